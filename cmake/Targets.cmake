@@ -1,0 +1,36 @@
+# Compile options shared by every target of the project.
+add_library(mw_options INTERFACE)
+target_compile_options(mw_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(MW_WERROR)
+  target_compile_options(mw_options INTERFACE -Werror)
+endif()
+target_include_directories(mw_options INTERFACE ${PROJECT_SOURCE_DIR}/engine)
+
+if(MW_SANITIZE)
+  set(mw_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(${mw_san})
+  add_link_options(${mw_san})
+endif()
+if(MW_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+if(MW_FUZZ)
+  # Coverage for the fuzzers; the engine itself does not get libFuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# A test executable for every folder under tests/ that holds sources.
+function(mw_test_folder dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${dir})
+  string(REPLACE "/" "_" target "test_${rel}")
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE mw_engine GTest::gtest GTest::gmock mw_testsupport)
+  target_compile_definitions(${target} PRIVATE MW_SOURCE_DIR="${PROJECT_SOURCE_DIR}" MW_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "MW_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()

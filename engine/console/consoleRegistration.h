@@ -1,0 +1,78 @@
+#pragma once
+// Registration records for native script functions and methods. Each record is a static
+// object built before main; ConsoleRegistration::registerAll hands them to the console's
+// namespaces at start-up. Argument counts include the function name (argument 0) and, for a
+// method, the object (argument 1); a maximum of 0 means no upper bound.
+//
+//   ConsoleFunction(getBuildChangeList, const char*, 1, 1, "")
+//   {
+//      return "UNKNOWN";
+//   }
+//   ConsoleMethod(SimObject, getId, std::int32_t, 2, 2, "")
+//   {
+//      return object->getId();
+//   }
+
+#include <cstdint>
+
+class SimObject;
+
+using StringCallback = const char* (*)(SimObject* obj, int argc, const char** argv);
+using IntCallback = std::int32_t (*)(SimObject* obj, int argc, const char** argv);
+using FloatCallback = float (*)(SimObject* obj, int argc, const char** argv);
+using VoidCallback = void (*)(SimObject* obj, int argc, const char** argv);
+using BoolCallback = bool (*)(SimObject* obj, int argc, const char** argv);
+
+struct ConsoleRegistration {
+   enum class Kind : std::uint8_t { String, Int, Float, Void, Bool, Group, Overload };
+
+   const char* className = nullptr; // null: the global namespace
+   const char* functionName = nullptr;
+   const char* usage = "";
+   int minArgs = 0;
+   int maxArgs = 0;
+   Kind kind = Kind::Void;
+   StringCallback sc = nullptr;
+   IntCallback ic = nullptr;
+   FloatCallback fc = nullptr;
+   VoidCallback vc = nullptr;
+   BoolCallback bc = nullptr;
+   ConsoleRegistration* next = nullptr;
+
+   ConsoleRegistration(const char* cls, const char* name, StringCallback cb, const char* usage, int minA, int maxA);
+   ConsoleRegistration(const char* cls, const char* name, IntCallback cb, const char* usage, int minA, int maxA);
+   ConsoleRegistration(const char* cls, const char* name, FloatCallback cb, const char* usage, int minA, int maxA);
+   ConsoleRegistration(const char* cls, const char* name, VoidCallback cb, const char* usage, int minA, int maxA);
+   ConsoleRegistration(const char* cls, const char* name, BoolCallback cb, const char* usage, int minA, int maxA);
+   // A command group (kind Group) or an alternative usage (kind Overload).
+   ConsoleRegistration(Kind kind, const char* cls, const char* name, const char* usage);
+
+   // Head of the list of every record, newest first.
+   static ConsoleRegistration* first();
+   // Hands every record to the console (Con::addCommand of its kind). Called by Con::init.
+   static void registerAll();
+
+private:
+   void link();
+};
+
+#define MW_CONSOLE_CAT2(a, b) a##b
+#define MW_CONSOLE_CAT(a, b) MW_CONSOLE_CAT2(a, b)
+
+// A global script function; the body sees argc and argv.
+#define ConsoleFunction(name, returnType, minArgs, maxArgs, usage)                                            \
+   static returnType cf_##name(SimObject*, [[maybe_unused]] int argc, [[maybe_unused]] const char** argv); \
+   static ConsoleRegistration cr_##name(nullptr, #name, &cf_##name, usage, minArgs, maxArgs);            \
+   static returnType cf_##name(SimObject*, [[maybe_unused]] int argc, [[maybe_unused]] const char** argv)
+
+// A script method of className; the body sees object (a className*), argc and argv.
+#define ConsoleMethod(className, name, returnType, minArgs, maxArgs, usage)                                    \
+   static returnType cm_##className##_##name(className* object, int argc, const char** argv);                \
+   static returnType cm_##className##_##name##_caller(SimObject* obj, int argc, const char** argv)            \
+   {                                                                                                           \
+      return cm_##className##_##name(static_cast<className*>(obj), argc, argv);                                \
+   }                                                                                                           \
+   static ConsoleRegistration cr_##className##_##name(#className, #name, &cm_##className##_##name##_caller,    \
+                                                      usage, minArgs, maxArgs);                                \
+   static returnType cm_##className##_##name([[maybe_unused]] className* object, [[maybe_unused]] int argc,    \
+                                             [[maybe_unused]] const char** argv)
