@@ -4,14 +4,32 @@
 # (with short fuzz runs), then the threading tests (suites named *Threaded*) under
 # ThreadSanitizer.
 set -euo pipefail
+set -o pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 jobs=${MW_JOBS:-$(nproc)}
 xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX")
 
+passed=0
+failed=0
 run_ctest() { # dir, extra ctest args...
   local dir=$1; shift
-  "${xvfb[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "$@"
+  local log
+  log=$(mktemp)
+  local rc=0
+  "${xvfb[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "$@" 2>&1 | tee "$log" || rc=$?
+  # "100% tests passed, 0 tests failed out of 12"
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
+  if [ -n "$line" ]; then
+    local f total
+    f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+    passed=$((passed + total - f))
+    failed=$((failed + f))
+  fi
+  rm -f "$log"
+  return $rc
 }
 
 ./scripts/build.sh normal
@@ -22,4 +40,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   run_ctest build-sanitize
 
 ./scripts/build.sh tsan
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build-tsan -R Threaded
+if ctest --test-dir build-tsan -N -R Threaded | grep -q 'Total Tests: [1-9]'; then
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build-tsan -R Threaded
+fi
+
+echo "all builds: $passed passed, $failed failed"
