@@ -34,9 +34,12 @@ bool FileStream::flush()
 bool FileStream::hasCapability(Capability cap) const
 {
    switch (cap) {
-   case StreamRead: return mFile.hasCapability(File::FileRead);
-   case StreamWrite: return mFile.hasCapability(File::FileWrite);
-   case StreamPosition: return mFile.isOpen();
+   case StreamRead:
+      return mFile.hasCapability(File::FileRead);
+   case StreamWrite:
+      return mFile.hasCapability(File::FileWrite);
+   case StreamPosition:
+      return mFile.isOpen();
    }
    return false;
 }

@@ -84,8 +84,8 @@ void answerRequest(X11Clipboard& x, const XSelectionRequestEvent& request)
          reply.property = property;
       }
       else if (request.target == x.utf8 || request.target == XA_STRING || request.target == x.text) {
-         XChangeProperty(x.display, request.requestor, property, request.target == x.text ? x.utf8 : request.target,
-                         8, PropModeReplace, reinterpret_cast<const unsigned char*>(gOwnText.data()),
+         XChangeProperty(x.display, request.requestor, property, request.target == x.text ? x.utf8 : request.target, 8,
+                         PropModeReplace, reinterpret_cast<const unsigned char*>(gOwnText.data()),
                          int(gOwnText.size()));
          reply.property = property;
       }
@@ -113,7 +113,8 @@ bool awaitReply(X11Clipboard& x, XSelectionEvent& out)
          }
          handleEvent(x, event);
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0)
          return false;
       pollfd fd{ConnectionNumber(x.display), POLLIN, 0};

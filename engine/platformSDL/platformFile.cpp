@@ -11,10 +11,14 @@ namespace {
 const char* fopenMode(File::AccessMode mode)
 {
    switch (mode) {
-   case File::Read: return "rb";
-   case File::Write: return "wb";
-   case File::ReadWrite: return "r+b";
-   case File::WriteAppend: return "ab";
+   case File::Read:
+      return "rb";
+   case File::Write:
+      return "wb";
+   case File::ReadWrite:
+      return "r+b";
+   case File::WriteAppend:
+      return "ab";
    }
    return nullptr;
 }
@@ -22,10 +26,13 @@ const char* fopenMode(File::AccessMode mode)
 std::uint32_t capabilitiesOf(File::AccessMode mode)
 {
    switch (mode) {
-   case File::Read: return File::FileRead;
-   case File::ReadWrite: return File::FileRead | File::FileWrite;
+   case File::Read:
+      return File::FileRead;
+   case File::ReadWrite:
+      return File::FileRead | File::FileWrite;
    case File::Write:
-   case File::WriteAppend: return File::FileWrite;
+   case File::WriteAppend:
+      return File::FileWrite;
    }
    return 0;
 }

@@ -69,8 +69,7 @@ TEST_P(JoinPathTest, Rule)
 INSTANTIATE_TEST_SUITE_P(Paths, JoinPathTest,
                          ::testing::Values(JoinCase{"a", "b", "a/b"}, JoinCase{"a/", "b", "a/b"},
                                            JoinCase{"a\\", "b\\c", "a/b/c"}, JoinCase{"a", "b/", "a/b"},
-                                           JoinCase{"", "b", "b"}, JoinCase{"/", "b", "/b"},
-                                           JoinCase{"a", "", "a"}));
+                                           JoinCase{"", "b", "b"}, JoinCase{"/", "b", "/b"}, JoinCase{"a", "", "a"}));
 
 TEST(FolderLimits, LongPathsStayWhole)
 {
