@@ -16,7 +16,7 @@ public:
    constexpr Box3F() = default;
    constexpr Box3F(const Point3F& mn, const Point3F& mx) : minExtents(mn), maxExtents(mx) {}
    constexpr Box3F(float x0, float y0, float z0, float x1, float y1, float z1)
-      : minExtents(x0, y0, z0), maxExtents(x1, y1, z1)
+       : minExtents(x0, y0, z0), maxExtents(x1, y1, z1)
    {
    }
    // The empty box: extend() from it yields exactly the points added.

@@ -14,7 +14,10 @@ std::uint8_t heldByte(float v)
    return std::uint8_t(v);
 }
 
-std::uint8_t roundedByte(float v) { return heldByte(std::floor(v + 0.5f)); }
+std::uint8_t roundedByte(float v)
+{
+   return heldByte(std::floor(v + 0.5f));
+}
 
 } // namespace
 
@@ -84,7 +87,10 @@ ColorF ColorF::hsvToRgb(const ColorHSV& hsv)
    }
 }
 
-ColorHSV ColorI::toHsv() const { return ColorF::rgbToHsv(toColorF()); }
+ColorHSV ColorI::toHsv() const
+{
+   return ColorF::rgbToHsv(toColorF());
+}
 
 void ColorI::interpolate(const ColorI& a, const ColorI& b, float t)
 {

@@ -109,7 +109,7 @@ public:
 
    constexpr ColorI() = default;
    constexpr ColorI(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255)
-      : red(r), green(g), blue(b), alpha(a)
+       : red(r), green(g), blue(b), alpha(a)
    {
    }
    constexpr void set(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255)

@@ -21,7 +21,7 @@ public:
    constexpr PlaneF(float x_, float y_, float z_, float d_) : x(x_), y(y_), z(z_), d(d_) {}
    // The plane through `point` with the given normal (used as given, not normalised).
    constexpr PlaneF(const Point3F& point, const Point3F& normal)
-      : x(normal.x), y(normal.y), z(normal.z), d(-mDot(point, normal))
+       : x(normal.x), y(normal.y), z(normal.z), d(-mDot(point, normal))
    {
    }
    // The plane through three points; the normal (b - a) × (c - a), normalised, faces the

@@ -118,7 +118,16 @@ public:
    constexpr bool operator==(const Point2F&) const = default;
 };
 
-constexpr Point2F operator*(float s, const Point2F& p) { return p * s; }
-constexpr float mDot(const Point2F& a, const Point2F& b) { return a.x * b.x + a.y * b.y; }
+constexpr Point2F operator*(float s, const Point2F& p)
+{
+   return p * s;
+}
+constexpr float mDot(const Point2F& a, const Point2F& b)
+{
+   return a.x * b.x + a.y * b.y;
+}
 // The z of the 3-D cross product: positive when b lies counter-clockwise of a.
-constexpr float mCross(const Point2F& a, const Point2F& b) { return a.x * b.y - a.y * b.x; }
+constexpr float mCross(const Point2F& a, const Point2F& b)
+{
+   return a.x * b.y - a.y * b.x;
+}

@@ -115,13 +115,22 @@ public:
 using EulerF = Point3F;
 using VectorF = Point3F;
 
-constexpr Point3F operator*(float s, const Point3F& p) { return p * s; }
-constexpr float mDot(const Point3F& a, const Point3F& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr Point3F operator*(float s, const Point3F& p)
+{
+   return p * s;
+}
+constexpr float mDot(const Point3F& a, const Point3F& b)
+{
+   return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 constexpr Point3F mCross(const Point3F& a, const Point3F& b)
 {
    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline float mDist(const Point3F& a, const Point3F& b) { return (a - b).len(); }
+inline float mDist(const Point3F& a, const Point3F& b)
+{
+   return (a - b).len();
+}
 
 class Point3D {
 public:
@@ -172,7 +181,10 @@ public:
    constexpr bool operator==(const Point3D&) const = default;
 };
 
-constexpr double mDot(const Point3D& a, const Point3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr double mDot(const Point3D& a, const Point3D& b)
+{
+   return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 constexpr Point3D mCross(const Point3D& a, const Point3D& b)
 {
    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};

@@ -47,4 +47,7 @@ public:
    constexpr bool operator==(const Point4F&) const = default;
 };
 
-constexpr float mDot(const Point4F& a, const Point4F& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+constexpr float mDot(const Point4F& a, const Point4F& b)
+{
+   return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}

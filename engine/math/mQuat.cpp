@@ -2,7 +2,10 @@
 
 #include <cmath>
 
-void AngAxisF::set(const MatrixF& rotation) { set(QuatF(rotation)); }
+void AngAxisF::set(const MatrixF& rotation)
+{
+   set(QuatF(rotation));
+}
 
 void AngAxisF::set(const QuatF& q)
 {

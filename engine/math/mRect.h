@@ -41,8 +41,8 @@ public:
    // True when the two rectangles share at least one unit of area.
    constexpr bool overlaps(const RectI& o) const
    {
-      return isValidRect() && o.isValidRect() && point.x < o.point.x + o.extent.x &&
-             o.point.x < point.x + extent.x && point.y < o.point.y + o.extent.y && o.point.y < point.y + extent.y;
+      return isValidRect() && o.isValidRect() && point.x < o.point.x + o.extent.x && o.point.x < point.x + extent.x &&
+             point.y < o.point.y + o.extent.y && o.point.y < point.y + extent.y;
    }
    // True when o lies wholly inside this rectangle.
    constexpr bool contains(const RectI& o) const
@@ -123,8 +123,8 @@ public:
    // True when the two rectangles share some area.
    constexpr bool overlaps(const RectF& o) const
    {
-      return isValidRect() && o.isValidRect() && point.x < o.point.x + o.extent.x &&
-             o.point.x < point.x + extent.x && point.y < o.point.y + o.extent.y && o.point.y < point.y + extent.y;
+      return isValidRect() && o.isValidRect() && point.x < o.point.x + o.extent.x && o.point.x < point.x + extent.x &&
+             point.y < o.point.y + o.extent.y && o.point.y < point.y + extent.y;
    }
    // True when o lies wholly inside this rectangle.
    constexpr bool contains(const RectF& o) const

@@ -13,7 +13,10 @@ public:
    constexpr SphereF(const Point3F& c, float r) : center(c), radius(r) {}
 
    // True when p lies inside or on the surface.
-   constexpr bool isContained(const Point3F& p) const { return (p - center).lenSquared() <= radius * radius && radius >= 0.0f; }
+   constexpr bool isContained(const Point3F& p) const
+   {
+      return (p - center).lenSquared() <= radius * radius && radius >= 0.0f;
+   }
    // True when s lies wholly inside this sphere.
    bool isContained(const SphereF& s) const
    {

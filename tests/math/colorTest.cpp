@@ -28,16 +28,17 @@ TEST_P(HsvToRgb, ConvertsToBytes)
 
 // The default alpha 255 stays opaque; an alpha given in 0..1 is scaled and truncated.
 INSTANTIATE_TEST_SUITE_P(
-   Cases, HsvToRgb,
-   ::testing::Values(HsvCase{"red", {0, 1, 1}, {255, 0, 0, 255}}, HsvCase{"cyanHalfAlpha", {0.5f, 1, 1, 0.5f}, {0, 255, 255, 127}},
-                     HsvCase{"green", {1.0f / 3.0f, 1, 1}, {0, 255, 0, 255}}, HsvCase{"blue", {2.0f / 3.0f, 1, 1}, {0, 0, 255, 255}},
-                     HsvCase{"hueOneIsRed", {1, 1, 1}, {255, 0, 0, 255}}, HsvCase{"yellow", {1.0f / 6.0f, 1, 1}, {255, 255, 0, 255}},
-                     HsvCase{"magentaSector", {5.0f / 6.0f, 1, 1}, {255, 0, 255, 255}},
-                     HsvCase{"greyIgnoresHue", {0.7f, 0, 0.5f}, {127, 127, 127, 255}},
-                     HsvCase{"darkOrange", {0.05f, 0.8f, 0.6f}, {153, 67, 30, 255}},
-                     HsvCase{"hueOutOfRangeIsLastSector", {1.5f, 1, 1}, {255, 0, 255, 255}},
-                     HsvCase{"nanHue", {std::numeric_limits<float>::quiet_NaN(), 1, 1}, {255, 0, 0, 255}}),
-   [](const auto& info) { return std::string(info.param.name); });
+    Cases, HsvToRgb,
+    ::testing::Values(
+        HsvCase{"red", {0, 1, 1}, {255, 0, 0, 255}}, HsvCase{"cyanHalfAlpha", {0.5f, 1, 1, 0.5f}, {0, 255, 255, 127}},
+        HsvCase{"green", {1.0f / 3.0f, 1, 1}, {0, 255, 0, 255}}, HsvCase{"blue", {2.0f / 3.0f, 1, 1}, {0, 0, 255, 255}},
+        HsvCase{"hueOneIsRed", {1, 1, 1}, {255, 0, 0, 255}}, HsvCase{"yellow", {1.0f / 6.0f, 1, 1}, {255, 255, 0, 255}},
+        HsvCase{"magentaSector", {5.0f / 6.0f, 1, 1}, {255, 0, 255, 255}},
+        HsvCase{"greyIgnoresHue", {0.7f, 0, 0.5f}, {127, 127, 127, 255}},
+        HsvCase{"darkOrange", {0.05f, 0.8f, 0.6f}, {153, 67, 30, 255}},
+        HsvCase{"hueOutOfRangeIsLastSector", {1.5f, 1, 1}, {255, 0, 255, 255}},
+        HsvCase{"nanHue", {std::numeric_limits<float>::quiet_NaN(), 1, 1}, {255, 0, 0, 255}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RgbToHsv, PrimariesGreyAndRoundTrip)
 {

@@ -5,9 +5,18 @@
 
 #include <ostream>
 
-inline void PrintTo(const Point2I& p, std::ostream* os) { *os << "(" << p.x << " " << p.y << ")"; }
-inline void PrintTo(const Point2F& p, std::ostream* os) { *os << "(" << p.x << " " << p.y << ")"; }
-inline void PrintTo(const Point3F& p, std::ostream* os) { *os << "(" << p.x << " " << p.y << " " << p.z << ")"; }
+inline void PrintTo(const Point2I& p, std::ostream* os)
+{
+   *os << "(" << p.x << " " << p.y << ")";
+}
+inline void PrintTo(const Point2F& p, std::ostream* os)
+{
+   *os << "(" << p.x << " " << p.y << ")";
+}
+inline void PrintTo(const Point3F& p, std::ostream* os)
+{
+   *os << "(" << p.x << " " << p.y << " " << p.z << ")";
+}
 inline void PrintTo(const RectI& r, std::ostream* os)
 {
    *os << "(" << r.point.x << " " << r.point.y << " " << r.extent.x << " " << r.extent.y << ")";
@@ -22,7 +31,10 @@ inline void PrintTo(const Box3F& b, std::ostream* os)
    *os << "-";
    PrintTo(b.maxExtents, os);
 }
-inline void PrintTo(const PlaneF& p, std::ostream* os) { *os << "(" << p.x << " " << p.y << " " << p.z << " d " << p.d << ")"; }
+inline void PrintTo(const PlaneF& p, std::ostream* os)
+{
+   *os << "(" << p.x << " " << p.y << " " << p.z << " d " << p.d << ")";
+}
 inline void PrintTo(const ColorI& c, std::ostream* os)
 {
    *os << "(" << int(c.red) << " " << int(c.green) << " " << int(c.blue) << " " << int(c.alpha) << ")";
@@ -44,7 +56,10 @@ inline void PrintTo(const MatrixF& m, std::ostream* os)
 
 // Parameter cases print as their name.
 template <typename Case>
-   requires requires(const Case& c) { c.name; }
+requires requires(const Case& c)
+{
+   c.name;
+}
 void PrintTo(const Case& c, std::ostream* os)
 {
    *os << c.name;

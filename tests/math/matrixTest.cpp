@@ -16,8 +16,14 @@ using ::PrintTo;
 constexpr float kQuarter = M_HALFPI_F;
 const Point3F kX(1, 0, 0), kY(0, 1, 0), kZ(0, 0, 1);
 
-MatrixF rot(const Point3F& axis, float deg) { return MatrixF::fromAxisAngle(axis, mDegToRad(deg)); }
-MatrixF trans(float x, float y, float z) { return MatrixF::fromTranslation({x, y, z}); }
+MatrixF rot(const Point3F& axis, float deg)
+{
+   return MatrixF::fromAxisAngle(axis, mDegToRad(deg));
+}
+MatrixF trans(float x, float y, float z)
+{
+   return MatrixF::fromTranslation({x, y, z});
+}
 
 ::testing::AssertionResult near(const Point3F& a, const Point3F& b, float eps = 1e-5f)
 {
@@ -84,14 +90,15 @@ TEST_P(MatrixMulOrder, RightOperandActsFirst)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-   Cases, MatrixMulOrder,
-   ::testing::Values(MulCase{"translateAfterYaw", trans(1, 0, 0), rot(kZ, 90), {0, 1, 0}, {2, 0, 0}},
-                     MulCase{"yawAfterTranslate", rot(kZ, 90), trans(1, 0, 0), {0, 1, 0}, {1, -1, 0}},
-                     MulCase{"scaleThenTranslate", trans(0, 0, 5), MatrixF::fromScale({2, 3, 4}), {1, 1, 1}, {2, 3, 9}},
-                     MulCase{"translateThenScale", MatrixF::fromScale({2, 3, 4}), trans(0, 0, 5), {1, 1, 1}, {2, 3, 24}},
-                     MulCase{"pitchAfterYaw", rot(kX, 90), rot(kZ, 90), {0, 1, 0}, {1, 0, 0}},
-                     MulCase{"yawAfterPitch", rot(kZ, 90), rot(kX, 90), {0, 1, 0}, {0, 0, -1}}),
-   [](const auto& info) { return std::string(info.param.name); });
+    Cases, MatrixMulOrder,
+    ::testing::Values(
+        MulCase{"translateAfterYaw", trans(1, 0, 0), rot(kZ, 90), {0, 1, 0}, {2, 0, 0}},
+        MulCase{"yawAfterTranslate", rot(kZ, 90), trans(1, 0, 0), {0, 1, 0}, {1, -1, 0}},
+        MulCase{"scaleThenTranslate", trans(0, 0, 5), MatrixF::fromScale({2, 3, 4}), {1, 1, 1}, {2, 3, 9}},
+        MulCase{"translateThenScale", MatrixF::fromScale({2, 3, 4}), trans(0, 0, 5), {1, 1, 1}, {2, 3, 24}},
+        MulCase{"pitchAfterYaw", rot(kX, 90), rot(kZ, 90), {0, 1, 0}, {1, 0, 0}},
+        MulCase{"yawAfterPitch", rot(kZ, 90), rot(kX, 90), {0, 1, 0}, {0, 0, -1}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct RotCase {
    const char* name;
@@ -131,8 +138,8 @@ TEST(MatrixEuler, ComposesYawPitchRollAndRoundTrips)
    const EulerF cases[] = {{0.3f, 0.0f, 1.2f}, {-0.7f, 0.4f, -2.5f}, {1.2f, -1.0f, 3.0f}, {0, 0, 0}};
    for (const EulerF& e : cases) {
       const MatrixF m(e);
-      const MatrixF composed = MatrixF::fromAxisAngle(kZ, e.z) * MatrixF::fromAxisAngle(kX, e.x) *
-                               MatrixF::fromAxisAngle(kY, e.y);
+      const MatrixF composed =
+          MatrixF::fromAxisAngle(kZ, e.z) * MatrixF::fromAxisAngle(kX, e.x) * MatrixF::fromAxisAngle(kY, e.y);
       EXPECT_TRUE(near(m, composed));
       EXPECT_TRUE(near(m.toEuler(), e)) << e.x << " " << e.y << " " << e.z;
       // Cameras read pitch and yaw back from the forward column this way.
@@ -176,13 +183,13 @@ MatrixF projective()
    return p;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MatrixInverse,
-                         ::testing::Values(InvCase{"identity", MatrixF(), true},
-                                           InvCase{"rigid", trans(3, -4, 5) * rot({0.3f, -1, 0.2f}, 71), true},
-                                           InvCase{"uniformScale", rot(kZ, 30) * MatrixF::fromScale({0.01f, 0.01f, 0.01f}), true},
-                                           InvCase{"shearAndScale", skewed(), true},
-                                           InvCase{"projective", projective(), false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MatrixInverse,
+    ::testing::Values(InvCase{"identity", MatrixF(), true},
+                      InvCase{"rigid", trans(3, -4, 5) * rot({0.3f, -1, 0.2f}, 71), true},
+                      InvCase{"uniformScale", rot(kZ, 30) * MatrixF::fromScale({0.01f, 0.01f, 0.01f}), true},
+                      InvCase{"shearAndScale", skewed(), true}, InvCase{"projective", projective(), false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MatrixInverse, SingularIsRefusedAndLeftUnchanged)
 {
@@ -298,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P(Rotations, QuatRoundTrip,
                          ::testing::Values(QuatCase{"identity", MatrixF()}, QuatCase{"yaw30", rot(kZ, 30)},
                                            QuatCase{"general123", rot({1, -2, 0.5f}, 123)},
                                            QuatCase{"halfX", rot(kX, 180)}, QuatCase{"halfY", rot(kY, 180)},
-                                           QuatCase{"halfZ", rot(kZ, 180)}, QuatCase{"halfDiagonal", rot({1, 1, 0}, 180)},
+                                           QuatCase{"halfZ", rot(kZ, 180)},
+                                           QuatCase{"halfDiagonal", rot({1, 1, 0}, 180)},
                                            QuatCase{"nearHalf", rot({0.2f, 1, 3}, 179)},
                                            QuatCase{"past180", rot({-3, 0.1f, 0.2f}, 250)},
                                            QuatCase{"euler", MatrixF(EulerF(0.4f, -1.1f, 2.9f))}),

@@ -63,13 +63,15 @@ TEST_P(PlaneDistance, SignedDistanceAndSide)
 }
 
 // The camera's default plane: normal (0, 0, -1), d = 10 holds z = 10.
-INSTANTIATE_TEST_SUITE_P(Cases, PlaneDistance,
-                         ::testing::Values(PlaneCase{"below", {0, 0, -1, 10}, {5, 5, 0}, 10, PlaneF::Front},
-                                           PlaneCase{"above", {0, 0, -1, 10}, {0, 0, 12}, -2, PlaneF::Back},
-                                           PlaneCase{"on", {0, 0, -1, 10}, {3, -7, 10}, 0, PlaneF::On},
-                                           PlaneCase{"fromPointNormal", {Point3F(1, 1, 1), Point3F(1, 0, 0)}, {4, 0, 0}, 3, PlaneF::Front},
-                                           PlaneCase{"fromTriangle", {Point3F(0, 0, 2), Point3F(1, 0, 2), Point3F(0, 1, 2)}, {9, 9, 1}, -1, PlaneF::Back}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaneDistance,
+    ::testing::Values(
+        PlaneCase{"below", {0, 0, -1, 10}, {5, 5, 0}, 10, PlaneF::Front},
+        PlaneCase{"above", {0, 0, -1, 10}, {0, 0, 12}, -2, PlaneF::Back},
+        PlaneCase{"on", {0, 0, -1, 10}, {3, -7, 10}, 0, PlaneF::On},
+        PlaneCase{"fromPointNormal", {Point3F(1, 1, 1), Point3F(1, 0, 0)}, {4, 0, 0}, 3, PlaneF::Front},
+        PlaneCase{"fromTriangle", {Point3F(0, 0, 2), Point3F(1, 0, 2), Point3F(0, 1, 2)}, {9, 9, 1}, -1, PlaneF::Back}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Plane, SegmentIntersectionAndNormalize)
 {
@@ -117,14 +119,27 @@ TEST_P(BoxPair, OverlapContainIntersectExtend)
 const Box3F kUnit({0, 0, 0}, {1, 1, 1});
 
 INSTANTIATE_TEST_SUITE_P(
-   Cases, BoxPair,
-   ::testing::Values(
-      BoxPairCase{"partial", kUnit, {{0.5f, 0.5f, -1}, {2, 2, 0.5f}}, true, false, {{0.5f, 0.5f, 0}, {1, 1, 0.5f}}, {{0, 0, -1}, {2, 2, 1}}},
-      BoxPairCase{"inside", kUnit, {{0.2f, 0.2f, 0.2f}, {0.8f, 0.8f, 0.8f}}, true, true, {{0.2f, 0.2f, 0.2f}, {0.8f, 0.8f, 0.8f}}, kUnit},
-      BoxPairCase{"touchingFace", kUnit, {{1, 0, 0}, {2, 1, 1}}, true, false, {{1, 0, 0}, {1, 1, 1}}, {{0, 0, 0}, {2, 1, 1}}},
-      BoxPairCase{"apart", kUnit, {{3, 0, 0}, {4, 1, 1}}, false, false, {}, {{0, 0, 0}, {4, 1, 1}}},
-      BoxPairCase{"invalidOther", kUnit, Box3F::invalid(), false, false, {}, kUnit}),
-   [](const auto& info) { return std::string(info.param.name); });
+    Cases, BoxPair,
+    ::testing::Values(
+        BoxPairCase{"partial",
+                    kUnit,
+                    {{0.5f, 0.5f, -1}, {2, 2, 0.5f}},
+                    true,
+                    false,
+                    {{0.5f, 0.5f, 0}, {1, 1, 0.5f}},
+                    {{0, 0, -1}, {2, 2, 1}}},
+        BoxPairCase{"inside",
+                    kUnit,
+                    {{0.2f, 0.2f, 0.2f}, {0.8f, 0.8f, 0.8f}},
+                    true,
+                    true,
+                    {{0.2f, 0.2f, 0.2f}, {0.8f, 0.8f, 0.8f}},
+                    kUnit},
+        BoxPairCase{
+            "touchingFace", kUnit, {{1, 0, 0}, {2, 1, 1}}, true, false, {{1, 0, 0}, {1, 1, 1}}, {{0, 0, 0}, {2, 1, 1}}},
+        BoxPairCase{"apart", kUnit, {{3, 0, 0}, {4, 1, 1}}, false, false, {}, {{0, 0, 0}, {4, 1, 1}}},
+        BoxPairCase{"invalidOther", kUnit, Box3F::invalid(), false, false, {}, kUnit}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Box, PointsCentreAndLines)
 {
@@ -149,7 +164,7 @@ TEST(Box, PointsCentreAndLines)
    EXPECT_EQ(n, Point3F(0, 0, 1));
    EXPECT_TRUE(kUnit.collideLine({0.5f, 0.5f, 0.5f}, {9, 9, 9}, &t));
    EXPECT_EQ(t, 0.0f);
-   EXPECT_FALSE(kUnit.collideLine({-1, 2, 0.5f}, {3, 2, 0.5f}, &t)); // passes beside
+   EXPECT_FALSE(kUnit.collideLine({-1, 2, 0.5f}, {3, 2, 0.5f}, &t));        // passes beside
    EXPECT_FALSE(kUnit.collideLine({-3, 0.5f, 0.5f}, {-2, 0.5f, 0.5f}, &t)); // stops short
 }
 
