@@ -1,5 +1,5 @@
 #pragma once
-// Where archive files come from: the one place the archive layer touches loose files.
+// Where archive files come from: the one place the archive layer opens loose files.
 // Relative paths follow the platform's rule (user data folder first, then working folder).
 
 #include "core/stream.h"

@@ -1,6 +1,8 @@
 #include "core/resourceFacade.h"
 
+#include "core/fileStream.h"
 #include "core/resourceManager.h"
+#include "core/safeFileWriter.h"
 
 #include <cstring>
 
@@ -20,6 +22,18 @@ namespace ResourceFacade {
 Stream* openStream(const char* path)
 {
    return ResourceMgr::getShared()->openStream(path).release();
+}
+
+bool openFileForWrite(FileStream& stream, const char* path, File::AccessMode mode)
+{
+   if (!path || !*path || mode == File::Read)
+      return false;
+   return stream.open(path, mode);
+}
+
+bool openFileForWrite(SafeFileWriter& writer, const char* path)
+{
+   return path && *path && writer.open(path);
 }
 
 void closeStream(Stream* stream)

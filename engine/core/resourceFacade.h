@@ -5,11 +5,21 @@
 
 #include "core/resourceDict.h"
 #include "core/stream.h"
+#include "platformSDL/platformFile.h"
+
+class FileStream;
+class SafeFileWriter;
 
 namespace ResourceFacade {
 
 // A read stream over an archive entry; null when there is none.
 Stream* openStream(const char* path);
+// Opens a loose file (never an archive entry) for writing: Write, ReadWrite or WriteAppend;
+// relative paths land in the user data folder. False for a read mode or when it cannot open.
+bool openFileForWrite(FileStream& stream, const char* path, File::AccessMode mode);
+// The same for a file that must appear whole or not at all (compiled scripts): the target
+// is replaced only by SafeFileWriter::commit. False when the temporary file cannot be made.
+bool openFileForWrite(SafeFileWriter& writer, const char* path);
 // Deletes a stream from openStream; null is ignored.
 void closeStream(Stream* stream);
 // ResourceMgr::load; callers cast the result to the class they expect. Null when missing.

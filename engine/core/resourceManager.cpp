@@ -3,8 +3,8 @@
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "core/archiveMgr.h"
-#include "core/looseFiles.h"
 #include "core/resourcePath.h"
+#include "core/safeFileWriter.h"
 #include "core/wildcardMatch.h"
 
 #include <cstring>
@@ -176,8 +176,9 @@ void ResourceMgr::printListing(const char* fileName, bool unreferencedOnly)
          line("1 reference to %s/%s", r->getFolder().c_str(), r->getFileName().c_str());
    }
    line("%d resources, %d unreferenced", int(count), int(unreferenced));
-   if (toFile && !LooseFiles::writeWhole(fileName, text))
-      Con::printWarning("ResourceMgr: Could not write the listing to '%s'", fileName);
+   // Written whole, so a failed write leaves no half listing; the writer reports failures.
+   if (toFile)
+      SafeFileWriter::writeWhole(fileName, text.data(), text.size());
 }
 
 void ResourceMgr::printResources(const char* fileName)

@@ -1,6 +1,7 @@
 #include "archiveTestSupport.h"
 
 #include "core/archiveMgr.h"
+#include "platformSDL/platformFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -345,6 +346,30 @@ TEST(ArchiveMgrTest, MountsFilesByTheNameActuallyOpened)
    ASSERT_TRUE(mgr.mount(bare.c_str(), false));
    EXPECT_EQ(mgr.getSlot(0).file, "gui");
    EXPECT_EQ(openText(mgr, "gui/main.gui"), "bare file");
+}
+
+TEST(ArchiveMgrTest, RelativeMountsLookInTheUserFolderFirst)
+{
+   TempFolder tmp;
+   std::string error;
+   ArchiveWriter inWork, inUser;
+   ASSERT_TRUE(inWork.add("who.txt", bytesOf("work"), ArchiveFormat::Stored));
+   ASSERT_TRUE(inUser.add("who.txt", bytesOf("user"), ArchiveFormat::Stored));
+   std::filesystem::create_directories(tmp / "work/data");
+   std::filesystem::create_directories(tmp / "user/data");
+   ASSERT_TRUE(inWork.writeFile(tmp / "work/data/pack.qxa", error)) << error;
+   ASSERT_TRUE(inWork.writeFile(tmp / "work/data/only.qxa", error)) << error;
+   ASSERT_TRUE(inUser.writeFile(tmp / "user/data/pack.qxa", error)) << error;
+   Platform::overrideBaseFolders(tmp / "user", tmp / "work");
+   {
+      ArchiveMgr mgr;
+      ASSERT_TRUE(mgr.mount("data/pack", false));
+      EXPECT_EQ(openText(mgr, "who.txt"), "user");
+      ASSERT_TRUE(mgr.mount("data/only", true));
+      EXPECT_EQ(mgr.getSlot(1).folder, "data");
+      EXPECT_EQ(openText(mgr, "who.txt"), "work");
+   }
+   Platform::overrideBaseFolders("", "");
 }
 
 TEST(ArchiveMgrTest, FailedMountsSayWhy)
