@@ -32,7 +32,7 @@ ResourceMgr::ResourceMgr(const char* name) : mName(name ? name : "UnknownResourc
 
 ResourceMgr::~ResourceMgr()
 {
-   mWalker.reset(nullptr);
+   clearDictionary();
    RefCountedObj::release(mDict);
 }
 
@@ -114,6 +114,13 @@ void ResourceMgr::purge()
 void ResourceMgr::clearDictionary()
 {
    mWalker.reset(nullptr);
+   // Markers hold their creation reference besides the dictionary's; give it back first.
+   ResourceDictIterator walk;
+   walk.reset(mDict);
+   while (ResourceObj* r = walk.next())
+      if (dynamic_cast<MissingResourceObj*>(r) && r->getRefCount() > 2)
+         RefCountedObj::release(r);
+   walk.reset(nullptr);
    mDict->clear();
 }
 
