@@ -42,9 +42,7 @@ void ArchiveMgr::releaseShared()
    gSharedArchiveMgr = nullptr;
 }
 
-ArchiveMgr::ArchiveMgr(const char* name) : mName(name ? name : "UnknownArchiveMgr"), mDict(new ResourceDict)
-{
-}
+ArchiveMgr::ArchiveMgr(const char* name) : mName(name ? name : "UnknownArchiveMgr"), mDict(new ResourceDict) {}
 
 ArchiveMgr::~ArchiveMgr()
 {

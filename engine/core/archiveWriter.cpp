@@ -84,12 +84,13 @@ bool parseCompression(std::string_view name, ArchiveFormat::Compression& out)
    return true;
 }
 
-bool ArchiveWriter::add(std::string_view path, std::span<const std::uint8_t> data,
-                        ArchiveFormat::Compression method)
+bool ArchiveWriter::add(std::string_view path, std::span<const std::uint8_t> data, ArchiveFormat::Compression method)
 {
    std::vector<std::uint8_t> stored;
    switch (method) {
-   case ArchiveFormat::Stored: stored.assign(data.begin(), data.end()); break;
+   case ArchiveFormat::Stored:
+      stored.assign(data.begin(), data.end());
+      break;
    case ArchiveFormat::Deflate:
       if (!deflateRaw(data, stored))
          return false;
@@ -107,8 +108,8 @@ void ArchiveWriter::addRaw(std::string_view path, std::uint32_t compression, std
                            std::vector<std::uint8_t> stored)
 {
    const SplitPath split = splitPath(path);
-   mEntries.push_back({std::string(split.folder), std::string(split.file), compression, uncompressedSize,
-                       std::move(stored)});
+   mEntries.push_back(
+       {std::string(split.folder), std::string(split.file), compression, uncompressedSize, std::move(stored)});
 }
 
 std::vector<std::uint8_t> ArchiveWriter::build() const

@@ -12,9 +12,9 @@
 class EntryInput {
 public:
    EntryInput(Stream& source, std::uint32_t storedSize, std::uint32_t chunkBytes)
-      : mSource(source), mRemaining(storedSize),
-        mChunkSize(std::max<std::uint32_t>(1, std::min(storedSize, chunkBytes))),
-        mChunk(new (std::nothrow) std::uint8_t[mChunkSize])
+       : mSource(source), mRemaining(storedSize),
+         mChunkSize(std::max<std::uint32_t>(1, std::min(storedSize, chunkBytes))),
+         mChunk(new (std::nothrow) std::uint8_t[mChunkSize])
    {
    }
 

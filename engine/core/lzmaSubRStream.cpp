@@ -50,8 +50,8 @@ DecodeResult LZMASubRStream::decodeWhole(std::uint32_t uncompressedSize)
    if (prc != LZMA_OK || !dec.options)
       return DecodeResult::Corrupt;
    // No match reaches back further than the output, so the dictionary need not exceed it.
-   dec.options->dict_size = std::max<std::uint32_t>(LZMA_DICT_SIZE_MIN,
-                                                    std::min<std::uint32_t>(dec.options->dict_size, uncompressedSize));
+   dec.options->dict_size =
+       std::max<std::uint32_t>(LZMA_DICT_SIZE_MIN, std::min<std::uint32_t>(dec.options->dict_size, uncompressedSize));
    const lzma_ret irc = lzma_raw_decoder(&dec.s, filters);
    if (irc == LZMA_MEM_ERROR)
       return DecodeResult::NoMemory;

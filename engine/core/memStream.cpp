@@ -5,13 +5,13 @@
 #include <limits>
 
 MemStream::MemStream(const void* data, std::uint32_t size)
-   : mData(static_cast<std::uint8_t*>(const_cast<void*>(data))), mSize(data ? size : 0)
+    : mData(static_cast<std::uint8_t*>(const_cast<void*>(data))), mSize(data ? size : 0)
 {
    setStatus(Ok);
 }
 
 MemStream::MemStream(void* data, std::uint32_t size, bool writable)
-   : mData(static_cast<std::uint8_t*>(data)), mSize(data ? size : 0), mWritable(writable)
+    : mData(static_cast<std::uint8_t*>(data)), mSize(data ? size : 0), mWritable(writable)
 {
    setStatus(Ok);
 }
@@ -34,8 +34,10 @@ bool MemStream::hasCapability(Capability cap) const
 {
    switch (cap) {
    case StreamRead:
-   case StreamPosition: return true;
-   case StreamWrite: return mWritable;
+   case StreamPosition:
+      return true;
+   case StreamWrite:
+      return mWritable;
    }
    return false;
 }

@@ -15,8 +15,7 @@ public:
    std::int32_t getRefCount() const { return mRefCount; }
 
    // Adds a reference and returns the object; null stays null.
-   template <typename T>
-   static T* retain(T* obj)
+   template <typename T> static T* retain(T* obj)
    {
       if (obj)
          ++static_cast<RefCountedObj*>(obj)->mRefCount;

@@ -26,9 +26,7 @@ void ResourceMgr::releaseShared()
    gSharedResourceMgr = nullptr;
 }
 
-ResourceMgr::ResourceMgr(const char* name) : mName(name ? name : "UnknownResourceMgr"), mDict(new ResourceDict)
-{
-}
+ResourceMgr::ResourceMgr(const char* name) : mName(name ? name : "UnknownResourceMgr"), mDict(new ResourceDict) {}
 
 ResourceMgr::~ResourceMgr()
 {
@@ -124,8 +122,7 @@ void ResourceMgr::clearDictionary()
    mDict->clear();
 }
 
-template <typename Match>
-ResourceObj* ResourceMgr::findNext(const char* pattern, bool continueSearch, Match match)
+template <typename Match> ResourceObj* ResourceMgr::findNext(const char* pattern, bool continueSearch, Match match)
 {
    if (!continueSearch)
       mWalker.reset(mDict);
@@ -214,6 +211,4 @@ ConsoleFunction(isFileLoaded, bool, 2, 2, "(path) True when the resource is load
    return ResourceMgr::getShared()->find(argv[1]) != nullptr;
 }
 
-ConsoleFunction(setModPaths, void, 2, 2, "(paths) Accepted for older scripts; does nothing.")
-{
-}
+ConsoleFunction(setModPaths, void, 2, 2, "(paths) Accepted for older scripts; does nothing.") {}

@@ -89,8 +89,7 @@ public:
 
 private:
    const ResourceType* typeFor(const char* path) const;
-   template <typename Match>
-   ResourceObj* findNext(const char* pattern, bool continueSearch, Match match);
+   template <typename Match> ResourceObj* findNext(const char* pattern, bool continueSearch, Match match);
    void printListing(const char* fileName, bool unreferencedOnly);
 
    std::string mName;

@@ -173,20 +173,20 @@ std::vector<std::uint8_t> truncated(std::vector<std::uint8_t> v, std::size_t kee
 }
 
 INSTANTIATE_TEST_SUITE_P(
-   Entries, BrokenEntryTest,
-   ::testing::Values(
-      BrokenEntry{"UnknownCompression", 3, 4, bytesOf("abcd"),
-                  "ArchiveMgr::OpenStream: Unknown compression for 'x/broken.dat' in archive 'pack/bad.qxa'"},
-      BrokenEntry{"DeflateShorterThanClaimed", 1, 2001, deflated(2000), "Corrupt deflate data for 'x/broken.dat'"},
-      BrokenEntry{"DeflateGarbage", 1, 100, bytesOf("\xff\xff\xff\xff garbage"), "Corrupt deflate data"},
-      BrokenEntry{"DeflateTruncated", 1, 20000, truncated(deflated(20000), 40), "Corrupt deflate data"},
-      BrokenEntry{"DeflateRatioImpossible", 1, 0x10000000, bytesOf("ab"), "Corrupt deflate data"},
-      BrokenEntry{"LzmaShorterThanClaimed", 2, 2001, lzmaCoded(2000), "Corrupt LZMA data"},
-      BrokenEntry{"LzmaBadProperties", 2, 2000, withByte(lzmaCoded(2000), 0, 225), "Corrupt LZMA data"},
-      BrokenEntry{"LzmaOnlyProperties", 2, 10, truncated(lzmaCoded(2000), 5), "Corrupt LZMA data"},
-      BrokenEntry{"LzmaTruncated", 2, 20000, truncated(lzmaCoded(20000), 60), "Corrupt LZMA data"},
-      BrokenEntry{"TooLarge", 2, 0xFFFFFFF0u, lzmaCoded(10), "more than any entry may hold"}),
-   [](const auto& info) { return std::string(info.param.name); });
+    Entries, BrokenEntryTest,
+    ::testing::Values(
+        BrokenEntry{"UnknownCompression", 3, 4, bytesOf("abcd"),
+                    "ArchiveMgr::OpenStream: Unknown compression for 'x/broken.dat' in archive 'pack/bad.qxa'"},
+        BrokenEntry{"DeflateShorterThanClaimed", 1, 2001, deflated(2000), "Corrupt deflate data for 'x/broken.dat'"},
+        BrokenEntry{"DeflateGarbage", 1, 100, bytesOf("\xff\xff\xff\xff garbage"), "Corrupt deflate data"},
+        BrokenEntry{"DeflateTruncated", 1, 20000, truncated(deflated(20000), 40), "Corrupt deflate data"},
+        BrokenEntry{"DeflateRatioImpossible", 1, 0x10000000, bytesOf("ab"), "Corrupt deflate data"},
+        BrokenEntry{"LzmaShorterThanClaimed", 2, 2001, lzmaCoded(2000), "Corrupt LZMA data"},
+        BrokenEntry{"LzmaBadProperties", 2, 2000, withByte(lzmaCoded(2000), 0, 225), "Corrupt LZMA data"},
+        BrokenEntry{"LzmaOnlyProperties", 2, 10, truncated(lzmaCoded(2000), 5), "Corrupt LZMA data"},
+        BrokenEntry{"LzmaTruncated", 2, 20000, truncated(lzmaCoded(20000), 60), "Corrupt LZMA data"},
+        BrokenEntry{"TooLarge", 2, 0xFFFFFFF0u, lzmaCoded(10), "more than any entry may hold"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Directories ----
 
@@ -203,7 +203,6 @@ void PrintTo(const BrokenDirectory& c, std::ostream* os)
 {
    *os << c.name;
 }
-
 
 class BrokenDirectoryTest : public ::testing::TestWithParam<BrokenDirectory> {};
 
@@ -231,18 +230,18 @@ TEST_P(BrokenDirectoryTest, IsRefusedWithAnErrorAndLeavesTheSlotFree)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-   Directories, BrokenDirectoryTest,
-   ::testing::Values(BrokenDirectory{"BadMagic", 0, 0x12345678, 0, "bad magic 0x12345678"},
-                     BrokenDirectory{"NextVersion", 4, 0x00010001, 0, "unsupported version 0x00010001"},
-                     BrokenDirectory{"ShortHeader", SIZE_MAX, 0, 12, "shorter than the header"},
-                     BrokenDirectory{"NameTablePastEnd", 8, 0x7FFFFFFF, 0, "run past the end of the file"},
-                     BrokenDirectory{"CountPastEnd", 12, 0x0AAAAAAB, 0, "run past the end of the file"},
-                     BrokenDirectory{"CountOverflowsIn32Bits", 12, 0xAAAAAAABu, 0, "run past the end"},
-                     BrokenDirectory{"FolderOffsetOutside", 24, 8, 0, "record 0 names offset 8 outside"},
-                     BrokenDirectory{"FileOffsetOutside", 28, 0xFFFFFFFFu, 0, "names offset 4294967295"},
-                     // The terminator of "f.txt" becomes 'x': the name runs to the table's end.
-                     BrokenDirectory{"NameNotTerminated", 23, 'x', 0, "record 0 names offset 2 outside", true}),
-   [](const auto& info) { return std::string(info.param.name); });
+    Directories, BrokenDirectoryTest,
+    ::testing::Values(BrokenDirectory{"BadMagic", 0, 0x12345678, 0, "bad magic 0x12345678"},
+                      BrokenDirectory{"NextVersion", 4, 0x00010001, 0, "unsupported version 0x00010001"},
+                      BrokenDirectory{"ShortHeader", SIZE_MAX, 0, 12, "shorter than the header"},
+                      BrokenDirectory{"NameTablePastEnd", 8, 0x7FFFFFFF, 0, "run past the end of the file"},
+                      BrokenDirectory{"CountPastEnd", 12, 0x0AAAAAAB, 0, "run past the end of the file"},
+                      BrokenDirectory{"CountOverflowsIn32Bits", 12, 0xAAAAAAABu, 0, "run past the end"},
+                      BrokenDirectory{"FolderOffsetOutside", 24, 8, 0, "record 0 names offset 8 outside"},
+                      BrokenDirectory{"FileOffsetOutside", 28, 0xFFFFFFFFu, 0, "names offset 4294967295"},
+                      // The terminator of "f.txt" becomes 'x': the name runs to the table's end.
+                      BrokenDirectory{"NameNotTerminated", 23, 'x', 0, "record 0 names offset 2 outside", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Mounting, hiding and unmounting ----
 

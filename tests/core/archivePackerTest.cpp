@@ -40,7 +40,7 @@ TEST_P(PackerTest, PacksFoldersWithRelativeSlashPaths)
    ASSERT_TRUE(mgr.mount(out.c_str(), false));
    EXPECT_EQ(mgr.getDictionary().getCount(), 3u);
    for (const auto& [path, text] : std::vector<std::pair<const char*, std::string>>{
-           {"art/deep/hero.png", "hero"}, {"top.cs", "overridden"}, {"empty.txt", ""}}) {
+            {"art/deep/hero.png", "hero"}, {"top.cs", "overridden"}, {"empty.txt", ""}}) {
       std::unique_ptr<Stream> s = mgr.OpenStream(path);
       ASSERT_TRUE(s) << path;
       const std::vector<std::uint8_t> bytes = readAll(*s);

@@ -102,11 +102,17 @@ inline std::string callScript(std::vector<const char*> argv)
          continue;
       const int argc = int(argv.size());
       switch (r->kind) {
-      case ConsoleRegistration::Kind::Void: r->vc(nullptr, argc, argv.data()); return "";
-      case ConsoleRegistration::Kind::Bool: return r->bc(nullptr, argc, argv.data()) ? "1" : "0";
-      case ConsoleRegistration::Kind::String: return r->sc(nullptr, argc, argv.data());
-      case ConsoleRegistration::Kind::Int: return std::to_string(r->ic(nullptr, argc, argv.data()));
-      default: return "";
+      case ConsoleRegistration::Kind::Void:
+         r->vc(nullptr, argc, argv.data());
+         return "";
+      case ConsoleRegistration::Kind::Bool:
+         return r->bc(nullptr, argc, argv.data()) ? "1" : "0";
+      case ConsoleRegistration::Kind::String:
+         return r->sc(nullptr, argc, argv.data());
+      case ConsoleRegistration::Kind::Int:
+         return std::to_string(r->ic(nullptr, argc, argv.data()));
+      default:
+         return "";
       }
    }
    ADD_FAILURE() << "no script function " << argv[0];

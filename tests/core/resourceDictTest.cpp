@@ -23,8 +23,8 @@ TEST_P(HashPathTest, MatchesKnownValues)
 
 INSTANTIATE_TEST_SUITE_P(Texts, HashPathTest,
                          ::testing::Values(HashCase{"", 0}, HashCase{"abc", 96354}, HashCase{"ABC", 96354},
-                                           HashCase{"aBc", 96354}, HashCase{"\xE9", 4294967273u},
-                                           HashCase{"/", 47}, HashCase{"\\", 92}, HashCase{"[", 91}));
+                                           HashCase{"aBc", 96354}, HashCase{"\xE9", 4294967273u}, HashCase{"/", 47},
+                                           HashCase{"\\", 92}, HashCase{"[", 91}));
 
 TEST(HashPathTest, FoldsOnlyAsciiLettersAndKeepsSeparatorsApart)
 {
@@ -105,7 +105,7 @@ TEST_F(ResourceDictTest, InsertRefusesWhatItCannotHold)
    EXPECT_EQ(dict->insert(nullptr), nullptr);
    Tracked* r = makeRes("a.png");
    dict->insert(r);
-   dict->insert(r); // already in a dictionary
+   dict->insert(r);     // already in a dictionary
    r->setPath("b.png"); // ignored while linked
    EXPECT_EQ(dict->getCount(), 1u);
    EXPECT_EQ(r->getRefCount(), 2);

@@ -45,9 +45,12 @@ protected:
    {
       FakeRes::created = FakeRes::loaded = 0;
       ArchiveWriter w;
-      for (const auto& [path, text] : std::vector<std::pair<std::string, std::string>>{
-              {"art/a.png", "AAA"}, {"art/b.png", "BBB"}, {"art/broken.png", "bad data"},
-              {"notes.txt", "text"}, {"ui/font.fnt", "F"}, {"noext", "?"}})
+      for (const auto& [path, text] : std::vector<std::pair<std::string, std::string>>{{"art/a.png", "AAA"},
+                                                                                       {"art/b.png", "BBB"},
+                                                                                       {"art/broken.png", "bad data"},
+                                                                                       {"notes.txt", "text"},
+                                                                                       {"ui/font.fnt", "F"},
+                                                                                       {"noext", "?"}})
          ASSERT_TRUE(w.add(path, bytesOf(text), ArchiveFormat::Deflate));
       ASSERT_TRUE(ArchiveMgr::getShared()->mountImage("res.qxa", w.build()));
       mgr = new ResourceMgr;
@@ -161,9 +164,9 @@ TEST_F(ResourceMgrTest, SearchesWalkTheDictionary)
       std::sort(out.begin(), out.end());
       return out;
    };
-   EXPECT_EQ(collect([&] { return mgr->findMatch("ART/*.png", false); },
-                     [&] { return mgr->findMatch("ART/*.png", true); }),
-             (std::vector<std::string>{"art/a.png", "art/b.png", "art/missing.png"}));
+   EXPECT_EQ(
+       collect([&] { return mgr->findMatch("ART/*.png", false); }, [&] { return mgr->findMatch("ART/*.png", true); }),
+       (std::vector<std::string>{"art/a.png", "art/b.png", "art/missing.png"}));
    EXPECT_EQ(collect([&] { return mgr->findMatchMulti("*.fnt \t art/?.png", false); },
                      [&] { return mgr->findMatchMulti("*.fnt \t art/?.png", true); }),
              (std::vector<std::string>{"art/a.png", "art/b.png", "ui/font.fnt"}));
@@ -193,8 +196,8 @@ TEST_F(ResourceMgrTest, FullListingCountsReferences)
    ResourceObj* held = RefCountedObj::retain(mgr->load("art/a.png"));
    ConsoleCapture cap;
    mgr->printResources(nullptr);
-   EXPECT_EQ(cap.get(), (std::vector<std::string>{"Resources:", "2 reference(s) to art/a.png",
-                                                  "1 resources, 0 unreferenced"}));
+   EXPECT_EQ(cap.get(),
+             (std::vector<std::string>{"Resources:", "2 reference(s) to art/a.png", "1 resources, 0 unreferenced"}));
    RefCountedObj::release(held);
 }
 
