@@ -347,13 +347,16 @@ void printFormatted(const char* fmt, va_list args, ConsoleLogLevel level, int ca
 {
    char line[kLineSize];
    std::size_t indent = 0;
-   if (gInterpreter.traceDepth && isMainThread()) {
+   if (isMainThread() && gInterpreter.traceDepth) {
       const int depth = gInterpreter.traceDepth();
       if (depth > 0)
          indent = std::min<std::size_t>(std::size_t(depth) * 3, kLineSize / 2);
       std::memset(line, ' ', indent);
    }
-   std::vsnprintf(line + indent, kLineSize - indent, fmt ? fmt : "", args);
+   if (fmt)
+      std::vsnprintf(line + indent, kLineSize - indent, fmt, args);
+   else
+      line[indent] = '\0';
    printLine(level, category, line);
 }
 
