@@ -78,7 +78,8 @@ private:
          mUsed = 0;
       }
       char* p = mBlocks.back().get() + mUsed;
-      std::memcpy(p, text.data(), text.size());
+      if (!text.empty())
+         std::memcpy(p, text.data(), text.size());
       p[text.size()] = '\0';
       mUsed += need;
       return p;
