@@ -1,7 +1,7 @@
 // Lines per second through the console's print path, with logging off and with
 // "console.log" kept open, against a plain buffered fwrite of the same lines.
 #include "console/console.h"
-#include "console/consoleLogFile.h"
+#include "platformSDL/platformFolders.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +24,7 @@ std::string benchFolder()
 void setUpConsole(int logMode, bool backlog)
 {
    Con::init();
-   ConsoleLogFile::setFolder(benchFolder());
+   Platform::overrideBaseFolders(benchFolder(), benchFolder());
    Con::setLogMode(0);
    Con::clearLogBacklog();
    Con::setBoolVariable("$Con::logBufferEnabled", backlog);

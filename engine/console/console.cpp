@@ -8,6 +8,7 @@
 #include "console/consoleTypes.h"
 #include "console/consoleVariables.h"
 #include "console/stringTable.h"
+#include "platformSDL/platformServices.h"
 
 #include <algorithm>
 #include <array>
@@ -81,6 +82,7 @@ struct PrintState {
    int logMode = 0;
    bool newLog = true;
    ConsoleLogFile logFile;
+   std::string logPath; // resolved on the main thread when a mode is set
    Backlog backlog;
    bool backlogLocked = false;
    bool logBufferEnabled = true;
@@ -124,7 +126,7 @@ void writeLogLine(PrintState& s, const char* piece, std::size_t len)
    if (s.logMode == 0)
       return;
    if (mode == 1)
-      s.logFile.openAppend(); // creates the file on a fresh user folder
+      s.logFile.openAppend(s.logPath); // creates the file on a fresh user folder
    if (!s.logFile.isOpen())
       return;
    std::tm t{};
@@ -251,16 +253,6 @@ bool copyPath(char* dest, std::size_t size, std::string_view a, std::string_view
    std::memmove(dest + a.size(), b.data(), b.size());
    dest[a.size() + b.size()] = '\0';
    return true;
-}
-
-// The clipboard comes from the platform's file layer; until it is there the console has none.
-const char* platformClipboardText()
-{
-   return "";
-}
-bool platformSetClipboard(const char*)
-{
-   return false;
 }
 
 } // namespace
@@ -400,15 +392,18 @@ void flushPending()
 void setLogMode(int mode)
 {
    PrintState& s = printState();
+   std::string path = (mode & 3) ? ConsoleLogFile::logPath() : std::string();
    std::lock_guard lock(s.lock);
    if ((mode & 3) == (s.logMode & 3))
       return;
+   if (!path.empty())
+      s.logPath = std::move(path);
    if (mode != 0 && s.logMode == 0)
       s.newLog = true;
    if ((s.logMode & 3) == 2)
       s.logFile.close();
    else if ((mode & 3) == 2)
-      s.logFile.openTruncate();
+      s.logFile.openTruncate(s.logPath);
    s.logMode = mode;
 }
 
@@ -818,12 +813,12 @@ ConsoleFunction(cls, void, 1, 1, "")
 
 ConsoleFunction(getClipboard, const char*, 1, 1, "")
 {
-   return platformClipboardText();
+   return Platform::getClipboard();
 }
 
 ConsoleFunction(setClipboard, bool, 2, 2, "")
 {
-   return platformSetClipboard(argv[1]);
+   return Platform::setClipboard(argv[1]);
 }
 
 ConsoleFunction(consoleLinkNamespaces, bool, 3, 3, "")

@@ -1,61 +1,43 @@
 #include "console/consoleLogFile.h"
 
-#include <cstring>
+#include "platformSDL/platformFolders.h"
+
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
-namespace {
-std::string& logFolder()
+std::string ConsoleLogFile::logPath()
 {
-   static std::string sFolder;
-   return sFolder;
-}
-} // namespace
-
-std::string ConsoleLogFile::path()
-{
-   const std::string& folder = logFolder();
-   if (folder.empty())
-      return "console.log";
-   return folder.back() == '/' ? folder + "console.log" : folder + "/console.log";
+   // Writes go to the first candidate: the user data folder.
+   const std::vector<std::string> candidates = Platform::lookupCandidates("console.log");
+   return candidates.empty() ? std::string("console.log") : candidates.front();
 }
 
-void ConsoleLogFile::setFolder(const std::string& folder)
-{
-   logFolder() = folder;
-}
-
-bool ConsoleLogFile::open(const char* mode)
+bool ConsoleLogFile::open(const std::string& path, const char* mode)
 {
    close();
-   const std::string file = path();
-   const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
    if (!parent.empty()) {
       std::error_code ec;
       std::filesystem::create_directories(parent, ec);
    }
-   mFile = std::fopen(file.c_str(), mode);
+   mFile = std::fopen(path.c_str(), mode);
    return mFile != nullptr;
 }
 
-bool ConsoleLogFile::openAppend()
+bool ConsoleLogFile::openAppend(const std::string& path)
 {
-   return open("ab");
+   return open(path, "ab");
 }
 
-bool ConsoleLogFile::openTruncate()
+bool ConsoleLogFile::openTruncate(const std::string& path)
 {
-   return open("wb");
+   return open(path, "wb");
 }
 
 bool ConsoleLogFile::write(const char* data, std::size_t size)
 {
    return mFile && std::fwrite(data, 1, size, mFile) == size;
-}
-
-bool ConsoleLogFile::write(const char* text)
-{
-   return write(text, std::strlen(text));
 }
 
 void ConsoleLogFile::flush()

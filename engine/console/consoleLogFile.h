@@ -1,9 +1,10 @@
 #pragma once
 // The file behind "console.log". All file access of the console log goes through this one
-// class, so the file layer behind it can change in one place. Relative names resolve in
-// the log folder (the user data folder; tests may point it elsewhere). Failures are
-// silent: a file that does not open or write is skipped and the caller goes on printing.
-// The console calls it under its print lock only.
+// class. The log lives in the user data folder (resolved by the file layer's path rules on
+// the main thread, by logPath); opening creates the missing folders. Failures are silent:
+// a file that does not open or write is skipped and the caller goes on printing. The
+// console calls it under its print lock only, so the open and write calls may come from
+// any thread.
 
 #include <cstddef>
 #include <cstdio>
@@ -16,23 +17,22 @@ public:
    ConsoleLogFile(const ConsoleLogFile&) = delete;
    ConsoleLogFile& operator=(const ConsoleLogFile&) = delete;
 
-   // Opens "console.log" for appending, creating it and its folders when missing.
-   bool openAppend();
-   // Opens "console.log" emptied (created when missing).
-   bool openTruncate();
+   // Where "console.log" is written: the user data folder. Main thread only.
+   static std::string logPath();
+
+   // Opens path for appending, creating it and its folders when missing. False on failure.
+   bool openAppend(const std::string& path);
+   // Opens path emptied (created when missing). False on failure.
+   bool openTruncate(const std::string& path);
    bool isOpen() const { return mFile != nullptr; }
    // False when the file is closed or the write failed.
    bool write(const char* data, std::size_t size);
-   bool write(const char* text);
+   // Hands written bytes to the operating system (no disk sync: that would cost a
+   // millisecond per printed line).
    void flush();
    void close();
 
-   // The full path of the log file.
-   static std::string path();
-   // Folder the log is written into; "" is the process's current folder.
-   static void setFolder(const std::string& folder);
-
 private:
-   bool open(const char* mode);
+   bool open(const std::string& path, const char* mode);
    std::FILE* mFile = nullptr;
 };

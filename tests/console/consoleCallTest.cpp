@@ -284,3 +284,13 @@ TEST_F(NamespaceLinks, PackagesLayerOverTheirNamespaceAndComeOffInOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ConsoleCalls, ClipboardRoundTrip)
+{
+   EXPECT_STREQ(run({"setClipboard", "copied text"}), "1");
+   EXPECT_STREQ(run({"getClipboard"}), "copied text");
+}
+
+} // namespace

@@ -3,7 +3,7 @@
 // folder for "console.log".
 
 #include "console/console.h"
-#include "console/consoleLogFile.h"
+#include "platformSDL/platformFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ protected:
       char pattern[] = "/tmp/mw_console_XXXXXX";
       ASSERT_NE(mkdtemp(pattern), nullptr);
       mFolder = pattern;
-      ConsoleLogFile::setFolder(mFolder.string());
+      Platform::overrideBaseFolders(mFolder.string(), mFolder.string());
       Con::setLogMode(0);
       Con::unlockLogBacklog();
       Con::clearLogBacklog();
@@ -73,7 +73,7 @@ protected:
    {
       Con::removeOutputConsumer(&ConsoleCapture::consume);
       Con::setLogMode(0);
-      ConsoleLogFile::setFolder("");
+      Platform::overrideBaseFolders("", "");
       std::error_code ec;
       std::filesystem::remove_all(mFolder, ec);
    }
