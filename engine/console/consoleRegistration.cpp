@@ -1,17 +1,18 @@
 #include "console/consoleRegistration.h"
 
+#include "console/console.h"
+
 namespace {
 constinit ConsoleRegistration* gFirst = nullptr;
 }
 
-#define MW_REGISTRATION_CTOR(CallbackType, member, kindValue)                                            \
-   ConsoleRegistration::ConsoleRegistration(const char* cls, const char* name, CallbackType cb,            \
-                                            const char* use, int minA, int maxA)                          \
-      : className(cls), functionName(name), usage(use ? use : ""), minArgs(minA), maxArgs(maxA),          \
-        kind(kindValue)                                                                                    \
-   {                                                                                                       \
-      member = cb;                                                                                         \
-      link();                                                                                              \
+#define MW_REGISTRATION_CTOR(CallbackType, member, kindValue)                                                          \
+   ConsoleRegistration::ConsoleRegistration(const char* cls, const char* name, CallbackType cb, const char* use,       \
+                                            int minA, int maxA)                                                        \
+       : className(cls), functionName(name), usage(use ? use : ""), minArgs(minA), maxArgs(maxA), kind(kindValue)      \
+   {                                                                                                                   \
+      member = cb;                                                                                                     \
+      link();                                                                                                          \
    }
 
 MW_REGISTRATION_CTOR(StringCallback, sc, Kind::String)
@@ -21,7 +22,7 @@ MW_REGISTRATION_CTOR(VoidCallback, vc, Kind::Void)
 MW_REGISTRATION_CTOR(BoolCallback, bc, Kind::Bool)
 
 ConsoleRegistration::ConsoleRegistration(Kind k, const char* cls, const char* name, const char* use)
-   : className(cls), functionName(name), usage(use ? use : ""), kind(k)
+    : className(cls), functionName(name), usage(use ? use : ""), kind(k)
 {
    link();
 }
@@ -35,4 +36,33 @@ void ConsoleRegistration::link()
 ConsoleRegistration* ConsoleRegistration::first()
 {
    return gFirst;
+}
+
+void ConsoleRegistration::registerAll()
+{
+   for (ConsoleRegistration* r = gFirst; r; r = r->next) {
+      switch (r->kind) {
+      case Kind::String:
+         Con::addCommand(r->className, r->functionName, r->sc, r->usage, r->minArgs, r->maxArgs);
+         break;
+      case Kind::Int:
+         Con::addCommand(r->className, r->functionName, r->ic, r->usage, r->minArgs, r->maxArgs);
+         break;
+      case Kind::Float:
+         Con::addCommand(r->className, r->functionName, r->fc, r->usage, r->minArgs, r->maxArgs);
+         break;
+      case Kind::Void:
+         Con::addCommand(r->className, r->functionName, r->vc, r->usage, r->minArgs, r->maxArgs);
+         break;
+      case Kind::Bool:
+         Con::addCommand(r->className, r->functionName, r->bc, r->usage, r->minArgs, r->maxArgs);
+         break;
+      case Kind::Group:
+         Con::markCommandGroup(r->className, r->functionName, r->usage);
+         break;
+      case Kind::Overload:
+         Con::addOverload(r->className, r->functionName, r->usage);
+         break;
+      }
+   }
 }
