@@ -93,6 +93,11 @@ std::uint32_t FrameAllocator::getHighWaterMark()
    return gFrame.highWaterMark;
 }
 
+std::size_t FrameAllocator::getHeapBlockCount()
+{
+   return gFrame.overflow.size();
+}
+
 std::uint32_t FrameAllocator::getSize()
 {
    return gFrame.size;

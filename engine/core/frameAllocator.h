@@ -29,6 +29,8 @@ public:
    static std::uint32_t getHighWaterMark();
    // Bytes of the buffer; 0 before init.
    static std::uint32_t getSize();
+   // Heap blocks handed out because the buffer was full and not yet freed by a reset.
+   static std::size_t getHeapBlockCount();
 };
 
 // Remembers the water mark at construction and restores it at destruction.

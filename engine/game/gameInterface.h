@@ -12,6 +12,7 @@
 // posted, and journalWrite* values where they are written. While playing, posted events other
 // than quit are dropped and processEvents replays the journal one recorded pass at a time
 // instead. A journal file that does not open leaves the mode unchanged and reports failure.
+// The journal ends with the program's game object (or, when playing, at its last record).
 
 #include "game/gameEvent.h"
 
