@@ -88,6 +88,18 @@ void FrameAllocator::setWaterMark(std::uint32_t mark)
    gFrame.waterMark = gFrame.buffer ? mark : 0;
 }
 
+void FrameAllocator::restore(std::uint32_t mark, std::size_t heapBlocks)
+{
+   // The list is in allocation order, so the marker's own blocks are its tail.
+   for (std::size_t i = heapBlocks; i < gFrame.overflow.size(); ++i)
+      freeMemory(gFrame.overflow[i].block);
+   if (heapBlocks < gFrame.overflow.size())
+      gFrame.overflow.resize(heapBlocks);
+   // Blocks taken before the marker belong to outer scopes, whatever their mark.
+   AssertFatal(mark <= gFrame.size || !gFrame.buffer, "FrameAllocator::restore: mark past the buffer");
+   gFrame.waterMark = gFrame.buffer ? mark : 0;
+}
+
 std::uint32_t FrameAllocator::getHighWaterMark()
 {
    return gFrame.highWaterMark;

@@ -25,6 +25,9 @@ public:
    // Returns to an earlier mark, freeing the heap blocks taken at or above it. A mark past
    // the buffer size is a programmer mistake.
    static void setWaterMark(std::uint32_t mark);
+   // Returns to the state a marker saw: frees the heap blocks taken after the first
+   // heapBlocks (those came after the marker) and sets the water mark to mark.
+   static void restore(std::uint32_t mark, std::size_t heapBlocks);
    // The largest water mark reached since start-up; never lowered.
    static std::uint32_t getHighWaterMark();
    // Bytes of the buffer; 0 before init.
@@ -33,11 +36,16 @@ public:
    static std::size_t getHeapBlockCount();
 };
 
-// Remembers the water mark at construction and restores it at destruction.
+// Remembers the water mark at construction and restores it at destruction. Only the heap
+// blocks taken during its life go with it: a block an outer scope took at the same full mark
+// stays until that scope ends.
 class FrameAllocatorMarker {
 public:
-   FrameAllocatorMarker() : mMark(FrameAllocator::getWaterMark()) {}
-   ~FrameAllocatorMarker() { FrameAllocator::setWaterMark(mMark); }
+   FrameAllocatorMarker()
+      : mMark(FrameAllocator::getWaterMark()), mHeapBlocks(FrameAllocator::getHeapBlockCount())
+   {
+   }
+   ~FrameAllocatorMarker() { FrameAllocator::restore(mMark, mHeapBlocks); }
    FrameAllocatorMarker(const FrameAllocatorMarker&) = delete;
    FrameAllocatorMarker& operator=(const FrameAllocatorMarker&) = delete;
 
@@ -46,4 +54,5 @@ public:
 
 private:
    std::uint32_t mMark;
+   std::size_t mHeapBlocks;
 };
