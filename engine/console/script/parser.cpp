@@ -49,13 +49,13 @@ class Parser {
 public:
    Parser(std::string_view text, std::string_view fileName) : mLex(text), mFile(fileName.empty() ? "<input>" : fileName)
    {
-      advance();
    }
 
    ParseResult run()
    {
       ParseResult r;
       try {
+         advance();
          while (mTok.kind != Tok::End)
             r.statements.push_back(parseTopLevel());
          r.ok = true;
