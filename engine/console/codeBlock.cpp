@@ -253,6 +253,9 @@ long analyzeStack(const std::vector<std::uint32_t>& code, std::uint32_t begin, s
          }
          std::int32_t pops = info.pops, pushes = info.pushes;
          switch (op) {
+         case Op::JmpIfLocalLt:
+            if (code[ip + 1] >= numSlots) { error = "bad local slot"; return -1; }
+            break;
          case Op::IncLocal:
             if (code[ip + 2] > 2) { error = "bad increment mode"; return -1; }
             pushes = code[ip + 2] ? 1 : 0;
@@ -294,6 +297,7 @@ long analyzeStack(const std::vector<std::uint32_t>& code, std::uint32_t begin, s
          case Op::JmpIf:
          case Op::JmpIfNot:
          case Op::JmpIfLt:
+         case Op::JmpIfLocalLt:
             if (!reach(a, nd)) return -1;
             break;
          case Op::BeginObject:

@@ -272,6 +272,8 @@ INSTANTIATE_TEST_SUITE_P(
       RunCase{"arrayNames", "$a[1, 2] = \"x\"; %i = 3; %v[%i] = 5; %v4 = 6; return $a1_2 @ %v3 @ %v[%i + 1];", "x56"},
       RunCase{"incdecValues", "%i = 5; %a = %i++; %b = ++%i; %c = %i--; return %a SPC %b SPC %c SPC %i;", "5 7 7 6"},
       RunCase{"compound", "%a = 10; %a += 5; %a -= 3; %a *= 2; %a /= 4; %a %= 4; %a <<= 3; %a |= 1; return %a;", "17"},
+      RunCase{"concatSpine", "%s = \"\"; for (%i = 0; %i < 12; %i++) %s = %s SPC \"w\" @ %i; return %s;",
+              " w0 w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11"},
       RunCase{"concatInPlace", "%s = \"\"; for (%i = 0; %i < 3; %i++) %s = %s @ %i SPC \"-\"; return %s;", "0 -1 -2 -"},
       RunCase{"namespaces",
               "function ScriptObject::hi(%this) { return \"base\"; } function Thing::hi(%this) { return \"thing\" SPC Parent::hi(%this); }"

@@ -333,6 +333,13 @@ private:
    }
    void condJumpTo(const Node& c, bool when, std::uint32_t target)
    {
+      if (when && c.kind == NodeKind::Binary && c.op == Tok::Lt && c.a->kind == NodeKind::Local && c.a->list.empty() &&
+          (c.b->kind == NodeKind::Number || (c.b->kind == NodeKind::Local && c.b->list.empty()))) {
+         expr(*c.b, true);
+         emit(Op::JmpIfLocalLt, target);
+         word(slotFor(c.a->name));
+         return;
+      }
       if (when && c.kind == NodeKind::Binary && c.op == Tok::Lt) {
          expr(*c.a, true);
          expr(*c.b, true);
@@ -621,6 +628,13 @@ private:
             const Target k = prepareTarget(t);
             expr(*n.b, true);
             storePrepared(t, k, want);
+            return;
+         }
+         if (n.op == Tok::PlusAssign && t.kind == NodeKind::Local && t.list.empty()) {
+            expr(*n.b, true);
+            emit(Op::AddToLocal, slotFor(t.name));
+            if (want)
+               emit(Op::LoadLocal, slotFor(t.name));
             return;
          }
          const Target k = prepareTarget(t);

@@ -24,6 +24,8 @@ enum class Op : std::uint8_t {
    StoreLocalPop,  // A = slot
    IncLocal,       // A = slot, w1 = delta (int32), w2 = 0 nothing / 1 old value / 2 new value
    ConcatLocal,    // A = slot, w1 = separator byte (0 none); appends the popped value
+   AddToLocal,     // A = slot; adds the popped number
+   JmpIfLocalLt,   // A = target, w1 = slot; pops b, jumps when the slot's number < b
    LoadLocalDyn,   // [name] -> [value]
    StoreLocalDyn,  // [name value] -> [value]
    LoadGlobal,     // A = name
@@ -83,6 +85,8 @@ inline constexpr OpInfo kOpInfo[] = {
    {"StoreLocalPop", 0, Operand::Slot, 1, 0},
    {"IncLocal", 2, Operand::Slot, 0, 0},
    {"ConcatLocal", 1, Operand::Slot, 1, 0},
+   {"AddToLocal", 0, Operand::Slot, 1, 0},
+   {"JmpIfLocalLt", 1, Operand::Target, 1, 0},
    {"LoadLocalDyn", 0, Operand::None, 1, 1},
    {"StoreLocalDyn", 0, Operand::None, 2, 1},
    {"LoadGlobal", 0, Operand::Name, 0, 1},

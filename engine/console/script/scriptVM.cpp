@@ -305,6 +305,19 @@ Value ScriptVM::callMethod(ObjectRef obj, Name name, int argc, const Value* argv
    return callNative(c.native, name, obj, argc + 1, full.data(), true);
 }
 
+bool ScriptVM::budgetSpent(const Frame& f, std::uint32_t ip)
+{
+   if (mBudget == 0) {
+      mBudgetLeft = INT64_MAX;
+      return false;
+   }
+   if (!mBudgetHit) {
+      mBudgetHit = true;
+      error(f, ip, "script instruction budget exhausted; run ended");
+   }
+   return true;
+}
+
 Value ScriptVM::run(std::size_t stopDepth)
 {
    ++mNesting;
@@ -327,22 +340,10 @@ Value ScriptVM::run(std::size_t stopDepth)
    } while (0)
 #define SPEND()                                     \
    do {                                             \
-      if (--mBudgetLeft <= 0 && budgetSpent())      \
+      if (--mBudgetLeft <= 0 && budgetSpent(*f, std::uint32_t(ip - code))) \
          goto aborted;                              \
    } while (0)
 
-   auto budgetSpent = [&]() -> bool {
-      if (mBudget == 0) {
-         mBudgetLeft = INT64_MAX;
-         return false;
-      }
-      if (!mBudgetHit) {
-         mBudgetHit = true;
-         SYNC();
-         error(*f, std::uint32_t(ip - code), "script instruction budget exhausted; run ended");
-      }
-      return true;
-   };
 
    for (;;) {
       const std::uint32_t w = *ip;
@@ -414,6 +415,24 @@ Value ScriptVM::run(std::size_t stopDepth)
          concatInto(locals[a], sp[-1], char(ip[1]));
          (--sp)->clear();
          ip += 2;
+         break;
+      }
+      case Op::AddToLocal: {
+         Value& v = locals[a];
+         v.setNumber(v.toNumber() + sp[-1].toNumber());
+         (--sp)->clear();
+         ++ip;
+         break;
+      }
+      case Op::JmpIfLocalLt: {
+         const bool t = locals[ip[1]].toNumber() < sp[-1].toNumber();
+         (--sp)->clear();
+         if (t) {
+            if (code + a <= ip)
+               SPEND();
+            ip = code + a;
+         } else
+            ip += 2;
          break;
       }
       case Op::LoadLocalDyn: {

@@ -77,6 +77,7 @@ private:
                   int argc, ObjectRef self);
    void popFrame(Value result, Value*& sp);
    void abortRun(std::size_t stopDepth);
+   [[gnu::cold, gnu::noinline]] bool budgetSpent(const Frame& f, std::uint32_t ip);
    void error(const Frame& f, std::uint32_t ip, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
    Value* dynamicLocal(Frame& f, Name name);
    Value callNative(const void* native, Name name, ObjectRef self, int argc, const Value* argv, bool isMethod);

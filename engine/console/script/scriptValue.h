@@ -68,9 +68,19 @@ public:
    }
    Value& operator=(const Value& o)
    {
-      if (this != &o) {
-         Value tmp(o);
-         swap(tmp);
+      if (o.mKind == Number) {
+         if (mKind == Text && mStr)
+            StrRep::release(mStr);
+         mKind = Number;
+         mNum = o.mNum;
+      } else {
+         StrRep* r = o.mStr;
+         if (r)
+            ++r->refs;
+         if (mKind == Text && mStr)
+            StrRep::release(mStr);
+         mKind = Text;
+         mStr = r;
       }
       return *this;
    }
