@@ -783,6 +783,8 @@ Value ScriptVM::run(std::size_t stopDepth)
       case Op::SetPendingFieldIdx: {
          SYNC();
          const bool idx = Op(w & 0xff) == Op::SetPendingFieldIdx;
+         if (mBuilding.size() <= f->buildBase || mBuilding.back().registered)
+            goto badCode;
          char buf[32];
          mHost.setField(mBuilding.back().obj, block->name(a), idx ? sp[-2].view(buf) : std::string_view(), sp[-1]);
          (--sp)->clear();
@@ -793,6 +795,8 @@ Value ScriptVM::run(std::size_t stopDepth)
       }
       case Op::AddObject: {
          SYNC();
+         if (mBuilding.size() <= f->buildBase || mBuilding.back().registered)
+            goto badCode;
          Building& b = mBuilding.back();
          ObjectRef parent;
          if (b.member && mBuilding.size() >= 2 + f->buildBase)
@@ -811,6 +815,8 @@ Value ScriptVM::run(std::size_t stopDepth)
       }
       case Op::EndObject: {
          SYNC();
+         if (mBuilding.size() <= f->buildBase || !mBuilding.back().registered)
+            goto badCode;
          const ObjectRef obj = mBuilding.back().obj;
          mBuilding.pop_back();
          (sp++)->setNumber(double(mHost.objectId(obj)));
@@ -818,7 +824,8 @@ Value ScriptVM::run(std::size_t stopDepth)
          break;
       }
       default:
-         // Validated code never gets here.
+      badCode:
+         // Compiled code never gets here; a doctored file can.
          SYNC();
          error(*f, std::uint32_t(ip - code), "bad instruction; run ended");
          goto aborted;

@@ -96,7 +96,6 @@ private:
    std::uint64_t mBudget = 0;
    std::int64_t mBudgetLeft;
    bool mBudgetHit = false;
-   bool mAborting = false;
    Name mConFile, mConRoot;
 };
 
