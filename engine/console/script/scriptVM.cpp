@@ -824,13 +824,14 @@ Value ScriptVM::run(std::size_t stopDepth)
          break;
       }
       default:
-      badCode:
-         // Compiled code never gets here; a doctored file can.
-         SYNC();
-         error(*f, std::uint32_t(ip - code), "bad instruction; run ended");
-         goto aborted;
+         goto badCode;
       }
    }
+
+badCode:
+   // Compiled code never gets here; a doctored file can.
+   SYNC();
+   error(*f, std::uint32_t(ip - code), "bad instruction; run ended");
 
 aborted:
    mSp = sp;
