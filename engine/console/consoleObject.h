@@ -302,8 +302,10 @@ protected:
    {
       static_assert(std::is_base_of_v<ConsoleObject, T>, "setters take the registering class");
       AbstractClassRep::Field f = makeField(name, type, slot, docs);
-      f.setFn = reinterpret_cast<AbstractClassRep::GenericFn>(setter);
-      f.setThunk = &setThunk<T>;
+      if (setter) {
+         f.setFn = reinterpret_cast<AbstractClassRep::GenericFn>(setter);
+         f.setThunk = &setThunk<T>;
+      }
       if (getter) {
          f.getFn = reinterpret_cast<AbstractClassRep::GenericFn>(getter);
          f.getThunk = &getThunk<T>;
