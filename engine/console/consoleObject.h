@@ -175,6 +175,10 @@ public:
    AbstractClassRep(const AbstractClassRep&) = delete;
    AbstractClassRep& operator=(const AbstractClassRep&) = delete;
 
+   // True when the class (or a parent below SimObject) overrides the group-member hooks;
+   // groups tell only such members about joins and departures.
+   bool hasGroupMemberHooks() const { return mGroupMemberHooks; }
+
    // A new object of this class, or null (never for a registered concrete class).
    virtual ConsoleObject* create() const = 0;
 
@@ -221,6 +225,7 @@ protected:
    virtual void buildFieldList() = 0;
    // The parent's record, through the class's Parent typedef.
    virtual AbstractClassRep* findParent() const = 0;
+   bool mGroupMemberHooks = false;
 
 private:
    friend class ConsoleObject;
@@ -254,6 +259,10 @@ public:
    ConcreteClassRep(const char* name, std::uint32_t netGroupMask = 0, NetClassType netType = NetClassTypeNone)
       : AbstractClassRep(name, netGroupMask, netType)
    {
+      using Hook = void (SimObject::*)(SimObject*);
+      if constexpr (requires { &T::onGroupMemberAdded; &T::onGroupMemberRemoved; })
+         mGroupMemberHooks = !std::is_same_v<decltype(&T::onGroupMemberAdded), Hook> ||
+                             !std::is_same_v<decltype(&T::onGroupMemberRemoved), Hook>;
    }
    ConsoleObject* create() const override { return new T; }
 

@@ -142,6 +142,8 @@ public:
    virtual void onNameChange(const char* newName) {}
    virtual void onStaticModified(const char* fieldName) {}
    virtual void onDynamicModified(const char* fieldName) {}
+   // Told to members of a group when another member joins or leaves; only members of a
+   // registered class that overrides one of them are told (see hasGroupMemberHooks).
    virtual void onGroupMemberAdded(SimObject* member) {}
    virtual void onGroupMemberRemoved(SimObject* member) {}
    virtual void onInspectApplying() {}
@@ -171,6 +173,7 @@ private:
    friend class SimIdDictionary;
    friend class SimNameDictionary;
    friend class SimDataBlock;
+   friend struct SimEventQueueAccess;
 
    enum class NotifyKind : std::uint8_t { WatchesOther = 0, WatchedBy = 1, Pointer = 2 };
    struct Notify {
@@ -195,6 +198,7 @@ private:
    DynamicFieldDictionary* mFieldDictionary = nullptr;
    bool mCanSaveDynamicFields = true;
    bool mRegistered = false;
+   std::uint32_t mPendingEvents = 0; // queued events for this object (under the queue mutex)
    std::vector<Notify> mNotify;
    char mIdString[12] = "0";
 };
@@ -275,7 +279,10 @@ private:
    const char* nameForMessages() const;
    void warnIfMembers() const;
 
+   void addHookMember(SimObject* object);
    SimNameDictionary mNameDictionary{false};
+   // Members whose class overrides the group-member hooks, in member order.
+   std::vector<SimObject*> mHookMembers;
    bool mAllowDuplicates = true;
    bool mAllowAnonymous = true;
 };
@@ -354,7 +361,6 @@ public:
    // Runs the event on its destination (never a deleted object).
    virtual void process(SimObject* object) = 0;
 
-   SimEvent* nextEvent = nullptr;
    SimTime startTime = 0;
    SimTime time = 0;
    std::uint32_t sequenceCount = 0;

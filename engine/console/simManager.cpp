@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -23,9 +25,18 @@ Manager gManager;
 
 // The queue lives outside the manager so that other threads can post before init and after
 // shutdown without touching freed state.
+// Due time first, then posting order (sequence numbers only grow).
+struct EventOrder {
+   bool operator()(const SimEvent* a, const SimEvent* b) const
+   {
+      return a->time != b->time ? a->time < b->time : a->sequenceCount < b->sequenceCount;
+   }
+};
+
 struct EventQueue {
    std::recursive_mutex mutex;
-   SimEvent* head = nullptr;
+   std::set<SimEvent*, EventOrder> events;
+   std::unordered_map<std::uint32_t, SimEvent*> bySequence;
    SimTime currentTime = 0;
    SimTime targetTime = 0;
    std::uint32_t nextSequence = 1;
@@ -81,6 +92,11 @@ void clearNamedSets()
 }
 
 } // namespace
+
+// The queue's per-object count of pending events.
+struct SimEventQueueAccess {
+   static std::uint32_t& pending(SimObject* object) { return object->mPendingEvents; }
+};
 
 namespace Sim::detail {
 SimIdDictionary* idDictionary() { return gManager.ids.get(); }
@@ -141,11 +157,15 @@ void shutdown()
    gManager.running = false;
    gManager.names.reset();
    gManager.ids.reset();
-   std::lock_guard lock(gQueue.mutex);
-   while (SimEvent* event = gQueue.head) {
-      gQueue.head = event->nextEvent;
-      delete event;
+   std::vector<SimEvent*> gone;
+   {
+      std::lock_guard lock(gQueue.mutex);
+      gone.assign(gQueue.events.begin(), gQueue.events.end());
+      gQueue.events.clear();
+      gQueue.bySequence.clear();
    }
+   for (SimEvent* event : gone)
+      delete event;
    SimDataBlock::resetDataBlockIds();
 }
 
@@ -203,8 +223,9 @@ SimObject* findObjectByPath(const char* text)
       return object->findChildByPath(slash + 1);
    }
    const char* slash = std::strchr(text, '/');
-   const std::string name = slash ? std::string(text, slash) : std::string(text);
-   SimObject* object = findObjectByName(StringTable::find(name.c_str()));
+   StringTableEntry name = slash ? StringTable::find(std::string_view(text, std::size_t(slash - text)))
+                                 : StringTable::find(text);
+   SimObject* object = findObjectByName(name);
    if (!object || !slash)
       return object;
    return object->findChildByPath(slash + 1);
@@ -225,26 +246,37 @@ std::uint32_t postEvent(SimObject* object, SimEvent* event, SimTime time)
       return 0;
    }
    event->sequenceCount = gQueue.nextSequence++;
-   SimEvent** walk = &gQueue.head;
-   while (*walk && (*walk)->time <= time)
-      walk = &(*walk)->nextEvent;
-   event->nextEvent = *walk;
-   *walk = event;
+   gQueue.events.insert(event);
+   gQueue.bySequence.emplace(event->sequenceCount, event);
+   SimEventQueueAccess::pending(object) += 1;
    return event->sequenceCount;
 }
+
+namespace {
+// Takes a queued event out of the queue (caller holds the mutex).
+void unlinkEvent(SimEvent* event)
+{
+   gQueue.events.erase(event);
+   gQueue.bySequence.erase(event->sequenceCount);
+   if (event->destObject)
+      SimEventQueueAccess::pending(event->destObject) -= 1;
+}
+
+const SimEvent* findEvent(std::uint32_t sequence)
+{
+   auto it = gQueue.bySequence.find(sequence);
+   return it == gQueue.bySequence.end() ? nullptr : it->second;
+}
+} // namespace
 
 void cancelEvent(std::uint32_t sequence)
 {
    SimEvent* gone = nullptr;
    {
       std::lock_guard lock(gQueue.mutex);
-      for (SimEvent** walk = &gQueue.head; *walk; walk = &(*walk)->nextEvent) {
-         if ((*walk)->sequenceCount == sequence) {
-            gone = *walk;
-            *walk = gone->nextEvent;
-            break;
-         }
-      }
+      gone = const_cast<SimEvent*>(findEvent(sequence));
+      if (gone)
+         unlinkEvent(gone);
    }
    delete gone;
 }
@@ -254,28 +286,17 @@ void cancelPendingEvents(SimObject* object)
    std::vector<SimEvent*> gone;
    {
       std::lock_guard lock(gQueue.mutex);
-      for (SimEvent** walk = &gQueue.head; *walk;) {
-         if ((*walk)->destObject == object) {
-            gone.push_back(*walk);
-            *walk = (*walk)->nextEvent;
-         }
-         else
-            walk = &(*walk)->nextEvent;
-      }
+      if (!object || SimEventQueueAccess::pending(object) == 0)
+         return;
+      for (SimEvent* event : gQueue.events)
+         if (event->destObject == object)
+            gone.push_back(event);
+      for (SimEvent* event : gone)
+         unlinkEvent(event);
    }
    for (SimEvent* event : gone)
       delete event;
 }
-
-namespace {
-const SimEvent* findEvent(std::uint32_t sequence)
-{
-   for (const SimEvent* walk = gQueue.head; walk; walk = walk->nextEvent)
-      if (walk->sequenceCount == sequence)
-         return walk;
-   return nullptr;
-}
-} // namespace
 
 bool isEventPending(std::uint32_t sequence)
 {
@@ -320,9 +341,9 @@ void advanceToTime(SimTime targetTime)
 {
    std::lock_guard lock(gQueue.mutex);
    gQueue.targetTime = targetTime;
-   while (gQueue.head && gQueue.head->time <= targetTime) {
-      SimEvent* event = gQueue.head;
-      gQueue.head = event->nextEvent;
+   while (!gQueue.events.empty() && (*gQueue.events.begin())->time <= targetTime) {
+      SimEvent* event = *gQueue.events.begin();
+      unlinkEvent(event);
       gQueue.currentTime = event->time;
       SimObject* object = event->destObject;
       if (object && !object->isDeleted())

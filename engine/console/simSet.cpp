@@ -148,6 +148,7 @@ SimGroup::~SimGroup()
    for (SimObject* member : members)
       mNameDictionary.remove(member);
    mObjects.clear();
+   mHookMembers.clear();
    for (SimObject* member : members) {
       member->mGroup = nullptr;
       if (member->mRegistered)
@@ -187,13 +188,21 @@ void SimGroup::addObject(SimObject* object)
       }
       mNameDictionary.insert(object);
       mObjects.push_back(object);
+      addHookMember(object);
       object->mGroup = this;
       object->onGroupAdd();
    }
    // Members may leave while they are told, so tell a snapshot.
-   const std::vector<SimObject*> members = mObjects;
+   const std::vector<SimObject*> members = mHookMembers;
    for (SimObject* member : members)
       member->onGroupMemberAdded(object);
+}
+
+void SimGroup::addHookMember(SimObject* object)
+{
+   AbstractClassRep* rep = object->getClassRep();
+   if (rep && rep->hasGroupMemberHooks())
+      mHookMembers.push_back(object);
 }
 
 void SimGroup::removeObject(SimObject* object)
@@ -202,9 +211,11 @@ void SimGroup::removeObject(SimObject* object)
       object->onGroupRemove();
       mNameDictionary.remove(object);
       eraseMember(object);
+      if (auto it = std::find(mHookMembers.begin(), mHookMembers.end(), object); it != mHookMembers.end())
+         mHookMembers.erase(it);
       object->mGroup = nullptr;
    }
-   const std::vector<SimObject*> members = mObjects;
+   const std::vector<SimObject*> members = mHookMembers;
    for (SimObject* member : members)
       member->onGroupMemberRemoved(object);
 }

@@ -24,6 +24,18 @@ const NamedSet kNamedSets[] = {
 
 } // namespace
 
+// Counts the group-member notices it receives.
+class SimGroupNoticeCounter : public SimObject {
+   typedef SimObject Parent;
+
+public:
+   DECLARE_CONOBJECT(SimGroupNoticeCounter);
+   int added = 0;
+   void onGroupMemberAdded(SimObject*) override { ++added; }
+};
+IMPLEMENT_CONOBJECT(SimGroupNoticeCounter);
+using Counter = SimGroupNoticeCounter;
+
 TEST_F(SimTest, InitBuildsTheNamedSetsAndGroupsUnderRootGroup)
 {
    SimGroup* root = Sim::getRootGroup();
@@ -98,10 +110,6 @@ TEST_F(SimTest, GroupNameRules)
 
 TEST_F(SimTest, GroupsWithDuplicatesFindTheLatestAndNotifyOnReAdd)
 {
-   struct Counter : SimObject {
-      int added = 0;
-      void onGroupMemberAdded(SimObject*) override { ++added; }
-   };
    SimGroup* group = make<SimGroup>();
    Counter* a = make<Counter>("Dup");
    Counter* b = make<Counter>("Dup");
