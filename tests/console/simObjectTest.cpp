@@ -219,6 +219,7 @@ TEST_P(SimPathTest, FindObjectByPath)
       EXPECT_STREQ(found->getName(), expected);
    }
    outer->deleteObject();
+   leaf->deleteObject();
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, SimPathTest,
