@@ -43,6 +43,8 @@ public:
    virtual void setBufferSize(std::uint32_t frames, int count) = 0;
    virtual SoftwareFormat softwareFormat() const = 0;
    virtual void setSoftwareFormat(const SoftwareFormat& format) = 0;
+   // The rate the mixer must produce for the current format.
+   virtual std::uint32_t outputRate() const = 0;
    // Starts pulling from mixer; the mixer outlives the open output.
    virtual OpenResult open(AudioMixer& mixer) = 0;
    virtual void close() = 0;

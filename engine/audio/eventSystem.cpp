@@ -72,7 +72,7 @@ Result EventSystem::init(std::uint32_t maxChannels)
 {
    if (mMixer)
       return Result::AlreadyInitialised;
-   auto mixer = std::make_unique<AudioMixer>(mOutput->softwareFormat().sampleRate, maxChannels);
+   auto mixer = std::make_unique<AudioMixer>(mOutput->outputRate(), maxChannels);
    switch (mOutput->open(*mixer)) {
    case OpenResult::Ok: break;
    case OpenResult::CannotCreateBuffer: return Result::OutputCreateFailed;
@@ -90,6 +90,8 @@ void EventSystem::release()
    }
    mMixer.reset();
    for (Instance& inst : mInstances) {
+      if (inst.state != InstanceState::Free)
+         inst.generation = std::uint16_t((inst.generation + 1) & kGenerationMask);
       inst.state = InstanceState::Free;
       inst.callback = nullptr;
    }
@@ -358,7 +360,6 @@ EventHandle EventSystem::play(std::string_view path, const Vec3* position, Resul
       return {};
    }
    Instance& inst = *freeSlot;
-   inst.generation = std::uint16_t((inst.generation + 1) & kGenerationMask);
    inst.state = InstanceState::Playing;
    inst.def = d;
    inst.serial = ++mSerial;
@@ -518,6 +519,7 @@ void EventSystem::update()
             finished.emplace_back(handleOf(slot), std::move(inst.callback));
          inst.callback = nullptr;
          inst.state = InstanceState::Free;
+         inst.generation = std::uint16_t((inst.generation + 1) & kGenerationMask);
       }
    }
    std::vector<ChannelWatch> ended;

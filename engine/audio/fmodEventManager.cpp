@@ -159,9 +159,12 @@ void FMODEventManager::update()
    if (!mPendingCallbacks.empty()) {
       std::vector<std::string> calls;
       calls.swap(mPendingCallbacks);
-      for (const std::string& fn : calls)
+      for (const std::string& fn : calls) {
+         if (!active())
+            break; // a callback shut audio down: the other events went with it
          if (mInGame)
             callScript(fn.c_str());
+      }
       if (!active())
          return;
    }

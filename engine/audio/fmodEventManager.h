@@ -78,6 +78,8 @@ public:
    void stopAmbience();
    void pauseAmbience(bool paused);
    void setAmbienceVolume(float volume);
+   // The current ambience event; null when there is none or it has ended.
+   Audio::EventHandle ambienceEvent() const { return mAmbience; }
 
    void pauseInGameCategory(bool paused) { pauseCategory(CatInGame, paused); }
    void pauseDialogPauseCategory(bool paused) { pauseCategory(CatDialogPause, paused); }

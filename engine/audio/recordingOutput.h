@@ -34,6 +34,7 @@ public:
    void setBufferSize(std::uint32_t frames, int count) override;
    SoftwareFormat softwareFormat() const override;
    void setSoftwareFormat(const SoftwareFormat& format) override;
+   std::uint32_t outputRate() const override { return mSetup.format.sampleRate; }
    OpenResult open(AudioMixer& mixer) override;
    void close() override;
 

@@ -24,6 +24,7 @@ public:
    void setBufferSize(std::uint32_t frames, int count) override;
    SoftwareFormat softwareFormat() const override { return mFormat; }
    void setSoftwareFormat(const SoftwareFormat& format) override;
+   std::uint32_t outputRate() const override { return mFormat.sampleRate; }
    OpenResult open(AudioMixer& mixer) override;
    void close() override;
 
