@@ -21,7 +21,8 @@ void writeTone(const std::filesystem::path& path, std::uint32_t rate, std::uint1
       for (std::uint16_t c = 0; c < channels; ++c)
          s.samples.push_back(std::int16_t(8000 * std::sin(6.2831853f * frequency * float(i) / float(rate))));
    const auto bytes = Audio::encodeWav(s);
-   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+   std::ofstream(path, std::ios::binary)
+       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 void BM_Mix64Events(benchmark::State& state)

@@ -23,7 +23,10 @@ AudioMixer::Voice* AudioMixer::find(VoiceId id)
    return v.active && v.generation == (id.v >> 16) ? &v : nullptr;
 }
 
-const AudioMixer::Voice* AudioMixer::find(VoiceId id) const { return const_cast<AudioMixer*>(this)->find(id); }
+const AudioMixer::Voice* AudioMixer::find(VoiceId id) const
+{
+   return const_cast<AudioMixer*>(this)->find(id);
+}
 
 VoiceId AudioMixer::play(std::shared_ptr<const SoundData> sound, const VoiceParams& params)
 {

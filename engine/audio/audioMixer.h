@@ -61,8 +61,8 @@ public:
 private:
    struct Voice {
       std::shared_ptr<const SoundData> sound;
-      std::uint64_t position = 0; // 32.32 fixed-point frames
-      std::uint64_t step = 0;     // 32.32 fixed-point frames per output frame
+      std::uint64_t position = 0;            // 32.32 fixed-point frames
+      std::uint64_t step = 0;                // 32.32 fixed-point frames per output frame
       float gainLeft = 0, gainRight = 0;     // applied now
       float targetLeft = 0, targetRight = 0; // reached by the end of the next mix
       std::int32_t loopCount = 0;

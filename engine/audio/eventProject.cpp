@@ -79,7 +79,10 @@ bool validPath(std::string_view path)
 }
 
 // A sound file stays below the media path: relative, no "..".
-bool validSoundFile(std::string_view file) { return !file.empty() && file[0] != '/' && validPath(file); }
+bool validSoundFile(std::string_view file)
+{
+   return !file.empty() && file[0] != '/' && validPath(file);
+}
 
 void addCategory(EventProjectDesc& out, std::set<std::string>& known, const std::string& path)
 {

@@ -31,9 +31,9 @@
 namespace Audio {
 
 struct EventDesc {
-   std::string path;                 // full path, "korub_ep2/permanent/Global/footfall_wood"
+   std::string path;                // full path, "korub_ep2/permanent/Global/footfall_wood"
    std::string category = "master"; // category path
-   std::vector<std::string> sounds;  // file names below the media path
+   std::vector<std::string> sounds; // file names below the media path
    float volume = 1.0f;
    bool loop = false;
    bool is3d = false;

@@ -16,11 +16,26 @@ namespace {
 constexpr std::uint32_t kSlotMask = 0xFFFF;
 constexpr std::uint16_t kGenerationMask = 0x7FFF;
 
-Vec3 sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 cross(const Vec3& a, const Vec3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float length(const Vec3& a) { return std::sqrt(dot(a, a)); }
-float clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+Vec3 sub(const Vec3& a, const Vec3& b)
+{
+   return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+float dot(const Vec3& a, const Vec3& b)
+{
+   return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec3 cross(const Vec3& a, const Vec3& b)
+{
+   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float length(const Vec3& a)
+{
+   return std::sqrt(dot(a, a));
+}
+float clamp01(float v)
+{
+   return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
 
 bool hasPrefix(std::string_view text, std::string_view prefix)
 {
@@ -32,22 +47,36 @@ bool hasPrefix(std::string_view text, std::string_view prefix)
 const char* resultText(Result r)
 {
    switch (r) {
-   case Result::Ok: return "ok";
-   case Result::NotInitialised: return "event system not initialised";
-   case Result::AlreadyInitialised: return "event system already initialised";
-   case Result::BadDriver: return "bad output driver";
-   case Result::OutputCreateFailed: return "cannot create the output buffer";
-   case Result::OutputFailed: return "output failed";
-   case Result::FileNotFound: return "file not found";
-   case Result::BadFile: return "bad file";
-   case Result::EventNotFound: return "no such event";
-   case Result::GroupNotFound: return "no such event group";
-   case Result::IgnoredFull: return "no free event instance";
+   case Result::Ok:
+      return "ok";
+   case Result::NotInitialised:
+      return "event system not initialised";
+   case Result::AlreadyInitialised:
+      return "event system already initialised";
+   case Result::BadDriver:
+      return "bad output driver";
+   case Result::OutputCreateFailed:
+      return "cannot create the output buffer";
+   case Result::OutputFailed:
+      return "output failed";
+   case Result::FileNotFound:
+      return "file not found";
+   case Result::BadFile:
+      return "bad file";
+   case Result::EventNotFound:
+      return "no such event";
+   case Result::GroupNotFound:
+      return "no such event group";
+   case Result::IgnoredFull:
+      return "no free event instance";
    }
    return "unknown";
 }
 
-void EventCategory::setVolume(float volume) { mVolume = clamp01(volume); }
+void EventCategory::setVolume(float volume)
+{
+   mVolume = clamp01(volume);
+}
 
 bool EventCategory::isWithin(const EventCategory* ancestor) const
 {
@@ -62,11 +91,20 @@ EventSystem::EventSystem(std::unique_ptr<AudioOutput> output) : mOutput(std::mov
    buildCategories(EventProjectDesc{});
 }
 
-EventSystem::~EventSystem() { release(); }
+EventSystem::~EventSystem()
+{
+   release();
+}
 
-Result EventSystem::setDriver(int index) { return mOutput->selectDriver(index) ? Result::Ok : Result::BadDriver; }
+Result EventSystem::setDriver(int index)
+{
+   return mOutput->selectDriver(index) ? Result::Ok : Result::BadDriver;
+}
 
-void EventSystem::setHardwareChannels(int, int max2d, int, int max3d) { mHardwareMax = std::max(max2d, max3d); }
+void EventSystem::setHardwareChannels(int, int max2d, int, int max3d)
+{
+   mHardwareMax = std::max(max2d, max3d);
+}
 
 Result EventSystem::init(std::uint32_t maxChannels)
 {
@@ -74,9 +112,12 @@ Result EventSystem::init(std::uint32_t maxChannels)
       return Result::AlreadyInitialised;
    auto mixer = std::make_unique<AudioMixer>(mOutput->outputRate(), maxChannels);
    switch (mOutput->open(*mixer)) {
-   case OpenResult::Ok: break;
-   case OpenResult::CannotCreateBuffer: return Result::OutputCreateFailed;
-   case OpenResult::Failed: return Result::OutputFailed;
+   case OpenResult::Ok:
+      break;
+   case OpenResult::CannotCreateBuffer:
+      return Result::OutputCreateFailed;
+   case OpenResult::Failed:
+      return Result::OutputFailed;
    }
    mMixer = std::move(mixer);
    return Result::Ok;
@@ -186,7 +227,10 @@ const EventSystem::EventDef* EventSystem::findDef(std::string_view path) const
    return it == mDefIndex.end() ? nullptr : &mDefs[it->second];
 }
 
-bool EventSystem::eventExists(std::string_view path) const { return findDef(path) != nullptr; }
+bool EventSystem::eventExists(std::string_view path) const
+{
+   return findDef(path) != nullptr;
+}
 
 std::shared_ptr<const SoundData> EventSystem::loadSound(const std::string& file)
 {
@@ -579,7 +623,10 @@ void EventSystem::stopChannel(ChannelHandle channel) const
       mMixer->stop(channel.voice);
 }
 
-bool EventSystem::isChannelPlaying(ChannelHandle channel) const { return mMixer && mMixer->isActive(channel.voice); }
+bool EventSystem::isChannelPlaying(ChannelHandle channel) const
+{
+   return mMixer && mMixer->isActive(channel.voice);
+}
 
 std::uint32_t EventSystem::channelPositionMs(ChannelHandle channel) const
 {

@@ -19,7 +19,10 @@ constexpr const char* kForceSoftware = "$korub::audioForceSoftware";
 constexpr const char* kSigmaTel = "$korub::sigmaTelAudio";
 constexpr const char* kSkyRain = "korub_ep2/permanent/Global/fe_flash/fe_flash_skyrain";
 
-float clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+float clamp01(float v)
+{
+   return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
 
 std::string lastPathPart(std::string_view path)
 {
@@ -37,24 +40,27 @@ bool equalsNoCase(std::string_view a, std::string_view b)
 } // namespace
 
 const char* const FMODEventManager::kCategoryNames[CategoryCount] = {
-   "master",
-   "music",
-   "pause_menu",
-   "ingame",
-   "ingame/dialog_nopause",
-   "ingame/dialog_nopause/props",
-   "ingame/dialog_pause",
-   "ingame/dialog_pause/combatentry_pause",
-   "cutscenes",
-   "flash_minigames",
-   "agency_screen",
-   "ambience",
+    "master",
+    "music",
+    "pause_menu",
+    "ingame",
+    "ingame/dialog_nopause",
+    "ingame/dialog_nopause/props",
+    "ingame/dialog_pause",
+    "ingame/dialog_pause/combatentry_pause",
+    "cutscenes",
+    "flash_minigames",
+    "agency_screen",
+    "ambience",
 };
 
 FMODEventManager::FMODEventManager() = default;
 FMODEventManager::~FMODEventManager() = default;
 
-bool FMODEventManager::audioOff() { return Con::getBoolVariable(kNoAudio); }
+bool FMODEventManager::audioOff()
+{
+   return Con::getBoolVariable(kNoAudio);
+}
 
 void bindAudioSwitches()
 {
@@ -453,7 +459,10 @@ bool FMODEventManager::hasSigmaTelDriver() const
    return false;
 }
 
-Audio::EventSystem* FMODEventManager::getSystem() const { return active() ? mSystem.get() : nullptr; }
+Audio::EventSystem* FMODEventManager::getSystem() const
+{
+   return active() ? mSystem.get() : nullptr;
+}
 
 void FMODEventManager::checkResult(Audio::Result result)
 {

@@ -16,7 +16,10 @@ bool argBool(const char* text)
    return text && (strcasecmp(text, "true") == 0 || std::atof(text) != 0.0);
 }
 
-float argFloat(const char* text) { return text ? float(std::atof(text)) : 0.0f; }
+float argFloat(const char* text)
+{
+   return text ? float(std::atof(text)) : 0.0f;
+}
 
 void runInit(int argc, const char** argv)
 {
@@ -29,12 +32,12 @@ void runInit(int argc, const char** argv)
 }
 
 const char* const kPermanentGroups[] = {
-   "korub_ep2/permanent/Animation",   "korub_ep2/permanent/Flash",       "korub_ep2/permanent/Global",
-   "korub_ep2/permanent/Music_Score", "korub_ep2/permanent/Unlockables", "korub_ep2/permanent/cutscenes",
+    "korub_ep2/permanent/Animation",   "korub_ep2/permanent/Flash",       "korub_ep2/permanent/Global",
+    "korub_ep2/permanent/Music_Score", "korub_ep2/permanent/Unlockables", "korub_ep2/permanent/cutscenes",
 };
 const char* const kPermanentReports[] = {
-   "korub_ep2/permanent/Animation: %s",  "korub_ep2/permanent/Flash: %s",       "korub_ep2/permanent/Global: %s",
-   "korub_ep2/permanent/Music_Score %s", "korub_ep2/permanent/Unlockables: %s", "korub_ep2/permanent/cutscenes: %s",
+    "korub_ep2/permanent/Animation: %s",  "korub_ep2/permanent/Flash: %s",       "korub_ep2/permanent/Global: %s",
+    "korub_ep2/permanent/Music_Score %s", "korub_ep2/permanent/Unlockables: %s", "korub_ep2/permanent/cutscenes: %s",
 };
 static_assert(std::size(kPermanentGroups) == std::size(kPermanentReports));
 
@@ -53,15 +56,30 @@ ConsoleFunction(FMODReInit, void, 1, 6, "([allowHardware, sigmaTel, driverIndex,
    runInit(argc, argv);
 }
 
-ConsoleFunction(FMODShutdown, void, 1, 1, "()") { gFMODEventManager.shutdown(); }
+ConsoleFunction(FMODShutdown, void, 1, 1, "()")
+{
+   gFMODEventManager.shutdown();
+}
 
-ConsoleFunction(FMODIsAudioSigmatel, bool, 1, 1, "()") { return gFMODEventManager.hasSigmaTelDriver(); }
+ConsoleFunction(FMODIsAudioSigmatel, bool, 1, 1, "()")
+{
+   return gFMODEventManager.hasSigmaTelDriver();
+}
 
-ConsoleFunction(FMODSetInGame, void, 2, 2, "(bool inGame)") { gFMODEventManager.setInGame(argBool(argv[1])); }
+ConsoleFunction(FMODSetInGame, void, 2, 2, "(bool inGame)")
+{
+   gFMODEventManager.setInGame(argBool(argv[1]));
+}
 
-ConsoleFunction(FMODLoadEventGroup, void, 2, 2, "(groupName)") { gFMODEventManager.loadEventGroup(argv[1]); }
+ConsoleFunction(FMODLoadEventGroup, void, 2, 2, "(groupName)")
+{
+   gFMODEventManager.loadEventGroup(argv[1]);
+}
 
-ConsoleFunction(FMODFreeEventGroup, void, 2, 2, "(groupName)") { gFMODEventManager.freeEventGroup(argv[1]); }
+ConsoleFunction(FMODFreeEventGroup, void, 2, 2, "(groupName)")
+{
+   gFMODEventManager.freeEventGroup(argv[1]);
+}
 
 ConsoleFunction(FMODFreeAllAndReload, void, 2, 2, "(groupName)")
 {
@@ -95,27 +113,45 @@ ConsoleFunction(FMODStopEventByID, void, 2, 2, "(eventId)")
       gFMODEventManager.stopEvent(Audio::EventHandle{std::uint32_t(id)});
 }
 
-ConsoleFunction(FMODStopEvent, void, 2, 2, "(eventName)") { gFMODEventManager.stopEventByName(argv[1]); }
+ConsoleFunction(FMODStopEvent, void, 2, 2, "(eventName)")
+{
+   gFMODEventManager.stopEventByName(argv[1]);
+}
 
-ConsoleFunction(FMODPlayAmbienceEvent, void, 2, 2, "(eventName)") { gFMODEventManager.playAmbience(argv[1]); }
+ConsoleFunction(FMODPlayAmbienceEvent, void, 2, 2, "(eventName)")
+{
+   gFMODEventManager.playAmbience(argv[1]);
+}
 
 ConsoleFunction(FMODAmbienceVolumeAdjust, void, 2, 2, "(volume)")
 {
    gFMODEventManager.setAmbienceVolume(argFloat(argv[1]));
 }
 
-ConsoleFunction(FMODStopMusic, void, 1, 1, "()") { gFMODEventManager.stopMusic(); }
+ConsoleFunction(FMODStopMusic, void, 1, 1, "()")
+{
+   gFMODEventManager.stopMusic();
+}
 
-ConsoleFunction(FMODMusicVolumeAdjust, void, 2, 2, "(volume)") { gFMODEventManager.setMusicVolume(argFloat(argv[1])); }
+ConsoleFunction(FMODMusicVolumeAdjust, void, 2, 2, "(volume)")
+{
+   gFMODEventManager.setMusicVolume(argFloat(argv[1]));
+}
 
 ConsoleFunction(FMODCutsceneVolumeAdjust, void, 2, 2, "(volume)")
 {
    gFMODEventManager.setCutsceneVolume(argFloat(argv[1]));
 }
 
-ConsoleFunction(FMODSFXVolumeAdjust, void, 2, 2, "(volume)") { gFMODEventManager.setSFXVolume(argFloat(argv[1])); }
+ConsoleFunction(FMODSFXVolumeAdjust, void, 2, 2, "(volume)")
+{
+   gFMODEventManager.setSFXVolume(argFloat(argv[1]));
+}
 
-ConsoleFunction(FMODFadeOutAll, void, 2, 2, "(seconds)") { gFMODEventManager.fadeOutAll(argFloat(argv[1])); }
+ConsoleFunction(FMODFadeOutAll, void, 2, 2, "(seconds)")
+{
+   gFMODEventManager.fadeOutAll(argFloat(argv[1]));
+}
 
 ConsoleFunction(FMODIgnorePlayRequests, void, 2, 2, "(bool ignore)")
 {
@@ -132,18 +168,30 @@ ConsoleFunction(FMODPauseCategory, void, 3, 3, "(categoryName, bool paused)")
    gFMODEventManager.pauseCategoryByName(argv[1], argBool(argv[2]));
 }
 
-ConsoleFunction(FMODStopCategory, void, 2, 2, "(categoryName)") { gFMODEventManager.stopCategoryByName(argv[1]); }
+ConsoleFunction(FMODStopCategory, void, 2, 2, "(categoryName)")
+{
+   gFMODEventManager.stopCategoryByName(argv[1]);
+}
 
 ConsoleFunction(FMODMemoryStats, void, 1, 1, "()")
 {
    Con::printMessage("%s", gFMODEventManager.memoryReport().c_str());
 }
 
-ConsoleFunction(FMODDumpCurrentlyPlayingInfoToConsole, void, 1, 1, "()") { gFMODEventManager.dumpPlaying(); }
+ConsoleFunction(FMODDumpCurrentlyPlayingInfoToConsole, void, 1, 1, "()")
+{
+   gFMODEventManager.dumpPlaying();
+}
 
-ConsoleFunction(FMODPauseXMP, void, 1, 1, "()") { gFMODEventManager.pauseXMP(); }
+ConsoleFunction(FMODPauseXMP, void, 1, 1, "()")
+{
+   gFMODEventManager.pauseXMP();
+}
 
-ConsoleFunction(FMODResumeXMP, void, 1, 1, "()") { gFMODEventManager.resumeXMP(); }
+ConsoleFunction(FMODResumeXMP, void, 1, 1, "()")
+{
+   gFMODEventManager.resumeXMP();
+}
 
 ConsoleFunction(FMODDebugCallIntoCode, void, 1, 1, "()")
 {
@@ -156,7 +204,10 @@ ConsoleFunction(FMODDebugCallIntoCode, void, 1, 1, "()")
    }
 }
 
-ConsoleFunction(FMODStopAmbience, void, 1, 1, "()") { gFMODEventManager.stopAmbience(); }
+ConsoleFunction(FMODStopAmbience, void, 1, 1, "()")
+{
+   gFMODEventManager.stopAmbience();
+}
 
 ConsoleFunction(FMODPauseInGame, void, 2, 2, "(bool paused)")
 {
@@ -193,12 +244,27 @@ ConsoleFunction(FMODPauseAgencyScreen, void, 2, 2, "(bool paused)")
    gFMODEventManager.pauseAgencyScreenCategory(argBool(argv[1]));
 }
 
-ConsoleFunction(FMODPauseAmbience, void, 2, 2, "(bool paused)") { gFMODEventManager.pauseAmbience(argBool(argv[1])); }
+ConsoleFunction(FMODPauseAmbience, void, 2, 2, "(bool paused)")
+{
+   gFMODEventManager.pauseAmbience(argBool(argv[1]));
+}
 
-ConsoleFunction(FMODPauseMusic, void, 2, 2, "(bool paused)") { gFMODEventManager.pauseMusicCategory(argBool(argv[1])); }
+ConsoleFunction(FMODPauseMusic, void, 2, 2, "(bool paused)")
+{
+   gFMODEventManager.pauseMusicCategory(argBool(argv[1]));
+}
 
-ConsoleFunction(FMODStopAgencyScreen, void, 1, 1, "()") { gFMODEventManager.stopAgencyScreen(); }
+ConsoleFunction(FMODStopAgencyScreen, void, 1, 1, "()")
+{
+   gFMODEventManager.stopAgencyScreen();
+}
 
-ConsoleFunction(FMODStopCutscenes, void, 1, 1, "()") { gFMODEventManager.stopCutscenes(); }
+ConsoleFunction(FMODStopCutscenes, void, 1, 1, "()")
+{
+   gFMODEventManager.stopCutscenes();
+}
 
-ConsoleFunction(FMODStopFlashMiniGames, void, 1, 1, "()") { gFMODEventManager.stopFlashMiniGames(); }
+ConsoleFunction(FMODStopFlashMiniGames, void, 1, 1, "()")
+{
+   gFMODEventManager.stopFlashMiniGames();
+}

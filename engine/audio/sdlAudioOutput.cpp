@@ -6,7 +6,10 @@
 
 namespace Audio {
 
-SdlAudioOutput::~SdlAudioOutput() { close(); }
+SdlAudioOutput::~SdlAudioOutput()
+{
+   close();
+}
 
 std::string SdlAudioOutput::driverName(int index) const
 {
@@ -49,7 +52,8 @@ OpenResult SdlAudioOutput::open(AudioMixer& mixer)
          return OpenResult::CannotCreateBuffer;
       mStartedSubsystem = true;
    }
-   mChannels = mFormat.outputChannels == 1 || (mFormat.outputChannels == 0 && mSpeakerMode == SpeakerMode::Mono) ? 1 : 2;
+   mChannels =
+       mFormat.outputChannels == 1 || (mFormat.outputChannels == 0 && mSpeakerMode == SpeakerMode::Mono) ? 1 : 2;
    SDL_AudioSpec desired{};
    desired.freq = int(mixer.outputRate());
    desired.format = AUDIO_S16SYS;

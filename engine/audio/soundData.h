@@ -10,8 +10,8 @@
 namespace Audio {
 
 struct SoundData {
-   std::uint32_t sampleRate = 0;   // frames per second
-   std::uint16_t channels = 0;     // 1 or 2
+   std::uint32_t sampleRate = 0;      // frames per second
+   std::uint16_t channels = 0;        // 1 or 2
    std::vector<std::int16_t> samples; // interleaved, channels values per frame
 
    std::uint32_t frameCount() const { return channels ? std::uint32_t(samples.size() / channels) : 0; }

@@ -61,8 +61,8 @@ TEST(AudioMixer, OneShotEndsAndResamplesToOutputRate)
 TEST(AudioMixer, LoopCountAddsPasses)
 {
    Audio::AudioMixer mixer(44100, 8);
-   const Audio::VoiceId once = mixer.play(constant(0.5f, 0.01f), {1, 1, 0, false});    // 441 frames
-   const Audio::VoiceId twice = mixer.play(constant(0.5f, 0.01f), {1, 1, 1, false});   // 882 frames
+   const Audio::VoiceId once = mixer.play(constant(0.5f, 0.01f), {1, 1, 0, false});  // 441 frames
+   const Audio::VoiceId twice = mixer.play(constant(0.5f, 0.01f), {1, 1, 1, false}); // 882 frames
    const Audio::VoiceId forever = mixer.play(constant(0.5f, 0.01f), {1, 1, -1, false});
    render(mixer, 600);
    EXPECT_FALSE(mixer.isActive(once));

@@ -49,7 +49,10 @@ struct BadLine {
    const char* message;
 };
 
-void PrintTo(const BadLine& c, std::ostream* os) { *os << c.line; }
+void PrintTo(const BadLine& c, std::ostream* os)
+{
+   *os << c.line;
+}
 
 class EventProjectBadLine : public ::testing::TestWithParam<BadLine> {};
 
@@ -66,31 +69,31 @@ TEST_P(EventProjectBadLine, IsReportedAndSkipped)
    EXPECT_EQ(p.events.back().path, "p/g/ok");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-   Cases, EventProjectBadLine,
-   ::testing::Values(BadLine{"event p/g/e sound=a.wav volme=1", "unknown key 'volme'"},
-                     BadLine{"event p/g/e sound=a.wav volume=1.5", "bad value for volume"},
-                     BadLine{"event p/g/e sound=a.wav volume=nan", "bad value for volume"},
-                     BadLine{"event p/g/e sound=a.wav loop=yes", "bad value for loop"},
-                     BadLine{"event p/g/e sound=a.wav playbacks=0", "bad value for playbacks"},
-                     BadLine{"event p/g/e sound=a.wav min=0", "bad value for min"},
-                     BadLine{"event p/g/e sound=a.wav min=5 max=2", "max distance below min"},
-                     BadLine{"event p/g/e sound=../../etc/passwd", "bad value for sound"},
-                     BadLine{"event p/g/e sound=/abs.wav", "bad value for sound"},
-                     BadLine{"event p/g/e sound=a.wav,", "bad value for sound"},
-                     BadLine{"event p/g/e", "has no sound"},
-                     BadLine{"event p/e sound=a.wav", "bad event path"},
-                     BadLine{"event other/g/e sound=a.wav", "bad event path"},
-                     BadLine{"event p/g/e sound=a.wav category=nope", "unknown category 'nope'"},
-                     BadLine{"event p/g/e sound=\"a.wav", "unclosed quote"},
-                     BadLine{"event p/g/e sound", "expected key=value"},
-                     BadLine{"sound a.wav", "unknown directive"},
-                     BadLine{"category", "expected 'category PATH'"}));
+INSTANTIATE_TEST_SUITE_P(Cases, EventProjectBadLine,
+                         ::testing::Values(BadLine{"event p/g/e sound=a.wav volme=1", "unknown key 'volme'"},
+                                           BadLine{"event p/g/e sound=a.wav volume=1.5", "bad value for volume"},
+                                           BadLine{"event p/g/e sound=a.wav volume=nan", "bad value for volume"},
+                                           BadLine{"event p/g/e sound=a.wav loop=yes", "bad value for loop"},
+                                           BadLine{"event p/g/e sound=a.wav playbacks=0", "bad value for playbacks"},
+                                           BadLine{"event p/g/e sound=a.wav min=0", "bad value for min"},
+                                           BadLine{"event p/g/e sound=a.wav min=5 max=2", "max distance below min"},
+                                           BadLine{"event p/g/e sound=../../etc/passwd", "bad value for sound"},
+                                           BadLine{"event p/g/e sound=/abs.wav", "bad value for sound"},
+                                           BadLine{"event p/g/e sound=a.wav,", "bad value for sound"},
+                                           BadLine{"event p/g/e", "has no sound"},
+                                           BadLine{"event p/e sound=a.wav", "bad event path"},
+                                           BadLine{"event other/g/e sound=a.wav", "bad event path"},
+                                           BadLine{"event p/g/e sound=a.wav category=nope", "unknown category 'nope'"},
+                                           BadLine{"event p/g/e sound=\"a.wav", "unclosed quote"},
+                                           BadLine{"event p/g/e sound", "expected key=value"},
+                                           BadLine{"sound a.wav", "unknown directive"},
+                                           BadLine{"category", "expected 'category PATH'"}));
 
 TEST(EventProjectBadLine, DuplicateKeepsTheFirst)
 {
    Audio::EventProjectDesc p;
-   ASSERT_TRUE(Audio::parseEventProject("fev 1\nproject p\nevent p/g/e sound=1.wav\nevent p/g/e sound=2.wav\n", "f", p));
+   ASSERT_TRUE(
+       Audio::parseEventProject("fev 1\nproject p\nevent p/g/e sound=1.wav\nevent p/g/e sound=2.wav\n", "f", p));
    ASSERT_EQ(p.events.size(), 1u);
    EXPECT_EQ(p.events[0].sounds[0], "1.wav");
 }
@@ -100,7 +103,10 @@ struct BadHeader {
    const char* message;
 };
 
-void PrintTo(const BadHeader& c, std::ostream* os) { *os << c.message; }
+void PrintTo(const BadHeader& c, std::ostream* os)
+{
+   *os << c.message;
+}
 
 class EventProjectBadHeader : public ::testing::TestWithParam<BadHeader> {};
 

@@ -106,7 +106,10 @@ struct StartUp {
    std::vector<std::string> log;
 };
 
-void PrintTo(const StartUp& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StartUp& c, std::ostream* os)
+{
+   *os << c.name;
+}
 
 class FMODStartUp : public FMODEventManagerTest, public ::testing::WithParamInterface<StartUp> {};
 
@@ -125,22 +128,25 @@ TEST_P(FMODStartUp, RunsTheSequenceInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-   Cases, FMODStartUp,
-   ::testing::Values(
-      StartUp{"Defaults", false, {"FMODInit"}, {}, {"selectDriver 0", "driverCaps 0", "setSpeakerMode 1", "softwareFormat", "open"}},
-      StartUp{"EmulatedSigmaTel",
-              true,
-              {"FMODInit", "1", "true", "-1"},
-              {},
-              {"selectDriver 0", "driverCaps 0", "setSpeakerMode 1", "setBufferSize 1024 10", "softwareFormat",
-               "setSoftwareFormat 44100 5 0 0", "open"}},
-      StartUp{"StereoRetry",
-              false,
-              {"FMODInit", "0", "0", "0"},
-              {Audio::OpenResult::CannotCreateBuffer},
-              {"selectDriver 0", "driverCaps 0", "setSpeakerMode 1", "softwareFormat", "open", "setSpeakerMode 2",
-               "open"}}),
-   [](const auto& info) { return std::string(info.param.name); });
+    Cases, FMODStartUp,
+    ::testing::Values(StartUp{"Defaults",
+                              false,
+                              {"FMODInit"},
+                              {},
+                              {"selectDriver 0", "driverCaps 0", "setSpeakerMode 1", "softwareFormat", "open"}},
+                      StartUp{"EmulatedSigmaTel",
+                              true,
+                              {"FMODInit", "1", "true", "-1"},
+                              {},
+                              {"selectDriver 0", "driverCaps 0", "setSpeakerMode 1", "setBufferSize 1024 10",
+                               "softwareFormat", "setSoftwareFormat 44100 5 0 0", "open"}},
+                      StartUp{"StereoRetry",
+                              false,
+                              {"FMODInit", "0", "0", "0"},
+                              {Audio::OpenResult::CannotCreateBuffer},
+                              {"selectDriver 0", "driverCaps 0", "setSpeakerMode 1", "softwareFormat", "open",
+                               "setSpeakerMode 2", "open"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct StartFailure {
    const char* name;
@@ -150,7 +156,10 @@ struct StartFailure {
    const char* callback; // null: start-up succeeds
 };
 
-void PrintTo(const StartFailure& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StartFailure& c, std::ostream* os)
+{
+   *os << c.name;
+}
 
 class FMODStartFailure : public FMODEventManagerTest, public ::testing::WithParamInterface<StartFailure> {};
 
@@ -174,20 +183,20 @@ TEST_P(FMODStartFailure, CallsScriptAndSwitchesAudioOff)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-   Cases, FMODStartFailure,
-   ::testing::Values(
-      StartFailure{"IndexPastCount", {"FMODInit", "0", "0", "5"}, false, {}, "SetFMODInitDriverIndexFailed"},
-      StartFailure{"IndexNegative", {"FMODInit", "0", "0", "-2"}, false, {}, "SetFMODInitDriverIndexFailed"},
-      StartFailure{"DriverRefused", {"FMODInit", "0", "0", "1"}, true, {}, "SetFMODInitDriverIndexFailed"},
-      StartFailure{"DefaultDriverNeverRefused", {"FMODInit", "0", "0", "-1"}, true, {}, nullptr},
-      StartFailure{"SecondDriver", {"FMODInit", "0", "0", "1"}, false, {}, nullptr},
-      StartFailure{"OutputRefusedTwice",
-                   {"FMODInit"},
-                   false,
-                   {Audio::OpenResult::CannotCreateBuffer, Audio::OpenResult::CannotCreateBuffer},
-                   "SetFMODInitFailedFlag"},
-      StartFailure{"OutputBroken", {"FMODInit"}, false, {Audio::OpenResult::Failed}, "SetFMODInitFailedFlag"}),
-   [](const auto& info) { return std::string(info.param.name); });
+    Cases, FMODStartFailure,
+    ::testing::Values(
+        StartFailure{"IndexPastCount", {"FMODInit", "0", "0", "5"}, false, {}, "SetFMODInitDriverIndexFailed"},
+        StartFailure{"IndexNegative", {"FMODInit", "0", "0", "-2"}, false, {}, "SetFMODInitDriverIndexFailed"},
+        StartFailure{"DriverRefused", {"FMODInit", "0", "0", "1"}, true, {}, "SetFMODInitDriverIndexFailed"},
+        StartFailure{"DefaultDriverNeverRefused", {"FMODInit", "0", "0", "-1"}, true, {}, nullptr},
+        StartFailure{"SecondDriver", {"FMODInit", "0", "0", "1"}, false, {}, nullptr},
+        StartFailure{"OutputRefusedTwice",
+                     {"FMODInit"},
+                     false,
+                     {Audio::OpenResult::CannotCreateBuffer, Audio::OpenResult::CannotCreateBuffer},
+                     "SetFMODInitFailedFlag"},
+        StartFailure{"OutputBroken", {"FMODInit"}, false, {Audio::OpenResult::Failed}, "SetFMODInitFailedFlag"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FMODEventManagerTest, NoAudioSwitchKeepsEverythingOff)
 {
@@ -330,7 +339,10 @@ struct PauseCase {
    const char* category;
 };
 
-void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.function; }
+void PrintTo(const PauseCase& c, std::ostream* os)
+{
+   *os << c.function;
+}
 
 class FMODPause : public FMODEventManagerTest, public ::testing::WithParamInterface<PauseCase> {};
 
@@ -343,17 +355,17 @@ TEST_P(FMODPause, PausesAndResumesItsCategory)
    EXPECT_EQ(callScript({"FMODISCategoryPaused", GetParam().category}), "0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FMODPause,
-                         ::testing::Values(PauseCase{"FMODPauseInGame", "ingame"},
-                                           PauseCase{"FMODPauseInGameForDialog", "ingame/dialog_pause"},
-                                           PauseCase{"FMODPauseInGameCombatEntry", "ingame/dialog_pause/combatentry_pause"},
-                                           PauseCase{"FMODPauseInGameDialogNoPauseProps", "ingame/dialog_nopause/props"},
-                                           PauseCase{"FMODPauseCutscenes", "cutscenes"},
-                                           PauseCase{"FMODPauseFlashMiniGames", "flash_minigames"},
-                                           PauseCase{"FMODPauseAgencyScreen", "agency_screen"},
-                                           PauseCase{"FMODPauseAmbience", "ambience"},
-                                           PauseCase{"FMODPauseMusic", "music"}),
-                         [](const auto& info) { return std::string(info.param.function); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FMODPause,
+    ::testing::Values(PauseCase{"FMODPauseInGame", "ingame"},
+                      PauseCase{"FMODPauseInGameForDialog", "ingame/dialog_pause"},
+                      PauseCase{"FMODPauseInGameCombatEntry", "ingame/dialog_pause/combatentry_pause"},
+                      PauseCase{"FMODPauseInGameDialogNoPauseProps", "ingame/dialog_nopause/props"},
+                      PauseCase{"FMODPauseCutscenes", "cutscenes"},
+                      PauseCase{"FMODPauseFlashMiniGames", "flash_minigames"},
+                      PauseCase{"FMODPauseAgencyScreen", "agency_screen"}, PauseCase{"FMODPauseAmbience", "ambience"},
+                      PauseCase{"FMODPauseMusic", "music"}),
+    [](const auto& info) { return std::string(info.param.function); });
 
 TEST_F(FMODEventManagerTest, CategoryPauseSilencesOnlyThatCategory)
 {
@@ -394,10 +406,10 @@ TEST_F(FMODEventManagerTest, StopFunctionsStopTheirCategory)
 {
    callScript({"FMODInit"});
    const std::vector<std::pair<const char*, const char*>> cases = {
-      {"FMODStopMusic", kTheme},
-      {"FMODStopCutscenes", "korub_ep2/permanent/cutscenes/intro"},
-      {"FMODStopAgencyScreen", "korub_ep2/agency/desk"},
-      {"FMODStopFlashMiniGames", kSkyRain},
+       {"FMODStopMusic", kTheme},
+       {"FMODStopCutscenes", "korub_ep2/permanent/cutscenes/intro"},
+       {"FMODStopAgencyScreen", "korub_ep2/agency/desk"},
+       {"FMODStopFlashMiniGames", kSkyRain},
    };
    for (auto [function, event] : cases) {
       const std::string id = callScript({"FMODPlayEvent", event});
@@ -466,7 +478,7 @@ TEST_F(FMODEventManagerTest, EachCallbackEventCallsItsOwnFunctionOnceInGame)
    callScript({"FMODPlayEventWithCallback", kClick, longName.c_str()});
    callScript({"FMODPlayEventWithCallback", "korub_ep2/none", "never"});
    callScript({"FMODPlayEventWithCallback", kLine}); // needs both arguments
-   mOut->render(2000); // the dialog line ends
+   mOut->render(2000);                               // the dialog line ends
    mgr().update();
    mgr().update();
    EXPECT_EQ(mCalls, (std::vector<std::string>{"onLineA", "onLineB"}));
@@ -561,8 +573,8 @@ TEST_F(FMODEventManagerTest, BindAudioSwitchesDefinesThemFalse)
 {
    Con::setVariable("$korub::sigmaTelAudio", "1");
    bindAudioSwitches();
-   for (const char* name : {"$korub::noAudio", "$korub::audioLiveTuning", "$korub::audioForceSoftware",
-                            "$korub::sigmaTelAudio"})
+   for (const char* name :
+        {"$korub::noAudio", "$korub::audioLiveTuning", "$korub::audioForceSoftware", "$korub::sigmaTelAudio"})
       EXPECT_STREQ(Con::getVariable(name), "0") << name;
    Con::setBoolVariable("$korub::audioLiveTuning", true);
    callScript({"FMODInit"});

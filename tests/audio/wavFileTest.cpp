@@ -87,7 +87,10 @@ struct Corruption {
    const char* reason;
 };
 
-void PrintTo(const Corruption& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Corruption& c, std::ostream* os)
+{
+   *os << c.name;
+}
 
 class WavCorrupt : public ::testing::TestWithParam<Corruption> {};
 
@@ -103,17 +106,17 @@ TEST_P(WavCorrupt, IsRefusedWithAReason)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-   Cases, WavCorrupt,
-   ::testing::Values(Corruption{"Empty", [](Bytes& b) { b.clear(); }, "not a RIFF"},
-                     Corruption{"NotWave", [](Bytes& b) { b[8] = 'X'; }, "not a RIFF"},
-                     Corruption{"Adpcm", [](Bytes& b) { put16(b, 20, 2); }, "encoding"},
-                     Corruption{"ThreeChannels", [](Bytes& b) { put16(b, 22, 3); }, "channel"},
-                     Corruption{"TwentyFourBit", [](Bytes& b) { put16(b, 34, 24); }, "sample size"},
-                     Corruption{"ZeroRate", [](Bytes& b) { put32(b, 24, 0); }, "sample rate"},
-                     Corruption{"ShortFormat", [](Bytes& b) { put32(b, 16, 8); }, "format chunk"},
-                     Corruption{"NoData", [](Bytes& b) { b.resize(44 - 8); }, "no data"},
-                     Corruption{"HugeFormatSize", [](Bytes& b) { put32(b, 16, 0xFFFFFFF0u); }, "no data"}),
-   [](const auto& info) { return std::string(info.param.name); });
+    Cases, WavCorrupt,
+    ::testing::Values(Corruption{"Empty", [](Bytes& b) { b.clear(); }, "not a RIFF"},
+                      Corruption{"NotWave", [](Bytes& b) { b[8] = 'X'; }, "not a RIFF"},
+                      Corruption{"Adpcm", [](Bytes& b) { put16(b, 20, 2); }, "encoding"},
+                      Corruption{"ThreeChannels", [](Bytes& b) { put16(b, 22, 3); }, "channel"},
+                      Corruption{"TwentyFourBit", [](Bytes& b) { put16(b, 34, 24); }, "sample size"},
+                      Corruption{"ZeroRate", [](Bytes& b) { put32(b, 24, 0); }, "sample rate"},
+                      Corruption{"ShortFormat", [](Bytes& b) { put32(b, 16, 8); }, "format chunk"},
+                      Corruption{"NoData", [](Bytes& b) { b.resize(44 - 8); }, "no data"},
+                      Corruption{"HugeFormatSize", [](Bytes& b) { put32(b, 16, 0xFFFFFFF0u); }, "no data"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WavFile, MissingFileIsAnError)
 {
