@@ -62,7 +62,7 @@ OpenResult SdlAudioOutput::open(AudioMixer& mixer)
    desired.callback = &SdlAudioOutput::fill;
    desired.userdata = this;
    mMixer = &mixer;
-   // No obtained spec: SDL converts to the device's format for us.
+   // Without an obtained format SDL converts to the device's format for us.
    if (SDL_OpenAudio(&desired, nullptr) != 0) {
       mMixer = nullptr;
       if (mStartedSubsystem) {
