@@ -28,7 +28,10 @@ bool knownShape(int w, int h)
    return std::any_of(std::begin(shapes), std::end(shapes),
                       [aspect](double s) { return std::fabs(aspect - s) <= kAspectTolerance; });
 }
-std::int64_t orderKey(const Resolution& r) { return std::int64_t(r.w) * 100 + r.h; }
+std::int64_t orderKey(const Resolution& r)
+{
+   return std::int64_t(r.w) * 100 + r.h;
+}
 } // namespace
 
 std::vector<Resolution> filterAndSort(const std::vector<std::pair<int, int>>& modes)

@@ -56,10 +56,10 @@ Adjunct& adjunct()
 
 // x, y, z, u, v
 constexpr GLfloat kQuad[4][5] = {
-   {-0.5f, -0.5f, 0.0f, 0.0f, 0.0f},
-   {0.5f, -0.5f, 0.0f, 1.0f, 0.0f},
-   {0.5f, 0.5f, 0.0f, 1.0f, 1.0f},
-   {-0.5f, 0.5f, 0.0f, 0.0f, 1.0f},
+    {-0.5f, -0.5f, 0.0f, 0.0f, 0.0f},
+    {0.5f, -0.5f, 0.0f, 1.0f, 0.0f},
+    {0.5f, 0.5f, 0.0f, 1.0f, 1.0f},
+    {-0.5f, 0.5f, 0.0f, 0.0f, 1.0f},
 };
 
 LoadingAdjunctServices makeDefaultServices()
@@ -169,7 +169,8 @@ void releaseTexture(Texture& t)
    if (t.id) {
       if (t.owned) {
          glDeleteTextures(1, &t.id);
-      } else if (auto& release = LoadingAdjunct::services().releaseTexture) {
+      }
+      else if (auto& release = LoadingAdjunct::services().releaseTexture) {
          release(t.id);
       }
    }
@@ -299,12 +300,27 @@ void CogMotion::advance(double dt, bool fading)
       alpha = std::max(0.0f, float(double(alpha) - dt * 3.0));
 }
 
-LoadingAdjunctServices& LoadingAdjunct::services() { return servicesStorage(); }
-void LoadingAdjunct::resetServices() { servicesStorage() = makeDefaultServices(); }
+LoadingAdjunctServices& LoadingAdjunct::services()
+{
+   return servicesStorage();
+}
+void LoadingAdjunct::resetServices()
+{
+   servicesStorage() = makeDefaultServices();
+}
 
-bool LoadingAdjunct::isRunning() { return adjunct().hasThread; }
-std::int32_t LoadingAdjunct::getNestingCount() { return adjunct().nesting; }
-std::uint32_t LoadingAdjunct::getFramesDrawn() { return adjunct().framesDrawn.load(); }
+bool LoadingAdjunct::isRunning()
+{
+   return adjunct().hasThread;
+}
+std::int32_t LoadingAdjunct::getNestingCount()
+{
+   return adjunct().nesting;
+}
+std::uint32_t LoadingAdjunct::getFramesDrawn()
+{
+   return adjunct().framesDrawn.load();
+}
 
 void LoadingAdjunct::acquireGLContext()
 {
@@ -383,7 +399,8 @@ void LoadingAdjunct::start(const char* bitmapName, bool withCaption)
    glXMakeCurrent(a.display, None, nullptr);
    try {
       a.thread = std::thread(renderThread, &a);
-   } catch (const std::system_error& e) {
+   }
+   catch (const std::system_error& e) {
       Con::printError("LoadingAdjunct: unable to start the loading screen thread: %s", e.what());
       a.doneMutex->unlock();
       a.doneMutex.reset();
@@ -442,6 +459,12 @@ ConsoleFunction(startLoadingAdjunct, void, 1, 3, "( [string bitmapName [, string
    LoadingAdjunct::start(bitmap, caption);
 }
 
-ConsoleFunction(hideLoadingAdjunctProgress, void, 1, 1, "()") { LoadingAdjunct::stopThread(); }
+ConsoleFunction(hideLoadingAdjunctProgress, void, 1, 1, "()")
+{
+   LoadingAdjunct::stopThread();
+}
 
-ConsoleFunction(endLoadingAdjunct, void, 1, 1, "()") { LoadingAdjunct::end(false); }
+ConsoleFunction(endLoadingAdjunct, void, 1, 1, "()")
+{
+   LoadingAdjunct::end(false);
+}

@@ -23,7 +23,10 @@ SDLDeviceBackend gBackend;
 GLDriverProbe* gProbeOverride = nullptr;
 GLCapabilities gCaps;
 
-const char* stateName(bool fullScreen) { return fullScreen ? "fullscreen" : "window"; }
+const char* stateName(bool fullScreen)
+{
+   return fullScreen ? "fullscreen" : "window";
+}
 
 class GlewProbe final : public GLDriverProbe {
 public:
@@ -85,18 +88,19 @@ struct Required {
 };
 
 constexpr Required kRequired[] = {
-   {nullptr, nullptr, "  ! OpenGL version be at least 1.2."},
-   {"ARB_multitexture", nullptr, "  ! Missing OpenGL extension ARB_multitexture."},
-   {"ARB_texture_env_combine", nullptr, "  ! Missing OpenGL extension ARB_texture_env_combine."},
-   {"ARB_texture_env_dot3", nullptr, "  ! Missing OpenGL extension ARB_texture_env_dot3."},
-   {"ARB_texture_compression", nullptr, "  ! Missing OpenGL extension ARB_texture_compression."},
-   {"ARB_transpose_matrix", nullptr, "  ! Missing OpenGL extension ARB_transpose_matrix."},
-   {"ARB_vertex_buffer_object", nullptr, "  ! Missing OpenGL extension ARB_vertex_buffer_object."},
-   {"EXT_texture_compression_s3tc", nullptr, "  ! Missing OpenGL extensions EXT_texture_compression_s3tc."},
-   {"EXT_blend_minmax", nullptr, "  ! Missing OpenGL extension EXT_blend_minmax."},
-   {"EXT_blend_subtract", nullptr, "  ! Missing OpenGL extension EXT_blend_subtract."},
-   {"EXT_blend_color", nullptr, "  ! Missing OpenGL extension EXT_blend_color."},
-   {"EXT_texture_edge_clamp", "SGIS_texture_edge_clamp", "  ! Missing OpenGL extension (EXT/SGIS)_texture_edge_clamp."},
+    {nullptr, nullptr, "  ! OpenGL version be at least 1.2."},
+    {"ARB_multitexture", nullptr, "  ! Missing OpenGL extension ARB_multitexture."},
+    {"ARB_texture_env_combine", nullptr, "  ! Missing OpenGL extension ARB_texture_env_combine."},
+    {"ARB_texture_env_dot3", nullptr, "  ! Missing OpenGL extension ARB_texture_env_dot3."},
+    {"ARB_texture_compression", nullptr, "  ! Missing OpenGL extension ARB_texture_compression."},
+    {"ARB_transpose_matrix", nullptr, "  ! Missing OpenGL extension ARB_transpose_matrix."},
+    {"ARB_vertex_buffer_object", nullptr, "  ! Missing OpenGL extension ARB_vertex_buffer_object."},
+    {"EXT_texture_compression_s3tc", nullptr, "  ! Missing OpenGL extensions EXT_texture_compression_s3tc."},
+    {"EXT_blend_minmax", nullptr, "  ! Missing OpenGL extension EXT_blend_minmax."},
+    {"EXT_blend_subtract", nullptr, "  ! Missing OpenGL extension EXT_blend_subtract."},
+    {"EXT_blend_color", nullptr, "  ! Missing OpenGL extension EXT_blend_color."},
+    {"EXT_texture_edge_clamp", "SGIS_texture_edge_clamp",
+     "  ! Missing OpenGL extension (EXT/SGIS)_texture_edge_clamp."},
 };
 
 struct Reported {
@@ -105,34 +109,34 @@ struct Reported {
 };
 
 constexpr Reported kReport[] = {
-   {"     ARB_vertex_buffer_object", &GLCapabilities::vertexBufferObject},
-   {"     ARB_multitexture (Max Texture Units: %d)", &GLCapabilities::multitexture},
-   {"     ARB_texture_compression", &GLCapabilities::textureCompression},
-   {"     ARB_texture_env_combine", &GLCapabilities::textureEnvCombine},
-   {"     ARB_texture_env_add", &GLCapabilities::textureEnvAdd},
-   {"     ARB_texture_env_dot3", &GLCapabilities::textureEnvDot3},
-   {"     ARB_vertex_program", &GLCapabilities::vertexProgram},
-   {"     ARB_fragment_program", &GLCapabilities::fragmentProgram},
-   {"     ARB_shader_objects", &GLCapabilities::shaderObjects},
-   {"     ARB_vertex_shader", &GLCapabilities::vertexShader},
-   {"     ARB_fragment_shader", &GLCapabilities::fragmentShader},
-   {"     ARB_shading_language_100", &GLCapabilities::shadingLanguage100},
-   {"     ARB_texture_cube_map", &GLCapabilities::textureCubeMap},
-   {"     ARB_multisample", &GLCapabilities::multisample},
-   {"     ARB_texture_non_power_of_two", &GLCapabilities::textureNonPowerOfTwo},
-   {"     ARB_transpose_matrix", &GLCapabilities::transposeMatrix},
-   {"     EXT_compiled_vertex_array", &GLCapabilities::compiledVertexArray},
-   {"     EXT_fog_coord", &GLCapabilities::fogCoord},
-   {"     EXT_texture_filter_anisotropic (Max anisotropy: %f)", &GLCapabilities::textureFilterAnisotropic},
-   {"     EXT_texture_edge_clamp", &GLCapabilities::textureEdgeClamp},
-   {"     EXT_texture_compression_s3tc", &GLCapabilities::textureCompressionS3TC},
-   {"     EXT_paletted_texture", &GLCapabilities::palettedTexture},
-   {"     EXT_blend_color", &GLCapabilities::blendColor},
-   {"     EXT_blend_minmax", &GLCapabilities::blendMinMax},
-   {"     EXT_blend_subtract", &GLCapabilities::blendSubtract},
-   {"     EXT_packed_pixels", &GLCapabilities::packedPixels},
-   {"     NV_vertex_array_range", &GLCapabilities::vertexArrayRange},
-   {"     3DFX_texture_compression_FXT1", &GLCapabilities::textureCompressionFXT1},
+    {"     ARB_vertex_buffer_object", &GLCapabilities::vertexBufferObject},
+    {"     ARB_multitexture (Max Texture Units: %d)", &GLCapabilities::multitexture},
+    {"     ARB_texture_compression", &GLCapabilities::textureCompression},
+    {"     ARB_texture_env_combine", &GLCapabilities::textureEnvCombine},
+    {"     ARB_texture_env_add", &GLCapabilities::textureEnvAdd},
+    {"     ARB_texture_env_dot3", &GLCapabilities::textureEnvDot3},
+    {"     ARB_vertex_program", &GLCapabilities::vertexProgram},
+    {"     ARB_fragment_program", &GLCapabilities::fragmentProgram},
+    {"     ARB_shader_objects", &GLCapabilities::shaderObjects},
+    {"     ARB_vertex_shader", &GLCapabilities::vertexShader},
+    {"     ARB_fragment_shader", &GLCapabilities::fragmentShader},
+    {"     ARB_shading_language_100", &GLCapabilities::shadingLanguage100},
+    {"     ARB_texture_cube_map", &GLCapabilities::textureCubeMap},
+    {"     ARB_multisample", &GLCapabilities::multisample},
+    {"     ARB_texture_non_power_of_two", &GLCapabilities::textureNonPowerOfTwo},
+    {"     ARB_transpose_matrix", &GLCapabilities::transposeMatrix},
+    {"     EXT_compiled_vertex_array", &GLCapabilities::compiledVertexArray},
+    {"     EXT_fog_coord", &GLCapabilities::fogCoord},
+    {"     EXT_texture_filter_anisotropic (Max anisotropy: %f)", &GLCapabilities::textureFilterAnisotropic},
+    {"     EXT_texture_edge_clamp", &GLCapabilities::textureEdgeClamp},
+    {"     EXT_texture_compression_s3tc", &GLCapabilities::textureCompressionS3TC},
+    {"     EXT_paletted_texture", &GLCapabilities::palettedTexture},
+    {"     EXT_blend_color", &GLCapabilities::blendColor},
+    {"     EXT_blend_minmax", &GLCapabilities::blendMinMax},
+    {"     EXT_blend_subtract", &GLCapabilities::blendSubtract},
+    {"     EXT_packed_pixels", &GLCapabilities::packedPixels},
+    {"     NV_vertex_array_range", &GLCapabilities::vertexArrayRange},
+    {"     3DFX_texture_compression_FXT1", &GLCapabilities::textureCompressionFXT1},
 };
 
 void printReportLine(const Reported& entry, const GLCapabilities& caps)
@@ -145,7 +149,10 @@ void printReportLine(const Reported& entry, const GLCapabilities& caps)
       Con::printMessage("%s", entry.label);
 }
 
-GLDriverProbe& probe() { return gProbeOverride ? *gProbeOverride : DriverCheck::glewProbe(); }
+GLDriverProbe& probe()
+{
+   return gProbeOverride ? *gProbeOverride : DriverCheck::glewProbe();
+}
 
 } // namespace
 
@@ -177,8 +184,8 @@ bool run(GLDriverProbe& p, GLCapabilities& caps)
 
    Con::printMessage("  > Testing OpenGL extensions.");
    for (const Required& r : kRequired) {
-      const bool ok = r.extension ? (p.has(r.extension) || (r.alternative && p.has(r.alternative)))
-                                  : p.hasVersion(1, 2);
+      const bool ok =
+          r.extension ? (p.has(r.extension) || (r.alternative && p.has(r.alternative))) : p.hasVersion(1, 2);
       if (!ok) {
          Con::printError("%s", r.error);
          return false;
@@ -213,8 +220,7 @@ bool run(GLDriverProbe& p, GLCapabilities& caps)
    caps.packedPixels = p.has("EXT_packed_pixels");
    caps.vertexArrayRange = p.has("NV_vertex_array_range");
    caps.textureCompressionFXT1 = p.has("3DFX_texture_compression_FXT1");
-   caps.swapControl =
-      p.has("GLX_EXT_swap_control") || p.has("GLX_MESA_swap_control") || p.has("GLX_SGI_swap_control");
+   caps.swapControl = p.has("GLX_EXT_swap_control") || p.has("GLX_MESA_swap_control") || p.has("GLX_SGI_swap_control");
 
    caps.textureUnits = caps.multitexture ? p.getInteger(GL_MAX_TEXTURE_UNITS_ARB) : 1;
    if (caps.textureUnits < 1)
@@ -238,10 +244,19 @@ bool run(GLDriverProbe& p, GLCapabilities& caps)
 
 } // namespace DriverCheck
 
-const GLCapabilities& Video::getGLCaps() { return gCaps; }
+const GLCapabilities& Video::getGLCaps()
+{
+   return gCaps;
+}
 
-SDLDeviceBackend& SDLDevice::backend() { return gBackend; }
-void SDLDevice::setDriverProbe(GLDriverProbe* p) { gProbeOverride = p; }
+SDLDeviceBackend& SDLDevice::backend()
+{
+   return gBackend;
+}
+void SDLDevice::setDriverProbe(GLDriverProbe* p)
+{
+   gProbeOverride = p;
+}
 
 SDLDevice::SDLDevice()
 {
@@ -254,7 +269,8 @@ void SDLDevice::initDevice()
    (void)gXThreadsReady;
    if (gBackend.desktop) {
       mDesktop = *gBackend.desktop;
-   } else if (const SDL_VideoInfo* info = SDL_GetVideoInfo()) {
+   }
+   else if (const SDL_VideoInfo* info = SDL_GetVideoInfo()) {
       mDesktop.flags = (info->hw_available ? 1u : 0u) | (info->wm_available ? 2u : 0u);
       mDesktop.videoMemoryKb = info->video_mem;
       mDesktop.bitsPerPixel = info->vfmt ? info->vfmt->BitsPerPixel : 0;
@@ -267,12 +283,14 @@ void SDLDevice::initDevice()
    std::vector<std::pair<int, int>> modes;
    if (gBackend.listModes) {
       modes = gBackend.listModes();
-   } else {
+   }
+   else {
       SDL_Rect** list = SDL_ListModes(nullptr, SDL_FULLSCREEN | SDL_OPENGL);
       if (list == reinterpret_cast<SDL_Rect**>(-1)) {
          // Any size goes: offer the desktop itself.
          modes.emplace_back(mDesktop.w, mDesktop.h);
-      } else if (list) {
+      }
+      else if (list) {
          for (int i = 0; list[i]; ++i)
             modes.emplace_back(list[i]->w, list[i]->h);
       }
@@ -299,9 +317,9 @@ bool SDLDevice::openWindow(std::int32_t w, std::int32_t h, std::int32_t bpp, boo
       int samples;
    };
    constexpr Attempt attempts[] = {
-      {"  > Trying 4x multisample video mode.", 1, 4},
-      {"  > Trying 2x multisample video mode.", 1, 2},
-      {"  > Trying standard video mode.", 0, 0},
+       {"  > Trying 4x multisample video mode.", 1, 4},
+       {"  > Trying 2x multisample video mode.", 1, 2},
+       {"  > Trying standard video mode.", 0, 0},
    };
    const Uint32 flags = SDL_OPENGL | (fullScreen ? SDL_FULLSCREEN : 0);
    for (const Attempt& a : attempts) {
@@ -310,8 +328,8 @@ bool SDLDevice::openWindow(std::int32_t w, std::int32_t h, std::int32_t bpp, boo
       SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
       SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, a.buffers);
       SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, a.samples);
-      SDL_Surface* s = gBackend.setVideoMode ? gBackend.setVideoMode(w, h, bpp, flags)
-                                             : SDL_SetVideoMode(w, h, bpp, flags);
+      SDL_Surface* s =
+          gBackend.setVideoMode ? gBackend.setVideoMode(w, h, bpp, flags) : SDL_SetVideoMode(w, h, bpp, flags);
       if (s) {
          mLastRequest = {w, h, bpp};
          mLastFullScreen = fullScreen;
@@ -340,7 +358,10 @@ void SDLDevice::readSurface()
       SDL_WM_SetCaption(title, title);
 }
 
-bool SDLDevice::checkDriver() { return DriverCheck::run(probe(), gCaps); }
+bool SDLDevice::checkDriver()
+{
+   return DriverCheck::run(probe(), gCaps);
+}
 
 void SDLDevice::restorePreviousWindow()
 {
@@ -460,7 +481,10 @@ bool SDLDevice::setScreenMode(std::int32_t w, std::int32_t h, std::int32_t bpp, 
    return true;
 }
 
-void SDLDevice::swapBuffers() { SDL_GL_SwapBuffers(); }
+void SDLDevice::swapBuffers()
+{
+   SDL_GL_SwapBuffers();
+}
 
 bool SDLDevice::setVerticalSync(bool on)
 {
@@ -484,4 +508,7 @@ bool SDLDevice::setVerticalSync(bool on)
    return false;
 }
 
-bool SDLDevice::isLowRes() const { return Video::getResolution().h < 720; }
+bool SDLDevice::isLowRes() const
+{
+   return Video::getResolution().h < 720;
+}

@@ -14,11 +14,11 @@
 std::uint32_t Video::smFrameCount = 0;
 
 const char* const Video::kNoDeviceMessage =
-   "Could not find a compatible display device!\nMake sure your desktop bit depth is 32bpp and your display\n"
-   "device supports OpenGL 1.2 and the following extensions:\n    ARB_multitexture\n    ARB_texture_env_combine\n"
-   "    ARB_texture_env_dot3\n    ARB_texture_compression\n    ARB_transpose_matrix\n    ARB_vertex_buffer_object\n"
-   "    EXT_texture_compression_s3tc\n    EXT_blend_minmax\n    EXT_blend_subtract\n    EXT_blend_color\n"
-   "    (EXT/SGIS)_texture_edge_clamp\nReview the console.log file stored in the local settings directory.";
+    "Could not find a compatible display device!\nMake sure your desktop bit depth is 32bpp and your display\n"
+    "device supports OpenGL 1.2 and the following extensions:\n    ARB_multitexture\n    ARB_texture_env_combine\n"
+    "    ARB_texture_env_dot3\n    ARB_texture_compression\n    ARB_transpose_matrix\n    ARB_vertex_buffer_object\n"
+    "    EXT_texture_compression_s3tc\n    EXT_blend_minmax\n    EXT_blend_subtract\n    EXT_blend_color\n"
+    "    (EXT/SGIS)_texture_edge_clamp\nReview the console.log file stored in the local settings directory.";
 
 namespace {
 
@@ -53,9 +53,7 @@ VideoServices makeDefaultServices()
    s.textureResurrect = [] {};
    s.initShaders = [] { return true; };
    s.shutdownShaders = [] {};
-   s.showMessageBox = [](const char* title, const char* message) {
-      std::fprintf(stderr, "%s: %s\n", title, message);
-   };
+   s.showMessageBox = [](const char* title, const char* message) { std::fprintf(stderr, "%s: %s\n", title, message); };
    s.exitProgram = [](int code) {
       SDL_Quit();
       std::exit(code);
@@ -83,8 +81,14 @@ bool refusedWhileLoading()
 
 namespace Video {
 
-VideoServices& services() { return servicesStorage(); }
-void resetServices() { servicesStorage() = makeDefaultServices(); }
+VideoServices& services()
+{
+   return servicesStorage();
+}
+void resetServices()
+{
+   servicesStorage() = makeDefaultServices();
+}
 
 void reset()
 {
@@ -121,12 +125,14 @@ bool setDevice(const char* name, std::int32_t w, std::int32_t h, std::int32_t bp
 
    if (!d3d) {
       Con::printMessage("Activating the %s display device...", name);
-   } else if (std::string_view(name) == "D3D") {
+   }
+   else if (std::string_view(name) == "D3D") {
       int pw = 800, ph = 600, pb = 32;
       std::sscanf(Con::getVariable("$pref::Video::resolution"), "%d %d %d", &pw, &ph, &pb);
       const bool pfs = Con::getBoolVariable("$pref::Video::fullScreen", true);
       return setDevice("OpenGL", pw, ph, pb, pfs);
-   } else {
+   }
+   else {
       std::erase_if(s.devices, [d3d](const auto& d) { return d.get() == d3d; });
    }
 
@@ -152,7 +158,10 @@ bool activateDevice()
    return s.current->activate(s.mode.w, s.mode.h, s.mode.bpp ? s.mode.bpp : 32, s.fullScreen);
 }
 
-bool init(std::int32_t w, std::int32_t h, const char* title) { return Platform::initVideo(w, h, title); }
+bool init(std::int32_t w, std::int32_t h, const char* title)
+{
+   return Platform::initVideo(w, h, title);
+}
 
 bool setScreenMode(std::int32_t w, std::int32_t h, std::int32_t bpp, bool fullScreen)
 {
@@ -204,7 +213,10 @@ bool setVerticalSync(bool on)
    return true;
 }
 
-bool getVerticalSync() { return state().verticalSync; }
+bool getVerticalSync()
+{
+   return state().verticalSync;
+}
 
 void shutdown()
 {
@@ -223,13 +235,34 @@ void swapBuffers()
    ++smFrameCount;
 }
 
-Resolution getResolution() { return state().mode; }
-bool isFullScreen() { return state().fullScreen; }
-float getAspectRatio() { return state().aspectRatio; }
-void setAspectRatio(float ratio) { state().aspectRatio = std::clamp(ratio, 1.0f, 2.5f); }
-float getSafeFrame() { return state().safeFrame; }
-void setSafeFrame(float fraction) { state().safeFrame = std::clamp(fraction, 0.0f, 1.0f); }
-float getResolutionScale() { return 1.0f; }
+Resolution getResolution()
+{
+   return state().mode;
+}
+bool isFullScreen()
+{
+   return state().fullScreen;
+}
+float getAspectRatio()
+{
+   return state().aspectRatio;
+}
+void setAspectRatio(float ratio)
+{
+   state().aspectRatio = std::clamp(ratio, 1.0f, 2.5f);
+}
+float getSafeFrame()
+{
+   return state().safeFrame;
+}
+void setSafeFrame(float fraction)
+{
+   state().safeFrame = std::clamp(fraction, 0.0f, 1.0f);
+}
+float getResolutionScale()
+{
+   return 1.0f;
+}
 
 void setGammaCorrection(float value)
 {
@@ -247,7 +280,10 @@ void setGammaCorrection(float value)
    s.gammaCorrection = correction;
 }
 
-DisplayDevice* getCurrentDevice() { return state().current; }
+DisplayDevice* getCurrentDevice()
+{
+   return state().current;
+}
 
 DisplayDevice* findDevice(const char* name)
 {
@@ -265,7 +301,10 @@ std::vector<std::string> getDeviceNames()
    return names;
 }
 
-void installDevice(DisplayDevice* device) { state().devices.emplace_back(device); }
+void installDevice(DisplayDevice* device)
+{
+   state().devices.emplace_back(device);
+}
 
 void deleteDevices()
 {
@@ -273,7 +312,10 @@ void deleteDevices()
    state().devices.clear();
 }
 
-std::pair<std::int32_t, std::int32_t> getDesktopSize() { return {state().desktopW, state().desktopH}; }
+std::pair<std::int32_t, std::int32_t> getDesktopSize()
+{
+   return {state().desktopW, state().desktopH};
+}
 
 void setCurrentMode(const Resolution& mode, bool fullScreen)
 {
@@ -297,7 +339,10 @@ void setWindowSize(std::int32_t w, std::int32_t h)
 
 namespace Platform {
 
-bool initWindow(const char*) { return true; }
+bool initWindow(const char*)
+{
+   return true;
+}
 
 void setWindowTitle(const char* title)
 {
@@ -305,9 +350,15 @@ void setWindowTitle(const char* title)
    SDL_WM_SetCaption(state().title.c_str(), state().title.c_str());
 }
 
-const char* getWindowTitle() { return state().title.c_str(); }
+const char* getWindowTitle()
+{
+   return state().title.c_str();
+}
 
-std::pair<std::int32_t, std::int32_t> getWindowSize() { return {state().windowW, state().windowH}; }
+std::pair<std::int32_t, std::int32_t> getWindowSize()
+{
+   return {state().windowW, state().windowH};
+}
 
 bool initVideo(std::int32_t w, std::int32_t h, const char* title)
 {

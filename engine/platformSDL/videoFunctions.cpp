@@ -54,9 +54,15 @@ ConsoleFunction(setScreenMode, bool, 5, 5, "( int width, int height, int bpp, bo
    return Video::setScreenMode(std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]), textToBool(argv[4]));
 }
 
-ConsoleFunction(toggleFullScreen, bool, 1, 1, "()") { return Video::toggleFullScreen(); }
+ConsoleFunction(toggleFullScreen, bool, 1, 1, "()")
+{
+   return Video::toggleFullScreen();
+}
 
-ConsoleFunction(isFullScreen, bool, 1, 1, "()") { return Video::isFullScreen(); }
+ConsoleFunction(isFullScreen, bool, 1, 1, "()")
+{
+   return Video::isFullScreen();
+}
 
 ConsoleFunction(switchBitDepth, bool, 1, 1, "()")
 {
@@ -68,9 +74,15 @@ ConsoleFunction(switchBitDepth, bool, 1, 1, "()")
    return Video::setResolution(cur.w, cur.h, cur.bpp == 16 ? 32 : 16);
 }
 
-ConsoleFunction(prevResolution, bool, 1, 1, "()") { return Video::prevResolution(); }
+ConsoleFunction(prevResolution, bool, 1, 1, "()")
+{
+   return Video::prevResolution();
+}
 
-ConsoleFunction(nextResolution, bool, 1, 1, "()") { return Video::nextResolution(); }
+ConsoleFunction(nextResolution, bool, 1, 1, "()")
+{
+   return Video::nextResolution();
+}
 
 ConsoleFunction(getRes, const char*, 1, 1, "()")
 {
@@ -128,15 +140,30 @@ ConsoleFunction(isDeviceFullScreenOnly, bool, 2, 2, "( string deviceName )")
    return d && d->isFullScreenOnly();
 }
 
-ConsoleFunction(getResolutionScale, float, 1, 1, "()") { return Video::getResolutionScale(); }
+ConsoleFunction(getResolutionScale, float, 1, 1, "()")
+{
+   return Video::getResolutionScale();
+}
 
-ConsoleFunction(getAspectRatio, float, 1, 1, "()") { return Video::getAspectRatio(); }
+ConsoleFunction(getAspectRatio, float, 1, 1, "()")
+{
+   return Video::getAspectRatio();
+}
 
-ConsoleFunction(setAspectRatio, void, 2, 2, "( float ratio )") { Video::setAspectRatio(float(std::atof(argv[1]))); }
+ConsoleFunction(setAspectRatio, void, 2, 2, "( float ratio )")
+{
+   Video::setAspectRatio(float(std::atof(argv[1])));
+}
 
-ConsoleFunction(getSafeFrame, float, 1, 1, "()") { return Video::getSafeFrame(); }
+ConsoleFunction(getSafeFrame, float, 1, 1, "()")
+{
+   return Video::getSafeFrame();
+}
 
-ConsoleFunction(setSafeFrame, void, 2, 2, "( float fraction )") { Video::setSafeFrame(float(std::atof(argv[1]))); }
+ConsoleFunction(setSafeFrame, void, 2, 2, "( float fraction )")
+{
+   Video::setSafeFrame(float(std::atof(argv[1])));
+}
 
 ConsoleFunction(videoSetGammaCorrection, void, 2, 2, "( float value )")
 {
@@ -152,11 +179,20 @@ ConsoleFunction(getInitialRes, const char*, 1, 1, "()")
    return formatMode("%i %i %i", r.w, r.h, r.bpp);
 }
 
-ConsoleFunction(setVerticalSync, bool, 2, 2, "( bool on )") { return Video::setVerticalSync(textToBool(argv[1])); }
+ConsoleFunction(setVerticalSync, bool, 2, 2, "( bool on )")
+{
+   return Video::setVerticalSync(textToBool(argv[1]));
+}
 
-ConsoleFunction(getVerticalSync, bool, 1, 1, "()") { return Video::getVerticalSync(); }
+ConsoleFunction(getVerticalSync, bool, 1, 1, "()")
+{
+   return Video::getVerticalSync();
+}
 
-ConsoleFunction(minimizeWindow, void, 1, 1, "()") { SDL_WM_IconifyWindow(); }
+ConsoleFunction(minimizeWindow, void, 1, 1, "()")
+{
+   SDL_WM_IconifyWindow();
+}
 
 ConsoleFunction(lowResDisplayDevice, bool, 1, 1, "()")
 {

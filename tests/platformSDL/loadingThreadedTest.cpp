@@ -87,6 +87,9 @@ class LoadingThreaded : public WindowTest {
 protected:
    void SetUp() override
    {
+      // The software rasteriser's own worker threads are not ours to check; drawing on the
+      // calling thread leaves only the hand-over between our two threads.
+      setenv("LP_NUM_THREADS", "0", 0);
       WindowTest::SetUp();
       if (IsSkipped())
          return;
@@ -163,7 +166,7 @@ TEST_F(LoadingThreaded, HideFadesOutButTheScreenCountsUntilTheEnd)
    EXPECT_FALSE(Video::setScreenMode(1024, 768, 32, false));
    std::this_thread::sleep_for(std::chrono::milliseconds(100));
    EXPECT_EQ(LoadingAdjunct::getFramesDrawn(), after); // the thread is gone
-   callScript({"hideLoadingAdjunctProgress"});           // nothing left to stop
+   callScript({"hideLoadingAdjunctProgress"});         // nothing left to stop
 
    callScript({"endLoadingAdjunct"});
    EXPECT_FALSE(LoadingAdjunct::isRunning());
@@ -206,9 +209,9 @@ TEST_F(LoadingThreaded, EndIfRunningEndsEveryLevel)
 
 struct LookCase {
    const char* name;
-   const char* bitmap; // "" shows the captured frame
-   std::uint8_t bar[3]; // the letterbox bar above the GUI space
-   std::uint8_t gui[3]; // inside the GUI space, away from the cog
+   const char* bitmap;     // "" shows the captured frame
+   std::uint8_t bar[3];    // the letterbox bar above the GUI space
+   std::uint8_t gui[3];    // inside the GUI space, away from the cog
    std::uint8_t bottom[3]; // the lower bar
 };
 
@@ -276,10 +279,10 @@ TEST_P(LoadingThreadedLook, CogSitsAtItsGuiPlaceOverTheBackground)
    EXPECT_LT(n, 80.0 * 80.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backgrounds, LoadingThreadedLook,
-                         ::testing::Values(LookCase{"captured", "", {0, 255, 0}, {0, 255, 0}, {0, 0, 255}},
-                                           LookCase{"bitmap", "korub/data/ui/fe/loading_bg", {0, 0, 0}, {255, 0, 0},
-                                                    {0, 0, 0}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Backgrounds, LoadingThreadedLook,
+    ::testing::Values(LookCase{"captured", "", {0, 255, 0}, {0, 255, 0}, {0, 0, 255}},
+                      LookCase{"bitmap", "korub/data/ui/fe/loading_bg", {0, 0, 0}, {255, 0, 0}, {0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

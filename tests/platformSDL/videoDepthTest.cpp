@@ -23,7 +23,8 @@ bool readUntilClosed(int fd, std::string& out, std::chrono::steady_clock::time_p
                      bool stopAtNewline = false)
 {
    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0)
          return false;
       pollfd p{fd, POLLIN, 0};
@@ -130,7 +131,7 @@ TEST_P(VideoDepth, ShallowScreenEndsStartUpWithTheDeviceBox)
    EXPECT_EQ(consoleLines, std::string("Video Init:\nActivating the OpenGL display device...\n"
                                        "Setting screen mode: window 800x600x32\n"
                                        "  ! Desktop bit depth must be at least 32, current depth: ") +
-                              GetParam() + ".\n  ! Unable to set screen mode.\n");
+                               GetParam() + ".\n  ! Unable to set screen mode.\n");
    EXPECT_NE(output.find(std::string("BOX|Error|") + Video::kNoDeviceMessage + "\n"), std::string::npos) << output;
    EXPECT_EQ(output.find("initVideo returned"), std::string::npos);
 }

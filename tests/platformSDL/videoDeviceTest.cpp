@@ -24,16 +24,16 @@ TEST_F(VideoDevice, InitVideoPrintsItsLinesAndOpensTheWindow)
 {
    ASSERT_TRUE(open(800, 600, "T"));
    const std::vector<std::string> expected = {
-      "Video Init:",
-      "Activating the OpenGL display device...",
-      "Setting screen mode: window 800x600x32",
-      "  > Setting actual display mode: window 800x600x32",
-      "  > OpenGL driver information:",
-      "  > Intializing glew.",
-      "  > Testing OpenGL extensions.",
-      "  > Enabled extensions:",
-      "  > Disabled extensions:",
-      "  > Clearing front and back buffers.",
+       "Video Init:",
+       "Activating the OpenGL display device...",
+       "Setting screen mode: window 800x600x32",
+       "  > Setting actual display mode: window 800x600x32",
+       "  > OpenGL driver information:",
+       "  > Intializing glew.",
+       "  > Testing OpenGL extensions.",
+       "  > Enabled extensions:",
+       "  > Disabled extensions:",
+       "  > Clearing front and back buffers.",
    };
    const auto lines = ConsoleCapture::lines();
    EXPECT_EQ(framingLines(lines), expected);
@@ -163,7 +163,7 @@ TEST_F(VideoDevice, WindowLargerThanTheDesktopAllowsRecordsTheNearestEntry)
    ASSERT_TRUE(Video::setScreenMode(dw, dh, 32, false));
    EXPECT_EQ(asked, (std::pair<int, int>{dw, dh}));
    const Resolution expected =
-      VideoModes::chooseEntry(Video::getCurrentDevice()->getResolutionList(), dw - 100, dh - 100);
+       VideoModes::chooseEntry(Video::getCurrentDevice()->getResolutionList(), dw - 100, dh - 100);
    EXPECT_EQ(Video::getResolution(), expected);
 }
 
@@ -191,8 +191,8 @@ TEST_F(VideoShallowDesktop, SixteenBitDesktopFailsStartUpWithTheBox)
    EXPECT_FALSE(open());
    const auto lines = ConsoleCapture::lines();
    const std::vector<std::string> expected = {
-      "Video Init:", "Activating the OpenGL display device...", "Setting screen mode: window 800x600x32",
-      "  ! Desktop bit depth must be at least 32, current depth: 16.", "  ! Unable to set screen mode."};
+       "Video Init:", "Activating the OpenGL display device...", "Setting screen mode: window 800x600x32",
+       "  ! Desktop bit depth must be at least 32, current depth: 16.", "  ! Unable to set screen mode."};
    EXPECT_EQ(lines, expected);
    EXPECT_EQ(mLog.boxes, 1);
    EXPECT_EQ(mLog.calls.back(), std::string("box Error|") + Video::kNoDeviceMessage);

@@ -46,9 +46,10 @@ INSTANTIATE_TEST_SUITE_P(Shapes, VideoModeShape,
 
 TEST(VideoModeList, SortsByWidthTimes100PlusHeightWithoutRepeats)
 {
-   const auto list = VideoModes::filterAndSort({{1600, 900}, {800, 600}, {1280, 720}, {800, 600}, {1280, 800}, {640, 480}});
+   const auto list =
+       VideoModes::filterAndSort({{1600, 900}, {800, 600}, {1280, 720}, {800, 600}, {1280, 800}, {640, 480}});
    const std::vector<Resolution> expected = {
-      {640, 480, 32}, {800, 600, 32}, {1280, 720, 32}, {1280, 800, 32}, {1600, 900, 32}};
+       {640, 480, 32}, {800, 600, 32}, {1280, 720, 32}, {1280, 800, 32}, {1600, 900, 32}};
    EXPECT_EQ(list, expected);
    // The order is by w x 100 + h, not by width first: 1281 x 720 (128820) before 1280 x 960.
    const auto mixed = VideoModes::filterAndSort({{1280, 960}, {1281, 720}});
@@ -148,9 +149,9 @@ public:
 };
 
 const std::set<std::string> kRequiredSet = {
-   "ARB_multitexture",  "ARB_texture_env_combine",     "ARB_texture_env_dot3", "ARB_texture_compression",
-   "ARB_transpose_matrix", "ARB_vertex_buffer_object", "EXT_texture_compression_s3tc", "EXT_blend_minmax",
-   "EXT_blend_subtract", "EXT_blend_color",            "SGIS_texture_edge_clamp"};
+    "ARB_multitexture",     "ARB_texture_env_combine",  "ARB_texture_env_dot3",         "ARB_texture_compression",
+    "ARB_transpose_matrix", "ARB_vertex_buffer_object", "EXT_texture_compression_s3tc", "EXT_blend_minmax",
+    "EXT_blend_subtract",   "EXT_blend_color",          "SGIS_texture_edge_clamp"};
 
 TEST(VideoDriverCheck, ReportsDriverAndSplitsTheExtensionList)
 {
@@ -167,11 +168,11 @@ TEST(VideoDriverCheck, ReportsDriverAndSplitsTheExtensionList)
    EXPECT_EQ(caps.lights, 8);
 
    const auto lines = ConsoleCapture::lines();
-   const std::vector<std::string> head = {"  > OpenGL driver information:", "     Vendor: Test Vendor",
-                                          "     Version: 2.1 Test", "  > Intializing glew.",
-                                          "  > Testing OpenGL extensions.", "  > Enabled extensions:",
-                                          "     ARB_vertex_buffer_object",
-                                          "     ARB_multitexture (Max Texture Units: 4)"};
+   const std::vector<std::string> head = {
+       "  > OpenGL driver information:", "     Vendor: Test Vendor",
+       "     Version: 2.1 Test",         "  > Intializing glew.",
+       "  > Testing OpenGL extensions.", "  > Enabled extensions:",
+       "     ARB_vertex_buffer_object",  "     ARB_multitexture (Max Texture Units: 4)"};
    ASSERT_GE(lines.size(), head.size());
    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + long(head.size())), head);
    auto at = [&](const std::string& s) { return std::find(lines.begin(), lines.end(), s) - lines.begin(); };
@@ -197,9 +198,11 @@ TEST_P(VideoDriverMissing, FailsWithItsLineAndStops)
    ScriptedDriver driver(extensions);
    if (*GetParam().missing == 0) {
       driver.mVersionOk = false;
-   } else if (std::string(GetParam().missing) == "edge clamp") {
+   }
+   else if (std::string(GetParam().missing) == "edge clamp") {
       driver.mExtensions.erase("SGIS_texture_edge_clamp");
-   } else {
+   }
+   else {
       driver.mExtensions.erase(GetParam().missing);
    }
    GLCapabilities caps;
@@ -211,19 +214,19 @@ TEST_P(VideoDriverMissing, FailsWithItsLineAndStops)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-   Required, VideoDriverMissing,
-   ::testing::Values(MissingCase{"", "  ! OpenGL version be at least 1.2."},
-                     MissingCase{"ARB_multitexture", "  ! Missing OpenGL extension ARB_multitexture."},
-                     MissingCase{"ARB_transpose_matrix", "  ! Missing OpenGL extension ARB_transpose_matrix."},
-                     MissingCase{"EXT_texture_compression_s3tc",
-                                 "  ! Missing OpenGL extensions EXT_texture_compression_s3tc."},
-                     MissingCase{"EXT_blend_color", "  ! Missing OpenGL extension EXT_blend_color."},
-                     MissingCase{"edge clamp", "  ! Missing OpenGL extension (EXT/SGIS)_texture_edge_clamp."}),
-   [](const auto& info) {
-      std::string name = *info.param.missing ? info.param.missing : "version";
-      std::replace(name.begin(), name.end(), ' ', '_');
-      return name;
-   });
+    Required, VideoDriverMissing,
+    ::testing::Values(MissingCase{"", "  ! OpenGL version be at least 1.2."},
+                      MissingCase{"ARB_multitexture", "  ! Missing OpenGL extension ARB_multitexture."},
+                      MissingCase{"ARB_transpose_matrix", "  ! Missing OpenGL extension ARB_transpose_matrix."},
+                      MissingCase{"EXT_texture_compression_s3tc",
+                                  "  ! Missing OpenGL extensions EXT_texture_compression_s3tc."},
+                      MissingCase{"EXT_blend_color", "  ! Missing OpenGL extension EXT_blend_color."},
+                      MissingCase{"edge clamp", "  ! Missing OpenGL extension (EXT/SGIS)_texture_edge_clamp."}),
+    [](const auto& info) {
+       std::string name = *info.param.missing ? info.param.missing : "version";
+       std::replace(name.begin(), name.end(), ' ', '_');
+       return name;
+    });
 
 TEST(VideoDriverCheck, LoaderFailureIsReported)
 {

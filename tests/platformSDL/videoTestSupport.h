@@ -78,14 +78,20 @@ inline std::string callScript(std::vector<const char*> argv)
       }
       char buf[64];
       switch (r->kind) {
-      case ConsoleRegistration::Kind::String: return r->sc(nullptr, argc, argv.data());
-      case ConsoleRegistration::Kind::Bool: return r->bc(nullptr, argc, argv.data()) ? "1" : "0";
-      case ConsoleRegistration::Kind::Int: return std::to_string(r->ic(nullptr, argc, argv.data()));
+      case ConsoleRegistration::Kind::String:
+         return r->sc(nullptr, argc, argv.data());
+      case ConsoleRegistration::Kind::Bool:
+         return r->bc(nullptr, argc, argv.data()) ? "1" : "0";
+      case ConsoleRegistration::Kind::Int:
+         return std::to_string(r->ic(nullptr, argc, argv.data()));
       case ConsoleRegistration::Kind::Float:
          std::snprintf(buf, sizeof buf, "%g", double(r->fc(nullptr, argc, argv.data())));
          return buf;
-      case ConsoleRegistration::Kind::Void: r->vc(nullptr, argc, argv.data()); return "";
-      default: return "";
+      case ConsoleRegistration::Kind::Void:
+         r->vc(nullptr, argc, argv.data());
+         return "";
+      default:
+         return "";
       }
    }
    ADD_FAILURE() << "no script function " << argv[0];
