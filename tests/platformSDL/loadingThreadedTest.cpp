@@ -87,9 +87,6 @@ class LoadingThreaded : public WindowTest {
 protected:
    void SetUp() override
    {
-      // The software rasteriser's own worker threads are not ours to check; drawing on the
-      // calling thread leaves only the hand-over between our two threads.
-      setenv("LP_NUM_THREADS", "0", 0);
       WindowTest::SetUp();
       if (IsSkipped())
          return;

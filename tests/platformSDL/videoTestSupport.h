@@ -138,6 +138,9 @@ protected:
    {
       if (!haveDisplay())
          GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+      // Mesa's software rasteriser draws on the calling thread: its own worker threads are not
+      // ours to check under the thread and leak sanitizers, which cannot always stop them.
+      setenv("LP_NUM_THREADS", "0", 0);
       mLog.install();
       SDLDevice::backend() = {};
       SDLDevice::backend().listModes = [m = modes()] { return m; };
