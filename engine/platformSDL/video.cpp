@@ -339,11 +339,6 @@ void setWindowSize(std::int32_t w, std::int32_t h)
 
 namespace Platform {
 
-bool initWindow(const char*)
-{
-   return true;
-}
-
 void setWindowTitle(const char* title)
 {
    state().title = title ? title : "";

@@ -106,8 +106,7 @@ namespace Platform {
 // Opens the window with an OpenGL context at the given size; on failure shows the message
 // box and ends the program with code 1 (returns false only when the exit service returns).
 bool initVideo(std::int32_t w, std::int32_t h, const char* title);
-// Accepts and returns true; the window appears with initVideo.
-bool initWindow(const char* title);
+// initWindow (platform.h) accepts and returns true; the window appears with initVideo.
 // Keeps a copy of the title and sets it as the window caption.
 void setWindowTitle(const char* title);
 // "" before a title is set.
