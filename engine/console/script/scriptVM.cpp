@@ -77,6 +77,14 @@ ObjectRef ScriptVM::currentObject() const
    return {};
 }
 
+const char* ScriptVM::currentFileName() const
+{
+   for (auto it = mFrames.rbegin(); it != mFrames.rend(); ++it)
+      if (it->block->getFileName())
+         return it->block->getFileName();
+   return nullptr;
+}
+
 void ScriptVM::error(const Frame& f, std::uint32_t ip, const char* fmt, ...)
 {
    char msg[1024];
