@@ -264,6 +264,8 @@ long analyzeStack(const std::vector<std::uint32_t>& code, std::uint32_t begin, s
          std::int32_t pops = info.pops, pushes = info.pushes;
          switch (op) {
          case Op::JmpIfLocalLt:
+         case Op::JmpIfLocalLtNum:
+         case Op::AddLocalToLocal:
             if (code[ip + 1] >= numSlots) { error = "bad local slot"; return -1; }
             break;
          case Op::IncLocal:
@@ -308,6 +310,7 @@ long analyzeStack(const std::vector<std::uint32_t>& code, std::uint32_t begin, s
          case Op::JmpIfNot:
          case Op::JmpIfLt:
          case Op::JmpIfLocalLt:
+         case Op::JmpIfLocalLtNum:
             if (!reach(a, nd)) return -1;
             break;
          case Op::BeginObject:

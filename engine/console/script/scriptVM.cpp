@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace Script {
 
@@ -441,6 +442,24 @@ Value ScriptVM::run(std::size_t stopDepth)
             ip = code + a;
          } else
             ip += 2;
+         break;
+      }
+      case Op::AddLocalToLocal: {
+         Value& v = locals[a];
+         v.setNumber(v.toNumber() + locals[ip[1]].toNumber());
+         ip += 2;
+         break;
+      }
+      case Op::JmpIfLocalLtNum: {
+         const std::uint64_t bits = std::uint64_t(ip[2]) | (std::uint64_t(ip[3]) << 32);
+         double limit;
+         std::memcpy(&limit, &bits, sizeof limit);
+         if (locals[ip[1]].toNumber() < limit) {
+            if (code + a <= ip)
+               SPEND();
+            ip = code + a;
+         } else
+            ip += 4;
          break;
       }
       case Op::LoadLocalDyn: {
