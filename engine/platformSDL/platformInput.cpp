@@ -71,7 +71,8 @@ void setMouseGrab(bool grab)
    if (grab) {
       SDL_GetMouseState(&gGrab.savedX, &gGrab.savedY);
       SDL_WM_GrabInput(SDL_GRAB_ON);
-   } else {
+   }
+   else {
       SDL_WM_GrabInput(SDL_GRAB_OFF);
       SDL_WarpMouse(Uint16(gGrab.savedX), Uint16(gGrab.savedY));
    }

@@ -72,8 +72,8 @@ constexpr std::array<std::uint16_t, SDLInputManager::kKeyCount> buildKeyTable()
 constexpr auto kKeyTable = buildKeyTable();
 
 // Gamepad buttons 0..9; the rest have no code.
-constexpr std::uint16_t kButtonCodes[] = {XI_A,    XI_B,     XI_X,          XI_Y,          XI_LEFT_SHOULDER,
-                                          XI_RIGHT_SHOULDER, XI_BACK, XI_START, XI_LEFT_THUMB, XI_RIGHT_THUMB};
+constexpr std::uint16_t kButtonCodes[] = {
+    XI_A, XI_B, XI_X, XI_Y, XI_LEFT_SHOULDER, XI_RIGHT_SHOULDER, XI_BACK, XI_START, XI_LEFT_THUMB, XI_RIGHT_THUMB};
 constexpr std::uint16_t kButtonLogical[] = {LOGICAL_CLICK, LOGICAL_CANCEL};
 
 struct AxisInfo {
@@ -82,16 +82,16 @@ struct AxisInfo {
    float deadZone;
 };
 constexpr AxisInfo kAxes[SDLInputManager::kJoystickAxes] = {
-   {XI_THUMBLX, 1.0f / 32767.0f, 0.25f},  {XI_THUMBLY, -1.0f / 32767.0f, 0.25f},
-   {XI_THUMBRX, 1.0f / 32767.0f, 0.25f},  {XI_THUMBRY, -1.0f / 32767.0f, 0.25f},
-   {XI_LEFT_TRIGGER, 1.0f / 32767.0f, 0.1f}, {XI_RIGHT_TRIGGER, 1.0f / 32767.0f, 0.1f},
+    {XI_THUMBLX, 1.0f / 32767.0f, 0.25f},     {XI_THUMBLY, -1.0f / 32767.0f, 0.25f},
+    {XI_THUMBRX, 1.0f / 32767.0f, 0.25f},     {XI_THUMBRY, -1.0f / 32767.0f, 0.25f},
+    {XI_LEFT_TRIGGER, 1.0f / 32767.0f, 0.1f}, {XI_RIGHT_TRIGGER, 1.0f / 32767.0f, 0.1f},
 };
 
 // Buttons an axis would press beyond -0.75 and +0.75. None are assigned, so axes only move.
 constexpr std::uint8_t kNoButton = 255;
 constexpr std::uint8_t kAxisButtons[SDLInputManager::kJoystickAxes][2] = {
-   {kNoButton, kNoButton}, {kNoButton, kNoButton}, {kNoButton, kNoButton},
-   {kNoButton, kNoButton}, {kNoButton, kNoButton}, {kNoButton, kNoButton},
+    {kNoButton, kNoButton}, {kNoButton, kNoButton}, {kNoButton, kNoButton},
+    {kNoButton, kNoButton}, {kNoButton, kNoButton}, {kNoButton, kNoButton},
 };
 constexpr float kAxisButtonThreshold = 0.75f;
 
@@ -252,10 +252,17 @@ void SDLInputManager::processMouseButtonEvent(const SDL_MouseButtonEvent& event)
    }
    int number;
    switch (event.button) {
-   case SDL_BUTTON_LEFT: number = 0; break;
-   case SDL_BUTTON_RIGHT: number = 1; break;
-   case SDL_BUTTON_MIDDLE: number = 2; break;
-   default: return;
+   case SDL_BUTTON_LEFT:
+      number = 0;
+      break;
+   case SDL_BUTTON_RIGHT:
+      number = 1;
+      break;
+   case SDL_BUTTON_MIDDLE:
+      number = 2;
+      break;
+   default:
+      return;
    }
    post(makeEvent(MouseDeviceType, 0, ObjTypeButton, std::uint16_t(KEY_BUTTON0 + number),
                   pressed ? ActionMake : ActionBreak, pressed ? 1.0f : 0.0f, mModifiers));

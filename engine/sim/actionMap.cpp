@@ -78,8 +78,8 @@ const ActionMap::DeviceMap* ActionMap::findDeviceMap(std::uint32_t deviceType, s
    return nullptr;
 }
 
-const ActionMap::Node* ActionMap::findNode(std::uint32_t deviceType, std::uint32_t deviceInst,
-                                           std::uint16_t modifiers, std::uint16_t code) const
+const ActionMap::Node* ActionMap::findNode(std::uint32_t deviceType, std::uint32_t deviceInst, std::uint16_t modifiers,
+                                           std::uint16_t code) const
 {
    const DeviceMap* device = findDeviceMap(deviceType, deviceInst);
    if (!device)
@@ -125,12 +125,20 @@ bool ActionMap::processBind(int argc, const char** argv)
          case 'r':
          case 'R':
          case 's':
-         case 'S': node.flags |= HasScale; break;
+         case 'S':
+            node.flags |= HasScale;
+            break;
          case 'd':
-         case 'D': node.flags |= HasDeadZone; break;
+         case 'D':
+            node.flags |= HasDeadZone;
+            break;
          case 'i':
-         case 'I': node.flags |= Inverted; break;
-         default: Con::printError("Improperly specified bind for key: %s", argv[1]); return false;
+         case 'I':
+            node.flags |= Inverted;
+            break;
+         default:
+            Con::printError("Improperly specified bind for key: %s", argv[1]);
+            return false;
          }
       ++next;
       if ((node.flags & HasDeadZone) && next < argc) {
@@ -394,7 +402,8 @@ bool ActionMap::processInput(const InputEvent& event)
          if (r.flags & BindCommand) {
             if (!r.breakCommand.empty())
                Con::evaluate(r.breakCommand.c_str());
-         } else if (r.function) {
+         }
+         else if (r.function) {
             const std::string value =
                 formatValue(boundValue(event.fValue, r.flags, r.deadZoneBegin, r.deadZoneEnd, r.scaleFactor, true));
             Con::callFunction(r.function, {value.c_str()});
@@ -413,7 +422,8 @@ bool ActionMap::processInput(const InputEvent& event)
       if (node.flags & BindCommand) {
          if (!node.makeCommand.empty())
             Con::evaluate(node.makeCommand.c_str());
-      } else {
+      }
+      else {
          const std::string value = formatValue(
              boundValue(event.fValue, node.flags, node.deadZoneBegin, node.deadZoneEnd, node.scaleFactor, true));
          Con::callFunction(node.function, {value.c_str(), repeat});
@@ -422,9 +432,9 @@ bool ActionMap::processInput(const InputEvent& event)
    }
    if (event.action == ActionMove) {
       if (!(node.flags & BindCommand)) {
-         const std::string value = formatValue(boundValue(event.fValue, node.flags, node.deadZoneBegin,
-                                                          node.deadZoneEnd, node.scaleFactor,
-                                                          event.deviceType != MouseDeviceType));
+         const std::string value =
+             formatValue(boundValue(event.fValue, node.flags, node.deadZoneBegin, node.deadZoneEnd, node.scaleFactor,
+                                    event.deviceType != MouseDeviceType));
          Con::callFunction(node.function, {value.c_str(), repeat});
       }
       return true;

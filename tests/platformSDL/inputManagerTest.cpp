@@ -19,14 +19,25 @@ void feed(SDLInputManager& manager, const SDL_Event& e, std::uint32_t nowMs = 10
 {
    switch (e.type) {
    case SDL_KEYDOWN:
-   case SDL_KEYUP: manager.processKeyboardEvent(e.key); break;
+   case SDL_KEYUP:
+      manager.processKeyboardEvent(e.key);
+      break;
    case SDL_MOUSEBUTTONDOWN:
-   case SDL_MOUSEBUTTONUP: manager.processMouseButtonEvent(e.button); break;
-   case SDL_MOUSEMOTION: manager.processMouseMotionEvent(e.motion); break;
-   case SDL_JOYAXISMOTION: manager.processJoystickAxisEvent(e.jaxis); break;
+   case SDL_MOUSEBUTTONUP:
+      manager.processMouseButtonEvent(e.button);
+      break;
+   case SDL_MOUSEMOTION:
+      manager.processMouseMotionEvent(e.motion);
+      break;
+   case SDL_JOYAXISMOTION:
+      manager.processJoystickAxisEvent(e.jaxis);
+      break;
    case SDL_JOYBUTTONDOWN:
-   case SDL_JOYBUTTONUP: manager.processJoystickButtonEvent(e.jbutton, nowMs); break;
-   default: FAIL() << "no handler for SDL event " << int(e.type);
+   case SDL_JOYBUTTONUP:
+      manager.processJoystickButtonEvent(e.jbutton, nowMs);
+      break;
+   default:
+      FAIL() << "no handler for SDL event " << int(e.type);
    }
 }
 
@@ -62,90 +73,90 @@ TEST_P(InputEventTable, PostsExactlyTheseEvents)
 }
 
 const EventCase kEventCases[] = {
-   {"KeyMakeRepeatBreak",
-    false,
-    {key(true, SDLK_a, 'a'), key(true, SDLK_a, 'a'), key(true, SDLK_a, 'a'), key(false, SDLK_a)},
-    {"2/0 type:0xa obj:0x21 act:1 val:1 mod:0 ch:97", "2/0 type:0xa obj:0x21 act:4 val:1 mod:0 ch:97",
-     "2/0 type:0xa obj:0x21 act:4 val:1 mod:0 ch:97", "2/0 type:0xa obj:0x21 act:2 val:0 mod:0"}},
-   {"KeypadEnterAndDivideReadAsMainKeys",
-    false,
-    {key(true, SDLK_KP_ENTER), key(true, SDLK_RETURN, 13), key(true, SDLK_KP_DIVIDE, '/')},
-    {"2/0 type:0xa obj:0x3 act:1 val:1 mod:0", "2/0 type:0xa obj:0x3 act:1 val:1 mod:0 ch:13",
-     "2/0 type:0xa obj:0x45 act:1 val:1 mod:0 ch:47"}},
-   {"EitherShiftClearsBothBits",
-    false,
-    {key(true, SDLK_LSHIFT), key(true, SDLK_RSHIFT), key(false, SDLK_RSHIFT), key(true, SDLK_b, 'b')},
-    {"2/0 type:0xa obj:0x75 act:1 val:1 mod:0x3", "2/0 type:0xa obj:0x76 act:1 val:1 mod:0x3",
-     "2/0 type:0xa obj:0x76 act:2 val:0 mod:0", "2/0 type:0xa obj:0x22 act:1 val:1 mod:0 ch:98"}},
-   {"CtrlAndAltBits",
-    false,
-    {key(true, SDLK_RCTRL), key(true, SDLK_LALT), key(true, SDLK_F12), key(false, SDLK_LALT)},
-    {"2/0 type:0xa obj:0x72 act:1 val:1 mod:0xc", "2/0 type:0xa obj:0x73 act:1 val:1 mod:0x3c",
-     "2/0 type:0xa obj:0x62 act:1 val:1 mod:0x3c", "2/0 type:0xa obj:0x73 act:2 val:0 mod:0xc"}},
-   {"UnmappedSymbolsPostNothing",
-    false,
-    {key(true, SDLK_KP_EQUALS), key(true, SDLK_F13), key(true, SDLK_MENU), key(true, SDLK_LSUPER),
-     key(true, SDLKey(400)), key(false, SDLKey(400))},
-    {}},
-   {"WideCharactersLeaveTheCharacterEmpty",
-    false,
-    {key(true, SDLK_e, 0xE9), key(true, SDLK_KP5, '5'), key(true, SDLK_BACKQUOTE, '`')},
-    {"2/0 type:0xa obj:0x25 act:1 val:1 mod:0", "2/0 type:0xa obj:0x4b act:1 val:1 mod:0 ch:53",
-     "2/0 type:0xa obj:0x3b act:1 val:1 mod:0 ch:96"}},
-   {"MouseButtonsLeftRightMiddle",
-    false,
-    {button(true, SDL_BUTTON_LEFT), button(false, SDL_BUTTON_LEFT), button(true, SDL_BUTTON_RIGHT),
-     button(true, SDL_BUTTON_MIDDLE), button(true, 6), button(false, 7)},
-    {"1/0 type:0x2 obj:0x100 act:1 val:1 mod:0", "1/0 type:0x2 obj:0x100 act:2 val:0 mod:0",
-     "1/0 type:0x2 obj:0x101 act:1 val:1 mod:0", "1/0 type:0x2 obj:0x102 act:1 val:1 mod:0"}},
-   {"WheelMovesZOnRelease",
-    false,
-    {button(true, SDL_BUTTON_WHEELUP), button(false, SDL_BUTTON_WHEELUP), button(true, SDL_BUTTON_WHEELDOWN),
-     button(false, SDL_BUTTON_WHEELDOWN)},
-    {"1/0 type:0x20d obj:0 act:3 val:1 mod:0", "1/0 type:0x20d obj:0 act:3 val:-1 mod:0"}},
-   {"MotionWhileFreeIsAMouseMove",
-    false,
-    {key(true, SDLK_LSHIFT), motion(320, 200, 5, -3)},
-    {"2/0 type:0xa obj:0x75 act:1 val:1 mod:0x3", "move 320,200 mod:0x3"}},
-   {"MotionWhileGrabbedMovesTheAxes",
-    true,
-    {motion(320, 200, 5, -3), motion(321, 200, 0, 4), motion(321, 200, 0, 0)},
-    {"1/0 type:0x20b obj:0 act:3 val:5 mod:0", "1/0 type:0x20c obj:0 act:3 val:-3 mod:0",
-     "1/0 type:0x20c obj:0 act:3 val:4 mod:0"}},
-   {"SticksWithDeadZonesAndInvertedY",
-    false,
-    {axis(0, 0, 6553), axis(0, 0, 16384), axis(1, 1, 16384), axis(2, 3, -32767), axis(3, 2, -8191)},
-    {"4/0 type:0 obj:0x301 act:3 val:0 mod:0", "4/0 type:0 obj:0x301 act:3 val:0.500015 mod:0",
-     "4/1 type:0 obj:0x302 act:3 val:-0.500015 mod:0", "4/2 type:0 obj:0x304 act:3 val:1 mod:0",
-     "4/3 type:0 obj:0x303 act:3 val:0 mod:0"}},
-   {"TriggersWithTheSmallerDeadZone",
-    false,
-    {axis(0, 4, 3000), axis(0, 4, 4915), axis(0, 5, 32767)},
-    {"4/0 type:0 obj:0x305 act:3 val:0 mod:0", "4/0 type:0 obj:0x305 act:3 val:0.149998 mod:0",
-     "4/0 type:0 obj:0x306 act:3 val:1 mod:0"}},
-   {"AxesBeyondTheThresholdPressNoButtons",
-    false,
-    {axis(0, 0, 32767), axis(0, 0, 0), axis(0, 0, -32767)},
-    {"4/0 type:0 obj:0x301 act:3 val:1 mod:0", "4/0 type:0 obj:0x301 act:3 val:0 mod:0",
-     "4/0 type:0 obj:0x301 act:3 val:-1 mod:0"}},
-   {"OutOfRangeJoysticksAxesAndButtonsPostNothing",
-    false,
-    {axis(4, 0, 32767), axis(0, 6, 32767), joyButton(true, 4, 0), joyButton(true, 0, 10), joyButton(false, 0, 19),
-     joyButton(true, 0, 20)},
-    {}},
-   {"GamepadButtonsAndTheirLogicalClicks",
-    false,
-    {joyButton(true, 1, 0), joyButton(false, 1, 0), joyButton(true, 0, 1), joyButton(true, 2, 3),
-     joyButton(false, 3, 9)},
-    {"4/1 type:0 obj:0x317 act:1 val:1 mod:0", "5/1 type:0 obj:0x404 act:1 val:1 mod:0x100",
-     "4/1 type:0 obj:0x317 act:2 val:0 mod:0", "5/1 type:0 obj:0x404 act:2 val:0 mod:0x400",
-     "4/0 type:0 obj:0x318 act:1 val:1 mod:0", "5/0 type:0 obj:0x405 act:1 val:1 mod:0x100",
-     "4/2 type:0 obj:0x320 act:1 val:1 mod:0", "4/3 type:0 obj:0x314 act:2 val:0 mod:0"}},
-   {"GamepadEventsCarryHeldModifiers",
-    false,
-    {key(true, SDLK_LCTRL), joyButton(true, 0, 1)},
-    {"2/0 type:0xa obj:0x71 act:1 val:1 mod:0xc", "4/0 type:0 obj:0x318 act:1 val:1 mod:0xc",
-     "5/0 type:0 obj:0x405 act:1 val:1 mod:0x10c"}},
+    {"KeyMakeRepeatBreak",
+     false,
+     {key(true, SDLK_a, 'a'), key(true, SDLK_a, 'a'), key(true, SDLK_a, 'a'), key(false, SDLK_a)},
+     {"2/0 type:0xa obj:0x21 act:1 val:1 mod:0 ch:97", "2/0 type:0xa obj:0x21 act:4 val:1 mod:0 ch:97",
+      "2/0 type:0xa obj:0x21 act:4 val:1 mod:0 ch:97", "2/0 type:0xa obj:0x21 act:2 val:0 mod:0"}},
+    {"KeypadEnterAndDivideReadAsMainKeys",
+     false,
+     {key(true, SDLK_KP_ENTER), key(true, SDLK_RETURN, 13), key(true, SDLK_KP_DIVIDE, '/')},
+     {"2/0 type:0xa obj:0x3 act:1 val:1 mod:0", "2/0 type:0xa obj:0x3 act:1 val:1 mod:0 ch:13",
+      "2/0 type:0xa obj:0x45 act:1 val:1 mod:0 ch:47"}},
+    {"EitherShiftClearsBothBits",
+     false,
+     {key(true, SDLK_LSHIFT), key(true, SDLK_RSHIFT), key(false, SDLK_RSHIFT), key(true, SDLK_b, 'b')},
+     {"2/0 type:0xa obj:0x75 act:1 val:1 mod:0x3", "2/0 type:0xa obj:0x76 act:1 val:1 mod:0x3",
+      "2/0 type:0xa obj:0x76 act:2 val:0 mod:0", "2/0 type:0xa obj:0x22 act:1 val:1 mod:0 ch:98"}},
+    {"CtrlAndAltBits",
+     false,
+     {key(true, SDLK_RCTRL), key(true, SDLK_LALT), key(true, SDLK_F12), key(false, SDLK_LALT)},
+     {"2/0 type:0xa obj:0x72 act:1 val:1 mod:0xc", "2/0 type:0xa obj:0x73 act:1 val:1 mod:0x3c",
+      "2/0 type:0xa obj:0x62 act:1 val:1 mod:0x3c", "2/0 type:0xa obj:0x73 act:2 val:0 mod:0xc"}},
+    {"UnmappedSymbolsPostNothing",
+     false,
+     {key(true, SDLK_KP_EQUALS), key(true, SDLK_F13), key(true, SDLK_MENU), key(true, SDLK_LSUPER),
+      key(true, SDLKey(400)), key(false, SDLKey(400))},
+     {}},
+    {"WideCharactersLeaveTheCharacterEmpty",
+     false,
+     {key(true, SDLK_e, 0xE9), key(true, SDLK_KP5, '5'), key(true, SDLK_BACKQUOTE, '`')},
+     {"2/0 type:0xa obj:0x25 act:1 val:1 mod:0", "2/0 type:0xa obj:0x4b act:1 val:1 mod:0 ch:53",
+      "2/0 type:0xa obj:0x3b act:1 val:1 mod:0 ch:96"}},
+    {"MouseButtonsLeftRightMiddle",
+     false,
+     {button(true, SDL_BUTTON_LEFT), button(false, SDL_BUTTON_LEFT), button(true, SDL_BUTTON_RIGHT),
+      button(true, SDL_BUTTON_MIDDLE), button(true, 6), button(false, 7)},
+     {"1/0 type:0x2 obj:0x100 act:1 val:1 mod:0", "1/0 type:0x2 obj:0x100 act:2 val:0 mod:0",
+      "1/0 type:0x2 obj:0x101 act:1 val:1 mod:0", "1/0 type:0x2 obj:0x102 act:1 val:1 mod:0"}},
+    {"WheelMovesZOnRelease",
+     false,
+     {button(true, SDL_BUTTON_WHEELUP), button(false, SDL_BUTTON_WHEELUP), button(true, SDL_BUTTON_WHEELDOWN),
+      button(false, SDL_BUTTON_WHEELDOWN)},
+     {"1/0 type:0x20d obj:0 act:3 val:1 mod:0", "1/0 type:0x20d obj:0 act:3 val:-1 mod:0"}},
+    {"MotionWhileFreeIsAMouseMove",
+     false,
+     {key(true, SDLK_LSHIFT), motion(320, 200, 5, -3)},
+     {"2/0 type:0xa obj:0x75 act:1 val:1 mod:0x3", "move 320,200 mod:0x3"}},
+    {"MotionWhileGrabbedMovesTheAxes",
+     true,
+     {motion(320, 200, 5, -3), motion(321, 200, 0, 4), motion(321, 200, 0, 0)},
+     {"1/0 type:0x20b obj:0 act:3 val:5 mod:0", "1/0 type:0x20c obj:0 act:3 val:-3 mod:0",
+      "1/0 type:0x20c obj:0 act:3 val:4 mod:0"}},
+    {"SticksWithDeadZonesAndInvertedY",
+     false,
+     {axis(0, 0, 6553), axis(0, 0, 16384), axis(1, 1, 16384), axis(2, 3, -32767), axis(3, 2, -8191)},
+     {"4/0 type:0 obj:0x301 act:3 val:0 mod:0", "4/0 type:0 obj:0x301 act:3 val:0.500015 mod:0",
+      "4/1 type:0 obj:0x302 act:3 val:-0.500015 mod:0", "4/2 type:0 obj:0x304 act:3 val:1 mod:0",
+      "4/3 type:0 obj:0x303 act:3 val:0 mod:0"}},
+    {"TriggersWithTheSmallerDeadZone",
+     false,
+     {axis(0, 4, 3000), axis(0, 4, 4915), axis(0, 5, 32767)},
+     {"4/0 type:0 obj:0x305 act:3 val:0 mod:0", "4/0 type:0 obj:0x305 act:3 val:0.149998 mod:0",
+      "4/0 type:0 obj:0x306 act:3 val:1 mod:0"}},
+    {"AxesBeyondTheThresholdPressNoButtons",
+     false,
+     {axis(0, 0, 32767), axis(0, 0, 0), axis(0, 0, -32767)},
+     {"4/0 type:0 obj:0x301 act:3 val:1 mod:0", "4/0 type:0 obj:0x301 act:3 val:0 mod:0",
+      "4/0 type:0 obj:0x301 act:3 val:-1 mod:0"}},
+    {"OutOfRangeJoysticksAxesAndButtonsPostNothing",
+     false,
+     {axis(4, 0, 32767), axis(0, 6, 32767), joyButton(true, 4, 0), joyButton(true, 0, 10), joyButton(false, 0, 19),
+      joyButton(true, 0, 20)},
+     {}},
+    {"GamepadButtonsAndTheirLogicalClicks",
+     false,
+     {joyButton(true, 1, 0), joyButton(false, 1, 0), joyButton(true, 0, 1), joyButton(true, 2, 3),
+      joyButton(false, 3, 9)},
+     {"4/1 type:0 obj:0x317 act:1 val:1 mod:0", "5/1 type:0 obj:0x404 act:1 val:1 mod:0x100",
+      "4/1 type:0 obj:0x317 act:2 val:0 mod:0", "5/1 type:0 obj:0x404 act:2 val:0 mod:0x400",
+      "4/0 type:0 obj:0x318 act:1 val:1 mod:0", "5/0 type:0 obj:0x405 act:1 val:1 mod:0x100",
+      "4/2 type:0 obj:0x320 act:1 val:1 mod:0", "4/3 type:0 obj:0x314 act:2 val:0 mod:0"}},
+    {"GamepadEventsCarryHeldModifiers",
+     false,
+     {key(true, SDLK_LCTRL), joyButton(true, 0, 1)},
+     {"2/0 type:0xa obj:0x71 act:1 val:1 mod:0xc", "4/0 type:0 obj:0x318 act:1 val:1 mod:0xc",
+      "5/0 type:0 obj:0x405 act:1 val:1 mod:0x10c"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, InputEventTable, ::testing::ValuesIn(kEventCases),
@@ -159,16 +170,55 @@ TEST_F(InputManagerTest, KeyTableCoversTheNamedSymbols)
       std::uint16_t code;
    };
    const Pair pairs[] = {
-      {SDLK_BACKSPACE, 1},  {SDLK_TAB, 2},        {SDLK_PAUSE, 7},       {SDLK_ESCAPE, 9},      {SDLK_SPACE, 10},
-      {SDLK_0, 23},         {SDLK_9, 32},         {SDLK_z, 58},          {SDLK_QUOTE, 66},      {SDLK_COMMA, 67},
-      {SDLK_MINUS, 60},     {SDLK_PERIOD, 68},    {SDLK_SEMICOLON, 65},  {SDLK_EQUALS, 61},     {SDLK_LEFTBRACKET, 62},
-      {SDLK_BACKSLASH, 64}, {SDLK_RIGHTBRACKET, 63}, {SDLK_DELETE, 21},  {SDLK_KP0, 70},        {SDLK_KP9, 79},
-      {SDLK_KP_PERIOD, 84}, {SDLK_KP_MULTIPLY, 80}, {SDLK_KP_MINUS, 83}, {SDLK_KP_PLUS, 81},    {SDLK_UP, 16},
-      {SDLK_DOWN, 18},      {SDLK_RIGHT, 17},     {SDLK_LEFT, 15},       {SDLK_INSERT, 20},     {SDLK_HOME, 14},
-      {SDLK_END, 13},       {SDLK_PAGEUP, 12},    {SDLK_PAGEDOWN, 11},   {SDLK_F1, 87},         {SDLK_NUMLOCK, 111},
-      {SDLK_CAPSLOCK, 8},   {SDLK_SCROLLOCK, 112}, {SDLK_PRINT, 19},     {SDLK_HELP, 0},        {SDLK_SYSREQ, 0},
-      {SDLK_BREAK, 0},      {SDLK_POWER, 0},      {SDLK_EURO, 0},        {SDLK_UNDO, 0},        {SDLK_MODE, 0},
-      {SDLK_COMPOSE, 0},    {SDLK_RMETA, 0},      {-1, 0},               {323, 0},
+       {SDLK_BACKSPACE, 1},
+       {SDLK_TAB, 2},
+       {SDLK_PAUSE, 7},
+       {SDLK_ESCAPE, 9},
+       {SDLK_SPACE, 10},
+       {SDLK_0, 23},
+       {SDLK_9, 32},
+       {SDLK_z, 58},
+       {SDLK_QUOTE, 66},
+       {SDLK_COMMA, 67},
+       {SDLK_MINUS, 60},
+       {SDLK_PERIOD, 68},
+       {SDLK_SEMICOLON, 65},
+       {SDLK_EQUALS, 61},
+       {SDLK_LEFTBRACKET, 62},
+       {SDLK_BACKSLASH, 64},
+       {SDLK_RIGHTBRACKET, 63},
+       {SDLK_DELETE, 21},
+       {SDLK_KP0, 70},
+       {SDLK_KP9, 79},
+       {SDLK_KP_PERIOD, 84},
+       {SDLK_KP_MULTIPLY, 80},
+       {SDLK_KP_MINUS, 83},
+       {SDLK_KP_PLUS, 81},
+       {SDLK_UP, 16},
+       {SDLK_DOWN, 18},
+       {SDLK_RIGHT, 17},
+       {SDLK_LEFT, 15},
+       {SDLK_INSERT, 20},
+       {SDLK_HOME, 14},
+       {SDLK_END, 13},
+       {SDLK_PAGEUP, 12},
+       {SDLK_PAGEDOWN, 11},
+       {SDLK_F1, 87},
+       {SDLK_NUMLOCK, 111},
+       {SDLK_CAPSLOCK, 8},
+       {SDLK_SCROLLOCK, 112},
+       {SDLK_PRINT, 19},
+       {SDLK_HELP, 0},
+       {SDLK_SYSREQ, 0},
+       {SDLK_BREAK, 0},
+       {SDLK_POWER, 0},
+       {SDLK_EURO, 0},
+       {SDLK_UNDO, 0},
+       {SDLK_MODE, 0},
+       {SDLK_COMPOSE, 0},
+       {SDLK_RMETA, 0},
+       {-1, 0},
+       {323, 0},
    };
    for (const Pair& p : pairs)
       EXPECT_EQ(SDLInputManager::keyCodeForSymbol(p.sym), p.code) << "symbol " << p.sym;
@@ -232,8 +282,8 @@ TEST_F(InputManagerTest, ProcessTakesQueuedInputOnlyWhileEnabled)
    e = button(true, SDL_BUTTON_LEFT);
    ASSERT_EQ(SDL_PushEvent(&e), 0);
    manager.process();
-   EXPECT_EQ(game.take(), (Texts{"1/0 type:0x2 obj:0x100 act:1 val:1 mod:0",
-                                 "2/0 type:0xa obj:0x38 act:1 val:1 mod:0 ch:120"}))
+   EXPECT_EQ(game.take(),
+             (Texts{"1/0 type:0x2 obj:0x100 act:1 val:1 mod:0", "2/0 type:0xa obj:0x38 act:1 val:1 mod:0 ch:120"}))
        << "mouse before keyboard";
 
    manager.disable();
@@ -301,7 +351,7 @@ TEST_F(InputScriptTest, BuildsLogicalEvents)
                               "5/0 type:0 obj:0x404 act:0 val:0 mod:0x400",
                               "5/0 type:0 obj:0x405 act:0 val:0 mod:0x100",
                               "5/0 type:0 obj:0x405 act:0 val:0 mod:0x400",
-                           }));
+                          }));
 }
 
 TEST_F(InputScriptTest, DefaultPlayerName)

@@ -152,6 +152,10 @@ struct DescriptorCase {
    std::uint16_t modifiers;
    std::uint16_t code;
 };
+void PrintTo(const DescriptorCase& c, std::ostream* os)
+{
+   *os << '"' << c.text << '"';
+}
 class KeyDescriptorTable : public ::testing::TestWithParam<DescriptorCase> {};
 TEST_P(KeyDescriptorTable, Parses)
 {
@@ -187,9 +191,10 @@ TEST_F(ActionMapTest, DeviceNamesAndKeyStrings)
       bool ok;
       std::uint32_t type, inst;
    };
-   for (const Device& d : {Device{"keyboard", true, 2, 0}, Device{"mouse", true, 1, 0}, Device{"Mouse0", true, 1, 0},
-                           Device{"mouse-3", true, 1, 0}, Device{"joystick2", true, 3, 2}, Device{"gamepad1", true, 4, 1},
-                           Device{"gamepadx", false, 0, 0}, Device{"logical", false, 0, 0}, Device{"", false, 0, 0}}) {
+   for (const Device& d :
+        {Device{"keyboard", true, 2, 0}, Device{"mouse", true, 1, 0}, Device{"Mouse0", true, 1, 0},
+         Device{"mouse-3", true, 1, 0}, Device{"joystick2", true, 3, 2}, Device{"gamepad1", true, 4, 1},
+         Device{"gamepadx", false, 0, 0}, Device{"logical", false, 0, 0}, Device{"", false, 0, 0}}) {
       std::uint32_t type = 0, inst = 0;
       EXPECT_EQ(ActionMap::getDeviceTypeAndInstance(d.name, type, inst), d.ok) << d.name;
       if (d.ok) {
@@ -216,6 +221,10 @@ struct BindErrorCase {
    std::vector<const char*> args;
    const char* message;
 };
+void PrintTo(const BindErrorCase& c, std::ostream* os)
+{
+   *os << c.message;
+}
 class BindErrorTable : public ActionMapTest, public ::testing::WithParamInterface<BindErrorCase> {};
 TEST_P(BindErrorTable, PrintsAndBindsNothing)
 {
@@ -242,7 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "ActionMap::processBindCmd: "
                       "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx' exceeds the command buffer "
                       "length (63)"},
-        BindErrorCase{{"unbind", "keyboard", "a"}, "The input event specified by keyboard a is not in this action map!"}));
+        BindErrorCase{{"unbind", "keyboard", "a"},
+                      "The input event specified by keyboard a is not in this action map!"}));
 
 // --- routing -------------------------------------------------------------------------------
 
@@ -342,7 +352,7 @@ TEST_F(ActionMapTest, ModifierFallbackAndRepeatFlag)
    call(a, {"bind", "keyboard", "b", "amFnB"});
    call(a, {"bind", "gamepad0", "btn_a", "amFnB"});
    a->pushActive();
-   EXPECT_TRUE(ActionMap::handleEvent(keyEvent(KEY_A, ActionMake, ModShift)));   // right shift sets both bits
+   EXPECT_TRUE(ActionMap::handleEvent(keyEvent(KEY_A, ActionMake, ModShift))); // right shift sets both bits
    EXPECT_FALSE(ActionMap::handleEvent(keyEvent(KEY_A, ActionMake, 0)));
    EXPECT_TRUE(ActionMap::handleEvent(keyEvent(KEY_A + 1, ActionMake, ModShift | ModCtrl)));
    // Modifiers released before the key: the release still runs.
@@ -422,6 +432,7 @@ void runSavedScript(const std::string& text)
       if (line.rfind("new ActionMap(", 0) == 0) {
          map = new ActionMap;
          ASSERT_TRUE(map->registerObjectWithName(line.substr(14, line.size() - 16).c_str()));
+         map->getDefaultParentGroup()->addObject(map);
          continue;
       }
       ASSERT_NE(map, nullptr);
@@ -479,6 +490,8 @@ TEST_F(ActionMapTest, SavedMapRecreatesTheSameBindings)
    EXPECT_EQ(takeLines().size(), 6u) << "no file: printed";
    ActionMap* unnamed = new ActionMap;
    ASSERT_TRUE(unnamed->registerObject());
+   Sim::getActionMapGroup()->addObject(unnamed);
+   takeLines();
    EXPECT_FALSE(unnamed->save(nullptr, false));
    EXPECT_EQ(takeLines().size(), 1u);
 }
