@@ -31,6 +31,12 @@ function(mw_test_folder dir)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE mw_engine GTest::gtest GTest::gmock mw_testsupport)
   target_compile_definitions(${target} PRIVATE MW_SOURCE_DIR="${PROJECT_SOURCE_DIR}" MW_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # Suites that open windows share one X server and start servers of their own: they take
+  # turns, since a loaded server refuses connections and real input events reach any window.
+  set(lock "")
+  if(rel MATCHES "^(platformSDL|gui|game)")
+    set(lock RESOURCE_LOCK x11display)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "MW_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "MW_BINARY_DIR=${PROJECT_BINARY_DIR}" ${lock})
 endfunction()
