@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
    if (size > 0 && (data[0] & 0x80)) {
       std::memcpy(e.data, data, size); // a raw datagram of any type
       length = size;
-   } else {
+   }
+   else {
       e.data[0] = NetConnection::DataPacket;
       const std::uint32_t seq = ++world->sequence;
       std::memcpy(e.data + 1, &seq, 4);

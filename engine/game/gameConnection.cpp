@@ -256,7 +256,8 @@ void GameConnection::getMoveList(const Move** moves, std::uint32_t* count)
    if (isConnectionToServer()) {
       first = std::min<std::uint32_t>(mFirstUnprocessed, std::uint32_t(mMoveList.size()));
       n = std::uint32_t(mMoveList.size()) - first;
-   } else {
+   }
+   else {
       n = std::min<std::uint32_t>(std::uint32_t(mMoveList.size()), mMoveCredit);
    }
    mMoveScratch.assign(mMoveList.begin() + first, mMoveList.begin() + first + n);
@@ -391,8 +392,7 @@ void GameConnection::updateLagIcon()
 {
    if (!isConnectionToServer())
       return;
-   const bool lagging =
-       isEstablished() && GNetInterface->getTimeMs() - getLastReceiveTime() > kLagThresholdMs;
+   const bool lagging = isEstablished() && GNetInterface->getTimeMs() - getLastReceiveTime() > kLagThresholdMs;
    if (lagging == mLagging)
       return;
    mLagging = lagging;

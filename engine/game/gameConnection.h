@@ -111,12 +111,12 @@ private:
 
    std::deque<Move> mMoveList;
    std::vector<Move> mMoveScratch;
-   std::uint32_t mFirstUnprocessed = 0; // client: moves of the list already run locally
-   std::uint32_t mNextMoveId = 1;       // client
-   std::uint32_t mLastSentMoveId = 0;   // client
-   std::uint32_t mLastReceivedMoveId = 0; // server
+   std::uint32_t mFirstUnprocessed = 0;    // client: moves of the list already run locally
+   std::uint32_t mNextMoveId = 1;          // client
+   std::uint32_t mLastSentMoveId = 0;      // client
+   std::uint32_t mLastReceivedMoveId = 0;  // server
    std::uint32_t mLastProcessedMoveId = 0; // server; acknowledged to the client
-   std::uint32_t mMoveCredit = 0;       // server
+   std::uint32_t mMoveCredit = 0;          // server
    bool mLagging = false;
 
    static Move sNextMove;

@@ -169,16 +169,15 @@ std::uint32_t BitStream::readInt(std::uint32_t bitCount)
    bitCount = std::clamp<std::uint32_t>(bitCount, 1, 32);
    std::uint8_t b[4] = {};
    readBits(bitCount, b);
-   return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
-          (std::uint32_t(b[3]) << 24);
+   return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 24);
 }
 
 void BitStream::writeSignedInt(std::int32_t value, std::uint32_t bitCount)
 {
    bitCount = std::clamp<std::uint32_t>(bitCount, 2, 32);
    const std::uint32_t maxMagnitude = (bitCount == 32) ? 0x7FFFFFFFu : (1u << (bitCount - 1)) - 1;
-   const std::uint32_t magnitude =
-       std::min<std::uint32_t>(value < 0 ? std::uint32_t(0) - std::uint32_t(value) : std::uint32_t(value), maxMagnitude);
+   const std::uint32_t magnitude = std::min<std::uint32_t>(
+       value < 0 ? std::uint32_t(0) - std::uint32_t(value) : std::uint32_t(value), maxMagnitude);
    writeFlag(value < 0);
    writeInt(magnitude, bitCount - 1);
 }
@@ -345,8 +344,8 @@ void BitStream::readAffineTransform(MatrixF* m)
    read(&q.x);
    read(&q.y);
    read(&q.z);
-   if (!isValid() || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) ||
-       !std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(pos.z)) {
+   if (!isValid() || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(pos.x) ||
+       !std::isfinite(pos.y) || !std::isfinite(pos.z)) {
       setError();
       m->identity();
       return;
@@ -364,7 +363,7 @@ void BitStream::writeNormalVector(const Point3F& n, std::uint32_t bitCount)
    v.normalize();
    if (v.isZero())
       v.set(0.0f, 0.0f, 1.0f);
-   const float phi = std::atan2(v.x, v.y) / std::numbers::pi_v<float>;        // -1..1
+   const float phi = std::atan2(v.x, v.y) / std::numbers::pi_v<float>;                      // -1..1
    const float theta = std::acos(std::clamp(v.z, -1.0f, 1.0f)) / std::numbers::pi_v<float>; // 0..1
    writeSignedFloat(phi, bitCount);
    writeFloat(theta, bitCount);

@@ -139,7 +139,8 @@ bool NetConnection::connect(const char* addressText)
       mSendSequence = 0;
       setConnectionToServer();
       mState = AwaitingConnectResponse;
-   } else if (mState != AwaitingConnectResponse) {
+   }
+   else if (mState != AwaitingConnectResponse) {
       return false;
    }
 
@@ -415,11 +416,12 @@ bool NetConnection::readMessages(BitStream* stream)
 
       SimDataBlock* db = nullptr;
       bool fresh = false;
-      auto found = mReceivedDataBlocks.find(id);
+      SimDataBlock* existing = findReceivedDataBlock(id);
       AbstractClassRep* rep = AbstractClassRep::findClassRep(NetClassGroupGame, NetClassTypeDataBlock, classId);
-      if (found != mReceivedDataBlocks.end() && found->second->getClassRep() == rep) {
-         db = found->second;
-      } else {
+      if (existing && existing->getClassRep() == rep) {
+         db = existing;
+      }
+      else {
          ConsoleObject* made = rep ? rep->create() : nullptr;
          db = dynamic_cast<SimDataBlock*>(made);
          if (!db) {
@@ -449,8 +451,7 @@ bool NetConnection::readMessages(BitStream* stream)
       stream->setBitPosition(start + length);
 
       if (fresh) {
-         if (found != mReceivedDataBlocks.end())
-            mReceivedDataBlocks.erase(found);
+         forgetReceivedDataBlock(id);
          if (!Sim::findObjectById(id)) {
             // A remote server: the copy takes the server's id so that references resolve.
             if (!db->registerObjectWithId(id)) {
@@ -458,10 +459,11 @@ bool NetConnection::readMessages(BitStream* stream)
                delete db;
                continue;
             }
-         } else {
-            mOwnedDataBlocks.push_back(db);
+            mRegisteredDataBlocks.insert(id);
          }
-         mReceivedDataBlocks[id] = db;
+         else {
+            mOwnedDataBlocks[id] = db;
+         }
       }
       char errorBuffer[256] = "";
       if (!db->preload(false, errorBuffer))
@@ -473,17 +475,32 @@ bool NetConnection::readMessages(BitStream* stream)
 
 SimDataBlock* NetConnection::findReceivedDataBlock(SimObjectId id) const
 {
-   auto it = mReceivedDataBlocks.find(id);
-   return it == mReceivedDataBlocks.end() ? nullptr : it->second;
+   if (auto it = mOwnedDataBlocks.find(id); it != mOwnedDataBlocks.end())
+      return it->second;
+   // Registered copies belong to the Sim and may be deleted there: look them up each time.
+   if (mRegisteredDataBlocks.count(id))
+      return dynamic_cast<SimDataBlock*>(Sim::findObjectById(id));
+   return nullptr;
+}
+
+void NetConnection::forgetReceivedDataBlock(SimObjectId id)
+{
+   if (auto it = mOwnedDataBlocks.find(id); it != mOwnedDataBlocks.end()) {
+      delete it->second;
+      mOwnedDataBlocks.erase(it);
+   }
+   if (mRegisteredDataBlocks.erase(id))
+      if (SimObject* old = Sim::findObjectById(id))
+         old->deleteObject();
 }
 
 void NetConnection::clearReceivedDataBlocks()
 {
-   for (SimDataBlock* db : mOwnedDataBlocks)
+   for (auto& [id, db] : mOwnedDataBlocks)
       delete db;
    mOwnedDataBlocks.clear();
-   // Registered copies belong to the Sim (the DataBlockGroup).
-   mReceivedDataBlocks.clear();
+   // Registered copies stay with the Sim (the DataBlockGroup).
+   mRegisteredDataBlocks.clear();
 }
 
 // --- tagged strings -------------------------------------------------------------------------
@@ -744,8 +761,8 @@ void NetConnection::writeGhosts(BitStream* stream)
          break; // full: the rest waits for the next packet
       }
       if (!length.fits()) {
-         Con::printError("%s: the update of %s %u exceeds %u bits and was dropped.", getClassName(), obj->getClassName(),
-                         obj->getId(), (1u << kGhostUpdateLengthBits) - 1);
+         Con::printError("%s: the update of %s %u exceeds %u bits and was dropped.", getClassName(),
+                         obj->getClassName(), obj->getId(), (1u << kGhostUpdateLengthBits) - 1);
          stream->setBitPosition(start);
          info->updateMask = 0;
          continue;
@@ -853,7 +870,8 @@ bool NetConnection::readGhosts(BitStream* stream)
                ghost->mServerObject = source;
                source->registerPointer(&ghost->mServerObject);
             }
-      } else {
+      }
+      else {
          ghost = static_cast<NetObject*>(slot);
          if (!ghost) {
             std::snprintf(text, sizeof(text), "update for unknown ghost %u", index);

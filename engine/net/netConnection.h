@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class BitStream;
@@ -43,7 +44,7 @@ struct GhostInfo {
    std::uint32_t flags = 0;
    std::int32_t updateSkips = 0;
    float priority = 0.0f;
-   std::uint32_t listIndex = 0;     // place in the connection's record list
+   std::uint32_t listIndex = 0;        // place in the connection's record list
    GhostInfo* nextObjectRef = nullptr; // the object's next record (another connection)
    GhostInfo* prevObjectRef = nullptr;
 };
@@ -62,7 +63,7 @@ public:
    };
    enum State : std::uint8_t { NotConnected, AwaitingConnectResponse, Connected, Disconnected };
 
-   static constexpr std::uint32_t kMaxPacketSize = 32768;     // bytes
+   static constexpr std::uint32_t kMaxPacketSize = 32768; // bytes
    static constexpr std::uint32_t kGhostIndexBitSize = 12;
    static constexpr std::uint32_t kMaxGhostCount = 1u << kGhostIndexBitSize;
    static constexpr std::uint32_t kGhostUpdateLengthBits = 16; // bits of one update, at most 65535
@@ -195,6 +196,7 @@ private:
    void freeGhostInfo(GhostInfo* info);
    void clearClientGhosts();
    void clearReceivedDataBlocks();
+   void forgetReceivedDataBlock(SimObjectId id);
    bool isPacketError() const { return !mLastError.empty(); }
 
    State mState = NotConnected;
@@ -218,14 +220,14 @@ private:
    bool mGhosting = false;
    std::vector<GhostInfo*> mGhostArray; // by ghost index, null for a free index
    std::vector<std::uint32_t> mFreeGhostIndices;
-   std::vector<GhostInfo*> mGhostList;  // every record, in no order
+   std::vector<GhostInfo*> mGhostList; // every record, in no order
    std::vector<SimObjectId> mDataBlockQueue;
    std::vector<std::uint32_t> mSentStrings; // string ids this peer knows (sorted)
 
    // Client side.
-   std::vector<SimObject*> mLocalGhosts; // by ghost index; registered pointers
-   std::unordered_map<SimObjectId, SimDataBlock*> mReceivedDataBlocks;
-   std::vector<SimDataBlock*> mOwnedDataBlocks; // copies that could not take their id
+   std::vector<SimObject*> mLocalGhosts;                            // by ghost index; registered pointers
+   std::unordered_map<SimObjectId, SimDataBlock*> mOwnedDataBlocks; // copies whose id was taken
+   std::unordered_set<SimObjectId> mRegisteredDataBlocks;           // copies registered under their id
    std::unordered_map<std::uint32_t, NetStringHandle> mRemoteStrings;
 
    std::vector<std::uint8_t> mPacketBuffer;

@@ -196,7 +196,8 @@ void NetInterface::handleConnectResponse(std::uint8_t type, std::int32_t sourceS
          conn->mState = NetConnection::Connected;
          conn->mLastReceiveMs = getTimeMs();
          conn->onConnectionEstablished(true);
-      } else {
+      }
+      else {
          conn->mState = NetConnection::Disconnected;
          Net::closeConnectTo(conn->mSendSlot);
          conn->mSendSlot = -1;
@@ -242,10 +243,12 @@ void NetInterface::checkConnectTimeouts()
             Net::closeConnectTo(c->mSendSlot);
             c->mSendSlot = -1;
             c->onConnectTimedOut();
-         } else {
+         }
+         else {
             c->connect(nullptr); // resend
          }
-      } else if (c->mState == NetConnection::Connected && now - c->mLastReceiveMs > kConnectionTimeoutMs) {
+      }
+      else if (c->mState == NetConnection::Connected && now - c->mLastReceiveMs > kConnectionTimeoutMs) {
          c->disconnect("Timed out");
          c->onConnectionTimedOut();
       }

@@ -109,7 +109,7 @@ private:
    friend struct GhostInfo;
 
    std::uint32_t mNetFlags = 0;
-   SimObject* mServerObject = nullptr;  // registered pointer; clears itself
+   SimObject* mServerObject = nullptr;   // registered pointer; clears itself
    GhostInfo* mFirstObjectRef = nullptr; // this object's ghost records, one per connection
    GameConnection* mControllingConnection = nullptr;
 };

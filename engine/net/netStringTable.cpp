@@ -32,10 +32,12 @@ std::uint32_t NetStringTable::addString(const char* text)
    if (!mFree.empty()) {
       id = mFree.back();
       mFree.pop_back();
-   } else if (mById.size() <= kMaxStrings) {
+   }
+   else if (mById.size() <= kMaxStrings) {
       id = std::uint32_t(mById.size());
       mById.emplace_back();
-   } else {
+   }
+   else {
       Con::printError("NetStringTable: table full, \"%s\" was not tagged.", text);
       return 0;
    }

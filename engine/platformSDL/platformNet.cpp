@@ -184,7 +184,8 @@ Net::Error netSendTo(const NetAddress& address, const void* data, std::size_t le
    if (gDevice.freePool.empty()) {
       record = std::make_unique<PacketRecord>();
       ++gDevice.recordCount;
-   } else {
+   }
+   else {
       record = std::move(gDevice.freePool.front());
       gDevice.freePool.pop_front();
    }

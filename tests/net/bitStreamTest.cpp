@@ -59,9 +59,9 @@ TEST(BitStream, MixedFieldsRoundTripUnaligned)
 TEST(BitStream, IntegersKeepOnlyTheirLowBitsAndClampMagnitudes)
 {
    Buffer b;
-   b.writer.writeInt(0x3FF, 7);          // low 7 bits: 0x7F
-   b.writer.writeSignedInt(1000, 6);     // clamped to 31
-   b.writer.writeRangedU32(99, 10, 20);  // clamped to 20
+   b.writer.writeInt(0x3FF, 7);         // low 7 bits: 0x7F
+   b.writer.writeSignedInt(1000, 6);    // clamped to 31
+   b.writer.writeRangedU32(99, 10, 20); // clamped to 20
    BitStream r = b.reader();
    EXPECT_EQ(r.readInt(7), 0x7Fu);
    EXPECT_EQ(r.readSignedInt(6), 31);

@@ -117,23 +117,20 @@ TEST_P(ConnectVerdict, RefusesWithTheReasonOrAccepts)
 
 INSTANTIATE_TEST_SUITE_P(
     Reasons, ConnectVerdict,
-    ::testing::Values(VerdictCase{"plain", {}, "", ""},
-                      VerdictCase{"otherGame", {"ZEB YOLVERN 2"}, "", "CHR_GAME"},
-                      VerdictCase{"caseOfGame", {"zeb yolvern"}, "", "CHR_GAME"},
-                      VerdictCase{"olderPeer", {GameConnection::kGameString, 11, 10}, "", "CHR_PROTOCOL_LESS"},
-                      VerdictCase{"newerPeer", {GameConnection::kGameString, 14, 13}, "", "CHR_PROTOCOL_GREATER"},
-                      VerdictCase{"wideRange", {GameConnection::kGameString, 14, 11}, "", ""},
-                      VerdictCase{"anyPasswordWithoutOne", {GameConnection::kGameString, 12, 12, "whatever"}, "", ""},
-                      VerdictCase{"rightPassword", {GameConnection::kGameString, 12, 12, "s3cret"}, "s3cret", ""},
-                      VerdictCase{"wrongPassword", {GameConnection::kGameString, 12, 12, "guess"}, "s3cret",
-                                  "CHR_PASSWORD"},
-                      VerdictCase{"passwordCase", {GameConnection::kGameString, 12, 12, "S3CRET"}, "s3cret",
-                                  "CHR_PASSWORD"},
-                      VerdictCase{"passwordPrefix", {GameConnection::kGameString, 12, 12, "s3cre"}, "s3cret",
-                                  "CHR_PASSWORD"},
-                      VerdictCase{"emptyPassword", {GameConnection::kGameString, 12, 12, ""}, "s3cret", "CHR_PASSWORD"},
-                      VerdictCase{"sixteenArgs", {GameConnection::kGameString, 12, 12, "", 16}, "", ""},
-                      VerdictCase{"seventeenArgs", {GameConnection::kGameString, 12, 12, "", 17}, "", "CR_INVALID_ARGS"}),
+    ::testing::Values(
+        VerdictCase{"plain", {}, "", ""}, VerdictCase{"otherGame", {"ZEB YOLVERN 2"}, "", "CHR_GAME"},
+        VerdictCase{"caseOfGame", {"zeb yolvern"}, "", "CHR_GAME"},
+        VerdictCase{"olderPeer", {GameConnection::kGameString, 11, 10}, "", "CHR_PROTOCOL_LESS"},
+        VerdictCase{"newerPeer", {GameConnection::kGameString, 14, 13}, "", "CHR_PROTOCOL_GREATER"},
+        VerdictCase{"wideRange", {GameConnection::kGameString, 14, 11}, "", ""},
+        VerdictCase{"anyPasswordWithoutOne", {GameConnection::kGameString, 12, 12, "whatever"}, "", ""},
+        VerdictCase{"rightPassword", {GameConnection::kGameString, 12, 12, "s3cret"}, "s3cret", ""},
+        VerdictCase{"wrongPassword", {GameConnection::kGameString, 12, 12, "guess"}, "s3cret", "CHR_PASSWORD"},
+        VerdictCase{"passwordCase", {GameConnection::kGameString, 12, 12, "S3CRET"}, "s3cret", "CHR_PASSWORD"},
+        VerdictCase{"passwordPrefix", {GameConnection::kGameString, 12, 12, "s3cre"}, "s3cret", "CHR_PASSWORD"},
+        VerdictCase{"emptyPassword", {GameConnection::kGameString, 12, 12, ""}, "s3cret", "CHR_PASSWORD"},
+        VerdictCase{"sixteenArgs", {GameConnection::kGameString, 12, 12, "", 16}, "", ""},
+        VerdictCase{"seventeenArgs", {GameConnection::kGameString, 12, 12, "", 17}, "", "CR_INVALID_ARGS"}),
     [](const ::testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConnectRequest, SixteenArgumentsReachTheScriptAsNineteenEntries)
