@@ -1,5 +1,7 @@
 #include "console/consoleRegistration.h"
 
+#include "console/console.h"
+
 namespace {
 constinit ConsoleRegistration* gFirst = nullptr;
 }
@@ -35,4 +37,33 @@ void ConsoleRegistration::link()
 ConsoleRegistration* ConsoleRegistration::first()
 {
    return gFirst;
+}
+
+void ConsoleRegistration::registerAll()
+{
+   for (ConsoleRegistration* r = gFirst; r; r = r->next) {
+      switch (r->kind) {
+      case Kind::String:
+         Con::addCommand(r->className, r->functionName, r->sc, r->usage, r->minArgs, r->maxArgs);
+         break;
+      case Kind::Int:
+         Con::addCommand(r->className, r->functionName, r->ic, r->usage, r->minArgs, r->maxArgs);
+         break;
+      case Kind::Float:
+         Con::addCommand(r->className, r->functionName, r->fc, r->usage, r->minArgs, r->maxArgs);
+         break;
+      case Kind::Void:
+         Con::addCommand(r->className, r->functionName, r->vc, r->usage, r->minArgs, r->maxArgs);
+         break;
+      case Kind::Bool:
+         Con::addCommand(r->className, r->functionName, r->bc, r->usage, r->minArgs, r->maxArgs);
+         break;
+      case Kind::Group:
+         Con::markCommandGroup(r->className, r->functionName, r->usage);
+         break;
+      case Kind::Overload:
+         Con::addOverload(r->className, r->functionName, r->usage);
+         break;
+      }
+   }
 }

@@ -1,0 +1,198 @@
+#include "console/consoleVariables.h"
+
+#include "console/console.h"
+#include "console/consoleTypes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+class GuardLock {
+public:
+   explicit GuardLock(std::recursive_mutex* m) : mMutex(m)
+   {
+      if (mMutex)
+         mMutex->lock();
+   }
+   ~GuardLock()
+   {
+      if (mMutex)
+         mMutex->unlock();
+   }
+   GuardLock(const GuardLock&) = delete;
+   GuardLock& operator=(const GuardLock&) = delete;
+
+private:
+   std::recursive_mutex* mMutex;
+};
+
+} // namespace
+
+const char* VariableDictionary::Entry::getStringValue() const
+{
+   if (!mType)
+      return mValue.c_str();
+   ConsoleBaseType* type = ConsoleBaseType::getType(mType);
+   if (!type)
+      return "";
+   GuardLock lock(mGuard);
+   return type->getData(mData, nullptr, 0);
+}
+
+std::int32_t VariableDictionary::Entry::getIntValue() const
+{
+   return std::int32_t(std::atoi(getStringValue()));
+}
+
+float VariableDictionary::Entry::getFloatValue() const
+{
+   return float(std::atof(getStringValue()));
+}
+
+void VariableDictionary::Entry::setStringValue(const char* value)
+{
+   if (!value)
+      value = "";
+   if (!mType) {
+      mValue.assign(value);
+      return;
+   }
+   ConsoleBaseType* type = ConsoleBaseType::getType(mType);
+   if (!type)
+      return;
+   GuardLock lock(mGuard);
+   type->setData(mData, 1, &value, nullptr, 0);
+}
+
+void VariableDictionary::Entry::setIntValue(std::int32_t value)
+{
+   char buf[16];
+   std::snprintf(buf, sizeof buf, "%d", int(value));
+   setStringValue(buf);
+}
+
+void VariableDictionary::Entry::setFloatValue(float value)
+{
+   char buf[32];
+   std::snprintf(buf, sizeof buf, "%g", double(value));
+   setStringValue(buf);
+}
+
+VariableDictionary::Entry* VariableDictionary::lookup(StringTableEntry name) const
+{
+   auto it = mEntries.find(name);
+   return it == mEntries.end() ? nullptr : it->second.get();
+}
+
+VariableDictionary::Entry* VariableDictionary::add(StringTableEntry name)
+{
+   auto& slot = mEntries[name];
+   if (!slot)
+      slot = std::make_unique<Entry>(name);
+   return slot.get();
+}
+
+bool VariableDictionary::remove(StringTableEntry name)
+{
+   if (!mEntries.erase(name))
+      return false;
+   ++mGeneration;
+   return true;
+}
+
+std::size_t VariableDictionary::removeMatching(const char* pattern)
+{
+   const std::size_t removed =
+      std::erase_if(mEntries, [&](const auto& item) { return Con::matchPattern(pattern, item.first); });
+   if (removed)
+      ++mGeneration;
+   return removed;
+}
+
+bool VariableDictionary::bind(StringTableEntry name, std::int32_t typeId, void* address, std::recursive_mutex* guard)
+{
+   if (!address || !ConsoleBaseType::getType(typeId))
+      return false;
+   Entry* e = add(name);
+   e->mType = typeId;
+   e->mData = address;
+   e->mGuard = guard;
+   e->mValue.clear();
+   return true;
+}
+
+void VariableDictionary::enumerate(const char* pattern, std::vector<Entry*>& out) const
+{
+   out.clear();
+   for (const auto& [name, e] : mEntries)
+      if (Con::matchPattern(pattern, name))
+         out.push_back(e.get());
+   std::sort(out.begin(), out.end(), [](const Entry* a, const Entry* b) {
+      return strcasecmp(a->getName(), b->getName()) < 0;
+   });
+}
+
+void VariableDictionary::clear()
+{
+   mEntries.clear();
+   ++mGeneration;
+}
+
+namespace Con {
+
+VariableDictionary& globalVariables()
+{
+   static VariableDictionary* sGlobals = new VariableDictionary; // bound natives may outlive statics
+   return *sGlobals;
+}
+
+StringTableEntry globalVariableName(const char* name)
+{
+   if (!name)
+      name = "";
+   if (*name == '$')
+      return StringTable::insert(name);
+   char buf[256];
+   const std::size_t len = std::strlen(name);
+   if (len + 2 <= sizeof buf) {
+      buf[0] = '$';
+      std::memcpy(buf + 1, name, len + 1);
+      return StringTable::insert(std::string_view(buf, len + 1));
+   }
+   return StringTable::insert(std::string("$") + name);
+}
+
+bool matchPattern(const char* pattern, const char* text)
+{
+   if (!pattern || !text)
+      return false;
+   // Iterative match with one backtrack point for the last "*": linear in practice.
+   const char* starPattern = nullptr;
+   const char* starText = nullptr;
+   while (*text) {
+      const int p = std::tolower(static_cast<unsigned char>(*pattern));
+      const int t = std::tolower(static_cast<unsigned char>(*text));
+      if (*pattern == '*') {
+         starPattern = ++pattern;
+         starText = text;
+      } else if (*pattern == '?' || (*pattern && p == t)) {
+         ++pattern;
+         ++text;
+      } else if (starPattern) {
+         pattern = starPattern;
+         text = ++starText;
+      } else {
+         return false;
+      }
+   }
+   while (*pattern == '*')
+      ++pattern;
+   return !*pattern;
+}
+
+} // namespace Con

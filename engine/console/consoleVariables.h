@@ -1,0 +1,75 @@
+#pragma once
+// A dictionary of script variables keyed by interned name (names ignore case, because the
+// string table does). Globals keep their "$"; the interpreter may use the same class for a
+// frame's locals. A variable is plain text or bound to a native value through a console
+// type. Entry pointers stay valid until the entry is removed; every removal bumps
+// generation(), so callers may cache an Entry* with the generation they read it at.
+//
+// Main thread only, except bound variables given a guard lock: their reads and writes take
+// that lock (the console's print flags, which other threads read while printing).
+
+#include "console/stringTable.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class VariableDictionary {
+public:
+   class Entry {
+   public:
+      explicit Entry(StringTableEntry name) : mName(name) {}
+
+      StringTableEntry getName() const { return mName; }
+      // Console type id of a bound variable; 0 for plain text.
+      std::int32_t getType() const { return mType; }
+      bool isBound() const { return mType != 0; }
+
+      // The text; valid until the next change of the variable (bound: the console's return space).
+      const char* getStringValue() const;
+      std::int32_t getIntValue() const;
+      float getFloatValue() const;
+      void setStringValue(const char* value);
+      void setIntValue(std::int32_t value);
+      void setFloatValue(float value);
+
+   private:
+      friend class VariableDictionary;
+      StringTableEntry mName;
+      std::int32_t mType = 0;
+      void* mData = nullptr;
+      std::recursive_mutex* mGuard = nullptr;
+      std::string mValue;
+   };
+
+   // The entry of that name, or null.
+   Entry* lookup(StringTableEntry name) const;
+   // The entry of that name, created empty when missing.
+   Entry* add(StringTableEntry name);
+   // Removes a variable; true when it existed.
+   bool remove(StringTableEntry name);
+   // Removes every variable whose name matches the wildcard pattern; gives the count.
+   std::size_t removeMatching(const char* pattern);
+   // Binds a native value (replacing a plain variable of that name); false for an unknown
+   // type or a null address.
+   bool bind(StringTableEntry name, std::int32_t typeId, void* address, std::recursive_mutex* guard = nullptr);
+   // Variables whose names match the wildcard pattern ("*", "?", ignoring case), sorted by name.
+   void enumerate(const char* pattern, std::vector<Entry*>& out) const;
+   void clear();
+   std::size_t size() const { return mEntries.size(); }
+   std::uint32_t generation() const { return mGeneration; }
+
+private:
+   std::unordered_map<StringTableEntry, std::unique_ptr<Entry>> mEntries;
+   std::uint32_t mGeneration = 0;
+};
+
+namespace Con {
+// The global variables ("$name").
+VariableDictionary& globalVariables();
+// The interned global name for a native name: "$" put in front when missing.
+StringTableEntry globalVariableName(const char* name);
+} // namespace Con

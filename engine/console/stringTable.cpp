@@ -1,0 +1,157 @@
+#include "console/stringTable.h"
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+inline char foldChar(char c)
+{
+   return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+}
+
+struct NoCaseHash {
+   std::size_t operator()(std::string_view s) const { return Con::hashNoCase(s); }
+};
+struct NoCaseEqual {
+   bool operator()(std::string_view a, std::string_view b) const { return Con::equalsNoCase(a, b); }
+};
+
+// Texts are copied into large blocks that never move, so the interned pointers stay valid.
+class InternTable {
+public:
+   StringTableEntry insert(std::string_view text, bool caseSensitive)
+   {
+      std::lock_guard lock(mLock);
+      if (!caseSensitive) {
+         if (auto it = mFolded.find(text); it != mFolded.end())
+            return it->second;
+         if (auto it = mExact.find(text); it != mExact.end()) {
+            mFolded.emplace(std::string_view(it->second, text.size()), it->second);
+            return it->second;
+         }
+      } else if (auto it = mExact.find(text); it != mExact.end()) {
+         return it->second;
+      }
+      const char* entry = store(text);
+      std::string_view key(entry, text.size());
+      mExact.emplace(key, entry);
+      mFolded.emplace(key, entry); // keeps the first spelling when one exists
+      return entry;
+   }
+
+   StringTableEntry find(std::string_view text, bool caseSensitive) const
+   {
+      std::lock_guard lock(mLock);
+      if (caseSensitive) {
+         auto it = mExact.find(text);
+         return it == mExact.end() ? nullptr : it->second;
+      }
+      auto it = mFolded.find(text);
+      return it == mFolded.end() ? nullptr : it->second;
+   }
+
+   std::size_t size() const
+   {
+      std::lock_guard lock(mLock);
+      return mExact.size();
+   }
+
+private:
+   static constexpr std::size_t kBlockSize = 16384;
+
+   const char* store(std::string_view text)
+   {
+      const std::size_t need = text.size() + 1;
+      if (need > kBlockSize) {
+         mLarge.push_back(std::make_unique<char[]>(need));
+         char* p = mLarge.back().get();
+         std::memcpy(p, text.data(), text.size());
+         p[text.size()] = '\0';
+         return p;
+      }
+      if (mBlocks.empty() || mUsed + need > kBlockSize) {
+         mBlocks.push_back(std::make_unique<char[]>(kBlockSize));
+         mUsed = 0;
+      }
+      char* p = mBlocks.back().get() + mUsed;
+      if (!text.empty())
+         std::memcpy(p, text.data(), text.size());
+      p[text.size()] = '\0';
+      mUsed += need;
+      return p;
+   }
+
+   mutable std::mutex mLock;
+   std::unordered_map<std::string_view, const char*, NoCaseHash, NoCaseEqual> mFolded;
+   std::unordered_map<std::string_view, const char*> mExact;
+   std::vector<std::unique_ptr<char[]>> mBlocks;
+   std::vector<std::unique_ptr<char[]>> mLarge;
+   std::size_t mUsed = 0;
+};
+
+InternTable& table()
+{
+   static InternTable* sTable = new InternTable; // never destroyed: pointers outlive static teardown
+   return *sTable;
+}
+
+} // namespace
+
+namespace Con {
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+   if (a.size() != b.size())
+      return false;
+   for (std::size_t i = 0; i < a.size(); ++i)
+      if (foldChar(a[i]) != foldChar(b[i]))
+         return false;
+   return true;
+}
+
+std::size_t hashNoCase(std::string_view text)
+{
+   std::size_t h = 1469598103934665603ull;
+   for (char c : text) {
+      h ^= static_cast<unsigned char>(foldChar(c));
+      h *= 1099511628211ull;
+   }
+   return h;
+}
+
+} // namespace Con
+
+StringTableEntry StringTable::insert(std::string_view text, bool caseSensitive)
+{
+   return table().insert(text, caseSensitive);
+}
+
+StringTableEntry StringTable::insert(const char* text, bool caseSensitive)
+{
+   return table().insert(text ? std::string_view(text) : std::string_view(), caseSensitive);
+}
+
+StringTableEntry StringTable::find(std::string_view text, bool caseSensitive)
+{
+   return table().find(text, caseSensitive);
+}
+
+StringTableEntry StringTable::find(const char* text, bool caseSensitive)
+{
+   return table().find(text ? std::string_view(text) : std::string_view(), caseSensitive);
+}
+
+StringTableEntry StringTable::empty()
+{
+   static const StringTableEntry sEmpty = insert(std::string_view());
+   return sEmpty;
+}
+
+std::size_t StringTable::size()
+{
+   return table().size();
+}
