@@ -54,7 +54,7 @@ public:
       record("init " + std::to_string(valueCount));
       std::unique_lock lock(mLock);
       mPath = cachePath;
-      mGate.wait(lock, [this] { return !mHoldInit; });
+      holdWhile(lock, [this] { return mHoldInit; });
       return mInitCode;
    }
    std::int32_t getValuePair(std::uint32_t id, float& value) override
@@ -84,7 +84,7 @@ public:
       if (id == mHoldSetId) {
          mHeld = true;
          mGate.notify_all();
-         mGate.wait(lock, [this] { return mHoldSetId == 0; });
+         holdWhile(lock, [this] { return mHoldSetId != 0; });
       }
       std::int32_t code = LWFelspark::SuccessSetValuePairLocalOnly;
       if (!mSetCodes.empty()) {
@@ -150,6 +150,8 @@ public:
       return mPath;
    }
    bool overlapped() const { return mOverlapped.load(); }
+   // True when a held call was never released: the test's main thread was stuck.
+   bool holdTimedOut() const { return mHoldTimedOut.load(); }
 
 private:
    // Notes a call entered while another was still inside the client.
@@ -162,6 +164,15 @@ private:
       ~Enter() { client.mInside.fetch_sub(1); }
       FakeClient& client;
    };
+
+   // Holds a call while held() is true, but never for ever: a glue that blocks the main
+   // thread meanwhile must fail the test, not hang it.
+   template <class Held>
+   void holdWhile(std::unique_lock<std::mutex>& lock, Held held)
+   {
+      if (!mGate.wait_for(lock, 5s, [&] { return !held(); }))
+         mHoldTimedOut = true;
+   }
 
    void record(const std::string& call)
    {
@@ -183,6 +194,7 @@ private:
    bool mHeld = false;
    std::atomic<int> mInside{0};
    std::atomic<bool> mOverlapped{false};
+   std::atomic<bool> mHoldTimedOut{false};
 };
 
 using Calls = std::vector<std::string>;
@@ -204,6 +216,7 @@ protected:
       mClient.holdInit(false);
       mClient.holdSet(0);
       GamerStats::shutdown();
+      EXPECT_FALSE(mClient.holdTimedOut());
       GamerStats::setClient(nullptr);
       gOnNotice = nullptr;
    }
