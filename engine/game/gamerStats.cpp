@@ -93,8 +93,7 @@ StatsClient& client()
 // Runs one client call under the client lock. The state mutex must not be held here by the
 // worker; the main thread may hold it (a notice script reading a value), which cannot
 // deadlock because the worker never waits for the state mutex while holding this lock.
-template <class Call>
-auto callClient(Call call)
+template <class Call> auto callClient(Call call)
 {
    MutexLock lock(stats().clientMutex);
    return call(client());

@@ -29,19 +29,19 @@ constexpr std::uintmax_t kMaxCacheBytes = 1u << 20;
 constexpr std::size_t kMaxAnswerBytes = 64u * 1024u;
 
 constexpr std::array<const char*, ResultCount> kResultNames = {
-   "LWFelspark_SuccessInitialize",
-   "LWFelspark_ErrorServerBadUser",
-   "LWFelspark_ErrorInitCouldNotContactServer",
-   "LWFelspark_ErrorNotInitialized",
-   "LWFelspark_ErrorBadArgument",
-   "LWFelspark_ErrorValuePairNotFound",
-   "LWFelspark_SuccessSetValuePairLocalAndServer",
-   "LWFelspark_SuccessSetValuePairLocalOnly",
-   "LWFelspark_SuccessGettingValue",
-   "LWFelspark_ErrorCacheFileWrite",
-   "LWFelspark_ErrorTooManyValuePairs",
-   "LWFelspark_ErrorAlreadyInitialized",
-   "LWFelspark_SuccessShutdown",
+    "LWFelspark_SuccessInitialize",
+    "LWFelspark_ErrorServerBadUser",
+    "LWFelspark_ErrorInitCouldNotContactServer",
+    "LWFelspark_ErrorNotInitialized",
+    "LWFelspark_ErrorBadArgument",
+    "LWFelspark_ErrorValuePairNotFound",
+    "LWFelspark_SuccessSetValuePairLocalAndServer",
+    "LWFelspark_SuccessSetValuePairLocalOnly",
+    "LWFelspark_SuccessGettingValue",
+    "LWFelspark_ErrorCacheFileWrite",
+    "LWFelspark_ErrorTooManyValuePairs",
+    "LWFelspark_ErrorAlreadyInitialized",
+    "LWFelspark_SuccessShutdown",
 };
 static_assert(kResultNames.size() == std::size_t(ResultCount));
 
@@ -309,7 +309,8 @@ Result SetValuePair(std::uint32_t id, float value)
 
    if (s.server.url.empty())
       return SuccessSetValuePairLocalOnly;
-   const PostOutcome sent = post(s.server, {{"action", "set"}, {"id", std::to_string(id)}, {"value", valueText(value)}});
+   const PostOutcome sent =
+       post(s.server, {{"action", "set"}, {"id", std::to_string(id)}, {"value", valueText(value)}});
    return sent == PostOutcome::Accepted ? SuccessSetValuePairLocalAndServer : SuccessSetValuePairLocalOnly;
 }
 

@@ -55,8 +55,8 @@ const char* getResultName(std::int32_t code);
 // Settings used by the next Initialize (a running store keeps the ones it started with).
 void setServer(const ServerSettings& settings);
 
-// Opens the store on cachePath (absolute, or relative to the user data folder) holding at
-// most valueCount pairs. With a server: ErrorServerBadUser when it refuses the user,
+// Opens the store on cachePath holding at most valueCount pairs. Pass an absolute path off
+// the main thread: a relative one is looked up in the base folders (main thread only). With a server: ErrorServerBadUser when it refuses the user,
 // ErrorInitCouldNotContactServer when it cannot be reached; the store is open (local only)
 // in both cases. ErrorBadArgument for an empty path or a count of 0, ErrorAlreadyInitialized
 // when open.

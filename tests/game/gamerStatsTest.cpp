@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 
 namespace {
@@ -167,8 +167,7 @@ private:
 
    // Holds a call while held() is true, but never for ever: a glue that blocks the main
    // thread meanwhile must fail the test, not hang it.
-   template <class Held>
-   void holdWhile(std::unique_lock<std::mutex>& lock, Held held)
+   template <class Held> void holdWhile(std::unique_lock<std::mutex>& lock, Held held)
    {
       if (!mGate.wait_for(lock, 5s, [&] { return !held(); }))
          mHoldTimedOut = true;
@@ -265,10 +264,11 @@ TEST_F(GamerStatsThreaded, WorkerPrintsEveryResultByName)
    call({"SaveLeaderboardScore"});
    GamerStats::shutdown();
    const std::vector<std::string> lines = mConsole.take();
-   for (const char* expected : {"\n\n****** LWFelspark::Initialize returned: LWFelspark_ErrorInitCouldNotContactServer",
-                                "\n\n****** LWFelspark::SetValuePair returned: LWFelspark_ErrorCacheFileWrite",
-                                "\n\n****** LWFelspark::GetValuePair returned: LWFelspark_ErrorValuePairNotFound",
-                                "\n\n****** LWFelspark::SetValuePair returned: LWFelspark_SuccessSetValuePairLocalOnly"})
+   for (const char* expected :
+        {"\n\n****** LWFelspark::Initialize returned: LWFelspark_ErrorInitCouldNotContactServer",
+         "\n\n****** LWFelspark::SetValuePair returned: LWFelspark_ErrorCacheFileWrite",
+         "\n\n****** LWFelspark::GetValuePair returned: LWFelspark_ErrorValuePairNotFound",
+         "\n\n****** LWFelspark::SetValuePair returned: LWFelspark_SuccessSetValuePairLocalOnly"})
       EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
 }
 
@@ -296,12 +296,12 @@ TEST_P(GamerStatsCounterThreaded, KillsAddToCounterZeroAndTheNamedCounter)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-   Indexes, GamerStatsCounterThreaded,
-   ::testing::Values(KillCountCase{"Counter2", "2", {"get 24", "set 24 3", "get 21", "set 21 13"}},
-                     KillCountCase{"Counter0", "0", {"get 24", "set 24 3"}},
-                     KillCountCase{"PastTheLast", "5", {"get 24", "set 24 3"}},
-                     KillCountCase{"Negative", "-1", {"get 24", "set 24 3"}}),
-   [](const auto& info) { return std::string(info.param.name); });
+    Indexes, GamerStatsCounterThreaded,
+    ::testing::Values(KillCountCase{"Counter2", "2", {"get 24", "set 24 3", "get 21", "set 21 13"}},
+                      KillCountCase{"Counter0", "0", {"get 24", "set 24 3"}},
+                      KillCountCase{"PastTheLast", "5", {"get 24", "set 24 3"}},
+                      KillCountCase{"Negative", "-1", {"get 24", "set 24 3"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GamerStatsThreaded, SaveSkipsEmptyCountersAndClearsThemAll)
 {
@@ -338,8 +338,7 @@ struct FailedSaveCase {
    friend void PrintTo(const FailedSaveCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class GamerStatsFailedSaveThreaded : public GamerStatsThreaded,
-                                     public ::testing::WithParamInterface<FailedSaveCase> {};
+class GamerStatsFailedSaveThreaded : public GamerStatsThreaded, public ::testing::WithParamInterface<FailedSaveCase> {};
 
 TEST_P(GamerStatsFailedSaveThreaded, PutsTheCounterBackForTheNextSave)
 {
@@ -357,17 +356,22 @@ TEST_P(GamerStatsFailedSaveThreaded, PutsTheCounterBackForTheNextSave)
    EXPECT_EQ(mClient.callsAfterInit(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-   Failures, GamerStatsFailedSaveThreaded,
-   ::testing::Values(
-      // Stored values are never overwritten by the run's count alone.
-      FailedSaveCase{"ReadFailed", LWFelspark::ErrorNotInitialized, LWFelspark::SuccessSetValuePairLocalOnly,
-                     {"get 24", "get 24", "set 24 10"}},
-      FailedSaveCase{"StoreFailed", LWFelspark::SuccessGettingValue, LWFelspark::ErrorCacheFileWrite,
-                     {"get 24", "set 24 10", "get 24", "set 24 10"}},
-      FailedSaveCase{"AllWell", LWFelspark::SuccessGettingValue, LWFelspark::SuccessSetValuePairLocalAndServer,
-                     {"get 24", "set 24 10"}}),
-   [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, GamerStatsFailedSaveThreaded,
+                         ::testing::Values(
+                             // Stored values are never overwritten by the run's count alone.
+                             FailedSaveCase{"ReadFailed",
+                                            LWFelspark::ErrorNotInitialized,
+                                            LWFelspark::SuccessSetValuePairLocalOnly,
+                                            {"get 24", "get 24", "set 24 10"}},
+                             FailedSaveCase{"StoreFailed",
+                                            LWFelspark::SuccessGettingValue,
+                                            LWFelspark::ErrorCacheFileWrite,
+                                            {"get 24", "set 24 10", "get 24", "set 24 10"}},
+                             FailedSaveCase{"AllWell",
+                                            LWFelspark::SuccessGettingValue,
+                                            LWFelspark::SuccessSetValuePairLocalAndServer,
+                                            {"get 24", "set 24 10"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- notices ----------------------------------------------------------------------------
 
@@ -394,8 +398,8 @@ TEST_P(GamerStatsNoticeThreaded, InitialisationResultShapesTheNotices)
 INSTANTIATE_TEST_SUITE_P(InitCodes, GamerStatsNoticeThreaded,
                          ::testing::Values(NoticeCase{"Success", LWFelspark::SuccessInitialize, {"4"}},
                                            NoticeCase{"BadUser", LWFelspark::ErrorServerBadUser, {"4 1"}},
-                                           NoticeCase{"NoServer", LWFelspark::ErrorInitCouldNotContactServer,
-                                                      {"0 0 1", "4"}},
+                                           NoticeCase{
+                                               "NoServer", LWFelspark::ErrorInitCouldNotContactServer, {"0 0 1", "4"}},
                                            NoticeCase{"OtherError", LWFelspark::ErrorCacheFileWrite, {"4"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -554,6 +558,40 @@ TEST_F(GamerStatsThreaded, RealClientKeepsValuesForTheNextRun)
    EXPECT_EQ(kills, 12.0f);
    EXPECT_EQ(counter4, 12.0f);
    EXPECT_EQ(achievement, 1.0f);
+}
+
+} // namespace
+
+namespace {
+
+// The real client with the server preferences (no fake): the sign-in hands them over.
+TEST(GamerStatsHttps, ServerPreferencesReachTheClient)
+{
+   StatsTest::ConsoleLines console;
+   StatsTest::TempUserFolder folder;
+   StatsTest::TestCertificate certificate;
+   ASSERT_TRUE(StatsTest::makeTestCertificate(folder.path(), "server", "IP:127.0.0.1", certificate));
+   StatsTest::TlsTestServer server;
+   ASSERT_TRUE(server.start(certificate, 200)) << server.error();
+   Con::setVariable("$pref::LanternwayGamerStats", "1");
+   Con::setVariable("$pref::LanternwayGamerStats::server", server.url().c_str());
+   Con::setVariable("$pref::LanternwayGamerStats::caFile", certificate.certFile.c_str());
+   Con::setVariable("$pref::LanternwayGamerStats::userToken", "player-7");
+
+   GamerStats::setClient(nullptr);
+   GamerStats::startWorker();
+   const char* signIn[] = {"GamerStatsSignIn"};
+   const char* write[] = {"WriteAchievement", "3"};
+   Con::executeArgv(1, signIn);
+   Con::executeArgv(2, write);
+   GamerStats::shutdown();
+   server.stop();
+
+   EXPECT_EQ(server.bodies(),
+             (std::vector<std::string>{"user=player-7&action=hello", "user=player-7&action=set&id=3&value=1"}));
+   EXPECT_TRUE(console.containsText("LWFelspark::SetValuePair returned: LWFelspark_SuccessSetValuePairLocalAndServer"));
+   for (const char* name : {"server", "caFile", "userToken"})
+      Con::setVariable((std::string("$pref::LanternwayGamerStats::") + name).c_str(), "");
 }
 
 } // namespace

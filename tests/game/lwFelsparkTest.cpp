@@ -142,8 +142,7 @@ TEST_P(LwFelsparkDamagedCache, IsReportedKeptAsideAndReplacedByAnEmptyStore)
 
 INSTANTIATE_TEST_SUITE_P(Files, LwFelsparkDamagedCache,
                          ::testing::Values(DamagedCache{"NoHeader", "3 1\n"},
-                                           DamagedCache{"Binary", "\x01\x02\xff\xfe"},
-                                           DamagedCache{"Empty", ""},
+                                           DamagedCache{"Binary", "\x01\x02\xff\xfe"}, DamagedCache{"Empty", ""},
                                            DamagedCache{"ValueNotANumber", "LWFelspark 1\n3 abc\n"},
                                            DamagedCache{"TrailingText", "LWFelspark 1\n3 1 x\n"},
                                            DamagedCache{"NegativeId", "LWFelspark 1\n-3 1\n"},
@@ -190,8 +189,9 @@ TEST_P(LwFelsparkHttps, PostsOnlyToAVerifiedServer)
    if (verified) {
       EXPECT_EQ(server.handshakeFailures(), 0);
       EXPECT_EQ(server.bodies(), (std::vector<std::string>{"user=secret%20token%26%3D&action=hello",
-                                                          "user=secret%20token%26%3D&action=set&id=3&value=1"}));
-   } else {
+                                                           "user=secret%20token%26%3D&action=set&id=3&value=1"}));
+   }
+   else {
       // The client may finish the handshake before it checks the name, but sends nothing.
       EXPECT_TRUE(server.bodies().empty());
       EXPECT_TRUE(mConsole.containsText("could not be reached"));
@@ -199,19 +199,18 @@ TEST_P(LwFelsparkHttps, PostsOnlyToAVerifiedServer)
    EXPECT_FALSE(mConsole.containsText("secret")) << "the token never reaches the console";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-   Servers, LwFelsparkHttps,
-   ::testing::Values(ServerCase{"Trusted", "IP:127.0.0.1", true, 200, SuccessInitialize,
-                                SuccessSetValuePairLocalAndServer},
-                     ServerCase{"UntrustedCertificate", "IP:127.0.0.1", false, 200, ErrorInitCouldNotContactServer,
-                                SuccessSetValuePairLocalOnly},
-                     ServerCase{"WrongHostName", "DNS:stats.example.invalid", true, 200,
-                                ErrorInitCouldNotContactServer, SuccessSetValuePairLocalOnly},
-                     ServerCase{"UserRefused", "IP:127.0.0.1", true, 403, ErrorServerBadUser,
-                                SuccessSetValuePairLocalOnly},
-                     ServerCase{"ServerError", "IP:127.0.0.1", true, 500, ErrorInitCouldNotContactServer,
-                                SuccessSetValuePairLocalOnly}),
-   [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Servers, LwFelsparkHttps,
+                         ::testing::Values(ServerCase{"Trusted", "IP:127.0.0.1", true, 200, SuccessInitialize,
+                                                      SuccessSetValuePairLocalAndServer},
+                                           ServerCase{"UntrustedCertificate", "IP:127.0.0.1", false, 200,
+                                                      ErrorInitCouldNotContactServer, SuccessSetValuePairLocalOnly},
+                                           ServerCase{"WrongHostName", "DNS:stats.example.invalid", true, 200,
+                                                      ErrorInitCouldNotContactServer, SuccessSetValuePairLocalOnly},
+                                           ServerCase{"UserRefused", "IP:127.0.0.1", true, 403, ErrorServerBadUser,
+                                                      SuccessSetValuePairLocalOnly},
+                                           ServerCase{"ServerError", "IP:127.0.0.1", true, 500,
+                                                      ErrorInitCouldNotContactServer, SuccessSetValuePairLocalOnly}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LwFelsparkStore, PlainHttpIsNeverUsed)
 {

@@ -11,11 +11,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
-#include <utility>
 #include <cstring>
+#include <utility>
 
 namespace StatsTest {
 
@@ -98,8 +98,7 @@ bool makeTestCertificate(const std::filesystem::path& folder, const std::string&
    out.keyFile = (folder / (name + ".key")).string();
    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
                                " -subj '/CN=Mirewatch stats test' -addext 'subjectAltName=" +
-                               altName + "' -keyout '" + out.keyFile + "' -out '" + out.certFile +
-                               "' >/dev/null 2>&1";
+                               altName + "' -keyout '" + out.keyFile + "' -out '" + out.certFile + "' >/dev/null 2>&1";
    return std::system(command.c_str()) == 0 && std::filesystem::exists(out.certFile);
 }
 
@@ -124,8 +123,7 @@ struct OpenSsl {
    bool loaded = false;
 };
 
-template <class T>
-bool lookUp(void* lib, const char* name, T& out)
+template <class T> bool lookUp(void* lib, const char* name, T& out)
 {
    out = reinterpret_cast<T>(dlsym(lib, name));
    return out != nullptr;
@@ -265,8 +263,8 @@ void TlsTestServer::handle(int fd)
       std::lock_guard lock(mLock);
       mBodies.push_back(request.substr(bodyStart, contentLength));
    }
-   const std::string answer = "HTTP/1.1 " + std::to_string(mStatus) +
-                              " Test\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+   const std::string answer =
+       "HTTP/1.1 " + std::to_string(mStatus) + " Test\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
    ssl.write(s, answer.data(), int(answer.size()));
    ssl.shutdown(s);
    ssl.sslFree(s);
