@@ -56,10 +56,10 @@ const char* getResultName(std::int32_t code);
 void setServer(const ServerSettings& settings);
 
 // Opens the store on cachePath holding at most valueCount pairs. Pass an absolute path off
-// the main thread: a relative one is looked up in the base folders (main thread only). With a server: ErrorServerBadUser when it refuses the user,
-// ErrorInitCouldNotContactServer when it cannot be reached; the store is open (local only)
-// in both cases. ErrorBadArgument for an empty path or a count of 0, ErrorAlreadyInitialized
-// when open.
+// the main thread: a relative one is looked up in the base folders (main thread only).
+// With a server: ErrorServerBadUser when it refuses the user, ErrorInitCouldNotContactServer
+// when it cannot be reached; the store is open (local only) in both cases. ErrorBadArgument
+// for an empty path or a count of 0, ErrorAlreadyInitialized when open.
 Result Initialize(const char* cachePath, std::uint32_t valueCount);
 
 // SuccessGettingValue with the stored value; ErrorValuePairNotFound when nothing is stored
