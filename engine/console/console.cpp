@@ -18,11 +18,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <strings.h>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -133,9 +133,9 @@ void writeLogLine(PrintState& s, const char* piece, std::size_t len)
    if (s.newLog) {
       localTime(t);
       char header[128];
-      const int n = std::snprintf(header, sizeof header,
-                                  "//-------------------------- %d/%d/%d -- %02d:%02d:%02d -----\r\n", t.tm_mon + 1,
-                                  t.tm_mday, t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+      const int n =
+          std::snprintf(header, sizeof header, "//-------------------------- %d/%d/%d -- %02d:%02d:%02d -----\r\n",
+                        t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
       writeLogText(s, header, std::size_t(n));
       s.newLog = false;
       if (s.logMode & 4) {
@@ -249,8 +249,10 @@ bool copyPath(char* dest, std::size_t size, std::string_view a, std::string_view
       dest[0] = '\0';
       return false;
    }
-   std::memmove(dest, a.data(), a.size());
-   std::memmove(dest + a.size(), b.data(), b.size());
+   if (!a.empty())
+      std::memmove(dest, a.data(), a.size());
+   if (!b.empty())
+      std::memmove(dest + a.size(), b.data(), b.size());
    dest[a.size() + b.size()] = '\0';
    return true;
 }
@@ -352,17 +354,32 @@ void printFormatted(const char* fmt, va_list args, ConsoleLogLevel level, int ca
    printLine(level, category, line);
 }
 
-#define MW_PRINT_BODY(level, category)         \
-   va_list args;                               \
-   va_start(args, fmt);                        \
-   printFormatted(fmt, args, level, category); \
+#define MW_PRINT_BODY(level, category)                                                                                 \
+   va_list args;                                                                                                       \
+   va_start(args, fmt);                                                                                                \
+   printFormatted(fmt, args, level, category);                                                                         \
    va_end(args)
 
-void printMessage(const char* fmt, ...) { MW_PRINT_BODY(Normal, General); }
-void printWarning(const char* fmt, ...) { MW_PRINT_BODY(Warning, General); }
-void printError(const char* fmt, ...) { MW_PRINT_BODY(Error, General); }
-void printTypedWarning(int category, const char* fmt, ...) { MW_PRINT_BODY(Warning, category); }
-void printTypedError(int category, const char* fmt, ...) { MW_PRINT_BODY(Error, category); }
+void printMessage(const char* fmt, ...)
+{
+   MW_PRINT_BODY(Normal, General);
+}
+void printWarning(const char* fmt, ...)
+{
+   MW_PRINT_BODY(Warning, General);
+}
+void printError(const char* fmt, ...)
+{
+   MW_PRINT_BODY(Error, General);
+}
+void printTypedWarning(int category, const char* fmt, ...)
+{
+   MW_PRINT_BODY(Warning, category);
+}
+void printTypedError(int category, const char* fmt, ...)
+{
+   MW_PRINT_BODY(Error, category);
+}
 
 void addOutputConsumer(ConsumerCallback cb, ConsumerThreads threads)
 {
@@ -646,16 +663,17 @@ bool bindVariable(const char* name, std::int32_t typeId, void* address)
 
 bool removeVariable(const char* name)
 {
-   const StringTableEntry key = StringTable::find(name && *name == '$' ? std::string(name) : std::string("$") + (name ? name : ""));
+   const StringTableEntry key =
+       StringTable::find(name && *name == '$' ? std::string(name) : std::string("$") + (name ? name : ""));
    return key && globalVariables().remove(key);
 }
 
 //------------------------------------------------------------------------------ registration and namespaces
 
-#define MW_CON_ADD_COMMAND(CallbackType)                                                                          \
+#define MW_CON_ADD_COMMAND(CallbackType)                                                                               \
    void addCommand(const char* nsName, const char* name, CallbackType cb, const char* usage, int minArgs, int maxArgs) \
-   {                                                                                                              \
-      lookupNamespace(nsName)->addCommand(StringTable::insert(name), cb, usage, minArgs, maxArgs);                \
+   {                                                                                                                   \
+      lookupNamespace(nsName)->addCommand(StringTable::insert(name), cb, usage, minArgs, maxArgs);                     \
    }
 
 MW_CON_ADD_COMMAND(StringCallback)

@@ -95,8 +95,7 @@ struct ObjectHooks {
    const char* (*getObjectField)(const char* objectName, const char* field) = nullptr;
    // Field and method names of an object (by name or id) for tab completion, with its id;
    // false when there is no such object.
-   bool (*getObjectMembers)(const char* objectName, std::vector<std::string>& names,
-                            std::uint32_t& objectId) = nullptr;
+   bool (*getObjectMembers)(const char* objectName, std::vector<std::string>& names, std::uint32_t& objectId) = nullptr;
    // Builds the class registry; run by Con::init after the console types.
    void (*initClassRegistry)() = nullptr;
 };
@@ -117,7 +116,7 @@ void printError(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void printTypedWarning(int category, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void printTypedError(int category, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void printFormatted(const char* fmt, va_list args, ConsoleLogLevel level, int category)
-   __attribute__((format(printf, 1, 0)));
+    __attribute__((format(printf, 1, 0)));
 
 void addOutputConsumer(ConsumerCallback cb, ConsumerThreads threads = ConsumerThreads::MainOnly);
 void removeOutputConsumer(ConsumerCallback cb);
@@ -187,8 +186,8 @@ bool unlinkNamespacesByName(const char* parent, const char* child);
 // unknown type id prints an error and changes nothing (get gives "").
 void setTypedData(std::int32_t typeId, void* base, std::uint32_t index, int argc, const char** argv,
                   const EnumTable* tbl = nullptr, std::uint32_t flag = 0);
-const char* getTypedData(std::int32_t typeId, const void* base, std::uint32_t index,
-                         const EnumTable* tbl = nullptr, std::uint32_t flag = 0);
+const char* getTypedData(std::int32_t typeId, const void* base, std::uint32_t index, const EnumTable* tbl = nullptr,
+                         std::uint32_t flag = 0);
 
 // Expands a path relative to the running script ("./", "../", "~/", ":"). False (dest
 // untouched or "") when ".." climbs above a script without folder or the result does not fit.

@@ -130,7 +130,8 @@ Namespace::Entry* Namespace::createEntry(StringTableEntry name)
    if (slot) {
       releaseCode(*slot);
       *slot = Entry();
-   } else {
+   }
+   else {
       slot = std::make_unique<Entry>();
    }
    slot->mNamespace = this;
@@ -138,15 +139,15 @@ Namespace::Entry* Namespace::createEntry(StringTableEntry name)
    return slot.get();
 }
 
-#define MW_NAMESPACE_ADD_COMMAND(CallbackType, member, typeValue)                                              \
-   void Namespace::addCommand(StringTableEntry name, CallbackType cb, const char* usage, int minArgs, int maxArgs) \
-   {                                                                                                            \
-      Entry* e = createEntry(name);                                                                             \
-      e->mType = typeValue;                                                                                     \
-      e->member = cb;                                                                                           \
-      e->mUsage = usage ? usage : "";                                                                           \
-      e->mMinArgs = minArgs;                                                                                    \
-      e->mMaxArgs = maxArgs;                                                                                    \
+#define MW_NAMESPACE_ADD_COMMAND(CallbackType, member, typeValue)                                                      \
+   void Namespace::addCommand(StringTableEntry name, CallbackType cb, const char* usage, int minArgs, int maxArgs)     \
+   {                                                                                                                   \
+      Entry* e = createEntry(name);                                                                                    \
+      e->mType = typeValue;                                                                                            \
+      e->member = cb;                                                                                                  \
+      e->mUsage = usage ? usage : "";                                                                                  \
+      e->mMinArgs = minArgs;                                                                                           \
+      e->mMaxArgs = maxArgs;                                                                                           \
    }
 
 MW_NAMESPACE_ADD_COMMAND(StringCallback, mStringCallback, Entry::StringFunction)

@@ -32,15 +32,15 @@ public:
          BoolFunction,
       };
 
-      Namespace* mNamespace = nullptr;       // the namespace whose entry list holds this entry
+      Namespace* mNamespace = nullptr; // the namespace whose entry list holds this entry
       StringTableEntry mFunctionName = nullptr;
-      StringTableEntry mPackage = nullptr;   // package a script function was defined in, or null
+      StringTableEntry mPackage = nullptr; // package a script function was defined in, or null
       Type mType = VoidFunction;
-      int mMinArgs = 0;                      // 0: no bound
-      int mMaxArgs = 0;                      // 0: no bound
+      int mMinArgs = 0; // 0: no bound
+      int mMaxArgs = 0; // 0: no bound
       const char* mUsage = "";
-      CodeBlock* mCode = nullptr;            // script functions
-      std::uint32_t mFunctionOffset = 0;     // script functions: start of the body in mCode
+      CodeBlock* mCode = nullptr;        // script functions
+      std::uint32_t mFunctionOffset = 0; // script functions: start of the body in mCode
       union {
          StringCallback mStringCallback;
          IntCallback mIntCallback;

@@ -6,14 +6,13 @@ namespace {
 constinit ConsoleRegistration* gFirst = nullptr;
 }
 
-#define MW_REGISTRATION_CTOR(CallbackType, member, kindValue)                                            \
-   ConsoleRegistration::ConsoleRegistration(const char* cls, const char* name, CallbackType cb,            \
-                                            const char* use, int minA, int maxA)                          \
-      : className(cls), functionName(name), usage(use ? use : ""), minArgs(minA), maxArgs(maxA),          \
-        kind(kindValue)                                                                                    \
-   {                                                                                                       \
-      member = cb;                                                                                         \
-      link();                                                                                              \
+#define MW_REGISTRATION_CTOR(CallbackType, member, kindValue)                                                          \
+   ConsoleRegistration::ConsoleRegistration(const char* cls, const char* name, CallbackType cb, const char* use,       \
+                                            int minA, int maxA)                                                        \
+       : className(cls), functionName(name), usage(use ? use : ""), minArgs(minA), maxArgs(maxA), kind(kindValue)      \
+   {                                                                                                                   \
+      member = cb;                                                                                                     \
+      link();                                                                                                          \
    }
 
 MW_REGISTRATION_CTOR(StringCallback, sc, Kind::String)
@@ -23,7 +22,7 @@ MW_REGISTRATION_CTOR(VoidCallback, vc, Kind::Void)
 MW_REGISTRATION_CTOR(BoolCallback, bc, Kind::Bool)
 
 ConsoleRegistration::ConsoleRegistration(Kind k, const char* cls, const char* name, const char* use)
-   : className(cls), functionName(name), usage(use ? use : ""), kind(k)
+    : className(cls), functionName(name), usage(use ? use : ""), kind(k)
 {
    link();
 }

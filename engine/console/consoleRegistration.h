@@ -60,19 +60,19 @@ private:
 #define MW_CONSOLE_CAT(a, b) MW_CONSOLE_CAT2(a, b)
 
 // A global script function; the body sees argc and argv.
-#define ConsoleFunction(name, returnType, minArgs, maxArgs, usage)                                            \
-   static returnType cf_##name(SimObject*, [[maybe_unused]] int argc, [[maybe_unused]] const char** argv); \
-   static ConsoleRegistration cr_##name(nullptr, #name, &cf_##name, usage, minArgs, maxArgs);            \
+#define ConsoleFunction(name, returnType, minArgs, maxArgs, usage)                                                     \
+   static returnType cf_##name(SimObject*, [[maybe_unused]] int argc, [[maybe_unused]] const char** argv);             \
+   static ConsoleRegistration cr_##name(nullptr, #name, &cf_##name, usage, minArgs, maxArgs);                          \
    static returnType cf_##name(SimObject*, [[maybe_unused]] int argc, [[maybe_unused]] const char** argv)
 
 // A script method of className; the body sees object (a className*), argc and argv.
-#define ConsoleMethod(className, name, returnType, minArgs, maxArgs, usage)                                    \
-   static returnType cm_##className##_##name(className* object, int argc, const char** argv);                \
-   static returnType cm_##className##_##name##_caller(SimObject* obj, int argc, const char** argv)            \
-   {                                                                                                           \
-      return cm_##className##_##name(static_cast<className*>(obj), argc, argv);                                \
-   }                                                                                                           \
-   static ConsoleRegistration cr_##className##_##name(#className, #name, &cm_##className##_##name##_caller,    \
-                                                      usage, minArgs, maxArgs);                                \
-   static returnType cm_##className##_##name([[maybe_unused]] className* object, [[maybe_unused]] int argc,    \
+#define ConsoleMethod(className, name, returnType, minArgs, maxArgs, usage)                                            \
+   static returnType cm_##className##_##name(className* object, int argc, const char** argv);                          \
+   static returnType cm_##className##_##name##_caller(SimObject* obj, int argc, const char** argv)                     \
+   {                                                                                                                   \
+      return cm_##className##_##name(static_cast<className*>(obj), argc, argv);                                        \
+   }                                                                                                                   \
+   static ConsoleRegistration cr_##className##_##name(#className, #name, &cm_##className##_##name##_caller, usage,     \
+                                                      minArgs, maxArgs);                                               \
+   static returnType cm_##className##_##name([[maybe_unused]] className* object, [[maybe_unused]] int argc,            \
                                              [[maybe_unused]] const char** argv)

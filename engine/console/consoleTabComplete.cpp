@@ -80,9 +80,10 @@ std::vector<std::string> gatherCandidates(CompletionState& st)
    std::erase_if(names, [&](const std::string& n) { return !startsWithNoCase(n, st.prefix); });
    std::sort(names.begin(), names.end(),
              [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
-   names.erase(std::unique(names.begin(), names.end(),
-                           [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }),
-               names.end());
+   names.erase(
+       std::unique(names.begin(), names.end(),
+                   [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }),
+       names.end());
    return names;
 }
 
@@ -120,7 +121,8 @@ int tabComplete(char* line, int cursorPos, int capacity, bool forward)
          st.kind = CompletionKind::Member;
          if (st.objectName.empty())
             return cursorPos;
-      } else if (!st.prefix.empty() && st.prefix[0] == '$') {
+      }
+      else if (!st.prefix.empty() && st.prefix[0] == '$') {
          st.kind = CompletionKind::Variable;
       }
       gState = std::move(st);

@@ -27,7 +27,7 @@ void buildTable()
 } // namespace
 
 ConsoleBaseType::ConsoleBaseType(std::size_t size, std::int32_t* idVariable, const char* typeName)
-   : mTypeId(++gTypeCounter), mTypeSize(size), mTypeName(typeName), mNext(gTypeList)
+    : mTypeId(++gTypeCounter), mTypeSize(size), mTypeName(typeName), mNext(gTypeList)
 {
    gTypeList = this;
    if (idVariable)
@@ -78,8 +78,7 @@ char* formatReturn(const char* fmt, auto... values)
 }
 
 // Reads blank-separated numbers from one text until one fails to read.
-template <typename T>
-void readNumberList(const char* text, std::vector<T>& out)
+template <typename T> void readNumberList(const char* text, std::vector<T>& out)
 {
    const char* p = text;
    while (*p) {
@@ -89,7 +88,8 @@ void readNumberList(const char* text, std::vector<T>& out)
          if (end == p)
             break;
          out.push_back(v);
-      } else {
+      }
+      else {
          const long v = std::strtol(p, &end, 10);
          if (end == p)
             break;
@@ -102,14 +102,14 @@ void readNumberList(const char* text, std::vector<T>& out)
    }
 }
 
-template <typename T>
-void setVector(void* dptr, int argc, const char** argv, const char* elementName)
+template <typename T> void setVector(void* dptr, int argc, const char** argv, const char* elementName)
 {
    auto& vec = *static_cast<std::vector<T>*>(dptr);
    vec.clear();
    if (argc == 1) {
       readNumberList<T>(argv[0], vec);
-   } else if (argc > 1) {
+   }
+   else if (argc > 1) {
       for (int i = 0; i < argc; ++i) {
          if constexpr (std::is_same_v<T, float>)
             vec.push_back(float(std::atof(argv[i])));
@@ -118,13 +118,13 @@ void setVector(void* dptr, int argc, const char** argv, const char* elementName)
          else
             vec.push_back(std::int32_t(std::atoi(argv[i])));
       }
-   } else {
+   }
+   else {
       Con::printMessage("Vector<%s> must be set as { a, b, c, ... } or \"a b c ...\"", elementName);
    }
 }
 
-template <typename T>
-const char* getVector(const void* dptr)
+template <typename T> const char* getVector(const void* dptr)
 {
    const auto& vec = *static_cast<const std::vector<T>*>(dptr);
    std::string text;
@@ -142,8 +142,7 @@ const char* getVector(const void* dptr)
 }
 
 // One colour assignment: one text of up to four numbers, or three or four texts.
-template <typename Channel>
-bool readColor(int argc, const char** argv, Channel (&out)[4], Channel defaultAlpha)
+template <typename Channel> bool readColor(int argc, const char** argv, Channel (&out)[4], Channel defaultAlpha)
 {
    if (argc != 1 && argc != 3 && argc != 4)
       return false;
@@ -151,13 +150,15 @@ bool readColor(int argc, const char** argv, Channel (&out)[4], Channel defaultAl
    if (argc == 1) {
       if constexpr (std::is_same_v<Channel, float>) {
          std::sscanf(argv[0], "%g %g %g %g", &c[0], &c[1], &c[2], &c[3]);
-      } else {
+      }
+      else {
          int v[4] = {0, 0, 0, int(defaultAlpha)};
          std::sscanf(argv[0], "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]);
          for (int i = 0; i < 4; ++i)
             c[i] = Channel(v[i] & 0xff);
       }
-   } else {
+   }
+   else {
       for (int i = 0; i < argc; ++i) {
          if constexpr (std::is_same_v<Channel, float>)
             c[i] = float(std::atof(argv[i]));
@@ -171,8 +172,7 @@ bool readColor(int argc, const char** argv, Channel (&out)[4], Channel defaultAl
 
 } // namespace
 
-ConsoleType(TypeString, StringTableEntry, "string")
-ConsoleSetType(TypeString)
+ConsoleType(TypeString, StringTableEntry, "string") ConsoleSetType(TypeString)
 {
    if (argc == 1)
       *static_cast<StringTableEntry*>(dptr) = StringTable::insert(argv[0]);
@@ -185,8 +185,7 @@ ConsoleGetType(TypeString)
    return s ? s : "";
 }
 
-ConsoleType(TypeCaseString, StringTableEntry, "caseString")
-ConsoleSetType(TypeCaseString)
+ConsoleType(TypeCaseString, StringTableEntry, "caseString") ConsoleSetType(TypeCaseString)
 {
    if (argc == 1)
       *static_cast<StringTableEntry*>(dptr) = StringTable::insert(argv[0], true);
@@ -239,8 +238,7 @@ struct ConsoleTypeFilename final : ConsoleBaseType {
 ConsoleTypeFilename gConsoleTypeFilename;
 } // namespace
 
-ConsoleType(TypeS8, std::uint8_t, "char")
-ConsoleSetType(TypeS8)
+ConsoleType(TypeS8, std::uint8_t, "char") ConsoleSetType(TypeS8)
 {
    if (argc == 1)
       *static_cast<std::uint8_t*>(dptr) = std::uint8_t(std::atoi(argv[0]));
@@ -252,8 +250,7 @@ ConsoleGetType(TypeS8)
    return formatReturn("%d", int(*static_cast<const std::uint8_t*>(dptr)));
 }
 
-ConsoleType(TypeS32, std::int32_t, "int")
-ConsoleSetType(TypeS32)
+ConsoleType(TypeS32, std::int32_t, "int") ConsoleSetType(TypeS32)
 {
    if (argc == 1)
       *static_cast<std::int32_t*>(dptr) = std::int32_t(std::atoi(argv[0]));
@@ -265,8 +262,7 @@ ConsoleGetType(TypeS32)
    return formatReturn("%d", int(*static_cast<const std::int32_t*>(dptr)));
 }
 
-ConsoleType(TypeS32Vector, std::vector<std::int32_t>, "intList")
-ConsoleSetType(TypeS32Vector)
+ConsoleType(TypeS32Vector, std::vector<std::int32_t>, "intList") ConsoleSetType(TypeS32Vector)
 {
    setVector<std::int32_t>(dptr, argc, argv, "S32");
 }
@@ -275,8 +271,7 @@ ConsoleGetType(TypeS32Vector)
    return getVector<std::int32_t>(dptr);
 }
 
-ConsoleType(TypeF32, float, "float")
-ConsoleSetType(TypeF32)
+ConsoleType(TypeF32, float, "float") ConsoleSetType(TypeF32)
 {
    if (argc == 1)
       *static_cast<float*>(dptr) = float(std::atof(argv[0]));
@@ -288,8 +283,7 @@ ConsoleGetType(TypeF32)
    return formatReturn("%g", double(*static_cast<const float*>(dptr)));
 }
 
-ConsoleType(TypeF32Vector, std::vector<float>, "floatList")
-ConsoleSetType(TypeF32Vector)
+ConsoleType(TypeF32Vector, std::vector<float>, "floatList") ConsoleSetType(TypeF32Vector)
 {
    setVector<float>(dptr, argc, argv, "F32");
 }
@@ -298,8 +292,7 @@ ConsoleGetType(TypeF32Vector)
    return getVector<float>(dptr);
 }
 
-ConsoleType(TypeBool, bool, "bool")
-ConsoleSetType(TypeBool)
+ConsoleType(TypeBool, bool, "bool") ConsoleSetType(TypeBool)
 {
    if (argc == 1)
       *static_cast<bool*>(dptr) = Con::readBool(argv[0]);
@@ -311,8 +304,7 @@ ConsoleGetType(TypeBool)
    return *static_cast<const bool*>(dptr) ? "1" : "0";
 }
 
-ConsoleType(TypeBoolVector, std::vector<bool>, "boolList")
-ConsoleSetType(TypeBoolVector)
+ConsoleType(TypeBoolVector, std::vector<bool>, "boolList") ConsoleSetType(TypeBoolVector)
 {
    setVector<bool>(dptr, argc, argv, "bool");
 }
@@ -321,8 +313,7 @@ ConsoleGetType(TypeBoolVector)
    return getVector<bool>(dptr);
 }
 
-ConsoleType(TypeEnum, std::int32_t, "enumval")
-ConsoleSetType(TypeEnum)
+ConsoleType(TypeEnum, std::int32_t, "enumval") ConsoleSetType(TypeEnum)
 {
    if (argc != 1)
       return;
@@ -347,8 +338,7 @@ ConsoleGetType(TypeEnum)
    return "";
 }
 
-ConsoleType(TypeFlag, std::int32_t, "flag")
-ConsoleSetType(TypeFlag)
+ConsoleType(TypeFlag, std::int32_t, "flag") ConsoleSetType(TypeFlag)
 {
    auto& word = *static_cast<std::uint32_t*>(dptr);
    bool set = true;
@@ -366,8 +356,7 @@ ConsoleGetType(TypeFlag)
    return (*static_cast<const std::uint32_t*>(dptr) & flag) ? "true" : "false";
 }
 
-ConsoleType(TypeColorF, float[4], "ColorF")
-ConsoleSetType(TypeColorF)
+ConsoleType(TypeColorF, float[4], "ColorF") ConsoleSetType(TypeColorF)
 {
    if (!readColor<float>(argc, argv, *static_cast<float(*)[4]>(dptr), 1.0f))
       Con::printMessage("Color must be set as { r, g, b [,a] }");
@@ -378,8 +367,7 @@ ConsoleGetType(TypeColorF)
    return formatReturn("%g %g %g %g", double(c[0]), double(c[1]), double(c[2]), double(c[3]));
 }
 
-ConsoleType(TypeColorI, std::uint8_t[4], "ColorI")
-ConsoleSetType(TypeColorI)
+ConsoleType(TypeColorI, std::uint8_t[4], "ColorI") ConsoleSetType(TypeColorI)
 {
    if (!readColor<std::uint8_t>(argc, argv, *static_cast<std::uint8_t(*)[4]>(dptr), 255))
       Con::printMessage("Color must be set as { r, g, b [,a] }");
@@ -390,8 +378,7 @@ ConsoleGetType(TypeColorI)
    return formatReturn("%d %d %d %d", int(c[0]), int(c[1]), int(c[2]), int(c[3]));
 }
 
-ConsoleType(TypeColorHSV, float[4], "ColorHSV")
-ConsoleSetType(TypeColorHSV)
+ConsoleType(TypeColorHSV, float[4], "ColorHSV") ConsoleSetType(TypeColorHSV)
 {
    if (!readColor<float>(argc, argv, *static_cast<float(*)[4]>(dptr), 255.0f))
       Con::printMessage("Color must be set as { h, s, v [,a] }");

@@ -28,10 +28,7 @@ struct EnumTable {
 
    constexpr EnumTable() = default;
    constexpr EnumTable(const Value* v, std::size_t n) : values(v), count(n) {}
-   template <std::size_t N>
-   constexpr EnumTable(const Value (&v)[N]) : values(v), count(N)
-   {
-   }
+   template <std::size_t N> constexpr EnumTable(const Value (&v)[N]) : values(v), count(N) {}
 };
 
 class ConsoleBaseType {
@@ -76,42 +73,31 @@ private:
 
 #define DeclareConsoleType(T) extern std::int32_t T;
 
-#define ConsoleType(T, NativeType, className)                                                                \
-   std::int32_t T = 0;                                                                                       \
-   namespace {                                                                                               \
-   struct ConsoleType_##T final : ConsoleBaseType {                                                          \
-      ConsoleType_##T() : ConsoleBaseType(sizeof(NativeType), &T, #T) {}                                     \
-      void setData(void* dptr, int argc, const char** argv, const EnumTable* tbl, std::uint32_t flag) override; \
-      const char* getData(const void* dptr, const EnumTable* tbl, std::uint32_t flag) override;             \
-      const char* getTypeClassName() const override { return className; }                                   \
-   };                                                                                                        \
-   ConsoleType_##T gConsoleType_##T;                                                                         \
+#define ConsoleType(T, NativeType, className)                                                                          \
+   std::int32_t T = 0;                                                                                                 \
+   namespace {                                                                                                         \
+   struct ConsoleType_##T final : ConsoleBaseType {                                                                    \
+      ConsoleType_##T() : ConsoleBaseType(sizeof(NativeType), &T, #T) {}                                               \
+      void setData(void* dptr, int argc, const char** argv, const EnumTable* tbl, std::uint32_t flag) override;        \
+      const char* getData(const void* dptr, const EnumTable* tbl, std::uint32_t flag) override;                        \
+      const char* getTypeClassName() const override { return className; }                                              \
+   };                                                                                                                  \
+   ConsoleType_##T gConsoleType_##T;                                                                                   \
    }
 
-#define ConsoleSetType(T)                                                                                    \
-   void ConsoleType_##T::setData([[maybe_unused]] void* dptr, [[maybe_unused]] int argc,                     \
-                                 [[maybe_unused]] const char** argv, [[maybe_unused]] const EnumTable* tbl,  \
+#define ConsoleSetType(T)                                                                                              \
+   void ConsoleType_##T::setData([[maybe_unused]] void* dptr, [[maybe_unused]] int argc,                               \
+                                 [[maybe_unused]] const char** argv, [[maybe_unused]] const EnumTable* tbl,            \
                                  [[maybe_unused]] std::uint32_t flag)
-#define ConsoleGetType(T)                                                                                    \
-   const char* ConsoleType_##T::getData([[maybe_unused]] const void* dptr,                                   \
-                                        [[maybe_unused]] const EnumTable* tbl,                               \
+#define ConsoleGetType(T)                                                                                              \
+   const char* ConsoleType_##T::getData([[maybe_unused]] const void* dptr, [[maybe_unused]] const EnumTable* tbl,      \
                                         [[maybe_unused]] std::uint32_t flag)
 
 // The basic types. Texts are interned (StringTableEntry); the vector types hold a
 // std::vector of their element; colours are four floats (red, green, blue, alpha / hue,
 // saturation, value, alpha) or four bytes laid out in that order.
-DeclareConsoleType(TypeString)
-DeclareConsoleType(TypeCaseString)
-DeclareConsoleType(TypeFilename)
-DeclareConsoleType(TypeS8)
-DeclareConsoleType(TypeS32)
-DeclareConsoleType(TypeS32Vector)
-DeclareConsoleType(TypeF32)
-DeclareConsoleType(TypeF32Vector)
-DeclareConsoleType(TypeBool)
-DeclareConsoleType(TypeBoolVector)
-DeclareConsoleType(TypeEnum)
-DeclareConsoleType(TypeFlag)
-DeclareConsoleType(TypeColorF)
-DeclareConsoleType(TypeColorI)
-DeclareConsoleType(TypeColorHSV)
+DeclareConsoleType(TypeString) DeclareConsoleType(TypeCaseString) DeclareConsoleType(TypeFilename)
+    DeclareConsoleType(TypeS8) DeclareConsoleType(TypeS32) DeclareConsoleType(TypeS32Vector) DeclareConsoleType(TypeF32)
+        DeclareConsoleType(TypeF32Vector) DeclareConsoleType(TypeBool) DeclareConsoleType(TypeBoolVector)
+            DeclareConsoleType(TypeEnum) DeclareConsoleType(TypeFlag) DeclareConsoleType(TypeColorF)
+                DeclareConsoleType(TypeColorI) DeclareConsoleType(TypeColorHSV)

@@ -108,7 +108,7 @@ bool VariableDictionary::remove(StringTableEntry name)
 std::size_t VariableDictionary::removeMatching(const char* pattern)
 {
    const std::size_t removed =
-      std::erase_if(mEntries, [&](const auto& item) { return Con::matchPattern(pattern, item.first); });
+       std::erase_if(mEntries, [&](const auto& item) { return Con::matchPattern(pattern, item.first); });
    if (removed)
       ++mGeneration;
    return removed;
@@ -132,9 +132,8 @@ void VariableDictionary::enumerate(const char* pattern, std::vector<Entry*>& out
    for (const auto& [name, e] : mEntries)
       if (Con::matchPattern(pattern, name))
          out.push_back(e.get());
-   std::sort(out.begin(), out.end(), [](const Entry* a, const Entry* b) {
-      return strcasecmp(a->getName(), b->getName()) < 0;
-   });
+   std::sort(out.begin(), out.end(),
+             [](const Entry* a, const Entry* b) { return strcasecmp(a->getName(), b->getName()) < 0; });
 }
 
 void VariableDictionary::clear()
@@ -180,13 +179,16 @@ bool matchPattern(const char* pattern, const char* text)
       if (*pattern == '*') {
          starPattern = ++pattern;
          starText = text;
-      } else if (*pattern == '?' || (*pattern && p == t)) {
+      }
+      else if (*pattern == '?' || (*pattern && p == t)) {
          ++pattern;
          ++text;
-      } else if (starPattern) {
+      }
+      else if (starPattern) {
          pattern = starPattern;
          text = ++starText;
-      } else {
+      }
+      else {
          return false;
       }
    }

@@ -33,7 +33,8 @@ public:
             mFolded.emplace(std::string_view(it->second, text.size()), it->second);
             return it->second;
          }
-      } else if (auto it = mExact.find(text); it != mExact.end()) {
+      }
+      else if (auto it = mExact.find(text); it != mExact.end()) {
          return it->second;
       }
       const char* entry = store(text);

@@ -115,7 +115,8 @@ std::uint32_t FrameAllocator::getSize()
    return gFrame.size;
 }
 
-ConsoleFunction(getMaxFrameAllocation, std::int32_t, 1, 1, "getMaxFrameAllocation() - the most frame memory ever in use.")
+ConsoleFunction(getMaxFrameAllocation, std::int32_t, 1, 1,
+                "getMaxFrameAllocation() - the most frame memory ever in use.")
 {
    return std::int32_t(FrameAllocator::getHighWaterMark());
 }

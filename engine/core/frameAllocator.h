@@ -41,10 +41,7 @@ public:
 // stays until that scope ends.
 class FrameAllocatorMarker {
 public:
-   FrameAllocatorMarker()
-      : mMark(FrameAllocator::getWaterMark()), mHeapBlocks(FrameAllocator::getHeapBlockCount())
-   {
-   }
+   FrameAllocatorMarker() : mMark(FrameAllocator::getWaterMark()), mHeapBlocks(FrameAllocator::getHeapBlockCount()) {}
    ~FrameAllocatorMarker() { FrameAllocator::restore(mMark, mHeapBlocks); }
    FrameAllocatorMarker(const FrameAllocatorMarker&) = delete;
    FrameAllocatorMarker& operator=(const FrameAllocatorMarker&) = delete;

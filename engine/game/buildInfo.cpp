@@ -30,7 +30,6 @@ ConsoleFunction(PlatformGetLocalTimeString, const char*, 1, 1,
    Platform::LocalTime t;
    Platform::getLocalTime(t);
    char* out = Con::getReturnBuffer(64);
-   formatString(out, 64, "%d/%d/%d -- %02d:%02d:%02d\n", t.month + 1, t.monthday, t.year + 1900, t.hour, t.min,
-                t.sec);
+   formatString(out, 64, "%d/%d/%d -- %02d:%02d:%02d\n", t.month + 1, t.monthday, t.year + 1900, t.hour, t.min, t.sec);
    return out;
 }

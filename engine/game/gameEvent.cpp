@@ -42,8 +42,8 @@ bool ScriptCallEvent::setCall(const char* functionName, int argc, const char* co
    }
    call += ");";
    if (call.size() >= kTextSize) {
-      Con::printError("Script call to %s refused: it needs %zu characters, at most %zu fit.", functionName,
-                      call.size(), kTextSize - 1);
+      Con::printError("Script call to %s refused: it needs %zu characters, at most %zu fit.", functionName, call.size(),
+                      kTextSize - 1);
       return false;
    }
    std::memcpy(data, call.c_str(), call.size() + 1);

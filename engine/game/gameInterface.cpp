@@ -39,17 +39,26 @@ constexpr std::size_t kMaxRecordsPerPass = 4096;
 bool recordSizeFits(std::uint16_t type, std::uint16_t size)
 {
    switch (type) {
-   case InputEventType: return size == sizeof(InputEvent);
-   case MouseMoveEventType: return size == sizeof(MouseMoveEvent);
-   case PacketReceiveEventType: return size >= PacketReceiveEvent::kHeaderSize && size <= sizeof(PacketReceiveEvent);
-   case TimeEventType: return size == sizeof(TimeEvent);
-   case QuitEventType: return size == sizeof(QuitEvent);
-   case ConsoleEventType: return size > 4 && size <= sizeof(ConsoleEvent);
-   case ScriptCallEventType: return size == sizeof(ScriptCallEvent);
+   case InputEventType:
+      return size == sizeof(InputEvent);
+   case MouseMoveEventType:
+      return size == sizeof(MouseMoveEvent);
+   case PacketReceiveEventType:
+      return size >= PacketReceiveEvent::kHeaderSize && size <= sizeof(PacketReceiveEvent);
+   case TimeEventType:
+      return size == sizeof(TimeEvent);
+   case QuitEventType:
+      return size == sizeof(QuitEvent);
+   case ConsoleEventType:
+      return size > 4 && size <= sizeof(ConsoleEvent);
+   case ScriptCallEventType:
+      return size == sizeof(ScriptCallEvent);
    case ConnectedReceiveEventType:
    case ConnectedAcceptEventType:
-   case ConnectedNotifyEventType: return size >= sizeof(GameEvent);
-   default: return false;
+   case ConnectedNotifyEventType:
+      return size >= sizeof(GameEvent);
+   default:
+      return false;
    }
 }
 
@@ -162,17 +171,38 @@ void GameInterface::processEvent(const GameEvent* event)
    if (!mRunning || PlatformAssert::processingAssert())
       return;
    switch (event->type) {
-   case InputEventType: processInputEvent(static_cast<const InputEvent*>(event)); break;
-   case MouseMoveEventType: processMouseMoveEvent(static_cast<const MouseMoveEvent*>(event)); break;
-   case PacketReceiveEventType: processPacketReceiveEvent(static_cast<const PacketReceiveEvent*>(event)); break;
-   case TimeEventType: processTimeEvent(static_cast<const TimeEvent*>(event)); break;
-   case QuitEventType: processQuitEvent(); break;
-   case ConsoleEventType: processConsoleEvent(static_cast<const ConsoleEvent*>(event)); break;
-   case ScriptCallEventType: processScriptCallEvent(static_cast<const ScriptCallEvent*>(event)); break;
-   case ConnectedReceiveEventType: processConnectedReceiveEvent(event); break;
-   case ConnectedAcceptEventType: processConnectedAcceptEvent(event); break;
-   case ConnectedNotifyEventType: processConnectedNotifyEvent(event); break;
-   default: break;
+   case InputEventType:
+      processInputEvent(static_cast<const InputEvent*>(event));
+      break;
+   case MouseMoveEventType:
+      processMouseMoveEvent(static_cast<const MouseMoveEvent*>(event));
+      break;
+   case PacketReceiveEventType:
+      processPacketReceiveEvent(static_cast<const PacketReceiveEvent*>(event));
+      break;
+   case TimeEventType:
+      processTimeEvent(static_cast<const TimeEvent*>(event));
+      break;
+   case QuitEventType:
+      processQuitEvent();
+      break;
+   case ConsoleEventType:
+      processConsoleEvent(static_cast<const ConsoleEvent*>(event));
+      break;
+   case ScriptCallEventType:
+      processScriptCallEvent(static_cast<const ScriptCallEvent*>(event));
+      break;
+   case ConnectedReceiveEventType:
+      processConnectedReceiveEvent(event);
+      break;
+   case ConnectedAcceptEventType:
+      processConnectedAcceptEvent(event);
+      break;
+   case ConnectedNotifyEventType:
+      processConnectedNotifyEvent(event);
+      break;
+   default:
+      break;
    }
 }
 

@@ -29,9 +29,7 @@ ConsoleFunction(testBool, bool, 1, 1, "")
 {
    return true;
 }
-ConsoleFunction(testVoid, void, 1, 1, "")
-{
-}
+ConsoleFunction(testVoid, void, 1, 1, "") {}
 ConsoleFunction(testText, const char*, 2, 2, "")
 {
    return Con::returnString(std::string("<") + argv[1] + ">");
@@ -225,9 +223,10 @@ TEST_F(NamespaceLinks, ConflictsPrintTheirErrors)
    ASSERT_TRUE(Con::linkNamespacesByName("ConfA", "ConfB"));
    EXPECT_FALSE(Con::linkNamespacesByName("ConfC", "ConfB"));
    EXPECT_TRUE(ConsoleCapture::get().contains(
-      Con::Error, "Error: cannot change namespace parent linkage for ConfB from ConfA to ConfC."));
+       Con::Error, "Error: cannot change namespace parent linkage for ConfB from ConfA to ConfC."));
    EXPECT_FALSE(Con::unlinkNamespacesByName("ConfC", "ConfB"));
-   EXPECT_TRUE(ConsoleCapture::get().contains(Con::Error, "Error, cannot unlink namespace parent linkage for ConfB for ConfA."));
+   EXPECT_TRUE(ConsoleCapture::get().contains(Con::Error,
+                                              "Error, cannot unlink namespace parent linkage for ConfB for ConfA."));
    EXPECT_EQ(ns("ConfB")->getParent(), ns("ConfA"));
 }
 
@@ -241,14 +240,16 @@ TEST_F(NamespaceLinks, LoopsAreRefused)
 
 TEST_F(NamespaceLinks, LookupWalksParentsAndCachesSafely)
 {
-   Con::addCommand("BaseThing", "speak", +[](SimObject*, int, const char**) -> const char* { return "base"; }, "", 0, 0);
+   Con::addCommand(
+       "BaseThing", "speak", +[](SimObject*, int, const char**) -> const char* { return "base"; }, "", 0, 0);
    ASSERT_TRUE(Con::linkNamespacesByName("BaseThing", "DerivedThing"));
    const StringTableEntry speak = StringTable::insert("speak");
    Namespace::Entry* e = ns("DerivedThing")->lookup(speak);
    ASSERT_NE(e, nullptr);
    EXPECT_EQ(e->mNamespace, ns("BaseThing"));
    const std::uint32_t gen = Namespace::generation();
-   Con::addCommand("DerivedThing", "speak", +[](SimObject*, int, const char**) -> const char* { return "derived"; }, "", 0, 0);
+   Con::addCommand(
+       "DerivedThing", "speak", +[](SimObject*, int, const char**) -> const char* { return "derived"; }, "", 0, 0);
    EXPECT_NE(Namespace::generation(), gen);
    EXPECT_STREQ(ns("DerivedThing")->lookup(speak)->execute(1, std::array<const char*, 1>{"speak"}.data(), nullptr),
                 "derived");
@@ -262,12 +263,17 @@ TEST_F(NamespaceLinks, LookupWalksParentsAndCachesSafely)
 TEST_F(NamespaceLinks, PackagesLayerOverTheirNamespaceAndComeOffInOrder)
 {
    Namespace* base = ns("PackThing");
-   Con::addCommand("PackThing", "who", +[](SimObject*, int, const char**) -> const char* { return "base"; }, "", 0, 0);
+   Con::addCommand(
+       "PackThing", "who", +[](SimObject*, int, const char**) -> const char* { return "base"; }, "", 0, 0);
    const StringTableEntry p1 = StringTable::insert("PackOne");
    const StringTableEntry p2 = StringTable::insert("PackTwo");
    const StringTableEntry who = StringTable::insert("who");
-   Namespace::find(base->getName(), p1)->addCommand(who, +[](SimObject*, int, const char**) -> const char* { return "one"; }, "", 0, 0);
-   Namespace::find(base->getName(), p2)->addCommand(who, +[](SimObject*, int, const char**) -> const char* { return "two"; }, "", 0, 0);
+   Namespace::find(base->getName(), p1)
+       ->addCommand(
+           who, +[](SimObject*, int, const char**) -> const char* { return "one"; }, "", 0, 0);
+   Namespace::find(base->getName(), p2)
+       ->addCommand(
+           who, +[](SimObject*, int, const char**) -> const char* { return "two"; }, "", 0, 0);
    const char* argv[] = {"who"};
    auto call = [&] { return std::string(base->lookup(who)->execute(1, argv, nullptr)); };
 

@@ -36,18 +36,14 @@ TEST_P(ExpandScriptPath, Expands)
    EXPECT_STREQ(dest, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ExpandScriptPath,
-                         ::testing::Values(PathCase{"a/b/c.cs", "../x.cs", true, "a/x.cs"},
-                                           PathCase{"a/b/c.cs", "./x.cs", true, "a/b/x.cs"},
-                                           PathCase{"a/b/c.cs", "~/x.cs", true, "a/x.cs"},
-                                           PathCase{"a/b/c.cs", ":/x.cs", true, "./x.cs"},
-                                           PathCase{"a/b/c.cs", "plain/x.cs", true, "plain/x.cs"},
-                                           PathCase{"b/c.cs", "../x.cs", true, "./x.cs"},
-                                           PathCase{"c.cs", "../x.cs", false, "untouched"},
-                                           PathCase{"c.cs", "./x.cs", true, "./x.cs"},
-                                           PathCase{"c.cs", "~/x.cs", true, "./x.cs"},
-                                           PathCase{nullptr, "./x.cs", true, "./x.cs"},
-                                           PathCase{nullptr, ":x", true, ".x"}));
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ExpandScriptPath,
+    ::testing::Values(PathCase{"a/b/c.cs", "../x.cs", true, "a/x.cs"}, PathCase{"a/b/c.cs", "./x.cs", true, "a/b/x.cs"},
+                      PathCase{"a/b/c.cs", "~/x.cs", true, "a/x.cs"}, PathCase{"a/b/c.cs", ":/x.cs", true, "./x.cs"},
+                      PathCase{"a/b/c.cs", "plain/x.cs", true, "plain/x.cs"},
+                      PathCase{"b/c.cs", "../x.cs", true, "./x.cs"}, PathCase{"c.cs", "../x.cs", false, "untouched"},
+                      PathCase{"c.cs", "./x.cs", true, "./x.cs"}, PathCase{"c.cs", "~/x.cs", true, "./x.cs"},
+                      PathCase{nullptr, "./x.cs", true, "./x.cs"}, PathCase{nullptr, ":x", true, ".x"}));
 
 TEST(ConsoleText, ExpandRefusesWhatDoesNotFit)
 {
@@ -58,9 +54,11 @@ TEST(ConsoleText, ExpandRefusesWhatDoesNotFit)
 
 TEST(ConsoleText, StripColorCharsKeepsLayoutBytes)
 {
-   char text[] = "\x01red\x0fplain\ttab\nlf\rcr\x08" "bs\x11\x12ok\xc3\xa9";
+   char text[] = "\x01red\x0fplain\ttab\nlf\rcr\x08"
+                 "bs\x11\x12ok\xc3\xa9";
    Con::stripColorChars(text);
-   EXPECT_STREQ(text, "redplain\ttab\nlf\rcr\x08" "bs\x12ok");
+   EXPECT_STREQ(text, "redplain\ttab\nlf\rcr\x08"
+                      "bs\x12ok");
 }
 
 struct MatchCase {
@@ -74,7 +72,7 @@ class PatternMatch : public ::testing::TestWithParam<MatchCase> {};
 TEST_P(PatternMatch, Matches)
 {
    EXPECT_EQ(Con::matchPattern(GetParam().pattern, GetParam().text), GetParam().match)
-      << GetParam().pattern << " / " << GetParam().text;
+       << GetParam().pattern << " / " << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Wildcards, PatternMatch,

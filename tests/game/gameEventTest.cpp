@@ -12,8 +12,7 @@
 
 namespace {
 
-template <typename T, typename F>
-std::size_t offsetIn(const T& record, const F& field)
+template <typename T, typename F> std::size_t offsetIn(const T& record, const F& field)
 {
    return std::size_t(reinterpret_cast<const unsigned char*>(&field) - reinterpret_cast<const unsigned char*>(&record));
 }
@@ -90,13 +89,12 @@ TEST_P(ScriptCallTextTest, BuildsTheCall)
    EXPECT_STREQ(ev.data, c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, ScriptCallTextTest,
-                         ::testing::Values(CallCase{"onTick", {}, "onTick();"},
-                                           CallCase{"f", {"a", "b"}, "f(\"a\",\"b\");"},
-                                           CallCase{"f", {""}, "f(\"\");"},
-                                           CallCase{"say", {"he said \"hi\"", "C:\\path"},
-                                                    "say(\"he said \\\"hi\\\"\",\"C:\\\\path\");"},
-                                           CallCase{"f", {"a\");quit();(\""}, "f(\"a\\\");quit();(\\\"\");"}));
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ScriptCallTextTest,
+    ::testing::Values(CallCase{"onTick", {}, "onTick();"}, CallCase{"f", {"a", "b"}, "f(\"a\",\"b\");"},
+                      CallCase{"f", {""}, "f(\"\");"},
+                      CallCase{"say", {"he said \"hi\"", "C:\\path"}, "say(\"he said \\\"hi\\\"\",\"C:\\\\path\");"},
+                      CallCase{"f", {"a\");quit();(\""}, "f(\"a\\\");quit();(\\\"\");"}));
 
 TEST(ScriptCallEvent, EscapedArgumentsReadBackAsTheOriginal)
 {

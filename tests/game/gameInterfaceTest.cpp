@@ -8,9 +8,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -306,11 +306,11 @@ TEST_F(JournalTest, CorruptRecordsStopPlaybackWithAnError)
    };
    const std::string time16("\x03\x00\x08\x00\x10\x00\x00\x00", 8);
    const Case cases[] = {
-      {"size below the header", time16 + std::string("\x00\x00\x02\x00", 4)},
-      {"input of the wrong size", time16 + std::string("\x00\x00\x30\x00", 4) + std::string(44, '\0')},
-      {"unknown kind", time16 + std::string("\x2a\x00\x08\x00\0\0\0\0", 8)},
-      {"record cut short", time16 + std::string("\x03\x00\x08\x00\x10", 5)},
-      {"unterminated script text", time16 + std::string("\x06\x00\x04\x02", 4) + std::string(512, 'x')},
+       {"size below the header", time16 + std::string("\x00\x00\x02\x00", 4)},
+       {"input of the wrong size", time16 + std::string("\x00\x00\x30\x00", 4) + std::string(44, '\0')},
+       {"unknown kind", time16 + std::string("\x2a\x00\x08\x00\0\0\0\0", 8)},
+       {"record cut short", time16 + std::string("\x03\x00\x08\x00\x10", 5)},
+       {"unterminated script text", time16 + std::string("\x06\x00\x04\x02", 4) + std::string(512, 'x')},
    };
    for (const Case& c : cases) {
       std::ofstream(mFile, std::ios::binary | std::ios::trunc) << c.bytes;

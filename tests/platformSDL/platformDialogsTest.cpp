@@ -1,5 +1,5 @@
-#include "platformSDL/platform.h"
 #include "platformSDL/platformDialogs.h"
+#include "platformSDL/platform.h"
 
 #include <gtest/gtest.h>
 

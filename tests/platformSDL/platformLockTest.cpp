@@ -9,8 +9,7 @@
 namespace {
 
 // Runs fn on another thread and returns its answer.
-template <typename Fn>
-bool onOtherThread(Fn fn)
+template <typename Fn> bool onOtherThread(Fn fn)
 {
    bool result = false;
    std::thread t([&] { result = fn(); });

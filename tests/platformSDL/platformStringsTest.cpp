@@ -53,9 +53,8 @@ TEST_P(HexTest, ValueAndCheck)
 
 INSTANTIATE_TEST_SUITE_P(Texts, HexTest,
                          ::testing::Values(HexCase{"ff", 255, true}, HexCase{"0xff", 255, true},
-                                           HexCase{"0XFF", 255, true}, HexCase{"A0G", 160, false},
-                                           HexCase{"", 0, true}, HexCase{"G1", 0, false},
-                                           HexCase{"0x12345678", 0x12345678u, true},
+                                           HexCase{"0XFF", 255, true}, HexCase{"A0G", 160, false}, HexCase{"", 0, true},
+                                           HexCase{"G1", 0, false}, HexCase{"0x12345678", 0x12345678u, true},
                                            // eleven characters: too long to be a hex string
                                            HexCase{"0x123456789", 0x23456789u, false},
                                            HexCase{"ffffffff", 0xffffffffu, true}));
@@ -132,9 +131,9 @@ TEST(PlatformStrings, ScanStringFillsUpToTwentyConversions)
    EXPECT_EQ(v[19], 20);
 
    int w[21] = {};
-   EXPECT_EQ(scanString(numbers, "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d", &w[0], &w[1],
-                        &w[2], &w[3], &w[4], &w[5], &w[6], &w[7], &w[8], &w[9], &w[10], &w[11], &w[12], &w[13], &w[14],
-                        &w[15], &w[16], &w[17], &w[18], &w[19], &w[20]),
+   EXPECT_EQ(scanString(numbers, "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d", &w[0], &w[1], &w[2],
+                        &w[3], &w[4], &w[5], &w[6], &w[7], &w[8], &w[9], &w[10], &w[11], &w[12], &w[13], &w[14], &w[15],
+                        &w[16], &w[17], &w[18], &w[19], &w[20]),
              0);
    for (int x : w)
       EXPECT_EQ(x, 0) << "nothing written past the limit";

@@ -1,0 +1,875 @@
+#include "console/script/scriptVM.h"
+
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace Script {
+
+
+namespace {
+
+inline std::int32_t toInt(double d)
+{
+   if (d >= -2147483648.0 && d < 2147483648.0)
+      return std::int32_t(d);
+   if (d >= 0 && d < 4294967296.0)
+      return std::int32_t(std::uint32_t(d));
+   if (std::isfinite(d) && std::fabs(d) < 9.2e18)
+      return std::int32_t(std::uint32_t(std::int64_t(d)));
+   return 0;
+}
+inline std::uint32_t toU32(double d) { return std::uint32_t(toInt(d)); }
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+   if (a.size() != b.size())
+      return false;
+   for (std::size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i] && std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i]))
+         return false;
+   return true;
+}
+
+void concatInto(Value& a, const Value& b, char sep)
+{
+   char buf[32];
+   const std::string_view bv = b.view(buf);
+   if (sep) {
+      const char s[1] = {sep};
+      a.append(std::string_view(s, 1));
+   }
+   a.append(bv);
+}
+
+} // namespace
+
+ScriptVM::ScriptVM(ScriptHost& host)
+   : mHost(host), mStack(new Value[kStackValues]), mStackEnd(mStack.get() + kStackValues), mSp(mStack.get()),
+     mBudgetLeft(INT64_MAX), mConFile(intern("Con::File")), mConRoot(intern("Con::Root"))
+{
+   mFrames.reserve(kMaxFrames + 1);
+}
+
+ScriptVM::~ScriptVM()
+{
+   while (!mFrames.empty()) {
+      Value* sp = mSp;
+      popFrame(Value(), sp);
+      mSp = sp;
+   }
+}
+
+void ScriptVM::setInstructionBudget(std::uint64_t budget)
+{
+   mBudget = budget;
+   mBudgetLeft = budget ? std::int64_t(std::min<std::uint64_t>(budget, INT64_MAX)) : INT64_MAX;
+   mBudgetHit = false;
+}
+
+ObjectRef ScriptVM::currentObject() const
+{
+   for (auto it = mFrames.rbegin(); it != mFrames.rend(); ++it)
+      if (it->fn)
+         return it->self;
+   return {};
+}
+
+const char* ScriptVM::currentFileName() const
+{
+   for (auto it = mFrames.rbegin(); it != mFrames.rend(); ++it)
+      if (it->block->getFileName())
+         return it->block->getFileName();
+   return nullptr;
+}
+
+void ScriptVM::error(const Frame& f, std::uint32_t ip, const char* fmt, ...)
+{
+   char msg[1024];
+   va_list args;
+   va_start(args, fmt);
+   std::vsnprintf(msg, sizeof msg, fmt, args);
+   va_end(args);
+   char line[1400];
+   std::snprintf(line, sizeof line, "%s: %s", f.block->getFileLine(ip), msg);
+   mHost.printError(line);
+}
+
+bool ScriptVM::pushFrame(const ScriptFunctionDef* fn, CodeBlock& block, const CodeBlock::Region* region, Value* base,
+                         int argc, ObjectRef self)
+{
+   const std::uint32_t numSlots = fn ? fn->numSlots : region->numSlots;
+   const std::uint32_t maxStack = fn ? fn->maxStack : region->maxStack;
+   if (mFrames.size() >= kMaxFrames || base + numSlots + maxStack + 8 > mStackEnd)
+      return false;
+   // Extra arguments are dropped; missing ones and the other locals start empty.
+   const std::uint32_t params = fn ? fn->numParams : 0;
+   for (int i = int(params); i < argc; ++i)
+      base[i].clear();
+   Frame& f = mFrames.emplace_back();
+   f.fn = fn;
+   f.block = &block;
+   f.code = block.code().data();
+   f.ip = fn ? fn->entry : region->begin;
+   f.base = base;
+   f.numSlots = std::uint16_t(numSlots);
+   f.slotNames = fn ? fn->slotNames : block.topSlotNames();
+   f.self = self;
+   f.buildBase = mBuilding.size();
+   block.incRefCount();
+   return true;
+}
+
+void ScriptVM::popFrame(Value result, Value*& sp)
+{
+   Frame& f = mFrames.back();
+   for (Value* v = f.base; v < sp; ++v)
+      v->clear();
+   sp = f.base;
+   while (mBuilding.size() > f.buildBase) {
+      if (!mBuilding.back().registered)
+         mHost.destroyObject(mBuilding.back().obj);
+      mBuilding.pop_back();
+   }
+   CodeBlock* block = f.block;
+   mFrames.pop_back();
+   *sp++ = std::move(result);
+   block->decRefCount();
+}
+
+void ScriptVM::abortRun(std::size_t stopDepth)
+{
+   Value* sp = mSp;
+   while (mFrames.size() > stopDepth) {
+      popFrame(Value(), sp);
+      (--sp)->clear();
+   }
+   mSp = sp;
+}
+
+Value* ScriptVM::dynamicLocal(Frame& f, Name name)
+{
+   for (std::uint32_t i = 0; i < f.numSlots; ++i)
+      if (f.slotNames[i] == name)
+         return &f.base[i];
+   if (!f.dyn)
+      f.dyn = std::make_unique<std::unordered_map<Name, Value>>();
+   return &(*f.dyn)[name];
+}
+
+Value ScriptVM::getLocalVariable(std::string_view name)
+{
+   if (mFrames.empty())
+      return Value();
+   return *dynamicLocal(mFrames.back(), intern(name));
+}
+
+void ScriptVM::setLocalVariable(std::string_view name, const Value& v)
+{
+   if (!mFrames.empty())
+      *dynamicLocal(mFrames.back(), intern(name)) = v;
+}
+
+Value ScriptVM::callNative(const void* native, Name name, ObjectRef self, int argc, const Value* argv, bool isMethod)
+{
+   // argv[0] is the name; a method's argv[1] is the object id (already in argv[0] of the input).
+   Value small[16];
+   std::vector<Value> big;
+   Value* out = small;
+   const int total = argc + 1;
+   if (total > 16) {
+      big.resize(std::size_t(total));
+      out = big.data();
+   }
+   out[0] = Value::adopt(StrRep::make(name));
+   for (int i = 0; i < argc; ++i)
+      out[i + 1] = argv[i];
+   (void)isMethod;
+   return mHost.callNative(native, self, total, out);
+}
+
+void ScriptVM::traceEnter(const ScriptFunctionDef& fn, int argc, const Value* argv)
+{
+   std::string line = "Entering ";
+   if (fn.nameSpace)
+      line += std::string(fn.nameSpace) + "::";
+   line += fn.name;
+   line += "(";
+   for (int i = 0; i < argc; ++i) {
+      if (i)
+         line += ", ";
+      line += argv[i].toString();
+   }
+   line += ")";
+   mHost.printMessage(line.c_str());
+}
+
+void ScriptVM::traceLeave(const ScriptFunctionDef& fn, const Value& result)
+{
+   std::string line = "Leaving ";
+   if (fn.nameSpace)
+      line += std::string(fn.nameSpace) + "::";
+   line += fn.name;
+   line += "() - return " + result.toString();
+   mHost.printMessage(line.c_str());
+}
+
+Value ScriptVM::execute(CodeBlock& block, bool noCalls)
+{
+   if (mNesting >= kMaxNesting) {
+      mHost.printError("Script nesting too deep; execution refused.");
+      return Value();
+   }
+   if (mNesting == 0) {
+      mBudgetLeft = mBudget ? std::int64_t(std::min<std::uint64_t>(mBudget, INT64_MAX)) : INT64_MAX;
+      mBudgetHit = false;
+   }
+   const Value oldFile = mHost.getGlobal(mConFile), oldRoot = mHost.getGlobal(mConRoot);
+   if (block.getFileName()) {
+      mHost.setGlobal(mConFile, Value(std::string_view(block.getFileName())));
+      mHost.setGlobal(mConRoot, Value(std::string_view(block.getModPath())));
+   }
+   const std::size_t depth = mFrames.size();
+   Value* base = mSp;
+   const bool oldNoCalls = mNoCalls;
+   mNoCalls = noCalls;
+   Value result;
+   block.incRefCount(); // the block may be replaced while it runs
+   if (!pushFrame(nullptr, block, &block.topLevel(), base, 0, {}))
+      mHost.printError("Script stack exhausted; execution refused.");
+   else {
+      mSp = base + block.topLevel().numSlots;
+      result = run(depth);
+   }
+   mNoCalls = oldNoCalls;
+   if (block.getFileName()) {
+      mHost.setGlobal(mConFile, oldFile);
+      mHost.setGlobal(mConRoot, oldRoot);
+   }
+   block.decRefCount();
+   return result;
+}
+
+Value ScriptVM::callScript(const ScriptFunctionDef& fn, int argc, const Value* argv, ObjectRef self)
+{
+   if (mNesting >= kMaxNesting) {
+      mHost.printError("Script nesting too deep; call refused.");
+      return Value();
+   }
+   if (mNesting == 0) {
+      mBudgetLeft = mBudget ? std::int64_t(std::min<std::uint64_t>(mBudget, INT64_MAX)) : INT64_MAX;
+      mBudgetHit = false;
+   }
+   const std::size_t depth = mFrames.size();
+   Value* base = mSp;
+   if (base + argc + fn.numSlots + fn.maxStack + 8 > mStackEnd) {
+      mHost.printError("Script stack exhausted; call refused.");
+      return Value();
+   }
+   for (int i = 0; i < argc; ++i)
+      base[i] = argv[i];
+   if (!pushFrame(&fn, *fn.block, nullptr, base, argc, self)) {
+      for (int i = 0; i < argc; ++i)
+         base[i].clear();
+      mHost.printError("Script stack exhausted; call refused.");
+      return Value();
+   }
+   if (mTrace)
+      traceEnter(fn, argc, base);
+   mSp = base + fn.numSlots;
+   for (Value* v = base + argc; v < mSp; ++v)
+      v->clear();
+   return run(depth);
+}
+
+Value ScriptVM::callFunction(Name nameSpace, Name name, int argc, const Value* argv)
+{
+   const Callee c = mHost.findFunction(nameSpace, name);
+   if (c.script)
+      return callScript(*c.script, argc, argv);
+   if (c.native)
+      return callNative(c.native, name, {}, argc, argv, false);
+   std::string line = std::string(nameSpace ? nameSpace : "") + (nameSpace ? "::" : "") + name + ": Unknown command.";
+   mHost.printWarning(line.c_str());
+   return Value();
+}
+
+Value ScriptVM::callMethod(ObjectRef obj, Name name, int argc, const Value* argv)
+{
+   NamespaceRef ns = obj ? mHost.objectNamespace(obj) : nullptr;
+   if (!ns)
+      return Value();
+   const Callee c = mHost.findMethod(ns, name);
+   if (!c)
+      return Value();
+   std::vector<Value> full(std::size_t(argc) + 1);
+   full[0] = Value(double(mHost.objectId(obj)));
+   for (int i = 0; i < argc; ++i)
+      full[std::size_t(i) + 1] = argv[i];
+   if (c.script)
+      return callScript(*c.script, argc + 1, full.data(), obj);
+   return callNative(c.native, name, obj, argc + 1, full.data(), true);
+}
+
+bool ScriptVM::budgetSpent(const Frame& f, std::uint32_t ip)
+{
+   if (mBudget == 0) {
+      mBudgetLeft = INT64_MAX;
+      return false;
+   }
+   if (!mBudgetHit) {
+      mBudgetHit = true;
+      error(f, ip, "script instruction budget exhausted; run ended");
+   }
+   return true;
+}
+
+Value ScriptVM::run(std::size_t stopDepth)
+{
+   ++mNesting;
+   Frame* f = &mFrames.back();
+   const std::uint32_t* code = f->code;
+   const std::uint32_t* ip = code + f->ip;
+   Value* locals = f->base;
+   Value* sp = mSp;
+   CodeBlock* block = f->block;
+   Value result;
+
+#define SYNC() (mSp = sp, f->ip = std::uint32_t(ip - code))
+#define RELOAD()                  \
+   do {                           \
+      f = &mFrames.back();        \
+      code = f->code;             \
+      ip = code + f->ip;          \
+      locals = f->base;           \
+      block = f->block;           \
+   } while (0)
+#define SPEND()                                     \
+   do {                                             \
+      if (--mBudgetLeft <= 0 && budgetSpent(*f, std::uint32_t(ip - code))) \
+         goto aborted;                              \
+   } while (0)
+
+
+   for (;;) {
+      const std::uint32_t w = *ip;
+      const std::uint32_t a = w >> 8;
+      switch (Op(w & 0xff)) {
+      case Op::Nop:
+         ++ip;
+         break;
+      case Op::PushInt:
+         (sp++)->setNumber(double(std::int32_t(w) >> 8));
+         ++ip;
+         break;
+      case Op::PushFloat:
+         (sp++)->setNumber(block->floatValue(a));
+         ++ip;
+         break;
+      case Op::PushStr:
+         *sp++ = Value::share(block->stringRep(a));
+         ++ip;
+         break;
+      case Op::PushTag:
+         SYNC();
+         *sp++ = mHost.tagString(block->stringText(a));
+         ++ip;
+         break;
+      case Op::PushEmpty:
+         ++sp;
+         ++ip;
+         break;
+      case Op::Pop:
+         (--sp)->clear();
+         ++ip;
+         break;
+      case Op::Dup:
+         *sp = sp[-1];
+         ++sp;
+         ++ip;
+         break;
+      case Op::Dup2:
+         sp[0] = sp[-2];
+         sp[1] = sp[-1];
+         sp += 2;
+         ++ip;
+         break;
+      case Op::LoadLocal:
+         *sp++ = locals[a];
+         ++ip;
+         break;
+      case Op::StoreLocal:
+         locals[a] = sp[-1];
+         ++ip;
+         break;
+      case Op::StoreLocalPop:
+         locals[a] = std::move(*--sp);
+         sp->clear();
+         ++ip;
+         break;
+      case Op::IncLocal: {
+         Value& v = locals[a];
+         const double old = v.toNumber();
+         const double now = old + double(std::int32_t(ip[1]));
+         v.setNumber(now);
+         if (ip[2])
+            (sp++)->setNumber(ip[2] == 1 ? old : now);
+         ip += 3;
+         break;
+      }
+      case Op::ConcatLocal: {
+         concatInto(locals[a], sp[-1], char(ip[1]));
+         (--sp)->clear();
+         ip += 2;
+         break;
+      }
+      case Op::AddToLocal: {
+         Value& v = locals[a];
+         v.setNumber(v.toNumber() + sp[-1].toNumber());
+         (--sp)->clear();
+         ++ip;
+         break;
+      }
+      case Op::JmpIfLocalLt: {
+         const bool t = locals[ip[1]].toNumber() < sp[-1].toNumber();
+         (--sp)->clear();
+         if (t) {
+            if (code + a <= ip)
+               SPEND();
+            ip = code + a;
+         } else
+            ip += 2;
+         break;
+      }
+      case Op::AddLocalToLocal: {
+         Value& v = locals[a];
+         v.setNumber(v.toNumber() + locals[ip[1]].toNumber());
+         ip += 2;
+         break;
+      }
+      case Op::JmpIfLocalLtNum: {
+         const std::uint64_t bits = std::uint64_t(ip[2]) | (std::uint64_t(ip[3]) << 32);
+         double limit;
+         std::memcpy(&limit, &bits, sizeof limit);
+         if (locals[ip[1]].toNumber() < limit) {
+            if (code + a <= ip)
+               SPEND();
+            ip = code + a;
+         } else
+            ip += 4;
+         break;
+      }
+      case Op::LoadLocalDyn: {
+         char buf[32];
+         Value* v = dynamicLocal(*f, intern(sp[-1].view(buf)));
+         sp[-1] = *v;
+         ++ip;
+         break;
+      }
+      case Op::StoreLocalDyn: {
+         char buf[32];
+         Value* v = dynamicLocal(*f, intern(sp[-2].view(buf)));
+         *v = sp[-1];
+         sp[-2] = std::move(sp[-1]);
+         (--sp)->clear();
+         ++ip;
+         break;
+      }
+      case Op::LoadGlobal: {
+         SYNC();
+         const Name n = block->name(a);
+         *sp = mHost.getGlobal(n);
+         if (sp->isEmptyText() && mHost.warnUndefinedVariables() && !mHost.hasGlobal(n))
+            error(*f, std::uint32_t(ip - code), "Variable referenced before assignment: $%s", n);
+         ++sp;
+         ++ip;
+         break;
+      }
+      case Op::StoreGlobal:
+         SYNC();
+         mHost.setGlobal(block->name(a), sp[-1]);
+         ++ip;
+         break;
+      case Op::LoadGlobalDyn: {
+         SYNC();
+         char buf[32];
+         const Name n = intern(sp[-1].view(buf));
+         sp[-1] = mHost.getGlobal(n);
+         ++ip;
+         break;
+      }
+      case Op::StoreGlobalDyn: {
+         SYNC();
+         char buf[32];
+         mHost.setGlobal(intern(sp[-2].view(buf)), sp[-1]);
+         sp[-2] = std::move(sp[-1]);
+         (--sp)->clear();
+         ++ip;
+         break;
+      }
+
+#define NUM_BINOP(expr)                                \
+   {                                                   \
+      const double x = sp[-2].toNumber();              \
+      const double y = sp[-1].toNumber();              \
+      (--sp)->clear();                                 \
+      sp[-1].setNumber(expr);                          \
+      ++ip;                                            \
+      break;                                           \
+   }
+      case Op::Add: NUM_BINOP(x + y)
+      case Op::Sub: NUM_BINOP(x - y)
+      case Op::Mul: NUM_BINOP(x * y)
+      case Op::Div: NUM_BINOP(x / y)
+      case Op::Mod: {
+         const std::int32_t x = toInt(sp[-2].toNumber()), y = toInt(sp[-1].toNumber());
+         (--sp)->clear();
+         sp[-1].setNumber((y == 0 || (y == -1 && x == INT_MIN)) ? 0.0 : double(x % y));
+         ++ip;
+         break;
+      }
+      case Op::BitAnd: NUM_BINOP(double(toU32(x) & toU32(y)))
+      case Op::BitOr: NUM_BINOP(double(toU32(x) | toU32(y)))
+      case Op::BitXor: NUM_BINOP(double(toU32(x) ^ toU32(y)))
+      case Op::Shl: NUM_BINOP(double(std::uint32_t(toU32(x) << (toU32(y) & 31))))
+      case Op::Shr: NUM_BINOP(double(toU32(x) >> (toU32(y) & 31)))
+      case Op::Lt: NUM_BINOP(x < y ? 1.0 : 0.0)
+      case Op::Le: NUM_BINOP(x <= y ? 1.0 : 0.0)
+      case Op::Gt: NUM_BINOP(x > y ? 1.0 : 0.0)
+      case Op::Ge: NUM_BINOP(x >= y ? 1.0 : 0.0)
+      case Op::Eq: NUM_BINOP(x == y ? 1.0 : 0.0)
+      case Op::Ne: NUM_BINOP(x != y ? 1.0 : 0.0)
+#undef NUM_BINOP
+      case Op::StrEq:
+      case Op::StrNe: {
+         char b1[32], b2[32];
+         bool eq = equalsNoCase(sp[-2].view(b1), sp[-1].view(b2));
+         if (Op(w & 0xff) == Op::StrNe)
+            eq = !eq;
+         (--sp)->clear();
+         sp[-1].setNumber(eq ? 1.0 : 0.0);
+         ++ip;
+         break;
+      }
+      case Op::Concat:
+      case Op::ConcatSpc:
+      case Op::ConcatTab:
+      case Op::ConcatNl: {
+         static constexpr char kSep[] = {0, ' ', '\t', '\n'};
+         concatInto(sp[-2], sp[-1], kSep[(w & 0xff) - std::uint32_t(Op::Concat)]);
+         (--sp)->clear();
+         ++ip;
+         break;
+      }
+      case Op::Neg:
+         sp[-1].setNumber(-sp[-1].toNumber());
+         ++ip;
+         break;
+      case Op::Not:
+         sp[-1].setNumber(sp[-1].toBool() ? 0.0 : 1.0);
+         ++ip;
+         break;
+      case Op::BitNot:
+         sp[-1].setNumber(double(~toU32(sp[-1].toNumber())));
+         ++ip;
+         break;
+      case Op::Jmp:
+         if (code + a <= ip)
+            SPEND();
+         ip = code + a;
+         break;
+      case Op::JmpIf:
+      case Op::JmpIfNot: {
+         const bool t = sp[-1].toBool();
+         (--sp)->clear();
+         if (t == (Op(w & 0xff) == Op::JmpIf)) {
+            if (code + a <= ip)
+               SPEND();
+            ip = code + a;
+         } else
+            ++ip;
+         break;
+      }
+      case Op::JmpIfLt: {
+         const bool t = sp[-2].toNumber() < sp[-1].toNumber();
+         (--sp)->clear();
+         (--sp)->clear();
+         if (t) {
+            if (code + a <= ip)
+               SPEND();
+            ip = code + a;
+         } else
+            ++ip;
+         break;
+      }
+      case Op::CallFunc:
+      case Op::CallParent:
+      case Op::CallMethod: {
+         SPEND();
+         const Op op = Op(w & 0xff);
+         const int argc = int(ip[1]) + (op == Op::CallMethod ? 1 : 0);
+         Value* args = sp - argc;
+         const CodeBlock::CallSite& site = block->callSite(a);
+         const Name name = block->name(site.name);
+         Callee callee;
+         ObjectRef self;
+         SYNC();
+         if (mNoCalls) {
+            for (Value* v = args; v < sp; ++v)
+               v->clear();
+            sp = args + 1;
+            ip += 2;
+            break;
+         }
+         if (op == Op::CallFunc) {
+            CodeBlock::SiteCache& c = block->siteCache(a);
+            const std::uint64_t gen = mHost.generation();
+            if (c.generation == gen)
+               callee = c.callee;
+            else {
+               callee = mHost.findFunction(site.nameSpace == kNoName ? nullptr : block->name(site.nameSpace), name);
+               c.generation = gen;
+               c.callee = callee;
+            }
+            if (!callee) {
+               if (site.nameSpace == kNoName)
+                  error(*f, std::uint32_t(ip - code), "Unable to find function %s", name);
+               else
+                  error(*f, std::uint32_t(ip - code), "Unable to find function %s::%s", block->name(site.nameSpace),
+                        name);
+            }
+         } else if (op == Op::CallParent) {
+            if (f->fn)
+               callee = mHost.findParent(*f->fn);
+            self = f->self;
+            if (!callee)
+               error(*f, std::uint32_t(ip - code), "Unable to find parent function of %s", name);
+         } else {
+            self = mHost.findObject(args[0]);
+            if (!self) {
+               char buf[32];
+               const std::string key(args[0].view(buf));
+               error(*f, std::uint32_t(ip - code), "Unable to find object: '%s' attempting to call function '%s'",
+                     key.c_str(), name);
+            } else {
+               const NamespaceRef ns = mHost.objectNamespace(self);
+               CodeBlock::SiteCache& c = block->siteCache(a);
+               const std::uint64_t gen = mHost.generation();
+               if (c.generation == gen && c.ns == ns)
+                  callee = c.callee;
+               else {
+                  callee = ns ? mHost.findMethod(ns, name) : Callee{};
+                  c.generation = gen;
+                  c.ns = ns;
+                  c.callee = callee;
+               }
+               if (!callee)
+                  error(*f, std::uint32_t(ip - code), "Unknown method %s on object %u", name, mHost.objectId(self));
+               else
+                  args[0].setNumber(double(mHost.objectId(self)));
+            }
+         }
+         ip += 2;
+         if (!callee) {
+            for (Value* v = args; v < sp; ++v)
+               v->clear();
+            sp = args + 1;
+            break;
+         }
+         if (callee.script) {
+            f->ip = std::uint32_t(ip - code);
+            const ScriptFunctionDef& fn = *callee.script;
+            if (!pushFrame(&fn, *fn.block, nullptr, args, argc, self)) {
+               error(*f, std::uint32_t(ip - code) - 2, "script stack overflow calling %s; run ended", name);
+               mSp = sp;
+               goto aborted;
+            }
+            if (mTrace) {
+               SYNC();
+               traceEnter(fn, argc, args);
+            }
+            RELOAD();
+            sp = locals + fn.numSlots; // extra arguments were cleared by pushFrame
+            break;
+         }
+         Value r = callNative(callee.native, name, self, argc, args, op == Op::CallMethod);
+         for (Value* v = args; v < sp; ++v)
+            v->clear();
+         sp = args;
+         *sp++ = std::move(r);
+         if (mBudgetHit && mBudget)
+            goto aborted;
+         break;
+      }
+      case Op::GetField:
+      case Op::GetFieldIdx: {
+         SYNC();
+         const bool idx = Op(w & 0xff) == Op::GetFieldIdx;
+         Value* objv = idx ? sp - 2 : sp - 1;
+         const ObjectRef obj = mHost.findObject(*objv);
+         Value r;
+         if (obj) {
+            char buf[32];
+            r = mHost.getField(obj, block->name(a), idx ? sp[-1].view(buf) : std::string_view());
+         }
+         if (idx)
+            (--sp)->clear();
+         sp[-1] = std::move(r);
+         ++ip;
+         break;
+      }
+      case Op::SetField:
+      case Op::SetFieldIdx: {
+         SYNC();
+         const bool idx = Op(w & 0xff) == Op::SetFieldIdx;
+         Value* objv = idx ? sp - 3 : sp - 2;
+         const ObjectRef obj = mHost.findObject(*objv);
+         if (obj) {
+            char buf[32];
+            mHost.setField(obj, block->name(a), idx ? sp[-2].view(buf) : std::string_view(), sp[-1]);
+         }
+         *objv = std::move(sp[-1]);
+         while (sp > objv + 1)
+            (--sp)->clear();
+         ++ip;
+         break;
+      }
+      case Op::JoinIndex: {
+         Value* first = sp - a;
+         for (Value* v = first + 1; v < sp; ++v)
+            concatInto(*first, *v, '_');
+         if (a == 1 && first->isNumber()) {
+            // keep it a value, not the number's text form: names are built from the view anyway
+         }
+         while (sp > first + 1)
+            (--sp)->clear();
+         ++ip;
+         break;
+      }
+      case Op::Return:
+      case Op::ReturnEmpty: {
+         Value r;
+         if (Op(w & 0xff) == Op::Return)
+            r = std::move(*--sp);
+         const ScriptFunctionDef* fn = f->fn;
+         if (mTrace && fn) {
+            SYNC();
+            traceLeave(*fn, r);
+         }
+         if (mFrames.size() - 1 == stopDepth) {
+            popFrame(Value(), sp);
+            (--sp)->clear();
+            mSp = sp;
+            result = std::move(r);
+            goto done;
+         }
+         popFrame(std::move(r), sp);
+         RELOAD();
+         break;
+      }
+      case Op::DefineFunction:
+         SYNC();
+         mHost.defineFunction(block->makeFunction(a));
+         ++ip;
+         break;
+      case Op::BeginObject: {
+         SYNC();
+         const int argc = int(ip[1]);
+         Value* items = sp - 3 - argc;
+         char b1[32], b2[32], b3[32];
+         const std::string_view cls = items[0].view(b1);
+         ObjectDesc d;
+         d.className = intern(cls);
+         d.name = items[1].view(b2);
+         d.copySource = items[2].view(b3);
+         d.isDatablock = (a & 1) != 0;
+         d.argc = argc;
+         d.argv = items + 3;
+         d.fileLine = block->getFileLine(std::uint32_t(ip - code));
+         ObjectRef obj;
+         if (cls.empty())
+            error(*f, std::uint32_t(ip - code), "object block without a class name");
+         else
+            obj = mHost.createObject(d);
+         for (Value* v = items; v < sp; ++v)
+            v->clear();
+         sp = items;
+         if (!obj) {
+            (sp++)->setNumber(0);
+            ip = code + ip[2];
+            break;
+         }
+         mBuilding.push_back({obj, false, (a & 1) != 0, (a & 2) != 0});
+         ip += 3;
+         break;
+      }
+      case Op::SetPendingField:
+      case Op::SetPendingFieldIdx: {
+         SYNC();
+         const bool idx = Op(w & 0xff) == Op::SetPendingFieldIdx;
+         if (mBuilding.size() <= f->buildBase || mBuilding.back().registered)
+            goto badCode;
+         char buf[32];
+         mHost.setField(mBuilding.back().obj, block->name(a), idx ? sp[-2].view(buf) : std::string_view(), sp[-1]);
+         (--sp)->clear();
+         if (idx)
+            (--sp)->clear();
+         ++ip;
+         break;
+      }
+      case Op::AddObject: {
+         SYNC();
+         if (mBuilding.size() <= f->buildBase || mBuilding.back().registered)
+            goto badCode;
+         Building& b = mBuilding.back();
+         ObjectRef parent;
+         if (b.member && mBuilding.size() >= 2 + f->buildBase)
+            parent = mBuilding[mBuilding.size() - 2].obj;
+         const ObjectRef obj = b.obj;
+         const bool ok = mHost.registerObject(obj, parent, b.datablock);
+         if (!ok) {
+            mBuilding.pop_back();
+            (sp++)->setNumber(0);
+            ip = code + ip[1];
+            break;
+         }
+         mBuilding.back().registered = true;
+         ip += 2;
+         break;
+      }
+      case Op::EndObject: {
+         SYNC();
+         if (mBuilding.size() <= f->buildBase || !mBuilding.back().registered)
+            goto badCode;
+         const ObjectRef obj = mBuilding.back().obj;
+         mBuilding.pop_back();
+         (sp++)->setNumber(double(mHost.objectId(obj)));
+         ++ip;
+         break;
+      }
+      default:
+         goto badCode;
+      }
+   }
+
+badCode:
+   // Compiled code never gets here; a doctored file can.
+   SYNC();
+   error(*f, std::uint32_t(ip - code), "bad instruction; run ended");
+
+aborted:
+   mSp = sp;
+   abortRun(stopDepth);
+   result = Value();
+done:
+   --mNesting;
+   return result;
+#undef SYNC
+#undef RELOAD
+#undef SPEND
+}
+
+} // namespace Script

@@ -1,0 +1,106 @@
+#pragma once
+// ScriptVM: runs code blocks. Reaches everything outside itself through a ScriptHost. One VM
+// serves the whole program; native functions may call back into it (nesting is bounded).
+// Main-thread only.
+//
+// Failure behaviour: script errors (unknown function, method or object, stack exhaustion)
+// print a line naming file and line through the host and the script goes on with an empty
+// value. An exhausted instruction budget or a too deep recursion ends the current run (every
+// nested frame) with an error line.
+
+#include "console/codeBlock.h"
+#include "console/script/scriptHost.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Script {
+
+class ScriptVM {
+public:
+   static constexpr std::size_t kStackValues = 1u << 18;
+   static constexpr std::size_t kMaxFrames = 1000;
+   static constexpr int kMaxNesting = 200;
+
+   explicit ScriptVM(ScriptHost& host);
+   ~ScriptVM();
+
+   ScriptHost& host() { return mHost; }
+
+   // Runs a block's top level (sets $Con::File and $Con::Root while it runs). Answers what the
+   // top level returned ("" without a return).
+   Value execute(CodeBlock& block, bool noCalls = false);
+   // Runs a script function with argv as its parameters.
+   Value callScript(const ScriptFunctionDef& fn, int argc, const Value* argv, ObjectRef self = {});
+   // Looks a function up (nameSpace null: global) and calls it; "" (and an error) when unknown.
+   Value callFunction(Name nameSpace, Name name, int argc, const Value* argv);
+   // Calls a method through the object's namespace chain; argv are the arguments after %this.
+   Value callMethod(ObjectRef obj, Name name, int argc, const Value* argv);
+
+   // Active script frames (the trace indent is 3 blanks per frame).
+   std::size_t frameCount() const { return mFrames.size(); }
+   void setTrace(bool on) { mTrace = on; }
+   bool isTracing() const { return mTrace; }
+   // Instructions a run may take before it is ended; 0 for no limit. Counted at jumps back and calls.
+   void setInstructionBudget(std::uint64_t budget);
+   bool budgetExhausted() const { return mBudgetHit; }
+   // Locals of the innermost frame by name (without "%"); "" when there is no frame.
+   Value getLocalVariable(std::string_view name);
+   void setLocalVariable(std::string_view name, const Value& v);
+   // The object whose method is running; null outside methods.
+   ObjectRef currentObject() const;
+   // File name of the innermost running code that came from a file; null when none.
+   const char* currentFileName() const;
+   // Values on the interpreter's stack (0 between runs).
+   std::size_t stackDepth() const { return std::size_t(mSp - mStack.get()); }
+
+private:
+   struct Frame {
+      const ScriptFunctionDef* fn; // null for a top level
+      CodeBlock* block;
+      const std::uint32_t* code;
+      std::uint32_t ip;
+      Value* base;
+      std::uint16_t numSlots;
+      const Name* slotNames;
+      ObjectRef self;
+      std::unique_ptr<std::unordered_map<Name, Value>> dyn;
+      std::size_t buildBase;
+   };
+   struct Building {
+      ObjectRef obj;
+      bool registered;
+      bool datablock;
+      bool member;
+   };
+
+   Value run(std::size_t stopDepth);
+   bool pushFrame(const ScriptFunctionDef* fn, CodeBlock& block, const CodeBlock::Region* region, Value* base,
+                  int argc, ObjectRef self);
+   void popFrame(Value result, Value*& sp);
+   void abortRun(std::size_t stopDepth);
+   [[gnu::cold, gnu::noinline]] bool budgetSpent(const Frame& f, std::uint32_t ip);
+   void error(const Frame& f, std::uint32_t ip, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
+   Value* dynamicLocal(Frame& f, Name name);
+   Value callNative(const void* native, Name name, ObjectRef self, int argc, const Value* argv, bool isMethod);
+   void traceEnter(const ScriptFunctionDef& fn, int argc, const Value* argv);
+   void traceLeave(const ScriptFunctionDef& fn, const Value& result);
+
+   ScriptHost& mHost;
+   std::unique_ptr<Value[]> mStack;
+   Value* mStackEnd;
+   Value* mSp;
+   std::vector<Frame> mFrames;
+   std::vector<Building> mBuilding;
+   int mNesting = 0;
+   bool mTrace = false;
+   bool mNoCalls = false;
+   std::uint64_t mBudget = 0;
+   std::int64_t mBudgetLeft;
+   bool mBudgetHit = false;
+   Name mConFile, mConRoot;
+};
+
+} // namespace Script

@@ -1,0 +1,96 @@
+#include "console/script/scriptValue.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+namespace Script {
+
+StrRep* StrRep::make(std::string_view text, std::uint32_t extra)
+{
+   const std::size_t cap = text.size() + extra;
+   auto* r = static_cast<StrRep*>(std::malloc(sizeof(StrRep) + cap));
+   if (!r)
+      throw std::bad_alloc();
+   r->refs = 1;
+   r->len = std::uint32_t(text.size());
+   r->cap = std::uint32_t(cap);
+   if (!text.empty())
+      std::memcpy(r->data, text.data(), text.size());
+   r->data[text.size()] = 0;
+   return r;
+}
+
+void StrRep::release(StrRep* r)
+{
+   if (--r->refs == 0)
+      std::free(r);
+}
+
+int formatNumber(double n, char* buf)
+{
+   if (n == std::trunc(n) && std::fabs(n) < 1e15) {
+      auto res = std::to_chars(buf, buf + 31, static_cast<long long>(n));
+      *res.ptr = 0;
+      return int(res.ptr - buf);
+   }
+   if (std::isnan(n)) {
+      std::memcpy(buf, "nan", 4);
+      return 3;
+   }
+   auto res = std::to_chars(buf, buf + 31, n, std::chars_format::general, 6);
+   *res.ptr = 0;
+   return int(res.ptr - buf);
+}
+
+double parseNumber(std::string_view t)
+{
+   std::size_t i = 0;
+   while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r'))
+      ++i;
+   if (i == t.size())
+      return 0;
+   const char c = t[i];
+   if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+'))
+      return 0;
+   if (c == '+')
+      ++i;
+   double v = 0;
+   auto res = std::from_chars(t.data() + i, t.data() + t.size(), v, std::chars_format::general);
+   if (res.ec == std::errc::result_out_of_range) {
+      // Keep the sign of an overflowing number.
+      return (i < t.size() && t[i] == '-') ? -HUGE_VAL : HUGE_VAL;
+   }
+   return res.ec == std::errc() ? v : 0.0;
+}
+
+bool textToBool(std::string_view t)
+{
+   if (t.size() == 4 && (t[0] | 32) == 't' && (t[1] | 32) == 'r' && (t[2] | 32) == 'u' && (t[3] | 32) == 'e')
+      return true;
+   return parseNumber(t) != 0;
+}
+
+void Value::append(std::string_view text)
+{
+   if (text.empty() && mKind == Text)
+      return;
+   if (mKind == Text && mStr && mStr->refs == 1 && mStr->cap >= mStr->len + text.size()) {
+      std::memcpy(mStr->data + mStr->len, text.data(), text.size());
+      mStr->len += std::uint32_t(text.size());
+      mStr->data[mStr->len] = 0;
+      return;
+   }
+   char buf[32];
+   const std::string_view cur = view(buf);
+   const std::size_t total = cur.size() + text.size();
+   StrRep* r = StrRep::make(cur, std::uint32_t(text.size() + total / 2 + 8));
+   std::memcpy(r->data + r->len, text.data(), text.size());
+   r->len = std::uint32_t(total);
+   r->data[total] = 0;
+   clear();
+   mStr = r;
+}
+
+} // namespace Script
