@@ -206,6 +206,9 @@ void workerMain()
    }
 }
 
+// The notice functions are called by name, with their arguments as texts, so that scripts
+// see the same call as the text "LWAchievementDisplayNotify( 4 );" and the ready check's own
+// return value comes back (an evaluated statement would give no value).
 bool scriptSaysReady()
 {
    const char* argv[] = {"LWAchievementDisplayIsReady"};

@@ -458,18 +458,22 @@ TEST_P(GamerStatsSwitchThreaded, OffMeansNoSignInNoCountsNoNoticesButReadsStillW
    Con::setVariable("$pref::LanternwayGamerStats", GetParam());
    mClient.store(3, 1.0f);
    mClient.store(24, 42.0f);
-   call({"GamerStatsSignIn"});
-   call({"WriteAchievement", "1"});
-   call({"AddToLeaderboardKillCount", "5", "1"});
+   Con::evaluate("GamerStatsSignIn();"
+                 "WriteAchievement(1);"
+                 "AddToLeaderboardKillCount(5, 1);"
+                 "SaveLeaderboardScore();"
+                 "FlushSavedAchievements();"
+                 "ResetSavedAchievements();"
+                 "$stats::got3 = GetAchievement(3);"
+                 "$stats::got4 = GetAchievement(4);"
+                 "$stats::kills = GetLeaderBoardKillCount(24);"
+                 "$stats::none = GetLeaderBoardKillCount(20);");
    GamerStats::addToCounter(2, 5);
-   call({"SaveLeaderboardScore"});
-   call({"FlushSavedAchievements"});
-   call({"ResetSavedAchievements"});
    GamerStats::displayNextAchievement();
-   EXPECT_STREQ(call({"GetAchievement", "3"}), "1");
-   EXPECT_STREQ(call({"GetAchievement", "4"}), "0");
-   EXPECT_STREQ(call({"GetLeaderBoardKillCount", "24"}), "42");
-   EXPECT_STREQ(call({"GetLeaderBoardKillCount", "20"}), "0");
+   EXPECT_STREQ(Con::getVariable("$stats::got3"), "1");
+   EXPECT_STREQ(Con::getVariable("$stats::got4"), "0");
+   EXPECT_STREQ(Con::getVariable("$stats::kills"), "42");
+   EXPECT_STREQ(Con::getVariable("$stats::none"), "0");
    GamerStats::shutdown();
    EXPECT_EQ(mClient.calls(), (Calls{"get 3", "get 4", "get 24", "get 20"}));
    EXPECT_TRUE(gNotices.empty());
