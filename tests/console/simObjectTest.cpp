@@ -1,0 +1,377 @@
+#include "simFixture.h"
+
+#include "console/simFieldDictionary.h"
+
+#include <tuple>
+
+namespace {
+
+struct NamedSet {
+   const char* name;
+   bool isGroup;
+   bool allowAnonymous;
+};
+const NamedSet kNamedSets[] = {
+   {"ActiveActionMapSet", false, true},   {"GhostAlwaysSet", false, true},
+   {"LightSet", false, true},             {"WayPointSet", false, true},
+   {"fxReplicatorSet", false, true},      {"fxFoliageSet", false, true},
+   {"ActionMapGroup", true, false},       {"ClientGroup", true, false},
+   {"GuiGroup", true, true},              {"ScriptClassGroup", true, false},
+   {"GuiDataGroup", true, false},         {"TCPGroup", true, false},
+   {"ClientConnectionGroup", true, false}, {"ChunkFileGroup", true, false},
+   {"DataBlockGroup", true, false},       {"sgMissionLightingFilterSet", false, true},
+};
+
+} // namespace
+
+// Counts the group-member notices it receives.
+class SimGroupNoticeCounter : public SimObject {
+   typedef SimObject Parent;
+
+public:
+   DECLARE_CONOBJECT(SimGroupNoticeCounter);
+   int added = 0;
+   void onGroupMemberAdded(SimObject*) override { ++added; }
+};
+IMPLEMENT_CONOBJECT(SimGroupNoticeCounter);
+using Counter = SimGroupNoticeCounter;
+
+TEST_F(SimTest, InitBuildsTheNamedSetsAndGroupsUnderRootGroup)
+{
+   SimGroup* root = Sim::getRootGroup();
+   ASSERT_NE(root, nullptr);
+   EXPECT_EQ(root->getId(), 0xFFFFFFFFu);
+   EXPECT_STREQ(root->getName(), "RootGroup");
+   EXPECT_FALSE(root->getAllowDuplicates());
+   EXPECT_FALSE(root->getAllowAnonymous());
+   EXPECT_EQ(callFunction({"findObject", "RootGroup"}), "-1");
+
+   ASSERT_EQ(root->size(), std::size(kNamedSets));
+   for (std::uint32_t i = 0; i < root->size(); ++i) {
+      SCOPED_TRACE(kNamedSets[i].name);
+      SimObject* member = root->at(i);
+      EXPECT_STREQ(member->getName(), kNamedSets[i].name);
+      EXPECT_EQ(member->getId(), DynamicObjectIdFirst + i);
+      EXPECT_EQ(member->getGroup(), root);
+      SimGroup* group = dynamic_cast<SimGroup*>(member);
+      EXPECT_EQ(group != nullptr, kNamedSets[i].isGroup);
+      EXPECT_NE(dynamic_cast<SimSet*>(member), nullptr);
+      if (group) {
+         EXPECT_FALSE(group->getAllowDuplicates());
+         EXPECT_EQ(group->getAllowAnonymous(), kNamedSets[i].allowAnonymous);
+      }
+   }
+   EXPECT_NE(dynamic_cast<SimDataBlockGroup*>(Sim::getDataBlockGroup()), nullptr);
+   EXPECT_EQ(Sim::findObjectByPath("/DataBlockGroup"), Sim::getDataBlockGroup());
+   EXPECT_TRUE(lines().empty()) << "init prints nothing";
+}
+
+TEST_F(SimTest, GroupNameRules)
+{
+   SimGroup* strict = make<SimGroup>("Strict");
+   strict->setAllowDuplicates(false);
+   strict->setAllowAnonymous(false);
+   SimObject* first = make("Thing");
+   SimObjectPtr<SimObject> watch = first;
+   strict->addObject(first);
+   lines();
+
+   SimObject* second = make("Thing");
+   strict->addObject(second);
+   EXPECT_EQ(lines(), std::vector<std::string>{"SimObject 'Thing' already exists in SimGroup 'Strict'"});
+   EXPECT_TRUE(watch.isNull()) << "the older member is deleted";
+   EXPECT_EQ(strict->size(), 1u);
+   EXPECT_EQ(strict->findObject(StringTable::insert("Thing")), second);
+
+   SimObject* anonymous = make();
+   strict->addObject(anonymous);
+   EXPECT_EQ(lines(), std::vector<std::string>{"Adding anonymous object (" + std::string(anonymous->getIdString()) +
+                                               ") to SimGroup 'Strict'"});
+   EXPECT_TRUE(strict->isMember(anonymous)) << "still added";
+
+   // Root group names the group in the message.
+   SimObject* loose = make();
+   Sim::getRootGroup()->addObject(loose);
+   EXPECT_EQ(lines(), std::vector<std::string>{"Adding anonymous object (" + std::string(loose->getIdString()) +
+                                               ") to SimGroup 'RootGroup'"});
+
+   call(strict, {"allowDuplicateObjects", "1"});
+   EXPECT_EQ(lines(), std::vector<std::string>{"Changing name permissions on non-empty group 'Strict'"});
+   EXPECT_TRUE(strict->getAllowDuplicates()) << "changed anyway";
+
+   SimGroup* self = make<SimGroup>();
+   self->addObject(self);
+   EXPECT_EQ(lines(), std::vector<std::string>{"SimGroup::addObject - (" + std::string(self->getIdString()) +
+                                               ") can't add self!"});
+   strict->deleteObject();
+   self->deleteObject();
+   loose->deleteObject();
+}
+
+TEST_F(SimTest, GroupsWithDuplicatesFindTheLatestAndNotifyOnReAdd)
+{
+   SimGroup* group = make<SimGroup>();
+   Counter* a = make<Counter>("Dup");
+   Counter* b = make<Counter>("Dup");
+   group->addObject(a);
+   group->addObject(b);
+   EXPECT_EQ(group->size(), 2u);
+   EXPECT_EQ(group->findObject(StringTable::insert("Dup")), b);
+   const int before = a->added;
+   group->addObject(a); // already a member: nothing moves, everyone is told
+   EXPECT_EQ(group->size(), 2u);
+   EXPECT_EQ(group->at(0), a);
+   EXPECT_EQ(a->added, before + 1);
+   EXPECT_TRUE(lines().empty());
+
+   // Another group takes a member away from its former one.
+   SimGroup* other = make<SimGroup>();
+   other->addObject(a);
+   EXPECT_FALSE(group->isMember(a));
+   EXPECT_EQ(a->getGroup(), other);
+   group->deleteObject();
+   EXPECT_EQ(Sim::findObjectByName(StringTable::insert("Dup")), a) << "b died with its group";
+   other->deleteObject();
+   EXPECT_EQ(Sim::findObjectByName(StringTable::insert("Dup")), nullptr);
+}
+
+TEST_F(SimTest, DeletingAGroupDeletesMembersHighestIdFirst)
+{
+   static std::vector<SimObjectId> order;
+   order.clear();
+   struct Noted : SimObject {
+      void onRemove() override
+      {
+         order.push_back(getId());
+         SimObject::onRemove();
+      }
+   };
+   SimGroup* group = make<SimGroup>();
+   Noted* a = make<Noted>();
+   Noted* b = make<Noted>();
+   Noted* c = make<Noted>();
+   group->addObject(b);
+   group->addObject(c);
+   group->addObject(a);
+   const std::vector<SimObjectId> expected{c->getId(), b->getId(), a->getId()};
+   group->deleteObject();
+   EXPECT_EQ(order, expected);
+}
+
+TEST_F(SimTest, SetsDropDeletedMembersAndReorder)
+{
+   SimSet* set = make<SimSet>();
+   SimObject* a = make("A");
+   SimObject* b = make("B");
+   SimObject* c = make("C");
+   for (SimObject* o : {a, b, c})
+      set->addObject(o);
+   set->addObject(a);
+   EXPECT_EQ(set->size(), 3u) << "no duplicate entries";
+
+   EXPECT_TRUE(set->reorderObject(c, a));
+   EXPECT_EQ(set->at(0), c);
+   call(set, {"pushToBack", "C"});
+   EXPECT_EQ(set->last(), c);
+   call(set, {"bringToFront", "B"});
+   EXPECT_EQ(set->first(), b);
+
+   EXPECT_EQ(call(set, {"getObject", "-1"}), "-1");
+   EXPECT_EQ(call(set, {"getObject", "3"}), "-1");
+   EXPECT_EQ(lines(), (std::vector<std::string>{"Set::getObject index out of range.", "Set::getObject index out of range."}));
+   EXPECT_EQ(call(set, {"getObjectByName", "Nobody"}), "-1");
+   EXPECT_EQ(call(set, {"getObjectByName", "RootGroup"}), "-1");
+   EXPECT_EQ(lines(), (std::vector<std::string>{"SimSet::getObjectByName: Nobody is not an object.",
+                                                "SimSet::getObjectByName: RootGroup is not a member of " +
+                                                   std::string(set->getIdString()) + "."}));
+
+   b->deleteObject();
+   EXPECT_EQ(set->size(), 2u);
+   EXPECT_EQ(call(set, {"getCount"}), "2");
+   call(set, {"clearAndDelete"});
+   EXPECT_EQ(set->size(), 0u);
+   EXPECT_EQ(Sim::findObjectByName(StringTable::insert("A")), nullptr);
+   set->deleteObject();
+}
+
+using PathCase = std::tuple<const char*, const char*>; // text, name of the object found ("" none)
+class SimPathTest : public SimTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(SimPathTest, FindObjectByPath)
+{
+   SimGroup* outer = make<SimGroup>("Outer");
+   Sim::getRootGroup()->addObject(outer);
+   SimSet* inner = make<SimSet>("Inner");
+   outer->addObject(inner);
+   SimObject* leaf = make("Leaf");
+   inner->addObject(leaf);
+   ASSERT_EQ(outer->getId(), DynamicObjectIdFirst + 16);
+
+   const auto& [text, expected] = GetParam();
+   SimObject* found = Sim::findObjectByPath(text);
+   if (!*expected) {
+      EXPECT_EQ(found, nullptr);
+   }
+   else {
+      ASSERT_NE(found, nullptr) << text;
+   }
+   if (found) {
+      EXPECT_STREQ(found->getName(), expected);
+   }
+   outer->deleteObject();
+   leaf->deleteObject();
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SimPathTest,
+                         ::testing::Values(PathCase{"Outer", "Outer"}, PathCase{"outer", "Outer"},
+                                           PathCase{"Outer/Inner/Leaf", "Leaf"}, PathCase{"4115/Inner", "Inner"},
+                                           PathCase{"4115abc", "Outer"}, PathCase{"/Outer/Inner", "Inner"},
+                                           PathCase{"/Inner", ""}, PathCase{"Outer/Nope", ""},
+                                           PathCase{"NeverSeenName", ""}, PathCase{"", ""},
+                                           PathCase{"99999999999999999999", ""},
+                                           PathCase{"4294967295", "RootGroup"}));
+
+TEST_F(SimTest, NameFunctions)
+{
+   SimObject* older = make("Twin");
+   SimObject* newer = make("Twin");
+   EXPECT_EQ(callFunction({"findObject", "Twin"}), newer->getIdString());
+   newer->deleteObject();
+   EXPECT_EQ(callFunction({"findObject", "Twin"}), older->getIdString());
+   EXPECT_EQ(callFunction({"nameToID", "NoSuchThingAnywhere"}), "-1");
+   EXPECT_EQ(callFunction({"findObject", "NoSuchThingAnywhere"}), "0");
+   EXPECT_EQ(callFunction({"isObject", "0"}), "0");
+   EXPECT_EQ(callFunction({"isObject", ""}), "0");
+   EXPECT_EQ(callFunction({"isObject", "Twin"}), "1");
+
+   call(older, {"setName", ""});
+   EXPECT_EQ(older->getName(), nullptr);
+   EXPECT_EQ(callFunction({"findObject", "Twin"}), "0");
+   older->deleteObject();
+}
+
+TEST_F(SimTest, DynamicFields)
+{
+   SimObject* o = make();
+   StringTableEntry color = StringTable::insert("color");
+   o->writeField(color, nullptr, "red");
+   o->writeField(StringTable::insert("slot"), "2", "x");
+   EXPECT_STREQ(o->readField(StringTable::insert("COLOR")), "red");
+   EXPECT_STREQ(o->readField(StringTable::insert("slot2")), "x");
+   EXPECT_STREQ(o->readField(StringTable::insert("slot"), "2"), "x");
+   EXPECT_EQ(call(o, {"getDynamicFieldCount"}), "2");
+   const std::string entry = call(o, {"getDynamicField", "0"});
+   EXPECT_TRUE(entry == "color\tred" || entry == "slot2\tx") << entry;
+   EXPECT_EQ(call(o, {"getDynamicField", "5"}), "");
+   EXPECT_EQ(lines(), std::vector<std::string>{"Invalid dynamic field index passed to SimObject::getDynamicField!"});
+
+   const std::uint32_t changes = o->getFieldDictionary()->getChangeCount();
+   o->writeField(color, nullptr, "blue");
+   EXPECT_EQ(o->getFieldDictionary()->getChangeCount(), changes) << "a value change is not counted";
+   o->writeField(color, nullptr, "");
+   EXPECT_EQ(o->getDynamicFieldCount(), 1u);
+
+   call(o, {"setHidden", "1"});
+   EXPECT_EQ(call(o, {"isHidden"}), "1");
+   EXPECT_STREQ(o->readField(StringTable::insert("hidden")), "true");
+   o->writeField(StringTable::insert("locked"), nullptr, "1");
+   EXPECT_TRUE(o->isLocked());
+
+   SimObject* copy = make();
+   call(copy, {"assignFieldsFrom", o->getIdString()});
+   EXPECT_STREQ(copy->readField(StringTable::insert("slot2")), "x");
+   o->deleteObject();
+   copy->deleteObject();
+}
+
+TEST_F(SimTest, ReferencesClearOnDelete)
+{
+   SimObject* target = make();
+   SimObject* registered = target;
+   SimObject* plain = target;
+   target->registerPointer(&registered);
+   SimObjectPtr<SimObject> smart = target;
+   SimObjectPtr<SimObject> copied = smart;
+   std::vector<SimObjectPtr<SimObject>> many(5, smart); // copies re-register at their new places
+
+   struct Watcher : SimObject {
+      SimObject* seen = nullptr;
+      void onWatchedObjectDeleted(SimObject* o) override { seen = o; }
+   };
+   Watcher* watcher = make<Watcher>();
+   watcher->watchForDeletion(target);
+
+   target->deleteObject();
+   EXPECT_EQ(registered, nullptr);
+   EXPECT_NE(plain, nullptr) << "an unregistered reference keeps its value";
+   EXPECT_TRUE(smart.isNull());
+   EXPECT_TRUE(copied.isNull());
+   for (const auto& p : many) {
+      EXPECT_TRUE(p.isNull());
+   }
+   EXPECT_EQ(watcher->seen, target);
+   watcher->deleteObject();
+}
+
+TEST_F(SimTest, DataBlockIds)
+{
+   SimDataBlock* inRange = new SimDataBlock;
+   ASSERT_TRUE(inRange->registerObjectWithId(DataBlockObjectIdLast));
+   EXPECT_EQ(inRange->getGroup(), Sim::getDataBlockGroup());
+   SimDataBlock* outside = new SimDataBlock;
+   ASSERT_TRUE(outside->registerObjectWithId(DataBlockObjectIdLast + 1));
+   EXPECT_EQ(outside->getGroup(), nullptr);
+   outside->deleteObject();
+
+   SimDataBlock* first = new SimDataBlock;
+   ASSERT_TRUE(first->assignDataBlockId());
+   EXPECT_EQ(first->getId(), DataBlockObjectIdFirst);
+   ASSERT_TRUE(first->registerObject());
+
+   // Use up the range: the next one is refused instead of taking an ordinary id.
+   std::vector<SimDataBlock*> filler;
+   while (SimDataBlock::getNextDataBlockId() <= DataBlockObjectIdLast) {
+      auto* d = new SimDataBlock;
+      ASSERT_TRUE(d->assignDataBlockId());
+      filler.push_back(d);
+   }
+   lines();
+   SimDataBlock* tooMany = new SimDataBlock;
+   EXPECT_FALSE(tooMany->assignDataBlockId());
+   EXPECT_EQ(tooMany->getId(), 0u);
+   ASSERT_EQ(lines().size(), 1u);
+   delete tooMany;
+   for (SimDataBlock* d : filler)
+      delete d;
+
+   callFunction({"deleteDataBlocks"});
+   EXPECT_TRUE(Sim::getDataBlockGroup()->empty());
+   EXPECT_EQ(SimDataBlock::getNextDataBlockId(), DataBlockObjectIdFirst);
+}
+
+TEST_F(SimTest, IteratorsWalkDepthFirst)
+{
+   SimGroup* top = make<SimGroup>();
+   SimSet* set = make<SimSet>();
+   SimGroup* group = make<SimGroup>();
+   SimObject* inSet = make();
+   SimObject* inGroup = make();
+   top->addObject(set);
+   top->addObject(group);
+   set->addObject(inSet);
+   group->addObject(inGroup);
+
+   std::vector<SimObject*> all;
+   for (SimSetIterator it(top); it; ++it)
+      all.push_back(*it);
+   EXPECT_EQ(all, (std::vector<SimObject*>{set, inSet, group, inGroup}));
+   std::vector<SimObject*> groupsOnly;
+   for (SimGroupIterator it(top); it; ++it)
+      groupsOnly.push_back(*it);
+   EXPECT_EQ(groupsOnly, (std::vector<SimObject*>{set, group, inGroup}));
+
+   EXPECT_TRUE(inGroup->isChildOfGroup(top));
+   EXPECT_FALSE(inSet->isChildOfGroup(top)) << "sets own nothing";
+   inSet->deleteObject();
+   top->deleteObject();
+}
