@@ -114,7 +114,7 @@ TEST_F(DataBlockTypes, ReferenceFindsDataBlocksOfItsClassOnly)
 
    LampData* lamp = new LampData;
    ASSERT_TRUE(lamp->registerObjectWithName("BrightLamp"));
-   make<SimObject>("NotABlock");
+   SimObject* notABlock = make<SimObject>("NotABlock");
 
    SimDataBlock* ref = nullptr;
    const char* byName[] = {"BrightLamp"};
@@ -134,6 +134,8 @@ TEST_F(DataBlockTypes, ReferenceFindsDataBlocksOfItsClassOnly)
    EXPECT_EQ(ref, nullptr);
    EXPECT_TRUE(lines().empty());
    EXPECT_STREQ(Con::getTypedData(TypeSimDataBlockPtr, &ref, 0), "");
+   lamp->deleteObject();
+   notABlock->deleteObject();
 }
 
 } // namespace
