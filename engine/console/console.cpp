@@ -323,6 +323,8 @@ void shutdown()
       s.logMode = 0;
    }
    Namespace::clearAllEntries();
+   // Bindings point into subsystems that are going away; init binds the console's own again.
+   globalVariables().clear();
 }
 
 bool isActive()

@@ -102,7 +102,8 @@ struct ObjectHooks {
 void setObjectHooks(const ObjectHooks& hooks);
 const ObjectHooks& objectHooks();
 
-// Start-up and shutdown. init is safe to call again after shutdown.
+// Start-up and shutdown. shutdown drops every namespace entry (releasing the code blocks of
+// script functions) and every global variable; init is safe to call again after it.
 void init();
 void shutdown();
 bool isActive();

@@ -413,7 +413,8 @@ namespace Sim {
 
 // Makes the dictionaries, the event queue, "RootGroup" and the named sets and groups.
 void init();
-// Deletes the root group with every object it owns, the dictionaries and queued events.
+// Deletes the root group with every object it owns, every other registered object, the
+// dictionaries and queued events. init may follow again.
 void shutdown();
 bool isInitialized();
 

@@ -35,6 +35,15 @@ SimObject* SimIdDictionary::find(std::uint32_t id) const
    return nullptr;
 }
 
+std::vector<std::uint32_t> SimIdDictionary::ids() const
+{
+   std::vector<std::uint32_t> out;
+   for (SimObject* head : mTable)
+      for (SimObject* walk = head; walk; walk = walk->nextIdObject)
+         out.push_back(walk->getId());
+   return out;
+}
+
 SimNameDictionary::SimNameDictionary(bool global) : mTable(29, nullptr), mGlobal(global) {}
 
 SimNameDictionary::~SimNameDictionary()

@@ -17,6 +17,8 @@ public:
    void remove(SimObject* object);
    // The object of that id, or null.
    SimObject* find(std::uint32_t id) const;
+   // The ids of every object in the dictionary, in no particular order.
+   std::vector<std::uint32_t> ids() const;
 
 private:
    static constexpr std::uint32_t kBuckets = 4096;

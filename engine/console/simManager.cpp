@@ -154,6 +154,11 @@ void shutdown()
       gManager.root->deleteObject();
    gManager.root = nullptr;
    clearNamedSets();
+   // Registered objects outside the root group go too: none may keep a registration in the
+   // dictionaries dropped below. Ids are looked up again, since one deletion may take others.
+   for (SimObjectId id : gManager.ids->ids())
+      if (SimObject* object = gManager.ids->find(id))
+         object->deleteObject();
    gManager.running = false;
    gManager.names.reset();
    gManager.ids.reset();

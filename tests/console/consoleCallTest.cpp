@@ -1,4 +1,5 @@
 #include "consoleFixture.h"
+#include "support/consoleHookGuard.h"
 
 #include "console/consoleNamespace.h"
 #include "console/consoleRegistration.h"
@@ -87,13 +88,14 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ConsoleReturns,
 
 TEST_F(ConsoleCalls, UnknownCommandWarnsAndDropsTheFrame)
 {
+   ConsoleHookGuard hookGuard;
    static int drops = 0;
    drops = 0;
    Con::InterpreterHooks hooks;
    hooks.dropArgumentFrame = [] { ++drops; };
    Con::setInterpreterHooks(hooks);
    EXPECT_STREQ(Con::callFunction("noSuchThing", {"1"}), "");
-   Con::setInterpreterHooks({});
+   hookGuard.restore();
    EXPECT_EQ(drops, 1);
    EXPECT_TRUE(ConsoleCapture::get().contains(Con::Warning, "noSuchThing: Unknown command."));
 }
@@ -113,6 +115,7 @@ TEST_F(ConsoleCalls, CallFromAnotherThreadWithoutSimulationIsRefused)
 
 TEST_F(ConsoleCalls, CallFromAnotherThreadGoesThroughTheCrossThreadHook)
 {
+   ConsoleHookGuard hookGuard;
    Con::ObjectHooks hooks;
    hooks.crossThreadCall = [](SimObject*, int argc, const char** argv) -> const char* {
       return argc == 2 && std::string(argv[0]) == "testText" ? "posted" : "wrong";
@@ -120,7 +123,7 @@ TEST_F(ConsoleCalls, CallFromAnotherThreadGoesThroughTheCrossThreadHook)
    Con::setObjectHooks(hooks);
    const char* result = nullptr;
    std::thread([&] { result = Con::callFunction("testText", {"x"}); }).join();
-   Con::setObjectHooks({});
+   hookGuard.restore();
    EXPECT_STREQ(result, "posted");
 }
 
@@ -166,6 +169,7 @@ void installObjectHooks()
 
 TEST_F(ConsoleCalls, NestedMethodCallsKeepTheirOwnObjectId)
 {
+   ConsoleHookGuard hookGuard;
    installObjectHooks();
    Con::addCommand("TestWidget", "outer", &outerMethod, "", 2, 2);
    Con::addCommand("TestWidget", "inner", &innerMethod, "", 2, 2);
@@ -181,11 +185,12 @@ TEST_F(ConsoleCalls, NestedMethodCallsKeepTheirOwnObjectId)
    FakeObject bare{9, nullptr};
    EXPECT_STREQ(Con::callMethod(asSim(bare), "outer"), "");
    EXPECT_TRUE(ConsoleCapture::get().contains(Con::Warning, "Con::execute - 9 has no namespace: outer"));
-   Con::setObjectHooks({});
+   hookGuard.restore();
 }
 
 TEST_F(ConsoleCalls, ObjectFieldPathsResolveThroughTheHook)
 {
+   ConsoleHookGuard hookGuard;
    Con::ObjectHooks hooks;
    hooks.getObjectField = [](const char* obj, const char* field) -> const char* {
       if (std::string(obj) == "player" && std::string(field) == "target")
@@ -198,7 +203,7 @@ TEST_F(ConsoleCalls, ObjectFieldPathsResolveThroughTheHook)
    EXPECT_STREQ(Con::getVariable("player.target"), "enemy");
    EXPECT_STREQ(Con::getVariable("player.target.health"), "40");
    EXPECT_STREQ(Con::getVariable("player.nothing"), "");
-   Con::setObjectHooks({});
+   hookGuard.restore();
 }
 
 //------------------------------------------------------------------------------ namespaces

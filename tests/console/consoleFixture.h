@@ -67,6 +67,8 @@ protected:
       Con::setBoolVariable("$Con::logBufferEnabled", true);
       Con::setBoolVariable("$Con::logTimestamps", false);
       Con::addOutputConsumer(&ConsoleCapture::consume);
+      // Lines an earlier test printed on another thread are handed over now, not mid-test.
+      Con::flushPending();
       ConsoleCapture::get().take();
    }
    void TearDown() override

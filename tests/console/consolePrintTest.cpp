@@ -1,4 +1,5 @@
 #include "consoleFixture.h"
+#include "support/consoleHookGuard.h"
 
 #include <regex>
 #include <thread>
@@ -173,11 +174,12 @@ TEST_F(ConsolePrint, QueuedLinesArriveBeforeTheNextMainThreadLine)
 
 TEST_F(ConsolePrint, TraceIndentsThreeSpacesPerFrame)
 {
+   ConsoleHookGuard hookGuard;
    Con::InterpreterHooks hooks;
    hooks.traceDepth = [] { return 2; };
    Con::setInterpreterHooks(hooks);
    Con::printMessage("traced");
-   Con::setInterpreterHooks({});
+   hookGuard.restore();
    EXPECT_EQ(ConsoleCapture::get().take()[0].text, "      traced");
 }
 

@@ -1,4 +1,5 @@
 #include "consoleFixture.h"
+#include "support/consoleHookGuard.h"
 
 #include "console/consoleVariables.h"
 #include "console/stringTable.h"
@@ -25,6 +26,7 @@ class ExpandScriptPath : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(ExpandScriptPath, Expands)
 {
+   ConsoleHookGuard hookGuard;
    const PathCase& c = GetParam();
    gScript = c.script;
    Con::InterpreterHooks hooks;
@@ -32,7 +34,7 @@ TEST_P(ExpandScriptPath, Expands)
    Con::setInterpreterHooks(hooks);
    char dest[1024] = "untouched";
    EXPECT_EQ(Con::expandScriptPath(dest, sizeof dest, c.src), c.ok);
-   Con::setInterpreterHooks({});
+   hookGuard.restore();
    EXPECT_STREQ(dest, c.expected);
 }
 
@@ -160,6 +162,7 @@ TEST_F(ConsoleTest, TabCompletesVariablesAndKeepsTheTail)
 
 TEST_F(ConsoleTest, TabCompletesMembersOfAnObjectKeptById)
 {
+   ConsoleHookGuard hookGuard;
    static std::vector<std::string> asked;
    asked.clear();
    Con::ObjectHooks hooks;
@@ -177,7 +180,7 @@ TEST_F(ConsoleTest, TabCompletesMembersOfAnObjectKeptById)
    EXPECT_STREQ(line, "hero.setHealth");
    cursor = Con::tabComplete(line, cursor, sizeof line, true);
    EXPECT_STREQ(line, "hero.setName");
-   Con::setObjectHooks({});
+   hookGuard.restore();
    EXPECT_EQ(asked, (std::vector<std::string>{"hero", "4100"}));
 }
 

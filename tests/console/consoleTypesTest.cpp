@@ -1,4 +1,5 @@
 #include "consoleFixture.h"
+#include "support/consoleHookGuard.h"
 
 #include "console/consoleTypes.h"
 #include "console/stringTable.h"
@@ -220,6 +221,7 @@ TEST_F(ConsoleTest, BoundVariablesGoThroughTheirType)
 
 TEST_F(ConsoleTest, FilenameExpandsAgainstTheRunningScript)
 {
+   ConsoleHookGuard hookGuard;
    Con::InterpreterHooks hooks;
    hooks.currentScriptName = [] { return "game/ui/menu.cs"; };
    Con::setInterpreterHooks(hooks);
@@ -231,7 +233,7 @@ TEST_F(ConsoleTest, FilenameExpandsAgainstTheRunningScript)
    hooks.currentScriptName = [] { return "top.cs"; };
    Con::setInterpreterHooks(hooks);
    Con::setTypedData(TypeFilename, &value, 0, 1, bad);
-   Con::setInterpreterHooks({});
+   hookGuard.restore();
    EXPECT_STREQ(value, "game/ui/art.png");
    EXPECT_TRUE(ConsoleCapture::get().contains(Con::Warning, "(TypeFilename) illegal filename detected: ../../../x"));
 }

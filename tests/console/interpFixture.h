@@ -44,6 +44,8 @@ protected:
                          "", 2, 2);
       outputs().clear();
       Con::addOutputConsumer(&ConsoleCapture::consume);
+      // Lines an earlier test printed on another thread are handed over now, not mid-test.
+      Con::flushPending();
       ConsoleCapture::get().take();
    }
    void TearDown() override

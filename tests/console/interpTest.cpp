@@ -82,16 +82,17 @@ TEST_F(InterpTest, PackagesLayerAndUnlayer)
 
 TEST_F(InterpTest, FieldsOnNamesAndIds)
 {
-   const std::string id = eval("return new InterpThing(InterpFields) { count = 3; slots[1] = \"b\"; note = \"n\"; };");
+   const std::string id = eval("return new InterpThing(InterpFields) { count = 3; slots[1] = \"slotB\"; note = \"n\"; };");
    SimObject* obj = Sim::findObjectByName(StringTable::insert("InterpFields"));
    ASSERT_NE(obj, nullptr);
    EXPECT_EQ(id, obj->getIdString());
    eval("InterpFields.count++; " + id + ".slots[2] = \"c\"; %o = InterpFields; %o.tag[1, 2] = \"t\";");
    EXPECT_EQ(std::string(obj->readField(StringTable::insert("count"))), "4");
-   EXPECT_EQ(std::string(obj->readField(StringTable::insert("slots"), "2")), "c");
+   // String fields hold interned texts, which keep the case they were first interned in.
+   EXPECT_STRCASEEQ(obj->readField(StringTable::insert("slots"), "2"), "c");
    EXPECT_EQ(std::string(obj->readField(StringTable::insert("tag1_2"))), "t");
    EXPECT_EQ(eval("return InterpFields.slots[1] @ InterpFields.note @ InterpFields.missing @ " + id + ".count;"),
-             "bn4");
+             "slotBn4");
    // A missing object reads as empty and writes nowhere, with an error naming the input.
    EXPECT_EQ(eval("NoSuchObject.x = 1; return NoSuchObject.x;"), "");
    obj->deleteObject();
@@ -225,16 +226,17 @@ TEST_F(InterpTest, NativeAndScriptCallEachOther)
 
 TEST_F(InterpTest, TraceIndentsByFrameAndUndefinedVariablesWarn)
 {
-   eval("function inner() { return 1; } function outer() { return inner(); }");
+   // Names no other test interns in another case (the string table ignores case).
+   eval("function traceInner() { return 1; } function traceOuter() { return traceInner(); }");
    eval("trace(1);");
    EXPECT_TRUE(has(lines(), "Console trace is on."));
-   eval("outer();");
+   eval("traceOuter();");
    const std::vector<std::string> traced = lines();
    eval("trace(0);");
    EXPECT_TRUE(has(lines(), "Console trace is off."));
    // Frames: the evaluated text, outer, inner.
-   EXPECT_TRUE(has(traced, "      Entering outer()"));
-   EXPECT_TRUE(has(traced, "         Entering inner()"));
+   EXPECT_TRUE(has(traced, "      Entering traceOuter()"));
+   EXPECT_TRUE(has(traced, "         Entering traceInner()"));
 
    Con::setBoolVariable("$Con::warnUndefinedVariables", true);
    eval("%x = $Interp::neverSet;");

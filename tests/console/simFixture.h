@@ -17,6 +17,8 @@ protected:
       Con::init();
       Sim::init();
       Con::addOutputConsumer(&ConsoleCapture::consume);
+      // Lines an earlier test printed on another thread are handed over now, not mid-test.
+      Con::flushPending();
       ConsoleCapture::get().take();
    }
    void TearDown() override

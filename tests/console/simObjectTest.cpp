@@ -215,8 +215,9 @@ TEST_P(SimPathTest, FindObjectByPath)
    else {
       ASSERT_NE(found, nullptr) << text;
    }
+   // Names are interned without regard to case; another test may have interned "outer" first.
    if (found) {
-      EXPECT_STREQ(found->getName(), expected);
+      EXPECT_STRCASEEQ(found->getName(), expected);
    }
    outer->deleteObject();
    leaf->deleteObject();

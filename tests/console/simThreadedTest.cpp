@@ -4,6 +4,7 @@
 #include "console/consoleRegistration.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -57,9 +58,16 @@ TEST_F(SimThreadedTest, PendingCallOnADeletedObjectReleasesItsCaller)
       result = Con::execute(target, 2, argv);
       done = true;
    });
-   // Wait for the call to reach the queue, then delete its object before it can run.
-   while (Sim::getEventTimeLeft(1) == 0 && !Sim::isEventPending(1))
+   // Wait for the call to reach the queue (the first event since Sim::init), then delete its
+   // object before it can run. Deleting it releases the caller even when the wait gave up.
+   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+   while (!Sim::isEventPending(1)) {
+      if (std::chrono::steady_clock::now() > deadline) {
+         ADD_FAILURE() << "the call never reached the queue";
+         break;
+      }
       std::this_thread::yield();
+   }
    target->deleteObject();
    pumpUntil(done);
    caller.join();

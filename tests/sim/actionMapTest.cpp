@@ -6,6 +6,7 @@
 #include "game/gameEvent.h"
 #include "platformSDL/inputCodes.h"
 #include "platformSDL/platformInput.h"
+#include "support/consoleHookGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,8 @@ InputEvent keyEvent(std::uint16_t code, std::uint8_t action, std::uint16_t modif
 
 class ActionMapTest : public ::testing::Test {
 protected:
+   ConsoleHookGuard mHookGuard;
+
    void SetUp() override
    {
       Con::init();
@@ -102,7 +105,7 @@ protected:
    {
       Platform::shutdownInput();
       Con::removeOutputConsumer(&captureLine);
-      Con::setInterpreterHooks({});
+      mHookGuard.restore();
       Sim::shutdown();
       Con::shutdown();
    }
