@@ -1,15 +1,14 @@
 #include "console/codeBlock.h"
 
 #include "console/console.h"
-#include "console/script/byteStream.h"
 #include "console/script/compiler.h"
 #include "console/script/scriptVM.h"
+#include "core/resourceFacade.h"
+#include "core/safeFileWriter.h"
 #include "core/stream.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 using namespace Script;
 
@@ -629,37 +628,17 @@ bool CodeBlock::compile(const char* outputFile, const char* fileName, std::strin
 {
    if (!compileToMemory(fileName, script))
       return false;
-   // Written whole to a temporary file, then renamed over the target.
-   ByteStream out;
-   out.open();
-   if (!out.write(kVersion) || !write(out))
-      return false;
-   // The loose-file writer of the resource layer is not here yet: plain files stand in for it.
-   const std::string target = outputFile;
-   const std::string tmp = target + ".tmp";
-   {
-      std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-      if (!f) {
-         Con::printError("CodeBlock::compile - unable to open %s for writing.", outputFile);
-         return false;
-      }
-      f.write(reinterpret_cast<const char*>(out.data().data()), std::streamsize(out.data().size()));
-      f.close();
-      if (!f) {
-         std::error_code ec;
-         std::filesystem::remove(tmp, ec);
-         Con::printError("CodeBlock::compile - unable to write %s.", outputFile);
-         return false;
-      }
-   }
-   std::error_code ec;
-   std::filesystem::rename(tmp, target, ec);
-   if (ec) {
-      std::filesystem::remove(tmp, ec);
-      Con::printError("CodeBlock::compile - unable to write %s.", outputFile);
+   // A loose file (relative paths in the user data folder) that appears whole or not at all.
+   SafeFileWriter out;
+   if (!outputFile || !ResourceFacade::openFileForWrite(out, outputFile)) {
+      Con::printError("CodeBlock::compile - unable to open %s for writing.", outputFile ? outputFile : "");
       return false;
    }
-   return true;
+   if (!out.write(kVersion) || !write(out)) {
+      out.abandon(); // the writer has printed what failed
+      return false;
+   }
+   return out.commit();
 }
 
 std::string CodeBlock::compileExec(const char* fileName, std::string_view script, bool noCalls, ScriptVM& vm)

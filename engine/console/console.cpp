@@ -654,6 +654,19 @@ const char* getLocalVariable(const char* name)
    return v ? v : "";
 }
 
+bool inScriptFunction()
+{
+   return gInterpreter.inFunction && gInterpreter.inFunction();
+}
+
+bool setFunctionLocalVariable(const char* name, const char* value)
+{
+   if (!name || !gInterpreter.setFunctionLocal || !inScriptFunction())
+      return false;
+   gInterpreter.setFunctionLocal(name, value ? value : "");
+   return true;
+}
+
 bool bindVariable(const char* name, std::int32_t typeId, void* address)
 {
    if (!globalVariables().bind(globalVariableName(name), typeId, address)) {

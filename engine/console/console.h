@@ -75,6 +75,9 @@ struct InterpreterHooks {
    // Locals of the innermost running frame.
    const char* (*getLocalVariable)(const char* name) = nullptr;
    void (*setLocalVariable)(const char* name, const char* value) = nullptr;
+   // Whether a script function runs at any depth, and a local of the innermost one.
+   bool (*inFunction)() = nullptr;
+   void (*setFunctionLocal)(const char* name, const char* value) = nullptr;
    // Reference counting of code blocks held by script function entries.
    void (*retainCode)(CodeBlock* code) = nullptr;
    void (*releaseCode)(CodeBlock* code) = nullptr;
@@ -161,6 +164,10 @@ float getFloatVariable(const char* name, float def = 0.0f);
 // Locals of the running script; "" (and nothing set) while no script runs.
 void setLocalVariable(const char* name, const char* value);
 const char* getLocalVariable(const char* name);
+// True while a script function runs (not just a file's or a text's top level).
+bool inScriptFunction();
+// Sets a local of the innermost running script function; false (nothing set) when none runs.
+bool setFunctionLocalVariable(const char* name, const char* value);
 // Binds a native variable; false for an unknown type id or a null address.
 bool bindVariable(const char* name, std::int32_t typeId, void* address);
 // Removes a global variable; true when it existed.

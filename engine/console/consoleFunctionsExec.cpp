@@ -7,6 +7,11 @@
 // $Scripts::ignoreDSOs is set run straight from source and never leave a compiled file. When
 // the compiled file cannot be written the source that was read runs instead, so a read-only
 // user folder never stops the game.
+//
+// Journaled runs (an exec given the journal flag and every exec nested inside it) also run
+// from source. While the event journal records, each one writes its name, whether its source
+// opened, and the text; while the journal plays back, the text comes from the journal instead
+// of the disk, so a replay runs exactly the scripts the recorded session ran.
 
 #include "console/codeBlock.h"
 #include "console/console.h"
@@ -17,8 +22,10 @@
 #include "core/memStream.h"
 #include "core/resourceFacade.h"
 #include "core/safeFileWriter.h"
+#include "game/gameInterface.h"
 #include "platformSDL/platformFolders.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -132,11 +139,80 @@ bool runCompiled(const char* scriptName, std::vector<std::uint8_t>&& bytes, bool
    return ScriptConsole::execCompiled(scriptName, stream, noCalls);
 }
 
+// Compiles and runs source text in memory under the script's name; nothing is written.
+void runSource(const char* scriptName, std::string_view text, bool noCalls)
+{
+   auto* block = new CodeBlock;
+   block->incRefCount();
+   block->compileExec(scriptName, text, noCalls, ScriptConsole::vm());
+   block->decRefCount();
+}
+
+// Nested exec calls, and the depth below which runs are journaled (see "exec").
+int gExecDepth = 0;
+int gJournalDepth = 1;
+
+class ExecDepthScope {
+public:
+   ExecDepthScope() { ++gExecDepth; }
+   ~ExecDepthScope() { --gExecDepth; }
+   ExecDepthScope(const ExecDepthScope&) = delete;
+   ExecDepthScope& operator=(const ExecDepthScope&) = delete;
+};
+
+bool journalPlaying()
+{
+   return Game && Game->getJournalMode() == GameInterface::JournalPlay;
+}
+
+// Journal texts: a 32-bit length, then the bytes.
+void journalWriteText(std::string_view text)
+{
+   GameInterface::journalWriteInt(std::uint32_t(text.size()));
+   GameInterface::journalWriteBytes(text.size(), text.data());
+}
+
+// A length read from the journal is trusted only as far as the journal reaches.
+bool journalReadText(std::string& out)
+{
+   std::uint32_t size = 0;
+   Stream* journal = GameInterface::getJournalStream();
+   if (!journal || !GameInterface::journalReadInt(&size) ||
+       size > journal->getStreamSize() - std::min(journal->getPosition(), journal->getStreamSize()))
+      return false;
+   out.assign(size, '\0');
+   return size == 0 || GameInterface::journalReadBytes(size, out.data());
+}
+
+// A journaled run during playback: the recorded text of the script, run from memory.
+bool execFromJournal(const char* name, bool noCalls)
+{
+   std::string recordedName, text;
+   std::uint32_t opened = 0;
+   if (!journalReadText(recordedName) || !GameInterface::journalReadInt(&opened) || !opened ||
+       !journalReadText(text)) {
+      Con::printTypedError(Con::Script, "Journal script read (failed) for %s", name);
+      return false;
+   }
+   Con::printMessage("Executing (journal-read) %s.", name);
+   runSource(name, text, noCalls);
+   return true;
+}
+
 } // namespace
 
 ConsoleFunction(exec, bool, 2, 4, "exec(file, [noCalls], [journal]) - runs a script file.")
 {
+   const ExecDepthScope depth;
+   bool journaled = gJournalDepth < gExecDepth;
+   if (!journaled)
+      gJournalDepth = gExecDepth + 1;
+   if (argc >= 4 && Con::readBool(argv[3]) && !journaled) {
+      journaled = true;
+      gJournalDepth = gExecDepth;
+   }
    const bool noCalls = argc >= 3 && Con::readBool(argv[2]);
+
    char expanded[1024];
    if (!Con::expandScriptPath(expanded, sizeof expanded, argv[1]) || !std::strchr(expanded, '.')) {
       Con::printTypedError(Con::Script, "exec: invalid script file name %s", argv[1]);
@@ -144,24 +220,34 @@ ConsoleFunction(exec, bool, 2, 4, "exec(file, [noCalls], [journal]) - runs a scr
    }
    const char* name = StringTable::insert(expanded);
    const bool editor = isEditorScript(name);
-   const bool sourceOnly = runsFromSourceOnly(name);
+   const bool sourceOnly = journaled || runsFromSourceOnly(name);
    const std::string compiledName = std::string(name) + (editor ? ".edso" : ".dso");
+
+   if (journaled && journalPlaying())
+      return execFromJournal(name, noCalls);
 
    if (!sourceOnly)
       if (std::optional<std::vector<std::uint8_t>> compiled = usableCompiled(compiledName.c_str(), name))
          return runCompiled(name, std::move(*compiled), noCalls);
 
+   // Journal writes do nothing unless the journal records.
+   if (journaled)
+      journalWriteText(name);
    std::optional<std::vector<std::uint8_t>> source = readArchived(name);
    if (!source)
       source = readLoose(name);
+   if (journaled)
+      GameInterface::journalWriteInt(source ? 1 : 0);
    if (!source) {
       Con::printTypedError(Con::Script, "exec: Invalid script file %s", name);
       return false;
    }
    const std::string_view text(reinterpret_cast<const char*>(source->data()), source->size());
+   if (journaled)
+      journalWriteText(text);
 
    if (sourceOnly) {
-      Con::evaluate(std::string(text).c_str(), false, name);
+      runSource(name, text, noCalls);
       return true;
    }
    bool parsed = false;
@@ -172,7 +258,7 @@ ConsoleFunction(exec, bool, 2, 4, "exec(file, [noCalls], [journal]) - runs a scr
    if (!parsed)
       return false;
    Con::printTypedWarning(Con::Script, "exec: Missing %s", name);
-   Con::evaluate(std::string(text).c_str(), false, name);
+   runSource(name, text, noCalls);
    return true;
 }
 

@@ -5,8 +5,6 @@
 
 #include "console/console.h"
 #include "console/consoleRegistration.h"
-#include "console/script/scriptVM.h"
-#include "console/scriptConsole.h"
 #include "console/stringEscape.h"
 #include "console/taggedStrings.h"
 
@@ -390,10 +388,9 @@ ConsoleFunction(NextToken, const char*, 4, 4,
    if (rest == std::string_view::npos)
       rest = text.size();
 
-   // While script runs the token becomes a local of the innermost frame.
-   if (ScriptConsole::vm().frameCount() > 0)
-      Con::setLocalVariable(argv[2], token.c_str());
-   else
+   // Inside a script function the token is a local of the innermost function (even when a
+   // file or text run from it called us); elsewhere it is a global.
+   if (!Con::setFunctionLocalVariable(argv[2], token.c_str()))
       Con::setVariable(argv[2], token.c_str());
    return Con::returnString(std::string(text.substr(rest)));
 }

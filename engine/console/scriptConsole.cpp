@@ -103,6 +103,16 @@ void hookSetLocalVariable(const char* name, const char* value)
    theVm().setLocalVariable(localName(name), Value(std::string_view(value)));
 }
 
+bool hookInFunction()
+{
+   return theVm().inFunction();
+}
+
+void hookSetFunctionLocal(const char* name, const char* value)
+{
+   theVm().setFunctionLocal(localName(name), Value(std::string_view(value)));
+}
+
 void hookRetainCode(CodeBlock* code)
 {
    code->incRefCount();
@@ -142,6 +152,8 @@ void install()
    hooks.currentScriptName = &hookCurrentScriptName;
    hooks.getLocalVariable = &hookGetLocalVariable;
    hooks.setLocalVariable = &hookSetLocalVariable;
+   hooks.inFunction = &hookInFunction;
+   hooks.setFunctionLocal = &hookSetFunctionLocal;
    hooks.retainCode = &hookRetainCode;
    hooks.releaseCode = &hookReleaseCode;
    Con::setInterpreterHooks(hooks);

@@ -3,7 +3,9 @@
 
 #include "interpFixture.h"
 
+#include "console/codeBlock.h"
 #include "console/scriptObjects.h"
+#include "game/gameInterface.h"
 #include "platformSDL/platformFolders.h"
 
 #include <filesystem>
@@ -137,6 +139,89 @@ TEST_F(ScriptLibrary, CompileReadsOnlyTheArchives)
    EXPECT_FALSE(exists("loose.cs.dso"));
 }
 
+TEST_F(ScriptLibrary, CompiledFilesLandWholeInTheUserFolder)
+{
+   const std::filesystem::path user = mFolder / "user", work = mFolder / "work";
+   std::filesystem::create_directories(work);
+   Platform::overrideBaseFolders(user.string(), work.string());
+   CodeBlock block;
+   EXPECT_TRUE(block.compile("out/c.cs.dso", "c.cs", "$c = 1;"));
+   EXPECT_EQ(versionOf("user/out/c.cs.dso"), 36u);
+   EXPECT_FALSE(exists("work/out/c.cs.dso"));
+   EXPECT_FALSE(std::filesystem::exists("out/c.cs.dso")); // never the process's current folder
+   // Text that does not parse leaves the old compiled file as it was.
+   const auto before = std::filesystem::file_size(user / "out/c.cs.dso");
+   EXPECT_FALSE(block.compile("out/c.cs.dso", "c.cs", "function ("));
+   EXPECT_EQ(std::filesystem::file_size(user / "out/c.cs.dso"), before);
+   // A place that cannot take the file answers false and leaves nothing beside it.
+   std::filesystem::create_directories(user / "out/taken.cs.dso");
+   EXPECT_FALSE(block.compile("out/taken.cs.dso", "taken.cs", "$t = 1;"));
+   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(user / "out"), {}), 2);
+}
+
+// The event journal around exec: journaled runs record their text and replay it from the
+// journal, whatever the disk holds by then.
+class ExecJournal : public ScriptLibrary {
+protected:
+   std::string journalPath() const { return (mFolder / "session.jrn").string(); }
+   std::uintmax_t journalSize() const { return std::filesystem::file_size(mFolder / "session.jrn"); }
+};
+
+TEST_F(ExecJournal, JournaledRunsRecordTheirTextAndReplayIt)
+{
+   write("j/outer.cs", "exec(\"./inner.cs\"); $jOuter = \"recorded\";");
+   write("j/inner.cs", "$jInner = \"recorded\";");
+   write("j/plain.cs", "$jPlain = 1;");
+   {
+      GameInterface game;
+      ASSERT_TRUE(game.startJournalSave(journalPath().c_str()));
+      // Not journaled: nothing recorded, compiled as usual.
+      EXPECT_EQ(eval("return exec(\"j/plain.cs\");"), "1");
+      EXPECT_EQ(journalSize(), 0u);
+      EXPECT_TRUE(exists("j/plain.cs.dso"));
+      // Journaled with everything it runs, from source only.
+      EXPECT_EQ(eval("return exec(\"j/outer.cs\", 0, 1);"), "1");
+      EXPECT_EQ(eval("return exec(\"j/missing.cs\", 0, 1);"), "0");
+      EXPECT_EQ(var("$jInner") + var("$jOuter"), "recordedrecorded");
+      EXPECT_FALSE(exists("j/outer.cs.dso"));
+      EXPECT_FALSE(exists("j/inner.cs.dso"));
+      // The journal flag is spent once its run ends: the next exec is compiled again.
+      write("j/later.cs", "$jLater = 1;");
+      EXPECT_EQ(eval("return exec(\"j/later.cs\");"), "1");
+      EXPECT_TRUE(exists("j/later.cs.dso"));
+   }
+   std::filesystem::remove_all(mFolder / "j");
+   Con::setVariable("$jInner", "");
+   Con::setVariable("$jOuter", "");
+   lines();
+
+   GameInterface game;
+   ASSERT_TRUE(game.startJournalPlay(journalPath().c_str(), false));
+   EXPECT_EQ(eval("return exec(\"j/outer.cs\", 0, 1);"), "1");
+   EXPECT_EQ(var("$jInner") + var("$jOuter"), "recordedrecorded");
+   const std::vector<std::string> replayed = lines();
+   EXPECT_TRUE(has(replayed, "Executing (journal-read) j/outer.cs."));
+   EXPECT_TRUE(has(replayed, "Executing (journal-read) j/inner.cs."));
+   // The recorded failure replays as a failure, and so does a journal that has run out.
+   EXPECT_EQ(eval("return exec(\"j/missing.cs\", 0, 1);"), "0");
+   EXPECT_TRUE(has(lines(), "Journal script read (failed) for j/missing.cs"));
+   EXPECT_EQ(eval("return exec(\"j/outer.cs\", 0, 1);"), "0");
+   EXPECT_TRUE(has(lines(), "Journal script read (failed) for j/outer.cs"));
+}
+
+TEST_F(ExecJournal, CorruptLengthIsAFailedReadNotAnAllocation)
+{
+   {
+      std::ofstream out(journalPath(), std::ios::binary);
+      const std::uint32_t record[] = {4, 0x78782F6A /* "j/xx" */, 1, 0xFFFFFFF0u};
+      out.write(reinterpret_cast<const char*>(record), sizeof record);
+   }
+   GameInterface game;
+   ASSERT_TRUE(game.startJournalPlay(journalPath().c_str(), false));
+   EXPECT_EQ(eval("return exec(\"j/xx.cs\", 0, 1);"), "0");
+   EXPECT_TRUE(has(lines(), "Journal script read (failed) for j/xx.cs"));
+}
+
 struct ScriptCase {
    const char* label;
    const char* script; // evaluated; its return value is compared
@@ -172,6 +257,34 @@ INSTANTIATE_TEST_SUITE_P(
                    "function SoBar::hi(%this) { return \"hi\" @ (%this == Foo.getId()); }"
                    "new ScriptObject(Foo) { class = \"SoBar\"; }; %r = Foo.hi(); Foo.delete(); return %r;",
                    "hi1"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Where "NextToken" puts its token: a local of the innermost script function, a global at a
+// top level. Each script answers "local|global".
+class NextTokenTarget : public ScriptLibrary, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(NextTokenTarget, LandsInTheRightFrame)
+{
+   Con::setVariable("$ntTok", "");
+   EXPECT_EQ(eval(GetParam().script), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, NextTokenTarget,
+    ::testing::Values(
+        ScriptCase{"textTopLevel", "NextToken(\"a b\", \"ntTok\", \" \"); return %ntTok @ \"|\" @ $ntTok;", "|a"},
+        ScriptCase{"function", "function ntF() { NextToken(\"a b\", \"ntTok\", \" \"); return %ntTok; }"
+                               "return ntF() @ \"|\" @ $ntTok;",
+                   "a|"},
+        // Text evaluated inside a function has its own top level; the token still goes to the function.
+        ScriptCase{"textInsideFunction",
+                   "function ntE() { eval(\"NextToken(\\\"c d\\\", \\\"ntTok\\\", \\\" \\\");\"); return %ntTok; }"
+                   "return ntE() @ \"|\" @ $ntTok;",
+                   "c|"},
+        ScriptCase{"separatorsOnly",
+                   "function ntS() { %ntTok = \"old\"; %r = NextToken(\"   \", \"ntTok\", \" \"); return %ntTok @ "
+                   "\"[\" @ %r @ \"]\"; } return ntS() @ \"|\" @ $ntTok;",
+                   "[]|"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "console/codeBlock.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,7 +21,9 @@ int main(int argc, char** argv)
    }
    std::stringstream text;
    text << in.rdbuf();
-   const std::string out = argc == 3 ? argv[2] : std::string(argv[1]) + ".dso";
+   // The compiler writes relative paths under the user data folder; the tool writes where it is told.
+   const std::string out =
+       std::filesystem::absolute(argc == 3 ? std::string(argv[2]) : std::string(argv[1]) + ".dso").string();
    CodeBlock block;
    // Errors reach stdout through the console's print path.
    if (!block.compile(out.c_str(), argv[1], text.str()))

@@ -173,6 +173,25 @@ void ScriptVM::setLocalVariable(std::string_view name, const Value& v)
       *dynamicLocal(mFrames.back(), intern(name)) = v;
 }
 
+bool ScriptVM::inFunction() const
+{
+   for (const Frame& f : mFrames)
+      if (f.fn)
+         return true;
+   return false;
+}
+
+bool ScriptVM::setFunctionLocal(std::string_view name, const Value& v)
+{
+   for (auto it = mFrames.rbegin(); it != mFrames.rend(); ++it) {
+      if (it->fn) {
+         *dynamicLocal(*it, intern(name)) = v;
+         return true;
+      }
+   }
+   return false;
+}
+
 Value ScriptVM::callNative(const void* native, Name name, ObjectRef self, int argc, const Value* argv, bool isMethod)
 {
    // argv[0] is the name; a method's argv[1] is the object id (already in argv[0] of the input).

@@ -49,6 +49,11 @@ public:
    // Locals of the innermost frame by name (without "%"); "" when there is no frame.
    Value getLocalVariable(std::string_view name);
    void setLocalVariable(std::string_view name, const Value& v);
+   // True while a script function runs at any depth (a file's or a text's top level is no function).
+   bool inFunction() const;
+   // Sets a local of the innermost running function, past any top level run above it; false
+   // (nothing set) when no function runs.
+   bool setFunctionLocal(std::string_view name, const Value& v);
    // The object whose method is running; null outside methods.
    ObjectRef currentObject() const;
    // File name of the innermost running code that came from a file; null when none.
