@@ -5,6 +5,9 @@
 #include "platformSDL/platformPath.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -110,6 +113,59 @@ TEST(FolderTimes, CompareHighWordFirst)
    EXPECT_EQ(Platform::compareFileTimes(2, 2), 0);
    EXPECT_EQ(Platform::compareFileTimes(0x100000000ull, 0xFFFFFFFFull), 1);
    EXPECT_EQ(Platform::compareFileTimes(0x1FFFFFFFFull, 0x200000000ull), -1);
+}
+
+// Runs the conversion in UTC so the expected fields do not depend on the machine's zone.
+class FileTimeToLocalTest : public ::testing::Test {
+protected:
+   void SetUp() override
+   {
+      if (const char* tz = std::getenv("TZ"))
+         mOldZone = tz;
+      setenv("TZ", "UTC", 1);
+      tzset();
+   }
+   void TearDown() override
+   {
+      if (mOldZone)
+         setenv("TZ", mOldZone->c_str(), 1);
+      else
+         unsetenv("TZ");
+      tzset();
+   }
+   std::optional<std::string> mOldZone;
+};
+
+TEST_F(FileTimeToLocalTest, FillsTheRecordOrLeavesItZeroed)
+{
+   struct Case {
+      std::uint64_t time;
+      int year, month, monthday, hour, min, sec, weekday, yearday;
+   };
+   const Case cases[] = {
+       {0, 70, 0, 1, 0, 0, 0, 4, 0},
+       {1700000000, 123, 10, 14, 22, 13, 20, 2, 317},
+       {951782400, 100, 1, 29, 0, 0, 0, 2, 59}, // a leap day
+       {~0ull, 0, 0, 0, 0, 0, 0, 0, 0},         // beyond the C runtime's range
+       {3000000000000ull, 0, 0, 0, 0, 0, 0, 0, 0}, // a year the record cannot hold
+   };
+   for (const Case& c : cases) {
+      Platform::LocalTime t;
+      t.sec = 99;
+      Platform::fileTimeToLocalTime(c.time, t);
+      EXPECT_EQ(int(t.year), c.year) << c.time;
+      EXPECT_EQ(int(t.month), c.month) << c.time;
+      EXPECT_EQ(int(t.monthday), c.monthday) << c.time;
+      EXPECT_EQ(int(t.hour), c.hour) << c.time;
+      EXPECT_EQ(int(t.min), c.min) << c.time;
+      EXPECT_EQ(int(t.sec), c.sec) << c.time;
+      EXPECT_EQ(int(t.weekday), c.weekday) << c.time;
+      EXPECT_EQ(int(t.yearday), c.yearday) << c.time;
+      EXPECT_FALSE(t.isdst);
+      Platform::LocalTime other;
+      Platform::fileTimeToLocal(c.time, other);
+      EXPECT_EQ(other.monthday, t.monthday) << "both names convert alike";
+   }
 }
 
 TEST_F(FolderQueryTest, CreatePathMakesEachMissingLevelUnderUserFolder)
