@@ -211,7 +211,7 @@ void FMODEventManager::fadeOutAll(float seconds)
    mFadeDuration = seconds;
 }
 
-Audio::EventHandle FMODEventManager::playEvent(const char* name, const Audio::Vec3* position)
+Audio::EventHandle FMODEventManager::playEvent(const char* name, const Point3F* position)
 {
    if (!active() || mIgnorePlay || !name)
       return {};
@@ -226,7 +226,7 @@ Audio::EventHandle FMODEventManager::playEventAtTransform(const char* name, cons
 {
    if (!active() || !name || !transform)
       return {};
-   const Audio::Vec3 position{transform[3], transform[7], transform[11]};
+   const Point3F position{transform[3], transform[7], transform[11]};
    return mSystem->play(name, &position);
 }
 

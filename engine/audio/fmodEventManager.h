@@ -62,7 +62,7 @@ public:
    bool isRunning() const { return mSystem != nullptr; }
 
    // The started event; null while ignoring play requests, off, or when the name is unknown.
-   Audio::EventHandle playEvent(const char* name, const Audio::Vec3* position = nullptr);
+   Audio::EventHandle playEvent(const char* name, const Point3F* position = nullptr);
    // Plays at the transform's translation even while ignoring play requests; null when unknown.
    Audio::EventHandle playEventAtTransform(const char* name, const float transform[16]);
    // Stops the slot's event and starts the named one in it; the slot is null when nothing started.

@@ -91,7 +91,7 @@ ConsoleFunction(FMODPlayEvent, std::int32_t, 2, 3, "(eventName[, \"x y z\"])")
 {
    if (FMODEventManager::audioOff())
       return -1;
-   Audio::Vec3 position;
+   Point3F position;
    bool positioned = false;
    if (argc > 2) {
       std::sscanf(argv[2], "%g %g %g", &position.x, &position.y, &position.z);

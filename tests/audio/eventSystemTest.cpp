@@ -79,7 +79,7 @@ TEST_F(EventSystemTest, StopCategoryReachesSubCategoriesOnly)
 TEST_F(EventSystemTest, PositionedEventsFallOffAndPan)
 {
    mSystem->setListener({0, 0, 0}, {}, {0, 1, 0}, {0, 0, 1});
-   const Audio::Vec3 ahead{0, 1, 0};
+   const Point3F ahead{0, 1, 0};
    const auto h = mSystem->play("p/g/pos", &ahead);
    auto [l, r] = level();
    EXPECT_NEAR(l, 16384, 4) << "within min distance, straight ahead";
