@@ -45,7 +45,7 @@ protected:
       return {peak(mOut->samples(), 0), peak(mOut->samples(), 1)};
    }
 
-   TempDir mDir;
+   TempFolder mDir;
    Audio::RecordingOutput* mOut = nullptr;
    std::unique_ptr<Audio::EventSystem> mSystem;
 };
@@ -166,7 +166,7 @@ TEST_F(EventSystemTest, BrokenSoundReportsOnceAndEndsAtOnce)
    }
    EXPECT_EQ(finished, 2);
    int reports = 0;
-   for (const auto& line : console.lines())
+   for (const std::string& line : console.texts())
       reports += line.find("broken.wav") != std::string::npos;
    EXPECT_EQ(reports, 1);
    Audio::Result why;
@@ -214,7 +214,7 @@ TEST_F(EventSystemTest, PlainSoundsPlayOnChannels)
 
 TEST(EventSystemLoad, MissingOrCorruptProjectKeepsAMasterCategory)
 {
-   TempDir dir;
+   TempFolder dir;
    ConsoleCapture console;
    Audio::EventSystem system(std::make_unique<Audio::RecordingOutput>());
    system.setMediaPath(dir.str());
