@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "core/stringFunctions.h"
 #include "platformSDL/platformPath.h"
+#include "support/consoleCapture.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -197,21 +198,12 @@ TEST_F(FolderQueryTest, FileDeleteTriesUserFolderThenWorkingFolder)
    EXPECT_FALSE(Platform::fileDelete("dir"));
 }
 
-std::vector<std::string> lines;
-void collect(Con::ConsoleLogLevel level, const char* text)
-{
-   if (level == Con::Error)
-      lines.emplace_back(text);
-}
-
 TEST(FolderWorking, SetCurrentDirectoryReportsAndRefuses)
 {
-   lines.clear();
-   Con::addOutputConsumer(collect);
+   TestSupport::ConsoleCapture console;
    const std::string before = Platform::getCurrentDirectory();
    EXPECT_FALSE(Platform::setCurrentDirectory("/"));
-   Con::removeOutputConsumer(collect);
-   EXPECT_EQ(lines.size(), 1u);
+   EXPECT_EQ(console.texts(Con::Error).size(), 1u);
    EXPECT_EQ(before, Platform::getCurrentDirectory());
    EXPECT_EQ(Platform::getCurrentDirectory(), Platform::normalizePath(std::filesystem::current_path().string()));
 }

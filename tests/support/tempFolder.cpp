@@ -29,6 +29,8 @@ TempFolder::~TempFolder()
 
 void TempFolder::useAsBaseFolders(std::string_view userSub, std::string_view workSub)
 {
+   if (mPath.empty())
+      return; // the test has failed already
    const std::filesystem::path user = userSub.empty() ? mPath : mPath / userSub;
    const std::filesystem::path work = workSub.empty() ? mPath : mPath / workSub;
    std::error_code ignored;
