@@ -62,19 +62,19 @@ ConsoleCapture::~ConsoleCapture()
       Con::removeOutputConsumer(callbackFor(mThreads));
 }
 
-void ConsoleCapture::add(Con::ConsoleLogLevel level, const char* text)
+void CapturedLines::add(Con::ConsoleLogLevel level, const char* text)
 {
    std::lock_guard lock(mLock);
    mLines.push_back({level, text ? text : ""});
 }
 
-std::vector<CapturedLine> ConsoleCapture::lines() const
+std::vector<CapturedLine> CapturedLines::lines() const
 {
    std::lock_guard lock(mLock);
    return mLines;
 }
 
-std::vector<std::string> ConsoleCapture::texts() const
+std::vector<std::string> CapturedLines::texts() const
 {
    std::lock_guard lock(mLock);
    std::vector<std::string> out;
@@ -83,7 +83,7 @@ std::vector<std::string> ConsoleCapture::texts() const
    return out;
 }
 
-std::vector<std::string> ConsoleCapture::texts(Con::ConsoleLogLevel level) const
+std::vector<std::string> CapturedLines::texts(Con::ConsoleLogLevel level) const
 {
    std::lock_guard lock(mLock);
    std::vector<std::string> out;
@@ -93,26 +93,26 @@ std::vector<std::string> ConsoleCapture::texts(Con::ConsoleLogLevel level) const
    return out;
 }
 
-std::vector<CapturedLine> ConsoleCapture::take()
+std::vector<CapturedLine> CapturedLines::take()
 {
    std::lock_guard lock(mLock);
    return std::exchange(mLines, {});
 }
 
-void ConsoleCapture::clear()
+void CapturedLines::clear()
 {
    std::lock_guard lock(mLock);
    mLines.clear();
 }
 
-bool ConsoleCapture::contains(std::string_view part) const
+bool CapturedLines::contains(std::string_view part) const
 {
    std::lock_guard lock(mLock);
    return std::any_of(mLines.begin(), mLines.end(),
                       [&](const CapturedLine& l) { return l.text.find(part) != std::string::npos; });
 }
 
-bool ConsoleCapture::containsLine(Con::ConsoleLogLevel level, std::string_view text) const
+bool CapturedLines::containsLine(Con::ConsoleLogLevel level, std::string_view text) const
 {
    std::lock_guard lock(mLock);
    return std::any_of(mLines.begin(), mLines.end(),

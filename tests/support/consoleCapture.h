@@ -20,20 +20,17 @@ struct CapturedLine {
    std::string text;
 };
 
-class ConsoleCapture {
+// A list of console lines, safe to fill and read from any thread.
+class CapturedLines {
 public:
-   explicit ConsoleCapture(Con::ConsumerThreads threads = Con::ConsumerThreads::MainOnly);
-   ~ConsoleCapture();
-   ConsoleCapture(const ConsoleCapture&) = delete;
-   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-
+   void add(Con::ConsoleLogLevel level, const char* text);
    // The lines so far, oldest first.
    std::vector<CapturedLine> lines() const;
    // Their texts only.
    std::vector<std::string> texts() const;
    // The texts of the lines of one level.
    std::vector<std::string> texts(Con::ConsoleLogLevel level) const;
-   // The lines so far; the capture starts empty again.
+   // The lines so far; the list starts empty again.
    std::vector<CapturedLine> take();
    void clear();
    // True when some line holds part.
@@ -41,13 +38,21 @@ public:
    // True when some line of that level is exactly text.
    bool containsLine(Con::ConsoleLogLevel level, std::string_view text) const;
 
-   // Called by the console for every live capture of its kind.
-   void add(Con::ConsoleLogLevel level, const char* text);
+private:
+   mutable std::mutex mLock;
+   std::vector<CapturedLine> mLines;
+};
+
+// Collects every console line printed while it lives.
+class ConsoleCapture : public CapturedLines {
+public:
+   explicit ConsoleCapture(Con::ConsumerThreads threads = Con::ConsumerThreads::MainOnly);
+   ~ConsoleCapture();
+   ConsoleCapture(const ConsoleCapture&) = delete;
+   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
 
 private:
    const Con::ConsumerThreads mThreads;
-   mutable std::mutex mLock;
-   std::vector<CapturedLine> mLines;
 };
 
 } // namespace TestSupport
