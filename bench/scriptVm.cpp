@@ -1,13 +1,20 @@
-// The interpreter against Lua 5.4 on the same small programs. Each pair runs in one process;
-// the ratio (ours / Lua) is printed as a counter of the script benchmark.
+// The interpreter against Lua 5.4 on the same small programs, once over the in-memory host
+// and once over the real console and Sim objects. Each pair runs in one process; the ratio
+// (ours / Lua) is printed as a counter of the script benchmark.
 #include "console/codeBlock.h"
+#include "console/console.h"
+#include "console/consoleNamespace.h"
+#include "console/consoleTypes.h"
 #include "console/script/memoryHost.h"
 #include "console/script/scriptVM.h"
+#include "console/scriptConsole.h"
+#include "console/simBase.h"
 
 #include <benchmark/benchmark.h>
 #include <lua5.4/lua.hpp>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -40,6 +47,80 @@ const Program kPrograms[] = {
     "Base = {} Base.__index = Base function Base.step(self, x) return x + 1 end "
     "Mid = setmetatable({}, Base) Mid.__index = Mid walker = setmetatable({}, Mid)",
     "local o = walker local x = 0 for i = 1, 1000000 do x = o:step(x) end return x"},
+   {"objects100k", "", "for (%i = 0; %i < 100000; %i++) { %o = new ScriptObject(); %o.delete(); } return %i;",
+    "objects = {} nextId = 4099 Obj = {} Obj.__index = Obj",
+    "local i = 0 while i < 100000 do local o = setmetatable({ id = nextId }, Obj) objects[nextId] = o "
+    "nextId = nextId + 1 objects[o.id] = nil i = i + 1 end return i"},
+};
+
+// Stands in for ScriptObject until it exists: methods through name, class and superclass.
+class BenchObject : public SimObject {
+   typedef SimObject Parent;
+
+public:
+   DECLARE_CONOBJECT(BenchObject);
+   static void initPersistFields()
+   {
+      Parent::initPersistFields();
+      addField("class", TypeString, FieldOf(BenchObject, mClass));
+      addField("superClass", TypeString, FieldOf(BenchObject, mSuperClass));
+   }
+   bool onAdd() override
+   {
+      if (!Parent::onAdd())
+         return false;
+      const char* current = "BenchObject";
+      for (const char* next : {mSuperClass, mClass, getName()})
+         if (next && *next && Con::linkNamespacesByName(current, next))
+            current = next;
+      setNamespace(Con::lookupNamespace(current));
+      return true;
+   }
+   StringTableEntry mClass = nullptr;
+   StringTableEntry mSuperClass = nullptr;
+};
+IMPLEMENT_CONOBJECT(BenchObject);
+
+std::string forConsole(const char* text)
+{
+   std::string s = text;
+   if (AbstractClassRep::findClassRep("ScriptObject"))
+      return s;
+   for (std::size_t at; (at = s.find("ScriptObject")) != std::string::npos;)
+      s.replace(at, 12, "BenchObject");
+   return s;
+}
+
+const char* strlenNative(SimObject*, int, const char** argv)
+{
+   char* buf = Con::getReturnBuffer(32);
+   std::snprintf(buf, 32, "%zu", std::strlen(argv[1]));
+   return buf;
+}
+
+// The same programs over the real console.
+struct OursConsole {
+   CodeBlock* body = nullptr;
+
+   explicit OursConsole(const Program& p)
+   {
+      static const bool ready = [] {
+         Con::init();
+         Sim::init();
+         Con::setBoolVariable("$Con::logBufferEnabled", false);
+         if (!Namespace::global()->lookup(StringTable::insert("strlen")))
+            Con::addCommand(nullptr, "strlen", &strlenNative, "", 2, 2);
+         return true;
+      }();
+      (void)ready;
+      Con::evaluate(forConsole(p.setup).c_str());
+      body = new CodeBlock;
+      body->incRefCount();
+      if (!body->compileToMemory(nullptr, forConsole(p.body)))
+         std::abort();
+   }
+   ~OursConsole() { body->decRefCount(); }
+   std::string once() { return ScriptConsole::vm().execute(*body).toString(); }
 };
 
 struct Ours {
@@ -104,12 +185,14 @@ double secondsOf(F&& f, int reps)
    return best;
 }
 
-void BM_Script(benchmark::State& state)
+template <class Host>
+void runPair(benchmark::State& state, const char* hostName)
 {
    const Program& p = kPrograms[state.range(0)];
-   Ours ours(p);
+   Host ours(p);
    Lua lua(p);
-   state.SetLabel(p.name);
+   const std::string label = std::string(hostName) + "/" + p.name;
+   state.SetLabel(label);
    std::string a, b;
    for (auto _ : state)
       benchmark::DoNotOptimize(a = ours.once());
@@ -118,11 +201,25 @@ void BM_Script(benchmark::State& state)
    state.counters["ratio_vs_lua"] = mine / theirs;
    state.counters["ours_ms"] = mine * 1e3;
    state.counters["lua_ms"] = theirs * 1e3;
-   std::printf("%-10s ours %8.2f ms  lua %8.2f ms  ratio %.2f  (results %s / %s)\n", p.name, mine * 1e3,
+   std::printf("%-20s ours %8.2f ms  lua %8.2f ms  ratio %.2f  (results %s / %s)\n", label.c_str(), mine * 1e3,
                theirs * 1e3, mine / theirs, a.c_str(), b.c_str());
+}
+
+void BM_Script(benchmark::State& state)
+{
+   runPair<Ours>(state, "memory");
+}
+
+void BM_ScriptConsole(benchmark::State& state)
+{
+   runPair<OursConsole>(state, "console");
 }
 
 } // namespace
 
-BENCHMARK(BM_Script)->DenseRange(0, int(std::size(kPrograms)) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script)->DenseRange(0, int(std::size(kPrograms)) - 2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptConsole)
+   ->DenseRange(0, int(std::size(kPrograms)) - 1)
+   ->Iterations(1)
+   ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -28,7 +28,7 @@ void recordFileAccess(const char*) {}
 
 ScriptFunctionDef::~ScriptFunctionDef()
 {
-   if (block)
+   if (block && holdsBlock)
       block->decRefCount();
 }
 
@@ -52,6 +52,7 @@ void CodeBlock::clearTables()
    mSites.clear();
    mSiteCache.clear();
    mFunctions.clear();
+   mDefs.clear();
    mSlotNameTables.clear();
    mTopSlotNameTable.clear();
    mCode.clear();
@@ -159,6 +160,15 @@ std::uint32_t CodeBlock::findFirstBreakLine(std::uint32_t line) const
 
 const Name* CodeBlock::slotNameTable(std::uint32_t i) const { return mSlotNameTables[i].data(); }
 
+const ScriptFunctionDef* CodeBlock::functionAt(std::uint32_t entry) const
+{
+   auto it = std::lower_bound(mFunctions.begin(), mFunctions.end(), entry,
+                              [](const FunctionInfo& f, std::uint32_t e) { return f.entry < e; });
+   if (it == mFunctions.end() || it->entry != entry)
+      return nullptr;
+   return mDefs[std::size_t(it - mFunctions.begin())].get();
+}
+
 ScriptFunctionPtr CodeBlock::makeFunction(std::uint32_t i)
 {
    const FunctionInfo& f = mFunctions[i];
@@ -254,6 +264,8 @@ long analyzeStack(const std::vector<std::uint32_t>& code, std::uint32_t begin, s
          std::int32_t pops = info.pops, pushes = info.pushes;
          switch (op) {
          case Op::JmpIfLocalLt:
+         case Op::JmpIfLocalLtNum:
+         case Op::AddLocalToLocal:
             if (code[ip + 1] >= numSlots) { error = "bad local slot"; return -1; }
             break;
          case Op::IncLocal:
@@ -298,6 +310,7 @@ long analyzeStack(const std::vector<std::uint32_t>& code, std::uint32_t begin, s
          case Op::JmpIfNot:
          case Op::JmpIfLt:
          case Op::JmpIfLocalLt:
+         case Op::JmpIfLocalLtNum:
             if (!reach(a, nd)) return -1;
             break;
          case Op::BeginObject:
@@ -398,6 +411,23 @@ bool CodeBlock::load(Image&& img, std::string& error)
       for (std::uint32_t i : f.slotNames)
          names.push_back(mNames[i]);
       mSlotNameTables.push_back(std::move(names));
+   }
+   for (std::uint32_t i = 0; i < mFunctions.size(); ++i) {
+      const FunctionInfo& f = mFunctions[i];
+      auto def = std::make_unique<ScriptFunctionDef>();
+      def->name = mNames[f.name];
+      def->nameSpace = f.nameSpace == kNoName ? nullptr : mNames[f.nameSpace];
+      def->package = f.package == kNoName ? nullptr : mNames[f.package];
+      def->entry = f.entry;
+      def->end = f.end;
+      def->numParams = f.numParams;
+      def->numSlots = f.numSlots;
+      def->maxStack = f.maxStack;
+      def->slotNames = mSlotNameTables[i].data();
+      def->index = i;
+      def->block = this;
+      def->holdsBlock = false;
+      mDefs.push_back(std::move(def));
    }
    mTop = std::move(img.top);
    for (std::uint32_t i : mTop.slotNames)

@@ -126,6 +126,9 @@ public:
    const Script::Name* topSlotNames() const { return mTopSlotNameTable.data(); }
    // A shared definition of function i that holds a reference on this block.
    Script::ScriptFunctionPtr makeFunction(std::uint32_t i);
+   // The block's own definition of the function whose body starts at entry (it holds no
+   // reference: whoever holds the entry keeps the block); null when no function starts there.
+   const Script::ScriptFunctionDef* functionAt(std::uint32_t entry) const;
 
    // Compiler access: replaces the whole compiled form; false when it fails validation.
    struct Image {
@@ -160,6 +163,7 @@ private:
    std::vector<FunctionInfo> mFunctions;
    std::vector<std::vector<Script::Name>> mSlotNameTables;
    std::vector<Script::Name> mTopSlotNameTable;
+   std::vector<std::unique_ptr<Script::ScriptFunctionDef>> mDefs; // by function index
    std::vector<std::uint32_t> mCode;
    std::vector<LineEntry> mLines;
    Region mTop;

@@ -1,5 +1,7 @@
 #include "console/script/compiler.h"
 
+#include <cstring>
+
 #include <cmath>
 #include <unordered_map>
 
@@ -334,6 +336,17 @@ private:
    void condJumpTo(const Node& c, bool when, std::uint32_t target)
    {
       if (when && c.kind == NodeKind::Binary && c.op == Tok::Lt && c.a->kind == NodeKind::Local && c.a->list.empty() &&
+          c.b->kind == NodeKind::Number) {
+         std::uint64_t bits;
+         const double limit = c.b->num;
+         std::memcpy(&bits, &limit, sizeof bits);
+         emit(Op::JmpIfLocalLtNum, target);
+         word(slotFor(c.a->name));
+         word(std::uint32_t(bits));
+         word(std::uint32_t(bits >> 32));
+         return;
+      }
+      if (when && c.kind == NodeKind::Binary && c.op == Tok::Lt && c.a->kind == NodeKind::Local && c.a->list.empty() &&
           (c.b->kind == NodeKind::Number || (c.b->kind == NodeKind::Local && c.b->list.empty()))) {
          expr(*c.b, true);
          emit(Op::JmpIfLocalLt, target);
@@ -628,6 +641,14 @@ private:
             const Target k = prepareTarget(t);
             expr(*n.b, true);
             storePrepared(t, k, want);
+            return;
+         }
+         if (n.op == Tok::PlusAssign && t.kind == NodeKind::Local && t.list.empty() && n.b->kind == NodeKind::Local &&
+             n.b->list.empty()) {
+            emit(Op::AddLocalToLocal, slotFor(t.name));
+            word(slotFor(n.b->name));
+            if (want)
+               emit(Op::LoadLocal, slotFor(t.name));
             return;
          }
          if (n.op == Tok::PlusAssign && t.kind == NodeKind::Local && t.list.empty()) {

@@ -58,6 +58,9 @@ enum class Op : std::uint8_t {
    SetPendingFieldIdx, // A = name; [index value] -> []
    AddObject,          // w1 = fail target
    EndObject,          // [] -> [id]
+   AddLocalToLocal,    // A = slot, w1 = source slot; slot += source (numbers)
+   JmpIfLocalLtNum,    // A = target, w1 = slot, w2 w3 = the low and high words of a double;
+                       // jumps when the slot's number < that constant
    Count
 };
 
@@ -138,6 +141,8 @@ inline constexpr OpInfo kOpInfo[] = {
    {"SetPendingFieldIdx", 0, Operand::Name, 2, 0},
    {"AddObject", 1, Operand::None, 0, 0},
    {"EndObject", 0, Operand::None, 0, 1},
+   {"AddLocalToLocal", 1, Operand::Slot, 0, 0},
+   {"JmpIfLocalLtNum", 3, Operand::Target, 0, 0},
 };
 static_assert(std::size(kOpInfo) == std::size_t(Op::Count));
 

@@ -687,7 +687,7 @@ ParseFn findParser(std::string_view fileName)
          if (extEquals(e.ext, ext))
             return e.fn;
    }
-   return r.def;
+   return r.def ? r.def : &parseScript;
 }
 
 } // namespace Script

@@ -38,6 +38,7 @@ struct ScriptFunctionDef {
    std::uint32_t maxStack = 0;
    const Name* slotNames = nullptr; // numSlots names, owned by the block
    std::uint32_t index = 0;         // index in the block's function table
+   bool holdsBlock = true;          // false for the block's own copy (it must not keep itself alive)
 
    ~ScriptFunctionDef();
 };

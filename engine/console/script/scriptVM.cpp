@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace Script {
 
@@ -75,6 +76,14 @@ ObjectRef ScriptVM::currentObject() const
       if (it->fn)
          return it->self;
    return {};
+}
+
+const char* ScriptVM::currentFileName() const
+{
+   for (auto it = mFrames.rbegin(); it != mFrames.rend(); ++it)
+      if (it->block->getFileName())
+         return it->block->getFileName();
+   return nullptr;
 }
 
 void ScriptVM::error(const Frame& f, std::uint32_t ip, const char* fmt, ...)
@@ -433,6 +442,24 @@ Value ScriptVM::run(std::size_t stopDepth)
             ip = code + a;
          } else
             ip += 2;
+         break;
+      }
+      case Op::AddLocalToLocal: {
+         Value& v = locals[a];
+         v.setNumber(v.toNumber() + locals[ip[1]].toNumber());
+         ip += 2;
+         break;
+      }
+      case Op::JmpIfLocalLtNum: {
+         const std::uint64_t bits = std::uint64_t(ip[2]) | (std::uint64_t(ip[3]) << 32);
+         double limit;
+         std::memcpy(&limit, &bits, sizeof limit);
+         if (locals[ip[1]].toNumber() < limit) {
+            if (code + a <= ip)
+               SPEND();
+            ip = code + a;
+         } else
+            ip += 4;
          break;
       }
       case Op::LoadLocalDyn: {

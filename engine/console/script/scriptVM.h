@@ -51,6 +51,10 @@ public:
    void setLocalVariable(std::string_view name, const Value& v);
    // The object whose method is running; null outside methods.
    ObjectRef currentObject() const;
+   // File name of the innermost running code that came from a file; null when none.
+   const char* currentFileName() const;
+   // Values on the interpreter's stack (0 between runs).
+   std::size_t stackDepth() const { return std::size_t(mSp - mStack.get()); }
 
 private:
    struct Frame {

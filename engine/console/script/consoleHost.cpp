@@ -1,0 +1,390 @@
+#include "console/script/consoleHost.h"
+
+#include "console/codeBlock.h"
+#include "console/console.h"
+#include "console/consoleNamespace.h"
+#include "console/simBase.h"
+#include "console/taggedStrings.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace Script {
+
+namespace {
+
+// The text of a value as a terminated string: texts are stored terminated, numbers are
+// formatted into buf (32 bytes).
+const char* cText(const Value& v, char* buf)
+{
+   if (v.isNumber()) {
+      formatNumber(v.toNumber(), buf);
+      return buf;
+   }
+   StrRep* r = v.rep();
+   return r ? r->data : "";
+}
+
+Value textValue(const char* text)
+{
+   return text && *text ? Value(std::string_view(text)) : Value();
+}
+
+SimObject* simObject(ObjectRef obj)
+{
+   return static_cast<SimObject*>(obj.ptr);
+}
+
+// An index text handed over as a view: copied so that it is terminated.
+struct IndexText {
+   explicit IndexText(std::string_view index) : text(index) {}
+   const char* get() const { return text.empty() ? nullptr : text.c_str(); }
+   std::string text;
+};
+
+} // namespace
+
+ConsoleHost::~ConsoleHost()
+{
+   for (SimObject* obj : mPending)
+      delete obj;
+}
+
+std::uint64_t ConsoleHost::generation() const
+{
+   return Namespace::generation();
+}
+
+Namespace* ConsoleHost::namespaceNamed(Name name)
+{
+   if (!name)
+      return Namespace::global();
+   // Namespaces live for the program, so a found one may be remembered.
+   if (auto it = mNamespaces.find(name); it != mNamespaces.end())
+      return it->second;
+   Namespace* ns = Namespace::findExisting(name);
+   if (ns)
+      mNamespaces.emplace(name, ns);
+   return ns;
+}
+
+Callee ConsoleHost::toCallee(const void* entryPtr)
+{
+   const auto* e = static_cast<const Namespace::Entry*>(entryPtr);
+   Callee c;
+   if (!e)
+      return c;
+   if (e->mType == Namespace::Entry::ScriptFunction) {
+      if (e->mCode)
+         c.script = e->mCode->functionAt(e->mFunctionOffset);
+   }
+   else
+      c.native = e;
+   return c;
+}
+
+Callee ConsoleHost::findFunction(Name nameSpace, Name name)
+{
+   Namespace* ns = namespaceNamed(nameSpace);
+   return ns ? toCallee(ns->lookup(name)) : Callee{};
+}
+
+NamespaceRef ConsoleHost::objectNamespace(ObjectRef obj)
+{
+   return obj ? simObject(obj)->getNamespace() : nullptr;
+}
+
+Callee ConsoleHost::findMethod(NamespaceRef ns, Name name)
+{
+   if (!ns)
+      return {};
+   return toCallee(const_cast<Namespace*>(static_cast<const Namespace*>(ns))->lookup(name));
+}
+
+Namespace* ConsoleHost::entryHolder(Name nameSpace, Name package)
+{
+   Namespace* base = nameSpace ? Namespace::findExisting(nameSpace) : Namespace::global();
+   if (!base)
+      return nullptr;
+   if (package && !Namespace::isPackageActive(package))
+      return Namespace::findExisting(nameSpace, package);
+   // Active layers of this namespace, in activation order: each layer holds the entries that
+   // were on top before its package came, the base holds the newest package's.
+   std::vector<Namespace*> layers;
+   std::vector<Name> packages;
+   for (Name p : Namespace::activePackages())
+      if (Namespace* layer = Namespace::findExisting(nameSpace, p)) {
+         layers.push_back(layer);
+         packages.push_back(p);
+      }
+   if (!package)
+      return layers.empty() ? base : layers.front();
+   for (std::size_t i = 0; i < packages.size(); ++i)
+      if (packages[i] == package)
+         return i + 1 < layers.size() ? layers[i + 1] : base;
+   return base;
+}
+
+Callee ConsoleHost::findParent(const ScriptFunctionDef& current)
+{
+   Namespace* holder = entryHolder(current.nameSpace, current.package);
+   if (!holder || !holder->getParent())
+      return {};
+   return toCallee(holder->getParent()->lookup(current.name));
+}
+
+Value ConsoleHost::callNative(const void* native, ObjectRef self, int argc, const Value* argv)
+{
+   const auto* e = static_cast<const Namespace::Entry*>(native);
+   constexpr int kSmall = 16;
+   char smallBufs[kSmall][32];
+   const char* smallArgs[kSmall];
+   std::vector<std::array<char, 32>> bigBufs;
+   std::vector<const char*> bigArgs;
+   const char** args = smallArgs;
+   if (argc > kSmall) {
+      bigBufs.resize(std::size_t(argc));
+      bigArgs.resize(std::size_t(argc));
+      args = bigArgs.data();
+   }
+   for (int i = 0; i < argc; ++i)
+      args[i] = cText(argv[i], argc > kSmall ? bigBufs[std::size_t(i)].data() : smallBufs[i]);
+   return textValue(e->execute(argc, args, simObject(self)));
+}
+
+void ConsoleHost::defineFunction(ScriptFunctionPtr fn)
+{
+   // While a package that layers this namespace is active, its entries sit in another
+   // namespace; take the packages off, define, and put them back in the same order.
+   const std::vector<StringTableEntry> active = Namespace::activePackages();
+   bool layered = false;
+   for (StringTableEntry p : active)
+      if (p == fn->package || Namespace::findExisting(fn->nameSpace, p))
+         layered = true;
+   if (layered)
+      Namespace::deactivatePackage(active.front());
+   Namespace* target = Namespace::find(fn->nameSpace, fn->package);
+   if (fn->nameSpace)
+      mNamespaces.emplace(fn->nameSpace, Namespace::find(fn->nameSpace));
+   target->addScriptFunction(fn->name, fn->block, fn->entry, fn->package);
+   if (layered)
+      for (StringTableEntry p : active)
+         Namespace::activatePackage(p);
+}
+
+bool ConsoleHost::activatePackage(Name package)
+{
+   if (!Namespace::isPackage(package) || Namespace::isPackageActive(package))
+      return false;
+   Namespace::activatePackage(package);
+   return true;
+}
+
+bool ConsoleHost::deactivatePackage(Name package)
+{
+   if (!Namespace::isPackageActive(package))
+      return false;
+   Namespace::deactivatePackage(package);
+   return true;
+}
+
+VariableDictionary::Entry* ConsoleHost::globalEntry(Name name, bool create)
+{
+   VariableDictionary& vars = Con::globalVariables();
+   if (mGlobalsGeneration != vars.generation()) {
+      mGlobals.clear();
+      mGlobalsGeneration = vars.generation();
+   }
+   if (auto it = mGlobals.find(name); it != mGlobals.end())
+      return it->second;
+   const StringTableEntry key = Con::globalVariableName(name);
+   VariableDictionary::Entry* e = create ? vars.add(key) : vars.lookup(key);
+   if (e)
+      mGlobals.emplace(name, e);
+   return e;
+}
+
+Value ConsoleHost::getGlobal(Name name)
+{
+   VariableDictionary::Entry* e = globalEntry(name, false);
+   return e ? textValue(e->getStringValue()) : Value();
+}
+
+bool ConsoleHost::hasGlobal(Name name)
+{
+   return globalEntry(name, false) != nullptr;
+}
+
+void ConsoleHost::setGlobal(Name name, const Value& value)
+{
+   char buf[32];
+   globalEntry(name, true)->setStringValue(cText(value, buf));
+}
+
+ObjectRef ConsoleHost::findObject(const Value& key)
+{
+   if (key.isNumber()) {
+      const double d = key.toNumber();
+      if (!(d >= 1 && d <= 4294967295.0) || d != std::trunc(d))
+         return {};
+      return ObjectRef{Sim::findObjectById(SimObjectId(d))};
+   }
+   char buf[32];
+   const char* text = cText(key, buf);
+   if (!*text)
+      return {};
+   return ObjectRef{Sim::findObjectByPath(text)};
+}
+
+std::uint32_t ConsoleHost::objectId(ObjectRef obj)
+{
+   return obj ? simObject(obj)->getId() : 0;
+}
+
+Value ConsoleHost::getField(ObjectRef obj, Name field, std::string_view index)
+{
+   const IndexText idx(index);
+   return textValue(simObject(obj)->readField(field, idx.get()));
+}
+
+void ConsoleHost::setField(ObjectRef obj, Name field, std::string_view index, const Value& value)
+{
+   const IndexText idx(index);
+   char buf[32];
+   simObject(obj)->writeField(field, idx.get(), cText(value, buf));
+}
+
+ObjectRef ConsoleHost::createObject(const ObjectDesc& d)
+{
+   const std::string name(d.name);
+   if (!Sim::isInitialized()) {
+      Con::printTypedError(Con::Script, "%s: Unable to create %s %s: the simulation is not running.", d.fileLine,
+                           d.className, name.c_str());
+      return {};
+   }
+   AbstractClassRep* rep = AbstractClassRep::findClassRep(d.className);
+   // A data block declared again under its name is redefined in place.
+   if (d.isDatablock && !name.empty()) {
+      if (SimObject* existing = Sim::findObjectByName(StringTable::find(name.c_str()))) {
+         if (existing->getClassRep() != rep || !dynamic_cast<SimDataBlock*>(existing)) {
+            Con::printTypedError(Con::Script, "%s: Cannot re-declare data block %s with a different class.",
+                                 d.fileLine, name.c_str());
+            return {};
+         }
+         return ObjectRef{existing};
+      }
+   }
+   ConsoleObject* made = rep ? rep->create() : nullptr;
+   if (!made) {
+      Con::printTypedError(Con::Script, "%s: Unable to instantiate non-conobject class %s.", d.fileLine, d.className);
+      return {};
+   }
+   SimObject* obj = dynamic_cast<SimObject*>(made);
+   if (!obj) {
+      delete made;
+      Con::printTypedError(Con::Script, "%s: Unable to instantiate non-SimObject class %s.", d.fileLine, d.className);
+      return {};
+   }
+   if (d.isDatablock && !dynamic_cast<SimDataBlock*>(obj)) {
+      delete obj;
+      Con::printTypedError(Con::Script, "%s: %s is not a data block class.", d.fileLine, d.className);
+      return {};
+   }
+   if (!d.copySource.empty()) {
+      const std::string source(d.copySource);
+      if (SimObject* from = Sim::findObjectByPath(source.c_str()))
+         obj->copyFieldsFrom(from);
+      else
+         Con::printTypedError(Con::Script, "%s: Unable to find copy object %s.", d.fileLine, source.c_str());
+   }
+   std::vector<std::string> texts;
+   std::vector<const char*> args;
+   texts.reserve(std::size_t(d.argc));
+   for (int i = 0; i < d.argc; ++i)
+      texts.push_back(d.argv[i].toString());
+   for (const std::string& t : texts)
+      args.push_back(t.c_str());
+   if (!obj->processArguments(d.argc, args.data())) {
+      delete obj;
+      Con::printTypedError(Con::Script, "%s: Unable to set parameters for %s %s.", d.fileLine, d.className,
+                           name.c_str());
+      return {};
+   }
+   obj->assignName(name.c_str());
+   mPending.insert(obj);
+   return ObjectRef{obj};
+}
+
+bool ConsoleHost::registerObject(ObjectRef ref, ObjectRef parent, bool isDatablock)
+{
+   SimObject* obj = simObject(ref);
+   if (mPending.erase(obj) == 0)
+      return obj != nullptr; // a redefined data block: already registered
+   const char* shownName = obj->getName() ? obj->getName() : "(unnamed)";
+   SimDataBlock* block = isDatablock ? dynamic_cast<SimDataBlock*>(obj) : nullptr;
+   if (block && !block->assignDataBlockId()) {
+      delete obj;
+      return false;
+   }
+   if (!obj->registerObject()) {
+      Con::printTypedError(Con::Script, "Register object failed for object %s of class %s.", shownName,
+                           obj->getClassName());
+      obj->deleteObject();
+      return false;
+   }
+   if (block) {
+      char reason[256] = "";
+      if (!block->preload(true, reason)) {
+         Con::printTypedError(Con::Script, "Preload failed for %s: %s.", shownName, reason);
+         block->deleteObject();
+         return false;
+      }
+   }
+   if (parent) {
+      if (SimSet* set = dynamic_cast<SimSet*>(simObject(parent))) {
+         set->addObject(obj);
+         return true;
+      }
+   }
+   if (!obj->getGroup())
+      if (SimGroup* group = obj->getDefaultParentGroup())
+         group->addObject(obj);
+   return true;
+}
+
+void ConsoleHost::destroyObject(ObjectRef ref)
+{
+   SimObject* obj = simObject(ref);
+   if (mPending.erase(obj))
+      delete obj;
+}
+
+Value ConsoleHost::tagString(std::string_view text)
+{
+   return Value(std::string_view(TaggedStrings::makeValue(text)));
+}
+
+void ConsoleHost::printMessage(const char* text)
+{
+   Con::printMessage("%s", text);
+}
+
+void ConsoleHost::printWarning(const char* text)
+{
+   Con::printTypedWarning(Con::Script, "%s", text);
+}
+
+void ConsoleHost::printError(const char* text)
+{
+   Con::printTypedError(Con::Script, "%s", text);
+}
+
+bool ConsoleHost::warnUndefinedVariables()
+{
+   return Con::getBoolVariable("$Con::warnUndefinedVariables");
+}
+
+} // namespace Script
