@@ -4,6 +4,8 @@
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptConsole.h"
+#include "console/script/scriptVM.h"
 #include "console/simBase.h"
 #include "console/simConsoleEvents.h"
 #include "console/stringTable.h"
@@ -63,10 +65,10 @@ constexpr TypeMask kTypeMasks[] = {
 };
 static_assert(std::size(kTypeMasks) == 24);
 
-// Runs a compiled block from its start. The interpreter's entry point for whole files.
+// Runs a compiled block from its start; its result is not used.
 void execEntryBlock(CodeBlock& code)
 {
-   (void)code;
+   ScriptConsole::vm().execute(code, false);
 }
 
 const char* const kBoundNames[] = {"timeScale", "timeAdvance", "frameSkip", "editingMission", "movementSpeed",
