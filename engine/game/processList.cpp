@@ -88,6 +88,8 @@ void ProcessList::addObject(ProcessObject* obj)
    obj->removeFromProcessList();
    obj->linkAfter(mHead.mPrev);
    obj->mList = this;
+   // Keys are per list: one left from another list must not pass for this one's.
+   obj->mOrderKey = obj->mPlacedKey = 0;
    mDirty = true;
 }
 
@@ -190,6 +192,8 @@ void ProcessList::orderList()
          if (after && after->mList == this && after->mOrderKey == key && after->mPlacedKey != key)
             cycle = true; // the chain came back to itself: place it as far as it got
       }
+      if (chain.empty()) // cannot happen with fresh keys; never spin on it
+         chain.push_back(pending.mNext);
       for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
          ProcessObject* o = *it;
          o->unlink();
