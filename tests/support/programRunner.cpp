@@ -31,11 +31,10 @@ std::string defaultProgram()
 {
    if (const char* dir = std::getenv("MW_BINARY_DIR"))
       return std::string(dir) + "/mirewatch";
-#ifdef MW_BINARY_DIR
-   return std::string(MW_BINARY_DIR) + "/mirewatch";
-#else
-   return "mirewatch";
-#endif
+   // Test programs live in BUILD/tests; the game in BUILD.
+   std::error_code ec;
+   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+   return ec ? std::string("mirewatch") : (self.parent_path().parent_path() / "mirewatch").string();
 }
 
 fs::path makeFolder()
