@@ -4,8 +4,8 @@
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
-#include "console/scriptConsole.h"
 #include "console/script/scriptVM.h"
+#include "console/scriptConsole.h"
 #include "console/simBase.h"
 #include "console/simConsoleEvents.h"
 #include "console/stringTable.h"
@@ -38,30 +38,30 @@ struct TypeMask {
    std::uint32_t value;
 };
 constexpr TypeMask kTypeMasks[] = {
-   {"$TypeMasks::StaticObjectType", 1},
-   {"$TypeMasks::EnvironmentObjectType", 2},
-   {"$TypeMasks::TerrainObjectType", 4},
-   {"$TypeMasks::InteriorObjectType", 8},
-   {"$TypeMasks::WaterObjectType", 16},
-   {"$TypeMasks::TriggerObjectType", 32},
-   {"$TypeMasks::MarkerObjectType", 64},
-   {"$TypeMasks::GameBaseObjectType", 1024},
-   {"$TypeMasks::ShapeBaseObjectType", 2048},
-   {"$TypeMasks::CameraObjectType", 4096},
-   {"$TypeMasks::StaticShapeObjectType", 8192},
-   {"$TypeMasks::PlayerObjectType", 0x4000},
-   {"$TypeMasks::ItemObjectType", 0x8000},
-   {"$TypeMasks::VehicleObjectType", 0x10000},
-   {"$TypeMasks::VehicleBlockerObjectType", 0x20000},
-   {"$TypeMasks::ProjectileObjectType", 0x40000},
-   {"$TypeMasks::ExplosionObjectType", 0x80000},
-   {"$TypeMasks::CorpseObjectType", 0x100000},
-   {"$TypeMasks::DebrisObjectType", 0x400000},
-   {"$TypeMasks::PhysicalZoneObjectType", 0x800000},
-   {"$TypeMasks::StaticTSObjectType", 0x1000000},
-   {"$TypeMasks::StaticRenderedObjectType", 0x4000000},
-   {"$TypeMasks::DamagableItemObjectType", 0x8000000},
-   {"$TypeMasks::InteriorMapObjectType", 256},
+    {"$TypeMasks::StaticObjectType", 1},
+    {"$TypeMasks::EnvironmentObjectType", 2},
+    {"$TypeMasks::TerrainObjectType", 4},
+    {"$TypeMasks::InteriorObjectType", 8},
+    {"$TypeMasks::WaterObjectType", 16},
+    {"$TypeMasks::TriggerObjectType", 32},
+    {"$TypeMasks::MarkerObjectType", 64},
+    {"$TypeMasks::GameBaseObjectType", 1024},
+    {"$TypeMasks::ShapeBaseObjectType", 2048},
+    {"$TypeMasks::CameraObjectType", 4096},
+    {"$TypeMasks::StaticShapeObjectType", 8192},
+    {"$TypeMasks::PlayerObjectType", 0x4000},
+    {"$TypeMasks::ItemObjectType", 0x8000},
+    {"$TypeMasks::VehicleObjectType", 0x10000},
+    {"$TypeMasks::VehicleBlockerObjectType", 0x20000},
+    {"$TypeMasks::ProjectileObjectType", 0x40000},
+    {"$TypeMasks::ExplosionObjectType", 0x80000},
+    {"$TypeMasks::CorpseObjectType", 0x100000},
+    {"$TypeMasks::DebrisObjectType", 0x400000},
+    {"$TypeMasks::PhysicalZoneObjectType", 0x800000},
+    {"$TypeMasks::StaticTSObjectType", 0x1000000},
+    {"$TypeMasks::StaticRenderedObjectType", 0x4000000},
+    {"$TypeMasks::DamagableItemObjectType", 0x8000000},
+    {"$TypeMasks::InteriorMapObjectType", 256},
 };
 static_assert(std::size(kTypeMasks) == 24);
 
@@ -71,8 +71,8 @@ void execEntryBlock(CodeBlock& code)
    ScriptConsole::vm().execute(code, false);
 }
 
-const char* const kBoundNames[] = {"timeScale", "timeAdvance", "frameSkip", "editingMission", "movementSpeed",
-                                   "cameraFov"};
+const char* const kBoundNames[] = {"timeScale",      "timeAdvance",   "frameSkip",
+                                   "editingMission", "movementSpeed", "cameraFov"};
 
 } // namespace
 
@@ -103,7 +103,8 @@ int DemoGame::main(int argc, const char** argv)
    if (!initGame(argc, argv)) {
       Platform::showMessageBox("Error", "Failed to initialize game, shutting down.");
       result = 1;
-   } else {
+   }
+   else {
       while (isRunning()) {
          Engine::services().netProcess();
          Platform::processEvents();

@@ -19,8 +19,8 @@ class Box3F;
 
 struct EngineServices {
    // Loopback network and the network interface.
-   std::function<bool()> netInit;     // false: the device could not start (default true)
-   std::function<void()> netProcess;  // queued packets become packet events
+   std::function<bool()> netInit;    // false: the device could not start (default true)
+   std::function<void()> netProcess; // queued packets become packet events
    std::function<void()> netShutdown;
    std::function<void(const PacketReceiveEvent&)> handlePacket;
    std::function<void()> flushConnectionsToClients;
@@ -74,7 +74,7 @@ struct EngineServices {
    // Input manager and action maps.
    std::function<void()> createInputManager; // made and started by the platform's start-up
    std::function<void()> destroyInputManager;
-   std::function<void()> postInputEvents;    // takes device events off SDL's queue
+   std::function<void()> postInputEvents; // takes device events off SDL's queue
    std::function<bool()> isInputEnabled;
    std::function<void(bool grab)> lockMouse;
    std::function<void()> createGlobalActionMap;

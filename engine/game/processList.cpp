@@ -118,8 +118,7 @@ std::vector<ProcessObject*> ProcessList::getObjects() const
 // Each object moves to a side list before it is called and the side list is put back at the
 // end: an object deleted meanwhile simply unlinks from whichever list holds it, so the walk
 // never loses its place.
-template <class Fn>
-void ProcessList::forEach(Fn&& fn)
+template <class Fn> void ProcessList::forEach(Fn&& fn)
 {
    ProcessObject done;
    while (mHead.mNext != &mHead) {
@@ -277,7 +276,8 @@ bool ProcessList::advanceClientTime(std::uint32_t ms)
             advanceObjects();
             mLastTick += kTickMs;
          }
-      } else if (control) {
+      }
+      else if (control) {
          const std::uint32_t count = conn->getMoveCount();
          for (std::uint32_t i = 0; i < count; ++i)
             control->processTick(conn->getMove(i));

@@ -146,8 +146,7 @@ public:
 private:
    friend class ProcessObject;
    void tickObject(ProcessObject* obj);
-   template <class Fn>
-   void forEach(Fn&& fn);
+   template <class Fn> void forEach(Fn&& fn);
 
    ProcessObject mHead;
    ProcessObject* mCurrent = nullptr; // the object being ticked; cleared when it is deleted

@@ -43,13 +43,13 @@ void removeFromActive(ITickable* object)
    if (s.walkDepth > 0) {
       *it = nullptr;
       s.needsCompaction = true;
-   } else {
+   }
+   else {
       s.active.erase(it);
    }
 }
 
-template <class Fn>
-void walkActive(Fn&& fn)
+template <class Fn> void walkActive(Fn&& fn)
 {
    TickState& s = state();
    ++s.walkDepth;

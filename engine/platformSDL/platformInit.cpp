@@ -32,8 +32,7 @@ void init()
    if (!SDL_WasInit(SDL_INIT_TIMER))
       startSdlPart(SDL_INIT_TIMER, "timer");
    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      Con::printError("Platform::init - SDL video could not start (%s); running without a display.",
-                      SDL_GetError());
+      Con::printError("Platform::init - SDL video could not start (%s); running without a display.", SDL_GetError());
       setenv("SDL_VIDEODRIVER", "dummy", 1);
       startSdlPart(SDL_INIT_VIDEO, "video");
    }

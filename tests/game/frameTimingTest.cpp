@@ -1,8 +1,8 @@
 // The time event's rules: the elapsed clamp, timeScale / timeAdvance, frameSkip and the
 // frame-rate publication; then one real DemoGame pass over the simulation and the lists.
+#include "game/frameTiming.h"
 #include "game/demoGame.h"
 #include "game/engineSeams.h"
-#include "game/frameTiming.h"
 #include "game/processList.h"
 
 #include "console/console.h"
@@ -37,9 +37,9 @@ TEST_P(DeltaTest, GivesTheSimulationStep)
 INSTANTIATE_TEST_SUITE_P(Rules, DeltaTest,
                          ::testing::Values(DeltaCase{16, 1.0f, 0, 16}, DeltaCase{5000, 1.0f, 0, 1024},
                                            DeltaCase{5000, 0.5f, 0, 512}, DeltaCase{10, 0.25f, 0, 2},
-                                           DeltaCase{3, 0.1f, 0, 1},      // truncates to 0: 1 ms
-                                           DeltaCase{100, 0.0f, 0, 1},    // scale 0 still moves
-                                           DeltaCase{100, -3.0f, 0, 1},   // negative scale counts as 0
+                                           DeltaCase{3, 0.1f, 0, 1},    // truncates to 0: 1 ms
+                                           DeltaCase{100, 0.0f, 0, 1},  // scale 0 still moves
+                                           DeltaCase{100, -3.0f, 0, 1}, // negative scale counts as 0
                                            DeltaCase{100, std::numeric_limits<float>::quiet_NaN(), 0, 1},
                                            DeltaCase{100, 1e9f, 0, FrameTiming::kMaxDeltaMs},
                                            DeltaCase{5000, 1.0f, 16, 16}, // timeAdvance wins

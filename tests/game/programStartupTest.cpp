@@ -13,15 +13,30 @@
 namespace {
 
 const std::vector<std::pair<std::string, std::string>> kTypeMasks = {
-   {"StaticObjectType", "1"},           {"EnvironmentObjectType", "2"},      {"TerrainObjectType", "4"},
-   {"InteriorObjectType", "8"},         {"WaterObjectType", "16"},           {"TriggerObjectType", "32"},
-   {"MarkerObjectType", "64"},          {"GameBaseObjectType", "1024"},      {"ShapeBaseObjectType", "2048"},
-   {"CameraObjectType", "4096"},        {"StaticShapeObjectType", "8192"},   {"PlayerObjectType", "16384"},
-   {"ItemObjectType", "32768"},         {"VehicleObjectType", "65536"},      {"VehicleBlockerObjectType", "131072"},
-   {"ProjectileObjectType", "262144"},  {"ExplosionObjectType", "524288"},   {"CorpseObjectType", "1048576"},
-   {"DebrisObjectType", "4194304"},     {"PhysicalZoneObjectType", "8388608"},
-   {"StaticTSObjectType", "16777216"},  {"StaticRenderedObjectType", "67108864"},
-   {"DamagableItemObjectType", "134217728"}, {"InteriorMapObjectType", "256"},
+    {"StaticObjectType", "1"},
+    {"EnvironmentObjectType", "2"},
+    {"TerrainObjectType", "4"},
+    {"InteriorObjectType", "8"},
+    {"WaterObjectType", "16"},
+    {"TriggerObjectType", "32"},
+    {"MarkerObjectType", "64"},
+    {"GameBaseObjectType", "1024"},
+    {"ShapeBaseObjectType", "2048"},
+    {"CameraObjectType", "4096"},
+    {"StaticShapeObjectType", "8192"},
+    {"PlayerObjectType", "16384"},
+    {"ItemObjectType", "32768"},
+    {"VehicleObjectType", "65536"},
+    {"VehicleBlockerObjectType", "131072"},
+    {"ProjectileObjectType", "262144"},
+    {"ExplosionObjectType", "524288"},
+    {"CorpseObjectType", "1048576"},
+    {"DebrisObjectType", "4194304"},
+    {"PhysicalZoneObjectType", "8388608"},
+    {"StaticTSObjectType", "16777216"},
+    {"StaticRenderedObjectType", "67108864"},
+    {"DamagableItemObjectType", "134217728"},
+    {"InteriorMapObjectType", "256"},
 };
 
 } // namespace
@@ -69,11 +84,12 @@ TEST(ProgramStartup, LoopRunsTheSimulationUntilAScheduledQuit)
 {
    // About a second of real time, so that the frame rate has been published once. Headless
    // passes take under a millisecond, and each still moves the simulation by 1 ms.
-   const std::string script = "setLogMode(6);\n"
-                              "function onExit() { echo(\"fps=\" @ $fps::real @ \"|\"); echo(\"sim=\" @ getSimTime()); }\n"
-                              "$start = getRealTime();\n"
-                              "function check() { if (getRealTime() - $start > 1000) quit(); else schedule(20, 0, \"check\"); }\n"
-                              "check();\n";
+   const std::string script =
+       "setLogMode(6);\n"
+       "function onExit() { echo(\"fps=\" @ $fps::real @ \"|\"); echo(\"sim=\" @ getSimTime()); }\n"
+       "$start = getRealTime();\n"
+       "function check() { if (getRealTime() - $start > 1000) quit(); else schedule(20, 0, \"check\"); }\n"
+       "check();\n";
    ProgramOptions options;
    options.script = script;
    const ProgramRun run = runProgram(options);
@@ -106,6 +122,7 @@ TEST_P(ProgramBadEntryTest, ShowsTheErrorBoxAndExitsWithOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, ProgramBadEntryTest,
-                         ::testing::Values(BadEntry{"Missing", ""}, BadEntry{"VersionOnly", std::string("\x24\0\0\0", 4)},
+                         ::testing::Values(BadEntry{"Missing", ""},
+                                           BadEntry{"VersionOnly", std::string("\x24\0\0\0", 4)},
                                            BadEntry{"Garbage", std::string("\x24\0\0\0MWSCgarbage", 15)}),
                          [](const auto& info) { return std::string(info.param.name); });

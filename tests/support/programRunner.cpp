@@ -85,7 +85,8 @@ ProgramRun runProgram(const ProgramOptions& options)
 
    if (!options.entryBytes.empty()) {
       std::ofstream(run.folder / "main.cs.dso", std::ios::binary) << options.entryBytes;
-   } else if (!options.script.empty()) {
+   }
+   else if (!options.script.empty()) {
       CodeBlock block;
       const std::string out = (run.folder / "main.cs.dso").string();
       EXPECT_TRUE(block.compile(out.c_str(), "main.cs", options.script)) << "the test script does not compile";

@@ -13,8 +13,8 @@
 #include <vector>
 
 struct ProgramRun {
-   int exitCode = -1;      // the program's exit code; -1 when it died of a signal or timed out
-   int signal = 0;         // the signal that ended it, 0 when none
+   int exitCode = -1; // the program's exit code; -1 when it died of a signal or timed out
+   int signal = 0;    // the signal that ended it, 0 when none
    bool timedOut = false;
    std::string consoleLog; // console.log of the run ("" when none was written)
    std::string errorText;  // stderr
@@ -32,11 +32,11 @@ struct ProgramRun {
 };
 
 struct ProgramOptions {
-   std::string script;              // the entry script's text; empty: no main.cs.dso at all
-   std::string entryBytes;          // when set: written as main.cs.dso as it is (script unused)
-   std::vector<std::string> args;   // after "-nouserdir"
+   std::string script;            // the entry script's text; empty: no main.cs.dso at all
+   std::string entryBytes;        // when set: written as main.cs.dso as it is (script unused)
+   std::vector<std::string> args; // after "-nouserdir"
    double timeoutSeconds = 30.0;
-   std::string programPath;         // empty: MW_BINARY_DIR/mirewatch
+   std::string programPath; // empty: MW_BINARY_DIR/mirewatch
 };
 
 // Runs the program as described above. A script that does not compile fails the test.
