@@ -31,6 +31,13 @@ function(mw_test_folder dir)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE mw_engine GTest::gtest GTest::gmock mw_testsupport)
   target_compile_definitions(${target} PRIVATE MW_SOURCE_DIR="${PROJECT_SOURCE_DIR}" MW_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # Suites that open windows take turns on their X server (real input events reach any
+  # window) and run apart from the rest (scripts/test.sh): under a full parallel run the
+  # shared server now and then refuses a connection.
+  set(lock "")
+  if(rel MATCHES "^(platformSDL|gui)")
+    set(lock RESOURCE_LOCK x11display LABELS x11)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "MW_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "MW_BINARY_DIR=${PROJECT_BINARY_DIR}" ${lock})
 endfunction()

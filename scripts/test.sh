@@ -4,7 +4,6 @@
 # (with short fuzz runs), then the threading tests (suites named *Threaded*) under
 # ThreadSanitizer.
 set -euo pipefail
-set -o pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 jobs=${MW_JOBS:-$(nproc)}
@@ -33,15 +32,20 @@ run_ctest() { # dir, extra ctest args...
 }
 
 ./scripts/build.sh normal
-run_ctest build
+run_ctest build -LE x11
+run_ctest build -L x11
 
 ./scripts/build.sh sanitize
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_ctest build-sanitize
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+run_ctest build-sanitize -LE x11
+run_ctest build-sanitize -L x11
+unset ASAN_OPTIONS UBSAN_OPTIONS
 
 ./scripts/build.sh tsan
 if ctest --test-dir build-tsan -N -R Threaded | grep -q 'Total Tests: [1-9]'; then
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build-tsan -R Threaded
+  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+  run_ctest build-tsan -R Threaded -LE x11
+  run_ctest build-tsan -R Threaded -L x11
 fi
 
 echo "all builds: $passed passed, $failed failed"

@@ -123,14 +123,6 @@ ConsoleFunction(error, void, 2, 0, "error(text, ...) - prints the texts joined a
 
 ConsoleFunction(echoSpew, void, 2, 0, "echoSpew(text, ...) - does nothing.") {}
 
-ConsoleFunction(trace, void, 2, 2, "trace(on) - switches the script call trace.")
-{
-   const bool on = Con::readBool(argv[1]);
-   if (gSeams.setTrace)
-      gSeams.setTrace(on);
-   Con::printMessage("Console trace is %s", on ? "on." : "off.");
-}
-
 //------------------------------------------------------------------------------ calls and evaluation
 
 ConsoleFunction(call, const char*, 2, 0, "call(function, args...) - calls the named function with the arguments.")

@@ -1,19 +1,11 @@
 #pragma once
 // The script function library's own state and the few places where it reaches layers that
-// plug in later (the interpreter's frames and trace switch, the input manager, the texture
-// manager). Each seam is a plain function pointer; a null one makes the script function do
-// its documented fallback (nothing, or the global form). Main thread only.
+// plug in later (the texture manager). Each seam is a plain function pointer; a null one
+// makes the script function do its documented fallback (nothing, or the global form). Main thread only.
 
 namespace ConsoleFunctions {
 
 struct Seams {
-   // True while a script function (not a file's top level) is running.
-   bool (*scriptFunctionRunning)() = nullptr;
-   // Switches the interpreter's call trace.
-   void (*setTrace)(bool on) = nullptr;
-   // The input manager's switch ("activateDirectInput"/"deactivateDirectInput").
-   bool (*isInputEnabled)() = nullptr;
-   void (*setInputEnabled)(bool on) = nullptr;
    // Texture purging: mark every texture but the protected interface ones; free the
    // textures nobody holds.
    void (*flagTexturesForPurge)() = nullptr;

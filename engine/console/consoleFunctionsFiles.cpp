@@ -286,7 +286,7 @@ ConsoleFunction(getSaveFilename, const char*, 3, 4,
    return runFileDialog(argc, argv, true);
 }
 
-//------------------------------------------------------------------------------ resources and input
+//------------------------------------------------------------------------------ resources
 
 ConsoleFunction(FlagResourcesForPurge, void, 1, 1, "FlagResourcesForPurge() - marks the textures for purging.")
 {
@@ -299,18 +299,4 @@ ConsoleFunction(PurgeResources, void, 1, 1, "PurgeResources() - drops the resour
    ResourceMgr::getShared()->purge();
    if (ConsoleFunctions::seams().purgeTextures)
       ConsoleFunctions::seams().purgeTextures();
-}
-
-ConsoleFunction(activateDirectInput, void, 1, 1, "activateDirectInput() - enables the input manager.")
-{
-   const ConsoleFunctions::Seams& s = ConsoleFunctions::seams();
-   if (s.isInputEnabled && s.setInputEnabled && !s.isInputEnabled())
-      s.setInputEnabled(true);
-}
-
-ConsoleFunction(deactivateDirectInput, void, 1, 1, "deactivateDirectInput() - disables the input manager.")
-{
-   const ConsoleFunctions::Seams& s = ConsoleFunctions::seams();
-   if (s.isInputEnabled && s.setInputEnabled && s.isInputEnabled())
-      s.setInputEnabled(false);
 }

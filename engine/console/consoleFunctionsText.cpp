@@ -4,9 +4,11 @@
 // empty text (or the text unchanged for the set/remove forms that cannot apply).
 
 #include "console/console.h"
-#include "console/consoleFunctions.h"
 #include "console/consoleRegistration.h"
+#include "console/script/scriptVM.h"
+#include "console/scriptConsole.h"
 #include "console/stringEscape.h"
+#include "console/taggedStrings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,8 +23,8 @@ constexpr const char* kWordSeparators = " \t\n";
 constexpr const char* kFieldSeparators = "\t\n";
 constexpr const char* kRecordSeparators = "\n";
 constexpr const char* kTrimBlanks = " \t\n\r";
-// Marks a tagged string: the byte, the tag number, a blank, then the text.
-constexpr char kTagPrefixByte = 0x01;
+// Marks a tagged string: the byte, then the tag number.
+constexpr char kTagPrefixByte = TaggedStrings::kTagByte;
 
 int toIndex(const char* text)
 {
@@ -343,6 +345,9 @@ ConsoleFunction(detag, const char*, 2, 2, "detag(text) - the text of a tagged st
 {
    if (argv[1][0] != kTagPrefixByte)
       return argv[1];
+   if (const char* text = TaggedStrings::lookup(TaggedStrings::tagOf(argv[1])))
+      return Con::returnString(text);
+   // A tag sent with its text: the byte, the number, a blank, then the text.
    const char* space = std::strchr(argv[1], ' ');
    return space ? Con::returnString(space + 1) : "";
 }
@@ -385,8 +390,8 @@ ConsoleFunction(NextToken, const char*, 4, 4,
    if (rest == std::string_view::npos)
       rest = text.size();
 
-   const auto running = ConsoleFunctions::seams().scriptFunctionRunning;
-   if (running && running())
+   // While script runs the token becomes a local of the innermost frame.
+   if (ScriptConsole::vm().frameCount() > 0)
       Con::setLocalVariable(argv[2], token.c_str());
    else
       Con::setVariable(argv[2], token.c_str());

@@ -226,22 +226,6 @@ TEST_F(StockFunctions, ExportWritesEscapedAssignmentsAndAppends)
    EXPECT_EQ(ss.str(), "$exp::a = \"1\";\n$exp::b = \"say \\\"hi\\\"\";\n");
 }
 
-TEST_F(StockFunctions, TracePrintsItsState)
-{
-   bool traced = false;
-   static bool* sTraced;
-   sTraced = &traced;
-   ConsoleFunctions::Seams s;
-   s.setTrace = [](bool on) { *sTraced = on; };
-   ConsoleFunctions::setSeams(s);
-   run({"trace", "1"});
-   EXPECT_TRUE(traced);
-   EXPECT_TRUE(ConsoleCapture::get().contains(Con::Normal, "Console trace is on."));
-   run({"trace", "0"});
-   EXPECT_TRUE(ConsoleCapture::get().contains(Con::Normal, "Console trace is off."));
-   ConsoleFunctions::setSeams({});
-}
-
 TEST_F(StockFunctions, SetRandomSeedRestartsTheSharedSequence)
 {
    run({"setRandomSeed", "1234"});

@@ -1,0 +1,3 @@
+#include "console/dataBlockTypes.h"
+
+ConsoleDataBlockType(TypeSimDataBlockPtr, SimDataBlock)

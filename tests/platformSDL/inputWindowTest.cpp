@@ -1,0 +1,106 @@
+// Real X input: a window is opened on the test display, xdotool types a key and clicks into it,
+// and the events travel SDL -> input manager -> game event queue -> global action map -> a
+// bound console function.
+
+#include "console/console.h"
+#include "console/simBase.h"
+#include "game/gameInterface.h"
+#include "inputTestSupport.h"
+#include "platformSDL/inputCodes.h"
+#include "platformSDL/platform.h"
+#include "platformSDL/platformInput.h"
+#include "sim/actionMap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+std::vector<std::string> gBoundCalls;
+}
+
+ConsoleFunction(inputWindowKey, void, 1, 0, "")
+{
+   gBoundCalls.push_back(std::string("key ") + (argc > 1 ? argv[1] : ""));
+}
+ConsoleFunction(inputWindowClick, void, 1, 0, "")
+{
+   gBoundCalls.push_back(std::string("click ") + (argc > 1 ? argv[1] : ""));
+}
+
+namespace {
+
+class RoutingGame : public CapturingGame {
+public:
+   void postEvent(const GameEvent& event) override
+   {
+      CapturingGame::postEvent(event);
+      GameInterface::postEvent(event);
+   }
+   void processInputEvent(const InputEvent* event) override { ActionMap::dispatchInputEvent(*event, nullptr); }
+};
+
+TEST(InputWindowTest, RealKeyAndClickRunBoundFunctions)
+{
+   if (!std::getenv("DISPLAY"))
+      GTEST_SKIP() << "no X display";
+   if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "xdotool is not installed";
+   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+   const std::string title = "mw input test " + std::to_string(Platform::getRealTimeMs()) + "-" +
+                             std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+   SDL_WM_SetCaption(title.c_str(), nullptr);
+   if (!SDL_SetVideoMode(320, 240, 0, SDL_OPENGL)) {
+      const std::string error = SDL_GetError();
+      SDL_Quit();
+      GTEST_SKIP() << "no OpenGL window: " << error;
+   }
+
+   Con::init();
+   Sim::init();
+   RoutingGame game;
+   Platform::initInput();
+   Platform::getInputManager()->enable();
+   ActionMap* global = ActionMap::createGlobalActionMap();
+   ASSERT_NE(global, nullptr);
+   const char* bindKey[] = {"keyboard", "k", "inputWindowKey"};
+   const char* bindClick[] = {"mouse", "button0", "inputWindowClick"};
+   ASSERT_TRUE(global->processBind(3, bindKey));
+   ASSERT_TRUE(global->processBind(3, bindClick));
+
+   const std::string command = "(id=$(xdotool search --sync --name '" + title +
+                               "' | head -n 1) && xdotool windowfocus --sync \"$id\" && xdotool key --delay 50 k && "
+                               "xdotool mousemove --window \"$id\" 40 30 click 1) >/dev/null 2>&1 &";
+   ASSERT_EQ(std::system(command.c_str()), 0);
+
+   const std::uint32_t start = Platform::getRealTimeMs();
+   while (gBoundCalls.size() < 4 && Platform::getRealTimeMs() - start < 15000) {
+      SDL_PumpEvents();
+      Platform::getInputManager()->process();
+      SDL_Event rest;
+      while (SDL_PollEvent(&rest)) {
+      }
+      game.processEvents();
+      Platform::sleep(5);
+   }
+
+   EXPECT_EQ(gBoundCalls, (std::vector<std::string>{"key 1", "key 0", "click 1", "click 0"}));
+   bool sawKey = false, sawButton = false;
+   for (const InputEvent& e : game.inputs) {
+      sawKey |= e.deviceType == InputEventCodes::KeyboardDeviceType && e.objInst == InputEventCodes::KEY_A + 10 &&
+                e.objType == InputEventCodes::ObjTypeKey && e.ascii == 'k';
+      sawButton |= e.deviceType == InputEventCodes::MouseDeviceType && e.objInst == InputEventCodes::KEY_BUTTON0 &&
+                   e.objType == InputEventCodes::ObjTypeButton;
+   }
+   EXPECT_TRUE(sawKey);
+   EXPECT_TRUE(sawButton);
+
+   Platform::shutdownInput();
+   Sim::shutdown();
+   Con::shutdown();
+   SDL_Quit();
+}
+
+} // namespace
