@@ -15,6 +15,7 @@
 #include "core/resourceManager.h"
 #include "core/resourceTypes.h"
 #include "game/engineSeams.h"
+#include "game/gamerStats.h"
 #include "game/processList.h"
 #include "game/tickable.h"
 #include "game/timeManager.h"
@@ -22,11 +23,6 @@
 #include "platformSDL/platformInit.h"
 
 #include <cstdio>
-
-namespace GamerStats {
-bool startWorker();
-void shutdown();
-} // namespace GamerStats
 
 std::uint32_t DemoGame::smRenderFrameCount = 0;
 

@@ -62,12 +62,3 @@ void resetServices()
 
 } // namespace Engine
 
-// Until the gamer-stats glue lands, its worker has nothing to start or stop. Weak, so that the
-// real definitions replace these without touching this file.
-namespace GamerStats {
-__attribute__((weak)) bool startWorker()
-{
-   return true;
-}
-__attribute__((weak)) void shutdown() {}
-} // namespace GamerStats
