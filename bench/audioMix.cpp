@@ -46,7 +46,7 @@ void BM_Mix64Events(benchmark::State& state)
    system.setMediaPath(dir.string() + "/");
    system.loadFromText(project, "bench.fev");
    for (int i = 0; i < 64; ++i) {
-      const Audio::Vec3 at{float(i % 8) - 4.0f, float(i / 8) + 1.0f, 0.0f};
+      const Point3F at{float(i % 8) - 4.0f, float(i / 8) + 1.0f, 0.0f};
       system.play("bench/g/e" + std::to_string(i), &at);
    }
    system.category("ingame")->setVolume(0.25f);

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
    if (block->read("fuzz.cs", s)) {
       Script::MemoryHost host;
       Script::ScriptVM vm(host);
-      vm.setInstructionBudget(20000);
+      vm.setInstructionBudget(5000);
       vm.execute(*block);
    }
    block->decRefCount();

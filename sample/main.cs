@@ -1,4 +1,30 @@
 // Mirewatch sample game: the entry script.
+setLogMode(6);
 echo("Mirewatch sample: entry script running");
-mountArchive("data/sample");
+mountArchive("data/sample", false);
 exec("scripts/start.cs");
+
+function onExit()
+{
+   echo("Mirewatch sample: shutting down");
+}
+
+// "-quitafter MS" ends the run by itself after MS milliseconds of real time (automated runs).
+function sampleQuitCheck()
+{
+   if (getRealTime() - $sampleStart >= $sampleQuitAfter)
+      quit();
+   else
+      schedule(50, 0, "sampleQuitCheck");
+}
+
+for (%i = 1; %i < $Game::argc - 1; %i++)
+{
+   if ($Game::argv[%i] $= "-quitafter")
+   {
+      $sampleQuitAfter = $Game::argv[%i + 1];
+      $sampleStart = getRealTime();
+      sampleQuitCheck();
+   }
+}
+echo("Mirewatch sample: running the loop until a quit");

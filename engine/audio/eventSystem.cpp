@@ -16,22 +16,6 @@ namespace {
 constexpr std::uint32_t kSlotMask = 0xFFFF;
 constexpr std::uint16_t kGenerationMask = 0x7FFF;
 
-Vec3 sub(const Vec3& a, const Vec3& b)
-{
-   return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-float dot(const Vec3& a, const Vec3& b)
-{
-   return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-Vec3 cross(const Vec3& a, const Vec3& b)
-{
-   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float length(const Vec3& a)
-{
-   return std::sqrt(dot(a, a));
-}
 float clamp01(float v)
 {
    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
@@ -354,22 +338,22 @@ void EventSystem::computeGains(const Instance& inst, float& left, float& right, 
    left = right = gain;
    if (!def.desc.is3d || !inst.positioned)
       return;
-   const Vec3 rel = sub(inst.position, mListenerPos);
-   const float distance = length(rel);
+   const Point3F rel = inst.position - mListenerPos;
+   const float distance = rel.len();
    const float minD = def.desc.minDistance, maxD = def.desc.maxDistance;
    const float attenuation = distance <= minD ? 1.0f : distance > maxD ? 0.0f : minD / distance;
    float pan = 0.0f;
-   const Vec3 rightAxis = cross(mListenerForward, mListenerUp);
-   const float rightLength = length(rightAxis);
+   const Point3F rightAxis = mCross(mListenerForward, mListenerUp);
+   const float rightLength = rightAxis.len();
    if (distance > 1e-4f && rightLength > 1e-6f)
-      pan = std::clamp(dot(rel, rightAxis) / (distance * rightLength), -1.0f, 1.0f);
+      pan = std::clamp(mDot(rel, rightAxis) / (distance * rightLength), -1.0f, 1.0f);
    // Equal power, scaled so a source straight ahead keeps full volume on both sides.
    const float angle = (pan + 1.0f) * float(std::numbers::pi / 4.0);
    left = gain * attenuation * std::min(1.0f, std::cos(angle) * std::numbers::sqrt2_v<float>);
    right = gain * attenuation * std::min(1.0f, std::sin(angle) * std::numbers::sqrt2_v<float>);
 }
 
-EventHandle EventSystem::play(std::string_view path, const Vec3* position, Result* result)
+EventHandle EventSystem::play(std::string_view path, const Point3F* position, Result* result)
 {
    Result dummy;
    Result& why = result ? *result : dummy;
@@ -410,7 +394,7 @@ EventHandle EventSystem::play(std::string_view path, const Vec3* position, Resul
    inst.volume = 1.0f;
    inst.paused = false;
    inst.positioned = position != nullptr;
-   inst.position = position ? *position : Vec3{};
+   inst.position = position ? *position : Point3F{};
    inst.callback = nullptr;
    inst.voice = {};
 
@@ -492,7 +476,7 @@ float EventSystem::volume(EventHandle h) const
    return inst ? inst->volume : 0.0f;
 }
 
-void EventSystem::setPosition(EventHandle h, const Vec3& position)
+void EventSystem::setPosition(EventHandle h, const Point3F& position)
 {
    if (Instance* inst = findInstance(h)) {
       inst->position = position;
@@ -535,7 +519,7 @@ std::vector<EventInfo> EventSystem::eventsInCategory(const EventCategory* cat) c
    return infos;
 }
 
-void EventSystem::setListener(const Vec3& position, const Vec3&, const Vec3& forward, const Vec3& up)
+void EventSystem::setListener(const Point3F& position, const Point3F&, const Point3F& forward, const Point3F& up)
 {
    mListenerPos = position;
    mListenerForward = forward;

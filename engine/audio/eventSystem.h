@@ -21,6 +21,7 @@
 #include "audio/audioMixer.h"
 #include "audio/audioOutput.h"
 #include "audio/eventProject.h"
+#include "math/mPoint3.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,10 +32,6 @@
 #include <vector>
 
 namespace Audio {
-
-struct Vec3 {
-   float x = 0, y = 0, z = 0;
-};
 
 enum class Result : std::uint8_t {
    Ok,
@@ -164,7 +161,7 @@ public:
 
    // Starts an instance of the named event, positioned when position is given. Null handle
    // (and why in result) when the event does not exist or no instance slot is free.
-   EventHandle play(std::string_view path, const Vec3* position = nullptr, Result* result = nullptr);
+   EventHandle play(std::string_view path, const Point3F* position = nullptr, Result* result = nullptr);
    bool eventExists(std::string_view path) const;
    // Stops immediately; false for a stale or ended handle.
    bool stop(EventHandle h);
@@ -177,7 +174,7 @@ public:
    // Clamped to 0..1.
    void setVolume(EventHandle h, float volume);
    float volume(EventHandle h) const;
-   void setPosition(EventHandle h, const Vec3& position);
+   void setPosition(EventHandle h, const Point3F& position);
    // Replaces the instance's callback; called once with Finished when it ends.
    void setCallback(EventHandle h, EventCallback callback);
    // Last part of the instance's event path; "" for a stale handle.
@@ -186,7 +183,7 @@ public:
    std::vector<EventInfo> eventsInCategory(const EventCategory* category) const;
 
    // Listener: right-handed, forward and up need not be normalised.
-   void setListener(const Vec3& position, const Vec3& velocity, const Vec3& forward, const Vec3& up);
+   void setListener(const Point3F& position, const Point3F& velocity, const Point3F& forward, const Point3F& up);
 
    // Once per frame: applies volumes, pauses and positions to the voices, ends finished
    // instances and runs their callbacks.
@@ -225,7 +222,7 @@ private:
       float volume = 1.0f;
       bool paused = false;
       bool positioned = false;
-      Vec3 position;
+      Point3F position;
       EventCallback callback;
    };
    struct ChannelWatch {
@@ -258,7 +255,7 @@ private:
    std::map<std::uint32_t, std::shared_ptr<const SoundData>> mPlainSounds;
    std::uint32_t mNextPlainSound = 1;
    std::vector<ChannelWatch> mChannelWatches;
-   Vec3 mListenerPos, mListenerForward{0, 1, 0}, mListenerUp{0, 0, 1};
+   Point3F mListenerPos, mListenerForward{0, 1, 0}, mListenerUp{0, 0, 1};
    int mHardwareMax = 0;
    MemoryStats mMemory;
 };

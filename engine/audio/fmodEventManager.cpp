@@ -2,12 +2,14 @@
 
 #include "audio/sdlAudioOutput.h"
 #include "console/console.h"
+#include "console/consoleTypes.h"
+#include "platformSDL/platform.h"
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 FMODEventManager gFMODEventManager;
 
@@ -18,6 +20,12 @@ constexpr const char* kLiveTuning = "$korub::audioLiveTuning";
 constexpr const char* kForceSoftware = "$korub::audioForceSoftware";
 constexpr const char* kSigmaTel = "$korub::sigmaTelAudio";
 constexpr const char* kSkyRain = "korub_ep2/permanent/Global/fe_flash/fe_flash_skyrain";
+
+// The audio switches; scripts reach them once bindAudioSwitches has run.
+bool gNoAudio = false;
+bool gLiveTuning = false;
+bool gForceSoftware = false;
+bool gSigmaTel = false;
 
 float clamp01(float v)
 {
@@ -59,36 +67,31 @@ FMODEventManager::~FMODEventManager() = default;
 
 bool FMODEventManager::audioOff()
 {
-   return Con::getBoolVariable(kNoAudio);
+   return gNoAudio;
 }
 
 void bindAudioSwitches()
 {
-   for (const char* name : {kNoAudio, kLiveTuning, kForceSoftware, kSigmaTel})
-      Con::setBoolVariable(name, false);
+   const std::pair<const char*, bool*> switches[] = {
+       {kNoAudio, &gNoAudio}, {kLiveTuning, &gLiveTuning}, {kForceSoftware, &gForceSoftware}, {kSigmaTel, &gSigmaTel}};
+   for (auto [name, flag] : switches) {
+      *flag = false;
+      Con::bindVariable(name, TypeBool, flag);
+   }
 }
 
 std::uint32_t FMODEventManager::now() const
 {
    if (mClock)
       return mClock();
-   using namespace std::chrono;
-   return std::uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-void FMODEventManager::callScript(const char* function)
-{
-   if (mScriptCaller)
-      mScriptCaller(function);
-   else
-      Con::callFunction(function);
+   return Platform::getRealTimeMs();
 }
 
 void FMODEventManager::init(bool allowHardware, bool sigmaTel, int driverIndex, const char*, bool noAudio)
 {
    using namespace Audio;
    if (noAudio)
-      Con::setBoolVariable(kNoAudio, true);
+      gNoAudio = true;
    if (audioOff() || mSystem)
       return;
 
@@ -100,8 +103,8 @@ void FMODEventManager::init(bool allowHardware, bool sigmaTel, int driverIndex, 
    int driver = 0;
    if (drivers > 0 && driverIndex != -1) {
       if (driverIndex < 0 || driverIndex >= drivers || system->setDriver(driverIndex) != Result::Ok) {
-         callScript("SetFMODInitDriverIndexFailed");
-         Con::setBoolVariable(kNoAudio, true);
+         Con::callFunction("SetFMODInitDriverIndexFailed");
+         gNoAudio = true;
          return;
       }
       driver = driverIndex;
@@ -114,9 +117,9 @@ void FMODEventManager::init(bool allowHardware, bool sigmaTel, int driverIndex, 
    if (caps.hardwareEmulated)
       system->setBufferSize(1024, 10);
    const SoftwareFormat format = system->softwareFormat();
-   if (Con::getBoolVariable(kForceSoftware) || !allowHardware)
+   if (gForceSoftware || !allowHardware)
       system->setHardwareChannels(0, 0, 0, 0);
-   if (Con::getBoolVariable(kSigmaTel) || sigmaTel) {
+   if (gSigmaTel || sigmaTel) {
       system->setHardwareChannels(0, 0, 0, 0);
       SoftwareFormat floatFormat = format;
       floatFormat.format = SampleFormat::Float32;
@@ -131,8 +134,8 @@ void FMODEventManager::init(bool allowHardware, bool sigmaTel, int driverIndex, 
       result = system->init(256);
    }
    if (result != Result::Ok) {
-      callScript("SetFMODInitFailedFlag");
-      Con::setBoolVariable(kNoAudio, true);
+      Con::callFunction("SetFMODInitFailedFlag");
+      gNoAudio = true;
       return;
    }
 
@@ -141,9 +144,8 @@ void FMODEventManager::init(bool allowHardware, bool sigmaTel, int driverIndex, 
    for (int i = 0; i < CategoryCount; ++i)
       mCategories[i] = system->category(kCategoryNames[i]);
    mSystem = std::move(system);
-   // Live tuning needs the sound designers' network tool, which this layer does not have:
-   // the switch is read and has no effect.
-   (void)Con::getBoolVariable(kLiveTuning);
+   // Live tuning ($korub::audioLiveTuning) needs the sound designers' network tool, which
+   // this layer does not have: the switch has no effect.
 }
 
 void FMODEventManager::shutdown()
@@ -169,7 +171,7 @@ void FMODEventManager::update()
          if (!active())
             break; // a callback shut audio down: the other events went with it
          if (mInGame)
-            callScript(fn.c_str());
+            Con::callFunction(fn.c_str());
       }
       if (!active())
          return;
@@ -211,7 +213,7 @@ void FMODEventManager::fadeOutAll(float seconds)
    mFadeDuration = seconds;
 }
 
-Audio::EventHandle FMODEventManager::playEvent(const char* name, const Audio::Vec3* position)
+Audio::EventHandle FMODEventManager::playEvent(const char* name, const Point3F* position)
 {
    if (!active() || mIgnorePlay || !name)
       return {};
@@ -226,7 +228,7 @@ Audio::EventHandle FMODEventManager::playEventAtTransform(const char* name, cons
 {
    if (!active() || !name || !transform)
       return {};
-   const Audio::Vec3 position{transform[3], transform[7], transform[11]};
+   const Point3F position{transform[3], transform[7], transform[11]};
    return mSystem->play(name, &position);
 }
 

@@ -14,7 +14,7 @@
 // Failure: a bad driver index calls the script function "SetFMODInitDriverIndexFailed", an
 // output that cannot start calls "SetFMODInitFailedFlag"; both switch audio off. A missing
 // event name in playEvent prints "FMOD - couldn't find event NAME"; other missing names are
-// ignored. Seams (output, script calls, clock, listener) are set by tests and later layers.
+// ignored. Seams (output, clock, listener) are set by tests and later layers.
 
 #include "audio/eventSystem.h"
 
@@ -47,8 +47,7 @@ public:
    static constexpr std::size_t kMaxNameLength = 127;
 
    using OutputFactory = std::function<std::unique_ptr<Audio::AudioOutput>()>;
-   using ScriptCaller = std::function<void(const char* functionName)>;
-   using Clock = std::function<std::uint32_t()>; // real-time milliseconds
+   using Clock = std::function<std::uint32_t()>; // real-time milliseconds; unset: Platform::getRealTimeMs
    // Fills a row-major 4x4 camera transform; false when there is no camera.
    using ListenerSource = std::function<bool(float transform[16])>;
 
@@ -62,7 +61,7 @@ public:
    bool isRunning() const { return mSystem != nullptr; }
 
    // The started event; null while ignoring play requests, off, or when the name is unknown.
-   Audio::EventHandle playEvent(const char* name, const Audio::Vec3* position = nullptr);
+   Audio::EventHandle playEvent(const char* name, const Point3F* position = nullptr);
    // Plays at the transform's translation even while ignoring play requests; null when unknown.
    Audio::EventHandle playEventAtTransform(const char* name, const float transform[16]);
    // Stops the slot's event and starts the named one in it; the slot is null when nothing started.
@@ -132,7 +131,6 @@ public:
 
    // Seams.
    void setOutputFactory(OutputFactory factory) { mOutputFactory = std::move(factory); }
-   void setScriptCaller(ScriptCaller caller) { mScriptCaller = std::move(caller); }
    void setClock(Clock clock) { mClock = std::move(clock); }
    void setListenerSource(ListenerSource source) { mListenerSource = std::move(source); }
    void setMediaPath(std::string path) { mMediaPath = std::move(path); }
@@ -141,7 +139,6 @@ private:
    bool active() const { return mSystem && !audioOff(); }
    void pauseCategory(CategoryIndex index, bool paused);
    void stopCategory(CategoryIndex index);
-   void callScript(const char* function);
    std::uint32_t now() const;
    void endFade();
 
@@ -160,7 +157,6 @@ private:
    std::vector<std::string> mPendingCallbacks;
 
    OutputFactory mOutputFactory;
-   ScriptCaller mScriptCaller;
    Clock mClock;
    ListenerSource mListenerSource;
    std::string mMediaPath = kMediaPath;
@@ -168,6 +164,6 @@ private:
 
 extern FMODEventManager gFMODEventManager;
 
-// Defines the four audio switches ($korub::noAudio, $korub::audioLiveTuning,
-// $korub::audioForceSoftware, $korub::sigmaTelAudio) as false.
+// Binds the four audio switches ($korub::noAudio, $korub::audioLiveTuning,
+// $korub::audioForceSoftware, $korub::sigmaTelAudio) as bool variables, each starting false.
 void bindAudioSwitches();

@@ -3,31 +3,21 @@
 #include "audio/fmodEventManager.h"
 #include "console/console.h"
 #include "console/consoleRegistration.h"
+#include "platformSDL/platformStrings.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <strings.h>
 
 namespace {
 
-bool argBool(const char* text)
-{
-   return text && (strcasecmp(text, "true") == 0 || std::atof(text) != 0.0);
-}
-
-float argFloat(const char* text)
-{
-   return text ? float(std::atof(text)) : 0.0f;
-}
-
 void runInit(int argc, const char** argv)
 {
-   const bool allowHardware = argc > 1 && argBool(argv[1]);
-   const bool sigmaTel = argc > 2 && argBool(argv[2]);
+   const bool allowHardware = argc > 1 && stringToBool(argv[1]);
+   const bool sigmaTel = argc > 2 && stringToBool(argv[2]);
    const int driverIndex = argc > 3 ? std::atoi(argv[3]) : -1;
    const char* unused = argc > 4 ? argv[4] : "";
-   const bool noAudio = argc > 5 && argBool(argv[5]);
+   const bool noAudio = argc > 5 && stringToBool(argv[5]);
    gFMODEventManager.init(allowHardware, sigmaTel, driverIndex, unused, noAudio);
 }
 
@@ -68,7 +58,7 @@ ConsoleFunction(FMODIsAudioSigmatel, bool, 1, 1, "()")
 
 ConsoleFunction(FMODSetInGame, void, 2, 2, "(bool inGame)")
 {
-   gFMODEventManager.setInGame(argBool(argv[1]));
+   gFMODEventManager.setInGame(stringToBool(argv[1]));
 }
 
 ConsoleFunction(FMODLoadEventGroup, void, 2, 2, "(groupName)")
@@ -91,7 +81,7 @@ ConsoleFunction(FMODPlayEvent, std::int32_t, 2, 3, "(eventName[, \"x y z\"])")
 {
    if (FMODEventManager::audioOff())
       return -1;
-   Audio::Vec3 position;
+   Point3F position;
    bool positioned = false;
    if (argc > 2) {
       std::sscanf(argv[2], "%g %g %g", &position.x, &position.y, &position.z);
@@ -125,7 +115,7 @@ ConsoleFunction(FMODPlayAmbienceEvent, void, 2, 2, "(eventName)")
 
 ConsoleFunction(FMODAmbienceVolumeAdjust, void, 2, 2, "(volume)")
 {
-   gFMODEventManager.setAmbienceVolume(argFloat(argv[1]));
+   gFMODEventManager.setAmbienceVolume(stringToFloat(argv[1]));
 }
 
 ConsoleFunction(FMODStopMusic, void, 1, 1, "()")
@@ -135,27 +125,27 @@ ConsoleFunction(FMODStopMusic, void, 1, 1, "()")
 
 ConsoleFunction(FMODMusicVolumeAdjust, void, 2, 2, "(volume)")
 {
-   gFMODEventManager.setMusicVolume(argFloat(argv[1]));
+   gFMODEventManager.setMusicVolume(stringToFloat(argv[1]));
 }
 
 ConsoleFunction(FMODCutsceneVolumeAdjust, void, 2, 2, "(volume)")
 {
-   gFMODEventManager.setCutsceneVolume(argFloat(argv[1]));
+   gFMODEventManager.setCutsceneVolume(stringToFloat(argv[1]));
 }
 
 ConsoleFunction(FMODSFXVolumeAdjust, void, 2, 2, "(volume)")
 {
-   gFMODEventManager.setSFXVolume(argFloat(argv[1]));
+   gFMODEventManager.setSFXVolume(stringToFloat(argv[1]));
 }
 
 ConsoleFunction(FMODFadeOutAll, void, 2, 2, "(seconds)")
 {
-   gFMODEventManager.fadeOutAll(argFloat(argv[1]));
+   gFMODEventManager.fadeOutAll(stringToFloat(argv[1]));
 }
 
 ConsoleFunction(FMODIgnorePlayRequests, void, 2, 2, "(bool ignore)")
 {
-   gFMODEventManager.setIgnorePlayRequests(argBool(argv[1]));
+   gFMODEventManager.setIgnorePlayRequests(stringToBool(argv[1]));
 }
 
 ConsoleFunction(FMODISCategoryPaused, bool, 2, 2, "(categoryName)")
@@ -165,7 +155,7 @@ ConsoleFunction(FMODISCategoryPaused, bool, 2, 2, "(categoryName)")
 
 ConsoleFunction(FMODPauseCategory, void, 3, 3, "(categoryName, bool paused)")
 {
-   gFMODEventManager.pauseCategoryByName(argv[1], argBool(argv[2]));
+   gFMODEventManager.pauseCategoryByName(argv[1], stringToBool(argv[2]));
 }
 
 ConsoleFunction(FMODStopCategory, void, 2, 2, "(categoryName)")
@@ -211,47 +201,47 @@ ConsoleFunction(FMODStopAmbience, void, 1, 1, "()")
 
 ConsoleFunction(FMODPauseInGame, void, 2, 2, "(bool paused)")
 {
-   gFMODEventManager.pauseInGameCategory(argBool(argv[1]));
+   gFMODEventManager.pauseInGameCategory(stringToBool(argv[1]));
 }
 
 ConsoleFunction(FMODPauseInGameForDialog, void, 2, 2, "(bool paused)")
 {
-   gFMODEventManager.pauseDialogPauseCategory(argBool(argv[1]));
+   gFMODEventManager.pauseDialogPauseCategory(stringToBool(argv[1]));
 }
 
 ConsoleFunction(FMODPauseInGameCombatEntry, void, 2, 2, "(bool paused)")
 {
-   gFMODEventManager.pauseCombatEntryCategory(argBool(argv[1]));
+   gFMODEventManager.pauseCombatEntryCategory(stringToBool(argv[1]));
 }
 
 ConsoleFunction(FMODPauseInGameDialogNoPauseProps, void, 2, 2, "(bool paused)")
 {
-   gFMODEventManager.pauseDialogNoPausePropsCategory(argBool(argv[1]));
+   gFMODEventManager.pauseDialogNoPausePropsCategory(stringToBool(argv[1]));
 }
 
 ConsoleFunction(FMODPauseCutscenes, void, 2, 2, "(bool paused)")
 {
-   gFMODEventManager.pauseCutscenesCategory(argBool(argv[1]));
+   gFMODEventManager.pauseCutscenesCategory(stringToBool(argv[1]));
 }
 
 ConsoleFunction(FMODPauseFlashMiniGames, void, 2, 2, "(bool paused)")
 {
-   gFMODEventManager.pauseFlashMiniGamesCategory(argBool(argv[1]));
+   gFMODEventManager.pauseFlashMiniGamesCategory(stringToBool(argv[1]));
 }
 
 ConsoleFunction(FMODPauseAgencyScreen, void, 2, 2, "(bool paused)")
 {
-   gFMODEventManager.pauseAgencyScreenCategory(argBool(argv[1]));
+   gFMODEventManager.pauseAgencyScreenCategory(stringToBool(argv[1]));
 }
 
 ConsoleFunction(FMODPauseAmbience, void, 2, 2, "(bool paused)")
 {
-   gFMODEventManager.pauseAmbience(argBool(argv[1]));
+   gFMODEventManager.pauseAmbience(stringToBool(argv[1]));
 }
 
 ConsoleFunction(FMODPauseMusic, void, 2, 2, "(bool paused)")
 {
-   gFMODEventManager.pauseMusicCategory(argBool(argv[1]));
+   gFMODEventManager.pauseMusicCategory(stringToBool(argv[1]));
 }
 
 ConsoleFunction(FMODStopAgencyScreen, void, 1, 1, "()")

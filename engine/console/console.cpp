@@ -9,6 +9,7 @@
 #include "console/consoleVariables.h"
 #include "console/stringTable.h"
 #include "platformSDL/platformServices.h"
+#include "platformSDL/platformStrings.h"
 
 #include <algorithm>
 #include <array>
@@ -22,7 +23,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -828,11 +828,7 @@ const char* returnString(const std::string& s)
 
 bool readBool(const char* text)
 {
-   if (!text || !*text)
-      return false;
-   if (strcasecmp(text, "true") == 0)
-      return true;
-   return std::atof(text) != 0.0;
+   return stringToBool(text);
 }
 
 } // namespace Con

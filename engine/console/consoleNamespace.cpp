@@ -276,6 +276,16 @@ const std::vector<StringTableEntry>& Namespace::activePackages()
    return registry().activePackages;
 }
 
+void Namespace::swapEntries(Namespace* base, Namespace* layer)
+{
+   std::swap(base->mEntries, layer->mEntries);
+   std::swap(base->mNotes, layer->mNotes);
+   for (auto& [n, e] : base->mEntries)
+      e->mNamespace = base;
+   for (auto& [n, e] : layer->mEntries)
+      e->mNamespace = layer;
+}
+
 // A package layer takes over the entries of the namespace objects point at, and keeps that
 // namespace's old entries one step down, so "Parent::" calls from the package reach them.
 void Namespace::activateOne(StringTableEntry package)
@@ -286,12 +296,7 @@ void Namespace::activateOne(StringTableEntry package)
       Namespace* base = find(layer->mName, nullptr);
       layer->mParent = base->mParent;
       base->mParent = layer;
-      std::swap(base->mEntries, layer->mEntries);
-      std::swap(base->mNotes, layer->mNotes);
-      for (auto& [n, e] : base->mEntries)
-         e->mNamespace = base;
-      for (auto& [n, e] : layer->mEntries)
-         e->mNamespace = layer;
+      swapEntries(base, layer);
    }
    registry().activePackages.push_back(package);
    changed();
@@ -305,12 +310,7 @@ void Namespace::deactivateOne(StringTableEntry package)
       Namespace* base = findExisting(layer->mName, nullptr);
       if (!base || base->mParent != layer)
          continue;
-      std::swap(base->mEntries, layer->mEntries);
-      std::swap(base->mNotes, layer->mNotes);
-      for (auto& [n, e] : base->mEntries)
-         e->mNamespace = base;
-      for (auto& [n, e] : layer->mEntries)
-         e->mNamespace = layer;
+      swapEntries(base, layer);
       base->mParent = layer->mParent;
       layer->mParent = nullptr;
    }

@@ -136,6 +136,8 @@ private:
    static void changed() { ++sGeneration; }
    static void activateOne(StringTableEntry package);
    static void deactivateOne(StringTableEntry package);
+   // Trades the entries (and notes) of a base namespace and its package layer.
+   static void swapEntries(Namespace* base, Namespace* layer);
 
    StringTableEntry mName;
    StringTableEntry mPackage;

@@ -5,9 +5,9 @@
 #include "console/simInternal.h"
 #include "console/simObjectTypes.h"
 #include "platformSDL/platformAssert.h"
+#include "platformSDL/platformStrings.h"
 
 #include <algorithm>
-#include <strings.h>
 #include <cstdio>
 #include <cstring>
 
@@ -93,7 +93,7 @@ bool SimObject::isLocked() const
    if (!mFieldDictionary)
       return false;
    const char* v = mFieldDictionary->getValue(StringTable::insert("locked"));
-   return v && (strcasecmp(v, "true") == 0 || std::atof(v) != 0);
+   return stringToBool(v);
 }
 
 bool SimObject::readHiddenField() const
@@ -101,7 +101,7 @@ bool SimObject::readHiddenField() const
    if (!mFieldDictionary)
       return false;
    const char* v = mFieldDictionary->getValue(StringTable::insert("hidden"));
-   return v && (strcasecmp(v, "true") == 0 || std::atof(v) != 0);
+   return stringToBool(v);
 }
 
 void SimObject::applyHidden(bool hidden)

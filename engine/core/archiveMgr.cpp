@@ -9,23 +9,13 @@
 #include "core/resizeFilterStream.h"
 #include "core/resourcePath.h"
 #include "core/zipSubRStream.h"
+#include "platformSDL/platformStrings.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 ArchiveMgr* gSharedArchiveMgr = nullptr;
-
-// "true" in any case or a non-zero number.
-bool argToBool(const char* s)
-{
-   if (!s)
-      return false;
-   if (equalsNoCase(s, "true"))
-      return true;
-   return std::atof(s) != 0.0;
-}
 
 } // namespace
 
@@ -240,7 +230,7 @@ std::unique_ptr<Stream> ArchiveMgr::OpenStream(const char* path)
 
 ConsoleFunction(mountArchive, void, 3, 3, "(path, inMemory) Mounts a resource archive.")
 {
-   ArchiveMgr::getShared()->mount(argv[1], argToBool(argv[2]));
+   ArchiveMgr::getShared()->mount(argv[1], stringToBool(argv[2]));
 }
 
 ConsoleFunction(UnmountArchive, void, 2, 2, "(path) Unmounts a resource archive.")

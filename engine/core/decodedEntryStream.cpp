@@ -62,6 +62,28 @@ bool DecodedEntryStream::allocate(std::uint32_t size)
    return mBuffer != nullptr;
 }
 
+bool DecodedEntryStream::settledBeforeDecode(std::uint32_t size, DecodeResult& result)
+{
+   result = DecodeResult::Corrupt;
+   if (!canDecode() || size > kMaxDecodedBytes)
+      return true;
+   if (size > 0)
+      return false;
+   allocate(0);
+   finishDecode();
+   result = DecodeResult::Ok;
+   return true;
+}
+
+DecodeResult DecodedEntryStream::settleDecode(DecodeResult result)
+{
+   if (result == DecodeResult::Ok)
+      finishDecode();
+   else
+      failDecode();
+   return result;
+}
+
 void DecodedEntryStream::finishDecode()
 {
    mPos = 0;

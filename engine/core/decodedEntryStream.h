@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 
+enum class DecodeResult { Ok, Corrupt, NoMemory };
+
 class DecodedEntryStream : public FilterStream {
 public:
    // Largest entry any decoder will allocate for; a claim above it is refused.
@@ -41,6 +43,13 @@ protected:
 
    // True when a decode may start: attached, not yet decoded.
    bool canDecode() const { return getStream() && !mDecoded; }
+   // The checks every decoder makes first. True, with result set, when the decode is over
+   // before it starts: Corrupt when it may not start or size is above kMaxDecodedBytes, Ok
+   // (decoded) for an empty entry.
+   bool settledBeforeDecode(std::uint32_t size, DecodeResult& result);
+   // Ends a decode that filled the output block (Ok: decoded) or failed (output forgotten);
+   // gives result back.
+   DecodeResult settleDecode(DecodeResult result);
    // Allocates the output block; false (nothing kept) when the allocation fails.
    bool allocate(std::uint32_t size);
    std::uint8_t* buffer() { return mBuffer.get(); }

@@ -26,15 +26,11 @@ struct Decoder {
 
 DecodeResult LZMASubRStream::decodeWhole(std::uint32_t uncompressedSize)
 {
-   if (!canDecode())
-      return DecodeResult::Corrupt;
-   if (uncompressedSize == 0) {
-      allocate(0);
-      finishDecode();
-      return DecodeResult::Ok;
-   }
+   DecodeResult early;
+   if (settledBeforeDecode(uncompressedSize, early))
+      return early;
    const std::uint32_t stored = getStoredSize();
-   if (stored <= kPropsBytes || uncompressedSize > kMaxDecodedBytes)
+   if (stored <= kPropsBytes)
       return DecodeResult::Corrupt;
 
    std::uint8_t props[kPropsBytes];
@@ -61,29 +57,8 @@ DecodeResult LZMASubRStream::decodeWhole(std::uint32_t uncompressedSize)
    EntryInput input(*getStream(), stored - kPropsBytes, kChunkBytes);
    if (!input.valid() || !allocate(uncompressedSize))
       return DecodeResult::NoMemory;
-   dec.s.next_out = buffer();
-   dec.s.avail_out = uncompressedSize;
-   while (dec.s.avail_out > 0) {
-      if (dec.s.avail_in == 0) {
-         const std::uint8_t* data = nullptr;
-         const std::uint32_t n = input.next(data);
-         if (n == 0)
-            break;
-         dec.s.next_in = data;
-         dec.s.avail_in = n;
-      }
+   return settleDecode(decodeChunks(input, dec.s, buffer(), uncompressedSize, [&] {
       const lzma_ret rc = lzma_code(&dec.s, LZMA_RUN);
-      if (rc == LZMA_MEM_ERROR) {
-         failDecode();
-         return DecodeResult::NoMemory;
-      }
-      if (rc != LZMA_OK)
-         break;
-   }
-   if (dec.s.avail_out > 0) {
-      failDecode();
-      return DecodeResult::Corrupt;
-   }
-   finishDecode();
-   return DecodeResult::Ok;
+      return rc == LZMA_MEM_ERROR ? DecodeStep::NoMemory : rc == LZMA_OK ? DecodeStep::More : DecodeStep::Stop;
+   }));
 }

@@ -6,7 +6,6 @@
 // model. Not thread-safe.
 
 #include "core/decodedEntryStream.h"
-#include "core/zipSubRStream.h"
 
 class LZMASubRStream : public DecodedEntryStream {
 public:

@@ -50,18 +50,24 @@ bool Stream::write(double v)
    return write(std::bit_cast<std::uint64_t>(v));
 }
 
-bool Stream::readString(std::string& out)
+namespace {
+// Reads a string body of len bytes; out stays empty when the read fails.
+bool readStringBody(Stream& s, std::uint32_t len, std::string& out)
 {
-   out.clear();
-   std::uint8_t len = 0;
-   if (!read(&len))
-      return false;
    out.resize(len);
-   if (!read(len, out.data())) {
+   if (!s.read(len, out.data())) {
       out.clear();
       return false;
    }
    return true;
+}
+} // namespace
+
+bool Stream::readString(std::string& out)
+{
+   out.clear();
+   std::uint8_t len = 0;
+   return read(&len) && readStringBody(*this, len, out);
 }
 
 bool Stream::writeString(const std::string& s)
@@ -80,12 +86,7 @@ bool Stream::readLongString(std::string& out, std::uint32_t maxLen)
       setStatus(UnknownError);
       return false;
    }
-   out.resize(len);
-   if (!read(len, out.data())) {
-      out.clear();
-      return false;
-   }
-   return true;
+   return readStringBody(*this, len, out);
 }
 
 bool Stream::writeLongString(const std::string& s)

@@ -22,16 +22,11 @@ struct Inflater {
 
 DecodeResult ZipSubRStream::inflateWhole(std::uint32_t uncompressedSize)
 {
-   if (!canDecode())
-      return DecodeResult::Corrupt;
-   if (uncompressedSize == 0) {
-      allocate(0);
-      finishDecode();
-      return DecodeResult::Ok;
-   }
+   DecodeResult early;
+   if (settledBeforeDecode(uncompressedSize, early))
+      return early;
    const std::uint32_t stored = getStoredSize();
-   if (stored == 0 || uncompressedSize > kMaxDecodedBytes ||
-       uncompressedSize > std::uint64_t(stored) * kMaxInflateRatio + 1024)
+   if (stored == 0 || uncompressedSize > std::uint64_t(stored) * kMaxInflateRatio + 1024)
       return DecodeResult::Corrupt;
 
    Inflater inf;
@@ -42,29 +37,9 @@ DecodeResult ZipSubRStream::inflateWhole(std::uint32_t uncompressedSize)
    if (!input.valid() || !allocate(uncompressedSize))
       return DecodeResult::NoMemory;
 
-   inf.z.next_out = buffer();
-   inf.z.avail_out = uncompressedSize;
-   while (inf.z.avail_out > 0) {
-      if (inf.z.avail_in == 0) {
-         const std::uint8_t* data = nullptr;
-         const std::uint32_t n = input.next(data);
-         if (n == 0)
-            break;
-         inf.z.next_in = const_cast<Bytef*>(data);
-         inf.z.avail_in = n;
-      }
+   // The stream's end stops the loop; it is only whole when it filled the output.
+   return settleDecode(decodeChunks(input, inf.z, buffer(), uncompressedSize, [&] {
       const int rc = inflate(&inf.z, Z_SYNC_FLUSH);
-      if (rc == Z_MEM_ERROR) {
-         failDecode();
-         return DecodeResult::NoMemory;
-      }
-      if ((rc != Z_OK && rc != Z_STREAM_END) || (rc == Z_STREAM_END && inf.z.avail_out > 0))
-         break;
-   }
-   if (inf.z.avail_out > 0) {
-      failDecode();
-      return DecodeResult::Corrupt;
-   }
-   finishDecode();
-   return DecodeResult::Ok;
+      return rc == Z_MEM_ERROR ? DecodeStep::NoMemory : rc == Z_OK ? DecodeStep::More : DecodeStep::Stop;
+   }));
 }

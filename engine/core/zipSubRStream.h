@@ -5,8 +5,6 @@
 
 #include "core/decodedEntryStream.h"
 
-enum class DecodeResult { Ok, Corrupt, NoMemory };
-
 class ZipSubRStream : public DecodedEntryStream {
 public:
    // Inflates exactly uncompressedSize bytes from at most the stored size of source bytes.

@@ -8,7 +8,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -317,6 +319,26 @@ int compareFileTimes(std::uint64_t a, std::uint64_t b)
    if (lowA != lowB)
       return lowA < lowB ? -1 : 1;
    return 0;
+}
+
+void fileTimeToLocalTime(std::uint64_t time, LocalTime& out)
+{
+   out = LocalTime{};
+   if (time > std::uint64_t(std::numeric_limits<std::time_t>::max()))
+      return;
+   const auto seconds = std::time_t(time);
+   std::tm tm{};
+   if (localtime_r(&seconds, &tm) == nullptr || tm.tm_year < 0 || tm.tm_year > 0xFFFF)
+      return;
+   out.sec = std::uint8_t(tm.tm_sec);
+   out.min = std::uint8_t(tm.tm_min);
+   out.hour = std::uint8_t(tm.tm_hour);
+   out.month = std::uint8_t(tm.tm_mon);
+   out.monthday = std::uint8_t(tm.tm_mday);
+   out.weekday = std::uint8_t(tm.tm_wday);
+   out.year = std::uint16_t(tm.tm_year);
+   out.yearday = std::uint16_t(tm.tm_yday);
+   out.isdst = tm.tm_isdst > 0;
 }
 
 bool hasSubdirectories(const char* path)

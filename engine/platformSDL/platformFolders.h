@@ -9,6 +9,8 @@
 // to the user data folder only; it is never created up front, its folders appear with the
 // first file written into them.
 
+#include "platformSDL/platform.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +52,14 @@ std::int64_t getFileSize(const char* path);
 bool getFileTimes(const char* path, std::uint64_t* creationTime, std::uint64_t* modificationTime);
 // -1, 0 or 1 as a is older, the same or newer than b.
 int compareFileTimes(std::uint64_t a, std::uint64_t b);
+// Fills out with the local time of a file time (seconds since 1970); leaves it zeroed when
+// the C runtime cannot convert it or its year does not fit the record.
+void fileTimeToLocalTime(std::uint64_t time, LocalTime& out);
+// The same conversion under the name some callers use.
+inline void fileTimeToLocal(std::uint64_t time, LocalTime& out)
+{
+   fileTimeToLocalTime(time, out);
+}
 // True when the folder (relative paths under the working folder only) holds a real subfolder.
 bool hasSubdirectories(const char* path);
 // True for a folder name that the walks leave out.

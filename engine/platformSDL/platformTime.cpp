@@ -1,6 +1,7 @@
 // Clocks of the platform layer. Real time is SDL's millisecond counter; its timer part is
 // started on first use so that tools and tests without a window get a running clock too.
 #include "platformSDL/platform.h"
+#include "platformSDL/platformFolders.h"
 
 #include <SDL/SDL.h>
 
@@ -50,20 +51,12 @@ void advanceGameTime(std::uint32_t ms)
 
 void getLocalTime(LocalTime& out)
 {
-   out = LocalTime{};
    const std::time_t now = std::time(nullptr);
-   std::tm tm{};
-   if (localtime_r(&now, &tm) == nullptr)
+   if (now < 0) {
+      out = LocalTime{};
       return;
-   out.sec = std::uint8_t(tm.tm_sec);
-   out.min = std::uint8_t(tm.tm_min);
-   out.hour = std::uint8_t(tm.tm_hour);
-   out.month = std::uint8_t(tm.tm_mon);
-   out.monthday = std::uint8_t(tm.tm_mday);
-   out.weekday = std::uint8_t(tm.tm_wday);
-   out.year = std::uint16_t(tm.tm_year);
-   out.yearday = std::uint16_t(tm.tm_yday);
-   out.isdst = tm.tm_isdst > 0;
+   }
+   fileTimeToLocalTime(std::uint64_t(now), out);
 }
 
 void sleep(std::uint32_t ms)

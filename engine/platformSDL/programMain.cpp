@@ -1,9 +1,50 @@
-// Program entry. The game object and its loop arrive with the start-up work; until then the
-// program says so and exits cleanly.
-#include "console/console.h"
+// The program entry: reads the start-up switches, then hands over to the game object.
+#include "game/demoGame.h"
+#include "platformSDL/platformDialogs.h"
+#include "platformSDL/platformFolders.h"
 
-int main(int, char**)
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The program's one game object, built before the entry runs.
+DemoGame gDemoGame;
+
+// A box that never waits: its text goes to stderr and the first button is taken. Chosen
+// with MIREWATCH_DIALOGS=stderr, for automated runs that must not block on a modal box.
+class StderrDialogs final : public DialogBackend {
+public:
+   void alert(const char* text) override { std::fprintf(stderr, "[dialog] %s\n", text); }
+   int choice(const char* text, const char* b0, const char* b1) override
+   {
+      std::fprintf(stderr, "[dialog] %s [%s/%s]\n", text, b0, b1);
+      return 0;
+   }
+   bool chooseFile(const char* title, const char*, const char*, std::string&) override
+   {
+      std::fprintf(stderr, "[dialog] %s (cancelled)\n", title);
+      return false;
+   }
+};
+
+} // namespace
+
+int programMain(int argc, const char** argv)
 {
-   Con::printMessage("Mirewatch: nothing to run yet.");
-   return 0;
+   // "-nouserdir" or a ".tmp" argument makes the working folder the user data folder;
+   // "-usingtorsion" is accepted and has no effect.
+   Platform::setUserDirectoryArguments(argc, argv);
+
+   static StderrDialogs stderrDialogs;
+   if (const char* mode = std::getenv("MIREWATCH_DIALOGS"); mode && std::strcmp(mode, "stderr") == 0)
+      Platform::setDialogBackend(&stderrDialogs);
+
+   return gDemoGame.main(argc, argv);
+}
+
+int main(int argc, char** argv)
+{
+   return programMain(argc, const_cast<const char**>(argv));
 }

@@ -1,11 +1,13 @@
 #pragma once
-// Test helpers for the audio layer: sound files written at test time, a scratch folder,
-// console capture and calls of registered script functions.
+// Test helpers for the audio layer: sound files written at test time, a recorder of the
+// script functions it calls, and the shared scratch folder, console capture and script calls.
 
 #include "audio/soundData.h"
 #include "audio/wavFile.h"
 #include "console/console.h"
-#include "console/consoleRegistration.h"
+#include "support/consoleCall.h"
+#include "support/consoleCapture.h"
+#include "support/tempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +16,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <numbers>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace AudioTest {
+
+using TestSupport::callScript;
+using TestSupport::ConsoleCapture;
+using TestSupport::TempFolder;
 
 // A sound of constant value (full scale ±1) or a sine tone when frequency > 0.
 inline Audio::SoundData makeSound(float level, float seconds, std::uint32_t rate = 44100, std::uint16_t channels = 1,
@@ -58,85 +64,37 @@ inline void writeWav(const std::filesystem::path& path, const Audio::SoundData& 
    writeFile(path, Audio::encodeWav(sound));
 }
 
-// A fresh folder below the system's temporary folder, removed at the end.
-class TempDir {
+// Records calls of the named global script functions: native commands stand in for the
+// game's scripts. The commands stay registered; calls while no recorder lives are ignored.
+class ScriptCallRecorder {
 public:
-   TempDir()
+   explicit ScriptCallRecorder(std::initializer_list<std::string> names)
    {
-      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-      std::string name = std::string("mw_audio_") + (info ? info->name() : "x") + "_" + std::to_string(::getpid());
-      for (char& c : name)
-         if (c == '/')
-            c = '_';
-      mPath = std::filesystem::temp_directory_path() / name;
-      std::filesystem::remove_all(mPath);
-      std::filesystem::create_directories(mPath);
+      Con::init();
+      for (const std::string& name : names)
+         Con::addCommand(nullptr, name.c_str(), &record, "()", 1, 1);
+      sActive = this;
    }
-   ~TempDir() { std::filesystem::remove_all(mPath); }
-   const std::filesystem::path& path() const { return mPath; }
-   std::string str() const { return mPath.string() + "/"; }
+   ~ScriptCallRecorder() { sActive = nullptr; }
+   ScriptCallRecorder(const ScriptCallRecorder&) = delete;
+   ScriptCallRecorder& operator=(const ScriptCallRecorder&) = delete;
+
+   // The called names, oldest first.
+   std::vector<std::string> calls;
+   // Runs inside each recorded call.
+   std::function<void(const char*)> onCall;
 
 private:
-   std::filesystem::path mPath;
+   static void record(SimObject*, int, const char** argv)
+   {
+      if (!sActive)
+         return;
+      sActive->calls.emplace_back(argv[0]);
+      if (sActive->onCall)
+         sActive->onCall(argv[0]);
+   }
+   static inline ScriptCallRecorder* sActive = nullptr;
 };
-
-// Collects console lines while alive.
-class ConsoleCapture {
-public:
-   ConsoleCapture()
-   {
-      sLines().clear();
-      Con::addOutputConsumer(&consume);
-   }
-   ~ConsoleCapture() { Con::removeOutputConsumer(&consume); }
-   const std::vector<std::string>& lines() const { return sLines(); }
-   bool contains(const std::string& text) const
-   {
-      for (const std::string& l : sLines())
-         if (l.find(text) != std::string::npos)
-            return true;
-      return false;
-   }
-   void clear() { sLines().clear(); }
-
-private:
-   static std::vector<std::string>& sLines()
-   {
-      static std::vector<std::string> lines;
-      return lines;
-   }
-   static void consume(Con::ConsoleLogLevel, const char* text) { sLines().emplace_back(text); }
-};
-
-// Calls a registered global script function the way the console does; "" when unknown or
-// when the argument count is outside the registered range.
-inline std::string callScript(std::vector<const char*> argv)
-{
-   for (ConsoleRegistration* r = ConsoleRegistration::first(); r; r = r->next) {
-      if (r->className || std::string(r->functionName) != argv[0])
-         continue;
-      const int argc = int(argv.size());
-      if (argc < r->minArgs || (r->maxArgs && argc > r->maxArgs))
-         return "";
-      switch (r->kind) {
-      case ConsoleRegistration::Kind::String:
-         return r->sc(nullptr, argc, argv.data());
-      case ConsoleRegistration::Kind::Int:
-         return std::to_string(r->ic(nullptr, argc, argv.data()));
-      case ConsoleRegistration::Kind::Float:
-         return std::to_string(r->fc(nullptr, argc, argv.data()));
-      case ConsoleRegistration::Kind::Bool:
-         return r->bc(nullptr, argc, argv.data()) ? "1" : "0";
-      case ConsoleRegistration::Kind::Void:
-         r->vc(nullptr, argc, argv.data());
-         return "";
-      default:
-         return "";
-      }
-   }
-   ADD_FAILURE() << "no script function " << argv[0];
-   return "";
-}
 
 // Peak absolute sample of one side (0 left, 1 right) of interleaved stereo, from frame first on.
 inline int peak(const std::vector<std::int16_t>& stereo, int side, std::size_t firstFrame = 0)

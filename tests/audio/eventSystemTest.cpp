@@ -45,7 +45,7 @@ protected:
       return {peak(mOut->samples(), 0), peak(mOut->samples(), 1)};
    }
 
-   TempDir mDir;
+   TempFolder mDir;
    Audio::RecordingOutput* mOut = nullptr;
    std::unique_ptr<Audio::EventSystem> mSystem;
 };
@@ -79,7 +79,7 @@ TEST_F(EventSystemTest, StopCategoryReachesSubCategoriesOnly)
 TEST_F(EventSystemTest, PositionedEventsFallOffAndPan)
 {
    mSystem->setListener({0, 0, 0}, {}, {0, 1, 0}, {0, 0, 1});
-   const Audio::Vec3 ahead{0, 1, 0};
+   const Point3F ahead{0, 1, 0};
    const auto h = mSystem->play("p/g/pos", &ahead);
    auto [l, r] = level();
    EXPECT_NEAR(l, 16384, 4) << "within min distance, straight ahead";
@@ -166,7 +166,7 @@ TEST_F(EventSystemTest, BrokenSoundReportsOnceAndEndsAtOnce)
    }
    EXPECT_EQ(finished, 2);
    int reports = 0;
-   for (const auto& line : console.lines())
+   for (const std::string& line : console.texts())
       reports += line.find("broken.wav") != std::string::npos;
    EXPECT_EQ(reports, 1);
    Audio::Result why;
@@ -214,7 +214,7 @@ TEST_F(EventSystemTest, PlainSoundsPlayOnChannels)
 
 TEST(EventSystemLoad, MissingOrCorruptProjectKeepsAMasterCategory)
 {
-   TempDir dir;
+   TempFolder dir;
    ConsoleCapture console;
    Audio::EventSystem system(std::make_unique<Audio::RecordingOutput>());
    system.setMediaPath(dir.str());

@@ -55,11 +55,6 @@ protected:
          mOut = out.get();
          return out;
       });
-      mgr().setScriptCaller([this](const char* fn) {
-         mCalls.emplace_back(fn);
-         if (mOnCall)
-            mOnCall(fn);
-      });
       mgr().setClock([this] { return mNow; });
    }
    void TearDown() override
@@ -67,7 +62,6 @@ protected:
       mgr().shutdown();
       mgr().setInGame(false);
       mgr().setOutputFactory(nullptr);
-      mgr().setScriptCaller(nullptr);
       mgr().setClock(nullptr);
       mgr().setListenerSource(nullptr);
       mgr().setMediaPath(FMODEventManager::kMediaPath);
@@ -89,12 +83,12 @@ protected:
       return {peak(mOut->samples(), 0), peak(mOut->samples(), 1)};
    }
 
-   TempDir mDir;
+   TempFolder mDir;
    Audio::RecordingOutput::Setup mSetup;
    Audio::RecordingOutput* mOut = nullptr;
    int mOutputsMade = 0;
-   std::vector<std::string> mCalls;
-   std::function<void(const char*)> mOnCall;
+   ScriptCallRecorder mScripts{{"SetFMODInitDriverIndexFailed", "SetFMODInitFailedFlag", "onLineA", "onLineB", "onLine",
+                                "onA", "onB", "never", std::string(FMODEventManager::kMaxNameLength, 'f')}};
    std::uint32_t mNow = 1000;
 };
 
@@ -123,7 +117,7 @@ TEST_P(FMODStartUp, RunsTheSequenceInOrder)
    EXPECT_EQ(mOut->log(), GetParam().log);
    for (int i = 0; i < FMODEventManager::CategoryCount; ++i)
       EXPECT_NE(mgr().category(FMODEventManager::CategoryIndex(i)), nullptr) << FMODEventManager::kCategoryNames[i];
-   EXPECT_TRUE(mCalls.empty());
+   EXPECT_TRUE(mScripts.calls.empty());
    EXPECT_EQ(sys().hardwareChannelLimit(), 0);
 }
 
@@ -171,10 +165,10 @@ TEST_P(FMODStartFailure, CallsScriptAndSwitchesAudioOff)
    callScript(GetParam().args);
    if (!GetParam().callback) {
       EXPECT_TRUE(mgr().isRunning());
-      EXPECT_TRUE(mCalls.empty());
+      EXPECT_TRUE(mScripts.calls.empty());
       return;
    }
-   EXPECT_EQ(mCalls, std::vector<std::string>{GetParam().callback});
+   EXPECT_EQ(mScripts.calls, std::vector<std::string>{GetParam().callback});
    EXPECT_FALSE(mgr().isRunning());
    EXPECT_TRUE(Con::getBoolVariable("$korub::noAudio"));
    EXPECT_EQ(callScript({"FMODPlayEvent", kWood}), "-1");
@@ -481,11 +475,11 @@ TEST_F(FMODEventManagerTest, EachCallbackEventCallsItsOwnFunctionOnceInGame)
    mOut->render(2000);                               // the dialog line ends
    mgr().update();
    mgr().update();
-   EXPECT_EQ(mCalls, (std::vector<std::string>{"onLineA", "onLineB"}));
-   mCalls.clear();
+   EXPECT_EQ(mScripts.calls, (std::vector<std::string>{"onLineA", "onLineB"}));
+   mScripts.calls.clear();
    callScript({"FMODStopEvent", kClick});
    mgr().update();
-   EXPECT_EQ(mCalls, std::vector<std::string>{longName.substr(0, 127)});
+   EXPECT_EQ(mScripts.calls, std::vector<std::string>{longName.substr(0, 127)});
 }
 
 TEST_F(FMODEventManagerTest, CallbacksOutOfGameAreDropped)
@@ -496,21 +490,21 @@ TEST_F(FMODEventManagerTest, CallbacksOutOfGameAreDropped)
    mgr().update();
    callScript({"FMODSetInGame", "1"});
    mgr().update();
-   EXPECT_TRUE(mCalls.empty());
+   EXPECT_TRUE(mScripts.calls.empty());
 }
 
 TEST_F(FMODEventManagerTest, CallbackMayShutAudioDown)
 {
    callScript({"FMODInit"});
    callScript({"FMODSetInGame", "1"});
-   mOnCall = [](const char*) { callScript({"FMODShutdown"}); };
+   mScripts.onCall = [](const char*) { callScript({"FMODShutdown"}); };
    callScript({"FMODPlayEventWithCallback", kLine, "onA"});
    callScript({"FMODPlayEventWithCallback", kClick, "onB"});
    callScript({"FMODStopEvent", kClick});
    mOut->render(2000);
    mgr().update();
    EXPECT_FALSE(mgr().isRunning());
-   EXPECT_EQ(mCalls.size(), 1u) << "the rest are dropped with the event system";
+   EXPECT_EQ(mScripts.calls.size(), 1u) << "the rest are dropped with the event system";
 }
 
 TEST_F(FMODEventManagerTest, GroupsDumpAndMemoryReports)

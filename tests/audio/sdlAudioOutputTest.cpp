@@ -54,7 +54,7 @@ protected:
       gFMODEventManager.setMediaPath(FMODEventManager::kMediaPath);
    }
 
-   TempDir mDir;
+   TempFolder mDir;
    std::filesystem::path mRaw;
 };
 
@@ -90,12 +90,10 @@ TEST_F(SdlDiskOutput, SampleEventSoundsUntilStopped)
 TEST_F(SdlDiskOutput, UnopenableDeviceSwitchesAudioOff)
 {
    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
-   std::vector<std::string> calls;
-   gFMODEventManager.setScriptCaller([&](const char* fn) { calls.emplace_back(fn); });
+   ScriptCallRecorder scripts{"SetFMODInitFailedFlag"};
    callScript({"FMODInit"});
-   gFMODEventManager.setScriptCaller(nullptr);
    EXPECT_FALSE(gFMODEventManager.isRunning());
-   EXPECT_EQ(calls, std::vector<std::string>{"SetFMODInitFailedFlag"});
+   EXPECT_EQ(scripts.calls, std::vector<std::string>{"SetFMODInitFailedFlag"});
    EXPECT_TRUE(Con::getBoolVariable("$korub::noAudio"));
 }
 

@@ -3,53 +3,31 @@
 // folder for "console.log".
 
 #include "console/console.h"
-#include "platformSDL/platformFolders.h"
+#include "support/consoleCapture.h"
+#include "support/tempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-struct CapturedLine {
-   Con::ConsoleLogLevel level;
-   std::string text;
-};
+using TestSupport::CapturedLine;
 
-class ConsoleCapture {
+// The console tests' one capture. Fixtures switch it on with
+// Con::addOutputConsumer(&ConsoleCapture::consume) and off again with removeOutputConsumer.
+class ConsoleCapture : public TestSupport::CapturedLines {
 public:
    static ConsoleCapture& get()
    {
       static ConsoleCapture sCapture;
       return sCapture;
    }
-   static void consume(Con::ConsoleLogLevel level, const char* text)
-   {
-      ConsoleCapture& c = get();
-      std::lock_guard lock(c.mLock);
-      c.mLines.push_back({level, text});
-   }
-   std::vector<CapturedLine> take()
-   {
-      std::lock_guard lock(mLock);
-      return std::exchange(mLines, {});
-   }
-   bool contains(Con::ConsoleLogLevel level, const std::string& text)
-   {
-      std::lock_guard lock(mLock);
-      for (const CapturedLine& l : mLines)
-         if (l.level == level && l.text == text)
-            return true;
-      return false;
-   }
-
-private:
-   std::mutex mLock;
-   std::vector<CapturedLine> mLines;
+   static void consume(Con::ConsoleLogLevel level, const char* text) { get().add(level, text); }
+   using CapturedLines::contains;
+   bool contains(Con::ConsoleLogLevel level, const std::string& text) const { return containsLine(level, text); }
 };
 
 class ConsoleTest : public ::testing::Test {
@@ -57,10 +35,9 @@ protected:
    void SetUp() override
    {
       Con::init();
-      char pattern[] = "/tmp/mw_console_XXXXXX";
-      ASSERT_NE(mkdtemp(pattern), nullptr);
-      mFolder = pattern;
-      Platform::overrideBaseFolders(mFolder.string(), mFolder.string());
+      ASSERT_FALSE(mTemp.path().empty());
+      mFolder = mTemp.path();
+      mTemp.useAsBaseFolders();
       Con::setLogMode(0);
       Con::unlockLogBacklog();
       Con::clearLogBacklog();
@@ -75,9 +52,6 @@ protected:
    {
       Con::removeOutputConsumer(&ConsoleCapture::consume);
       Con::setLogMode(0);
-      Platform::overrideBaseFolders("", "");
-      std::error_code ec;
-      std::filesystem::remove_all(mFolder, ec);
    }
 
    std::string logPath() const { return (mFolder / "console.log").string(); }
@@ -101,5 +75,6 @@ protected:
       return out;
    }
 
+   TestSupport::TempFolder mTemp{"mw_console"};
    std::filesystem::path mFolder;
 };

@@ -6,6 +6,7 @@
 #include "game/gameInterface.h"
 #include "math/mRandom.h"
 #include "platformSDL/platformDialogs.h"
+#include "platformSDL/platformFolders.h"
 #include "platformSDL/platformServices.h"
 
 #include <chrono>

@@ -143,7 +143,7 @@ TEST_P(BrokenEntryTest, OpensAsNullWithAnError)
    ASSERT_TRUE(mgr.mountImage("pack/bad.qxa", w.build()));
    ConsoleCapture cap;
    EXPECT_EQ(mgr.OpenStream("x/broken.dat"), nullptr);
-   EXPECT_TRUE(cap.contains(c.message)) << (cap.get().empty() ? "" : cap.get().back());
+   EXPECT_TRUE(cap.contains(c.message)) << (cap.texts().empty() ? "" : cap.texts().back());
 }
 
 std::vector<std::uint8_t> deflated(std::size_t n)
@@ -222,7 +222,7 @@ TEST_P(BrokenDirectoryTest, IsRefusedWithAnErrorAndLeavesTheSlotFree)
    ConsoleCapture cap;
    EXPECT_FALSE(mgr.mountImage("bad.qxa", image));
    EXPECT_TRUE(cap.contains("ArchiveMgr::mount: 'bad.qxa' is not a usable archive: "));
-   EXPECT_TRUE(cap.contains(c.message)) << (cap.get().empty() ? "" : cap.get().back());
+   EXPECT_TRUE(cap.contains(c.message)) << (cap.texts().empty() ? "" : cap.texts().back());
    EXPECT_EQ(mgr.getMountedCount(), 0);
    EXPECT_FALSE(mgr.hasFile("d/f.txt"));
    ASSERT_TRUE(mgr.mountImage("good.qxa", makeArchive({{"d/f.txt", "hello"}})));

@@ -1,5 +1,6 @@
 #include "core/fileStream.h"
 #include "platformSDL/platformFolders.h"
+#include "support/tempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,10 @@ class FileStreamTest : public ::testing::Test {
 protected:
    void SetUp() override
    {
-      std::string pattern = (std::filesystem::temp_directory_path() / "mwStreamXXXXXX").string();
-      ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-      mRoot = pattern;
-      Platform::overrideBaseFolders(mRoot + "/user", mRoot + "/work");
+      mTemp.useAsBaseFolders("user", "work");
+      mRoot = mTemp.path().string();
    }
-   void TearDown() override
-   {
-      Platform::overrideBaseFolders("", "");
-      std::filesystem::remove_all(mRoot);
-   }
+   TestSupport::TempFolder mTemp{"mwStream"};
    std::string mRoot;
 };
 

@@ -1,11 +1,12 @@
 #include "core/frameAllocator.h"
 
-#include "console/consoleRegistration.h"
+#include "support/consoleCall.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -126,13 +127,8 @@ TEST_F(FrameAllocatorTest, HighWaterMarkSurvivesResetsAndReachesScripts)
    FrameAllocator::alloc(8);
    EXPECT_GE(FrameAllocator::getHighWaterMark(), 4096u);
 
-   const ConsoleRegistration* reg = ConsoleRegistration::first();
-   while (reg && std::strcmp(reg->functionName, "getMaxFrameAllocation") != 0)
-      reg = reg->next;
-   ASSERT_NE(reg, nullptr);
-   ASSERT_EQ(reg->kind, ConsoleRegistration::Kind::Int);
-   const char* argv[] = {"getMaxFrameAllocation"};
-   EXPECT_EQ(reg->ic(nullptr, 1, argv), std::int32_t(FrameAllocator::getHighWaterMark()));
+   EXPECT_EQ(TestSupport::callScript({"getMaxFrameAllocation"}),
+             std::to_string(std::int32_t(FrameAllocator::getHighWaterMark())));
 }
 
 TEST(FrameAllocatorUninitialised, AllocAnswersNull)

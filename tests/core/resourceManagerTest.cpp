@@ -89,9 +89,9 @@ TEST_F(ResourceMgrTest, FailedPathsAreRememberedAndNeverPurged)
    EXPECT_EQ(mgr->load("art/broken.png"), nullptr);
    EXPECT_EQ(mgr->load("notes.txt"), nullptr);
    EXPECT_EQ(mgr->load("noext"), nullptr);
-   ASSERT_EQ(cap.get().size(), 2u);
-   EXPECT_EQ(cap.get()[0], "ResourceMgr::Create: Request for unrecognized resource type 'notes.txt'");
-   EXPECT_EQ(cap.get()[1], "ResourceMgr::Create: Request for unrecognized resource type 'noext'");
+   ASSERT_EQ(cap.texts().size(), 2u);
+   EXPECT_EQ(cap.texts()[0], "ResourceMgr::Create: Request for unrecognized resource type 'notes.txt'");
+   EXPECT_EQ(cap.texts()[1], "ResourceMgr::Create: Request for unrecognized resource type 'noext'");
    const int made = FakeRes::created;
    const int read = FakeRes::loaded;
    mgr->purge();
@@ -102,7 +102,7 @@ TEST_F(ResourceMgrTest, FailedPathsAreRememberedAndNeverPurged)
    }
    EXPECT_EQ(FakeRes::created, made);
    EXPECT_EQ(FakeRes::loaded, read);
-   EXPECT_EQ(cap.get().size(), 2u);
+   EXPECT_EQ(cap.texts().size(), 2u);
    mgr->clearDictionary();
    EXPECT_EQ(mgr->getResourceCount(), 0u);
 }
@@ -183,7 +183,7 @@ TEST_F(ResourceMgrTest, UnreferencedListing)
    mgr->printUnreferencedResources(file.c_str());
    const std::vector<std::string> expected{"Unreferenced Resources:", "1 reference to art/b.png",
                                            "2 resources, 1 unreferenced"};
-   EXPECT_EQ(cap.get(), expected);
+   EXPECT_EQ(cap.texts(), expected);
    std::ifstream in(file);
    std::stringstream text;
    text << in.rdbuf();
@@ -196,7 +196,7 @@ TEST_F(ResourceMgrTest, FullListingCountsReferences)
    ResourceObj* held = RefCountedObj::retain(mgr->load("art/a.png"));
    ConsoleCapture cap;
    mgr->printResources(nullptr);
-   EXPECT_EQ(cap.get(),
+   EXPECT_EQ(cap.texts(),
              (std::vector<std::string>{"Resources:", "2 reference(s) to art/a.png", "1 resources, 0 unreferenced"}));
    RefCountedObj::release(held);
 }
@@ -230,7 +230,7 @@ TEST_F(ResourceMgrTest, FacadeAndScriptFunctionsUseTheSharedManager)
 
    ConsoleCapture cap;
    callScript({"PrintResources"});
-   EXPECT_EQ(cap.get().back(), "2 resources, 2 unreferenced");
+   EXPECT_EQ(cap.texts().back(), "2 resources, 2 unreferenced");
    callScript({"setModPaths", "x;y"});
 }
 
@@ -254,7 +254,7 @@ TEST_F(ResourceMgrTest, EngineTypesRegisterInTheirOrder)
    ConsoleCapture cap;
    EXPECT_EQ(local.load("art/a.png"), nullptr); // no bitmap reader yet: quietly missing
    EXPECT_NE(local.load("ui/font.fnt"), nullptr);
-   EXPECT_TRUE(cap.get().empty());
+   EXPECT_TRUE(cap.texts().empty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/safeFileWriter.h"
 #include "platformSDL/platformFolders.h"
+#include "support/tempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,9 @@ class SafeFileWriterTest : public ::testing::Test {
 protected:
    void SetUp() override
    {
-      std::string pattern = (std::filesystem::temp_directory_path() / "mwSafeXXXXXX").string();
-      ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-      mRoot = pattern;
+      mTemp.useAsBaseFolders("user", "work");
+      mRoot = mTemp.path().string();
       mUser = mRoot + "/user";
-      Platform::overrideBaseFolders(mUser, mRoot + "/work");
-   }
-   void TearDown() override
-   {
-      Platform::overrideBaseFolders("", "");
-      std::filesystem::remove_all(mRoot);
    }
    std::string read(const std::string& path) const
    {
@@ -36,6 +30,7 @@ protected:
    {
       return std::size_t(std::distance(std::filesystem::directory_iterator(folder), {}));
    }
+   TestSupport::TempFolder mTemp{"mwSafe"};
    std::string mRoot, mUser;
 };
 

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/stringEscape.h"
+#include "support/consoleCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,25 +49,6 @@ TEST(GameEventLayout, SizesAndOffsetsAreFixed)
    EXPECT_EQ(console.size, 4u + 9u);
 }
 
-// Collects console errors while alive.
-class ErrorCapture {
-public:
-   ErrorCapture()
-   {
-      sLines.clear();
-      Con::addOutputConsumer(&collect);
-   }
-   ~ErrorCapture() { Con::removeOutputConsumer(&collect); }
-   const std::vector<std::string>& errors() const { return sLines; }
-
-private:
-   static void collect(Con::ConsoleLogLevel level, const char* text)
-   {
-      if (level == Con::Error)
-         sLines.emplace_back(text);
-   }
-   static inline std::vector<std::string> sLines;
-};
 
 struct CallCase {
    const char* name;
@@ -111,7 +93,7 @@ TEST(ScriptCallEvent, EscapedArgumentsReadBackAsTheOriginal)
 
 TEST(ScriptCallEvent, TextsThatDoNotFitAreRefusedNotCut)
 {
-   ErrorCapture capture;
+   TestSupport::ConsoleCapture capture;
    ScriptCallEvent ev;
    const std::string fits(511, 'x');
    EXPECT_TRUE(ev.setText(fits.c_str()));
@@ -133,7 +115,7 @@ TEST(ScriptCallEvent, TextsThatDoNotFitAreRefusedNotCut)
    EXPECT_EQ(std::strlen(ev.data), 511u);
 
    EXPECT_FALSE(ev.setCall(nullptr, 0, nullptr));
-   EXPECT_EQ(capture.errors().size(), 3u);
+   EXPECT_EQ(capture.texts(Con::Error).size(), 3u);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "core/stream.h"
 #include "game/timeManager.h"
+#include "support/tempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -191,15 +192,8 @@ class JournalTest : public ::testing::Test {
 protected:
    void SetUp() override
    {
-      std::string pattern = (std::filesystem::temp_directory_path() / "mwJournalXXXXXX").string();
-      ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-      mDir = pattern;
+      mDir = mTemp.path().string();
       mFile = mDir + "/game.jnl";
-   }
-   void TearDown() override
-   {
-      std::error_code ignored;
-      std::filesystem::remove_all(mDir, ignored);
    }
 
    // Records three passes, with a seed written during the second pass's time event.
@@ -228,6 +222,7 @@ protected:
       return game.log;
    }
 
+   TestSupport::TempFolder mTemp{"mwJournal"};
    std::string mDir, mFile;
 };
 

@@ -1,5 +1,6 @@
 #include "console/consoleRegistration.h"
 #include "platformSDL/platformServices.h"
+#include "support/tempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +66,9 @@ TEST(FileBrowser, RefusesUnsafeAddresses)
 
 TEST(FileBrowser, AddressReachesTheOpenerAsOneArgument)
 {
-   std::string pattern = (std::filesystem::temp_directory_path() / "mwBrowserXXXXXX").string();
-   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+   TestSupport::TempFolder folder("mwBrowser");
+   ASSERT_FALSE(folder.path().empty());
+   const std::string pattern = folder.path().string();
    // Through a shell these characters would split the address or run a second command.
    const std::string address = pattern + "/a b;touch $(echo pwned)&'x'";
    Platform::setWebBrowserOpener("touch");
@@ -78,7 +80,6 @@ TEST(FileBrowser, AddressReachesTheOpenerAsOneArgument)
    EXPECT_TRUE(std::filesystem::exists(address));
    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pattern), {}), 1);
    EXPECT_FALSE(std::filesystem::exists("pwned"));
-   std::filesystem::remove_all(pattern);
 }
 
 } // namespace

@@ -3,10 +3,10 @@
 // installed as the base folders for the test and removed afterwards.
 
 #include "platformSDL/platformFolders.h"
+#include "support/tempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,22 +15,13 @@ class BaseFolderTest : public ::testing::Test {
 protected:
    void SetUp() override
    {
-      std::string pattern = (std::filesystem::temp_directory_path() / "mwFilesXXXXXX").string();
-      ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-      mRoot = pattern;
+      mTemp.useAsBaseFolders("user", "work");
+      mRoot = mTemp.path().string();
       mUser = mRoot + "/user";
       mWork = mRoot + "/work";
-      std::filesystem::create_directories(mWork);
-      Platform::overrideBaseFolders(mUser, mWork);
       Platform::setUserDirectoryArguments(0, nullptr);
    }
-   void TearDown() override
-   {
-      Platform::overrideBaseFolders("", "");
-      Platform::setUserDirectoryArguments(0, nullptr);
-      std::error_code ignored;
-      std::filesystem::remove_all(mRoot, ignored);
-   }
+   void TearDown() override { Platform::setUserDirectoryArguments(0, nullptr); }
 
    static void writeText(const std::string& path, const std::string& text)
    {
@@ -43,5 +34,6 @@ protected:
       return std::string(std::istreambuf_iterator<char>(in), {});
    }
 
+   TestSupport::TempFolder mTemp{"mwFiles"};
    std::string mRoot, mUser, mWork;
 };

@@ -3,8 +3,12 @@
 #include "console/console.h"
 #include "core/stringFunctions.h"
 #include "platformSDL/platformPath.h"
+#include "support/consoleCapture.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -112,6 +116,59 @@ TEST(FolderTimes, CompareHighWordFirst)
    EXPECT_EQ(Platform::compareFileTimes(0x1FFFFFFFFull, 0x200000000ull), -1);
 }
 
+// Runs the conversion in UTC so the expected fields do not depend on the machine's zone.
+class FileTimeToLocalTest : public ::testing::Test {
+protected:
+   void SetUp() override
+   {
+      if (const char* tz = std::getenv("TZ"))
+         mOldZone = tz;
+      setenv("TZ", "UTC", 1);
+      tzset();
+   }
+   void TearDown() override
+   {
+      if (mOldZone)
+         setenv("TZ", mOldZone->c_str(), 1);
+      else
+         unsetenv("TZ");
+      tzset();
+   }
+   std::optional<std::string> mOldZone;
+};
+
+TEST_F(FileTimeToLocalTest, FillsTheRecordOrLeavesItZeroed)
+{
+   struct Case {
+      std::uint64_t time;
+      int year, month, monthday, hour, min, sec, weekday, yearday;
+   };
+   const Case cases[] = {
+       {0, 70, 0, 1, 0, 0, 0, 4, 0},
+       {1700000000, 123, 10, 14, 22, 13, 20, 2, 317},
+       {951782400, 100, 1, 29, 0, 0, 0, 2, 59}, // a leap day
+       {~0ull, 0, 0, 0, 0, 0, 0, 0, 0},         // beyond the C runtime's range
+       {3000000000000ull, 0, 0, 0, 0, 0, 0, 0, 0}, // a year the record cannot hold
+   };
+   for (const Case& c : cases) {
+      Platform::LocalTime t;
+      t.sec = 99;
+      Platform::fileTimeToLocalTime(c.time, t);
+      EXPECT_EQ(int(t.year), c.year) << c.time;
+      EXPECT_EQ(int(t.month), c.month) << c.time;
+      EXPECT_EQ(int(t.monthday), c.monthday) << c.time;
+      EXPECT_EQ(int(t.hour), c.hour) << c.time;
+      EXPECT_EQ(int(t.min), c.min) << c.time;
+      EXPECT_EQ(int(t.sec), c.sec) << c.time;
+      EXPECT_EQ(int(t.weekday), c.weekday) << c.time;
+      EXPECT_EQ(int(t.yearday), c.yearday) << c.time;
+      EXPECT_FALSE(t.isdst);
+      Platform::LocalTime other;
+      Platform::fileTimeToLocal(c.time, other);
+      EXPECT_EQ(other.monthday, t.monthday) << "both names convert alike";
+   }
+}
+
 TEST_F(FolderQueryTest, CreatePathMakesEachMissingLevelUnderUserFolder)
 {
    EXPECT_TRUE(Platform::createPath("x/y/z/file.txt"));
@@ -141,21 +198,12 @@ TEST_F(FolderQueryTest, FileDeleteTriesUserFolderThenWorkingFolder)
    EXPECT_FALSE(Platform::fileDelete("dir"));
 }
 
-std::vector<std::string> lines;
-void collect(Con::ConsoleLogLevel level, const char* text)
-{
-   if (level == Con::Error)
-      lines.emplace_back(text);
-}
-
 TEST(FolderWorking, SetCurrentDirectoryReportsAndRefuses)
 {
-   lines.clear();
-   Con::addOutputConsumer(collect);
+   TestSupport::ConsoleCapture console;
    const std::string before = Platform::getCurrentDirectory();
    EXPECT_FALSE(Platform::setCurrentDirectory("/"));
-   Con::removeOutputConsumer(collect);
-   EXPECT_EQ(lines.size(), 1u);
+   EXPECT_EQ(console.texts(Con::Error).size(), 1u);
    EXPECT_EQ(before, Platform::getCurrentDirectory());
    EXPECT_EQ(Platform::getCurrentDirectory(), Platform::normalizePath(std::filesystem::current_path().string()));
 }

@@ -1,0 +1,345 @@
+#include "game/demoGame.h"
+
+#include "audio/fmodEventManager.h"
+#include "console/codeBlock.h"
+#include "console/console.h"
+#include "console/consoleTypes.h"
+#include "console/script/scriptVM.h"
+#include "console/scriptConsole.h"
+#include "console/simBase.h"
+#include "console/simConsoleEvents.h"
+#include "console/stringTable.h"
+#include "core/archiveMgr.h"
+#include "core/fileStream.h"
+#include "core/frameAllocator.h"
+#include "core/resourceManager.h"
+#include "core/resourceTypes.h"
+#include "game/engineSeams.h"
+#include "game/gamerStats.h"
+#include "game/processList.h"
+#include "game/tickable.h"
+#include "game/timeManager.h"
+#include "platformSDL/platform.h"
+#include "platformSDL/platformInit.h"
+
+#include <cstdio>
+
+std::uint32_t DemoGame::smRenderFrameCount = 0;
+
+namespace {
+
+// $TypeMasks:: constants, in the order they are defined.
+struct TypeMask {
+   const char* name;
+   std::uint32_t value;
+};
+constexpr TypeMask kTypeMasks[] = {
+    {"$TypeMasks::StaticObjectType", 1},
+    {"$TypeMasks::EnvironmentObjectType", 2},
+    {"$TypeMasks::TerrainObjectType", 4},
+    {"$TypeMasks::InteriorObjectType", 8},
+    {"$TypeMasks::WaterObjectType", 16},
+    {"$TypeMasks::TriggerObjectType", 32},
+    {"$TypeMasks::MarkerObjectType", 64},
+    {"$TypeMasks::GameBaseObjectType", 1024},
+    {"$TypeMasks::ShapeBaseObjectType", 2048},
+    {"$TypeMasks::CameraObjectType", 4096},
+    {"$TypeMasks::StaticShapeObjectType", 8192},
+    {"$TypeMasks::PlayerObjectType", 0x4000},
+    {"$TypeMasks::ItemObjectType", 0x8000},
+    {"$TypeMasks::VehicleObjectType", 0x10000},
+    {"$TypeMasks::VehicleBlockerObjectType", 0x20000},
+    {"$TypeMasks::ProjectileObjectType", 0x40000},
+    {"$TypeMasks::ExplosionObjectType", 0x80000},
+    {"$TypeMasks::CorpseObjectType", 0x100000},
+    {"$TypeMasks::DebrisObjectType", 0x400000},
+    {"$TypeMasks::PhysicalZoneObjectType", 0x800000},
+    {"$TypeMasks::StaticTSObjectType", 0x1000000},
+    {"$TypeMasks::StaticRenderedObjectType", 0x4000000},
+    {"$TypeMasks::DamagableItemObjectType", 0x8000000},
+    {"$TypeMasks::InteriorMapObjectType", 256},
+};
+static_assert(std::size(kTypeMasks) == 24);
+
+// Runs a compiled block from its start; its result is not used.
+void execEntryBlock(CodeBlock& code)
+{
+   ScriptConsole::vm().execute(code, false);
+}
+
+const char* const kBoundNames[] = {"timeScale",      "timeAdvance",   "frameSkip",
+                                   "editingMission", "movementSpeed", "cameraFov"};
+
+} // namespace
+
+DemoGame::DemoGame() = default;
+
+DemoGame::~DemoGame()
+{
+   if (mVariablesBound && Con::isActive())
+      for (const char* name : kBoundNames)
+         Con::removeVariable(name);
+}
+
+//------------------------------------------------------------------------------ main
+
+int DemoGame::main(int argc, const char** argv)
+{
+   if (!initLibraries())
+      return 1;
+
+   Con::setIntVariable("Game::argc", argc);
+   for (int i = 0; i < argc; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Game::argv%d", i);
+      Con::setVariable(name, argv[i]);
+   }
+
+   int result = 0;
+   if (!initGame(argc, argv)) {
+      Platform::showMessageBox("Error", "Failed to initialize game, shutting down.");
+      result = 1;
+   }
+   else {
+      while (isRunning()) {
+         Engine::services().netProcess();
+         Platform::processEvents();
+         TimeManager::process();
+         processEvents();
+      }
+   }
+
+   shutdownGame();
+   shutdownLibraries();
+   return result;
+}
+
+bool DemoGame::initLibraries()
+{
+   EngineServices& s = Engine::services();
+   if (!s.netInit()) {
+      Platform::showMessageBox("Network Error", "Unable to initialize the network... aborting.");
+      return false;
+   }
+   FrameAllocator::init();
+   s.createTextureManager();
+   registerEngineResourceTypes(*ResourceMgr::getShared(), EngineResourceReaders{});
+   Con::init();
+   s.createNetStringTable();
+   Processor::init();
+   Math::init();
+   Platform::init();
+   s.gfxInit();
+   s.initShapeRenderStatics();
+   GamerStats::startWorker(); // its result never ends the program
+   return true;
+}
+
+void DemoGame::bindVariables()
+{
+   Con::bindVariable("timeScale", TypeF32, &mTimeScale);
+   Con::bindVariable("timeAdvance", TypeS32, &mTimeAdvance);
+   Con::bindVariable("frameSkip", TypeS32, &mFrameSkip);
+   Con::bindVariable("editingMission", TypeBool, &mEditingMission);
+   Con::bindVariable("movementSpeed", TypeF32, &mMovementSpeed);
+   Con::bindVariable("cameraFov", TypeF32, &mCameraFov);
+   mVariablesBound = true;
+}
+
+bool DemoGame::initGame(int argc, const char** argv)
+{
+   EngineServices& s = Engine::services();
+   Con::setFloatVariable("Video::texResidentPercentage", -1.0f);
+   Con::setIntVariable("Video::textureCacheMisses", -1);
+   bindVariables();
+
+   for (const TypeMask& m : kTypeMasks)
+      Con::setIntVariable(m.name, std::int32_t(m.value));
+
+   bindAudioSwitches();
+   Con::setVariable("MasterServerAddress", "");
+
+   s.initFileAccessLog();
+   s.initPlaytestLog();
+   s.initPhysicsWorld();
+
+   s.initShapeViewer();
+   s.registerMoveVariables();
+   Sim::init();
+
+   s.createGlobalActionMap();
+   s.createMaterialPropertyMap();
+   s.createSceneGraphs();
+   s.createDetailManager();
+   s.createPathManager();
+
+   return runEntryScript();
+}
+
+bool DemoGame::runEntryScript()
+{
+   const char* name = StringTable::insert(kEntryScriptName);
+   FileStream file;
+   if (!file.open(kEntryScriptFile, File::Read)) {
+      Con::printError("Could not open the entry script \"%s\".", kEntryScriptFile);
+      return false;
+   }
+   std::uint32_t version = 0;
+   if (!file.read(&version)) {
+      Con::printError("The entry script \"%s\" is empty.", kEntryScriptFile);
+      return false;
+   }
+   CodeBlock* code = new CodeBlock;
+   if (!code->read(name, file)) {
+      delete code;
+      return false;
+   }
+   code->incRefCount();
+   execEntryBlock(*code);
+   code->decRefCount();
+   file.close();
+   return true;
+}
+
+void DemoGame::shutdownGame()
+{
+   EngineServices& s = Engine::services();
+   Con::callFunction("onExit");
+   s.destroyPathManager();
+   s.destroyDetailManager();
+   Sim::shutdown();
+   s.destroySceneGraphs();
+}
+
+void DemoGame::shutdownLibraries()
+{
+   EngineServices& s = Engine::services();
+   if (ResourceMgr* mgr = ResourceMgr::getShared())
+      mgr->clearDictionary();
+   GamerStats::shutdown();
+   s.freeShapeStaticTexture();
+   Platform::shutdown();
+   s.destroyNetStringTable();
+   Con::shutdown();
+   ResourceMgr::releaseShared();
+   ArchiveMgr::releaseShared();
+   s.destroyTextureManager();
+   FrameAllocator::destroy();
+   s.netShutdown();
+}
+
+//------------------------------------------------------------------------------ device hooks
+
+void DemoGame::textureKill()
+{
+   Engine::services().runDeviceKillCallbacks();
+   Engine::services().zombifyTextures();
+}
+
+void DemoGame::textureResurrect()
+{
+   Engine::services().resurrectTextures();
+   Engine::services().runDeviceResurrectCallbacks();
+}
+
+void DemoGame::refreshWindow()
+{
+   Engine::services().canvasRepaint();
+}
+
+//------------------------------------------------------------------------------ events
+
+void DemoGame::processPacketReceiveEvent(const PacketReceiveEvent* event)
+{
+   Engine::services().handlePacket(*event);
+}
+
+void DemoGame::processMouseMoveEvent(const MouseMoveEvent* event)
+{
+   if (Engine::services().canvasExists())
+      Engine::services().canvasProcessMouseMove(*event);
+}
+
+void DemoGame::processInputEvent(const InputEvent* event)
+{
+   EngineServices& s = Engine::services();
+   if (!s.isInputEnabled())
+      return;
+   if (s.handleGlobalInput(*event))
+      return;
+   SimSet* active = Sim::getActiveActionMapSet();
+   if (!active || active->size() < 2 || s.isTopActionMapFrozen())
+      return;
+   if (s.canvasExists() && s.canvasProcessInput(*event))
+      return;
+   s.handleActionMapInput(*event);
+}
+
+void DemoGame::processQuitEvent()
+{
+   setRunning(false);
+}
+
+void DemoGame::processConsoleEvent(const ConsoleEvent* event)
+{
+   const char* argv[] = {"eval", event->data};
+   Sim::postEvent(Sim::getRootGroup(), new SimConsoleEvent(2, argv, false), Sim::getCurrentTime());
+}
+
+void DemoGame::processScriptCallEvent(const ScriptCallEvent* event)
+{
+   // Evaluated as it stands, never used as a format.
+   Con::evaluate(event->data);
+}
+
+void DemoGame::processTimeEvent(const TimeEvent* event)
+{
+   EngineServices& s = Engine::services();
+   const std::uint32_t elapsed = FrameTiming::clampElapsed(event->elapsedTime);
+   const std::uint32_t delta = FrameTiming::computeDelta(elapsed, mTimeScale, mTimeAdvance);
+
+   Platform::advanceGameTime(elapsed);
+   s.advanceToonColours(float(delta) / 1000.0f);
+   advanceServerObjects(delta);
+   s.flushConnectionsToClients();
+   if (!areProcessListsPaused() || isSimTimeKeptWhilePaused())
+      Sim::advanceTime(delta);
+   advanceClientObjects(delta);
+   s.flushConnectionsToServer();
+
+   if (s.canvasExists()) {
+      const bool preRenderOnly = FrameTiming::isPreRenderOnly(mFrameCount, mFrameSkip);
+      ++smRenderFrameCount;
+      s.canvasRenderFrame(preRenderOnly, true);
+      ++mFrameCount;
+   }
+   s.checkConnectTimeouts();
+   fpsUpdate();
+   Con::setFloatVariable("Sim::Time", float(Platform::getGameTimeMs()) / 1000.0f);
+}
+
+bool DemoGame::advanceServerObjects(std::uint32_t deltaMs)
+{
+   if (areProcessListsPaused())
+      return false;
+   Engine::services().stepPhysicsWorld(float(deltaMs) / 1000.0f);
+   return serverProcessList.advanceServerTime(deltaMs);
+}
+
+bool DemoGame::advanceClientObjects(std::uint32_t deltaMs)
+{
+   Engine::services().advanceShapeViewer(deltaMs);
+   ITickable::advanceTime(deltaMs);
+   const bool ticked = ghostProcessList.advanceClientTime(deltaMs);
+   Engine::services().updateLagIcon();
+   gFMODEventManager.update();
+   return ticked;
+}
+
+void DemoGame::fpsUpdate()
+{
+   if (mFps.update(Platform::getRealTimeMs(), Platform::getGameTimeMs())) {
+      Con::setVariable("fps::real", mFps.realText());
+      Con::setVariable("fps::virtual", mFps.virtualText());
+   }
+}

@@ -1,0 +1,64 @@
+#include "game/engineSeams.h"
+
+namespace {
+
+EngineServices makeDefaults()
+{
+   EngineServices s;
+   s.netInit = [] { return true; };
+   s.netProcess = s.netShutdown = [] {};
+   s.handlePacket = [](const PacketReceiveEvent&) {};
+   s.flushConnectionsToClients = s.flushConnectionsToServer = s.checkConnectTimeouts = [] {};
+   s.updateLagIcon = s.createNetStringTable = s.destroyNetStringTable = [] {};
+
+   s.createTextureManager = s.destroyTextureManager = s.zombifyTextures = s.resurrectTextures = [] {};
+   s.gfxInit = s.initShapeRenderStatics = s.freeShapeStaticTexture = [] {};
+   s.advanceToonColours = [](float) {};
+   s.setShapeTexturePath = [](const char*) {};
+   s.runDeviceKillCallbacks = s.runDeviceResurrectCallbacks = [] {};
+   s.createSceneGraphs = s.destroySceneGraphs = [] {};
+   s.createDetailManager = s.destroyDetailManager = s.createMaterialPropertyMap = [] {};
+   s.findInServerContainer = [](std::uint32_t, const Box3F&, std::vector<std::uint32_t>&) {};
+
+   s.initFileAccessLog = s.initPlaytestLog = s.initPhysicsWorld = [] {};
+   s.stepPhysicsWorld = [](float) {};
+   s.initShapeViewer = [] {};
+   s.advanceShapeViewer = [](std::uint32_t) {};
+   s.registerMoveVariables = s.createPathManager = s.destroyPathManager = [] {};
+   s.clearPaths = s.clearCameraEffects = [] {};
+
+   s.canvasExists = [] { return false; };
+   s.canvasRenderFrame = [](bool, bool) {};
+   s.canvasProcessInput = [](const InputEvent&) { return false; };
+   s.canvasProcessMouseMove = [](const MouseMoveEvent&) {};
+   s.canvasRepaint = [] {};
+
+   s.createInputManager = s.destroyInputManager = s.postInputEvents = [] {};
+   s.isInputEnabled = [] { return false; };
+   s.lockMouse = [](bool) {};
+   s.createGlobalActionMap = [] {};
+   s.handleGlobalInput = [](const InputEvent&) { return false; };
+   s.isTopActionMapFrozen = [] { return false; };
+   s.handleActionMapInput = [](const InputEvent&) { return false; };
+
+   s.resetVideo = s.shutdownVideo = s.endLoadingScreen = [] {};
+   return s;
+}
+
+} // namespace
+
+namespace Engine {
+
+EngineServices& services()
+{
+   static EngineServices s = makeDefaults();
+   return s;
+}
+
+void resetServices()
+{
+   services() = makeDefaults();
+}
+
+} // namespace Engine
+

@@ -1,0 +1,57 @@
+#include "game/frameTiming.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace FrameTiming {
+
+std::uint32_t clampElapsed(std::uint32_t elapsedMs)
+{
+   return std::min(elapsedMs, kMaxElapsedMs);
+}
+
+std::uint32_t computeDelta(std::uint32_t clampedElapsedMs, float timeScale, std::int32_t timeAdvance)
+{
+   if (timeAdvance > 0)
+      return std::min(std::uint32_t(timeAdvance), kMaxDeltaMs);
+   double scale = double(timeScale);
+   if (!(scale > 0.0)) // negative and NaN alike
+      scale = 0.0;
+   const double scaled = std::trunc(double(clampedElapsedMs) * scale);
+   const std::uint32_t delta = scaled >= double(kMaxDeltaMs) ? kMaxDeltaMs : std::uint32_t(scaled);
+   return delta == 0 ? 1 : delta;
+}
+
+bool isPreRenderOnly(std::uint32_t frameCount, std::int32_t frameSkip)
+{
+   return frameSkip > 0 && frameCount % std::uint32_t(frameSkip) != 0;
+}
+
+} // namespace FrameTiming
+
+bool FpsCounter::update(std::uint32_t realMs, std::uint32_t gameMs)
+{
+   const float real = float(realMs) / 1000.0f;
+   const float game = float(gameMs) / 1000.0f;
+   if (!mInitialised) {
+      mInitialised = true;
+      mPrevReal = mPrevGame = mSmoothReal = mSmoothGame = mFrames = 0.0f;
+      mMark = real + 0.25f;
+   }
+   mFrames += 1.0f;
+   if (mFrames > 1.0f) {
+      mSmoothReal = (real - mPrevReal) * 0.07f + mSmoothReal * 0.93f;
+      mSmoothGame = (game - mPrevGame) * 0.07f + mSmoothGame * 0.93f;
+   }
+   mPrevReal = real;
+   mPrevGame = game;
+   if (real - mMark > 0.5f) {
+      // A clock that stood still gives a rate of 0 rather than infinity.
+      std::snprintf(mRealText, sizeof mRealText, "%4.1f", mSmoothReal > 0.0f ? 1.0f / mSmoothReal : 0.0f);
+      std::snprintf(mVirtualText, sizeof mVirtualText, "%4.1f", mSmoothGame > 0.0f ? 1.0f / mSmoothGame : 0.0f);
+      mMark = real + 0.25f;
+      return true;
+   }
+   return false;
+}

@@ -1,0 +1,40 @@
+// Script functions of the game object: mouse grab, the (absent) network port, the shape
+// texture folder, the device context cycle and the two clocks.
+#include "console/console.h"
+#include "console/simBase.h"
+#include "game/engineSeams.h"
+#include "game/gameInterface.h"
+#include "platformSDL/platform.h"
+
+ConsoleFunction(lockMouse, void, 2, 2, "lockMouse(flag) - grabs or releases the mouse.")
+{
+   Engine::services().lockMouse(Con::readBool(argv[1]));
+}
+
+ConsoleFunction(setNetPort, bool, 2, 2, "setNetPort(port) - always true: there is no real network.")
+{
+   return true;
+}
+
+ConsoleFunction(setShapeTexturePath, void, 2, 2, "setShapeTexturePath(folder) - where shape textures load from.")
+{
+   Engine::services().setShapeTexturePath(argv[1]);
+}
+
+ConsoleFunction(doContextCycle, void, 1, 1, "doContextCycle() - drops and rebuilds the device's textures.")
+{
+   if (Game) {
+      Game->textureKill();
+      Game->textureResurrect();
+   }
+}
+
+ConsoleFunction(getSimTime, std::int32_t, 1, 1, "getSimTime() - simulation time in ms.")
+{
+   return std::int32_t(Sim::getCurrentTime());
+}
+
+ConsoleFunction(getRealTime, std::int32_t, 1, 1, "getRealTime() - real time in ms since start.")
+{
+   return std::int32_t(Platform::getRealTimeMs());
+}

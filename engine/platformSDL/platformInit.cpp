@@ -1,0 +1,71 @@
+#include "platformSDL/platformInit.h"
+
+#include "console/console.h"
+#include "game/engineSeams.h"
+#include "game/gameEvent.h"
+#include "game/gameInterface.h"
+#include "platformSDL/platformServices.h"
+
+#include <SDL/SDL.h>
+
+#include <cstdlib>
+
+namespace {
+
+void startSdlPart(std::uint32_t flag, const char* name)
+{
+   if (SDL_InitSubSystem(flag) != 0)
+      Con::printError("Platform::init - SDL %s could not start: %s", name, SDL_GetError());
+}
+
+} // namespace
+
+namespace Platform {
+
+void init()
+{
+   Con::printMessage("Platform Init:");
+   // A name with no value sets nothing; the centring request does the work.
+   unsetenv("SDL_VIDEO_WINDOW_POS");
+   setenv("SDL_VIDEO_CENTERED", "1", 1);
+
+   if (!SDL_WasInit(SDL_INIT_TIMER))
+      startSdlPart(SDL_INIT_TIMER, "timer");
+   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      Con::printError("Platform::init - SDL video could not start (%s); running without a display.", SDL_GetError());
+      setenv("SDL_VIDEODRIVER", "dummy", 1);
+      startSdlPart(SDL_INIT_VIDEO, "video");
+   }
+   if (!SDL_WasInit(SDL_INIT_JOYSTICK))
+      startSdlPart(SDL_INIT_JOYSTICK, "joystick");
+
+   Con::setVariable("$platform", "windows");
+   Con::setBoolVariable("$isConsolePlatform", false);
+   Engine::services().createInputManager();
+   Engine::services().resetVideo();
+   Con::printMessage(" ");
+}
+
+void processEvents()
+{
+   if (!SDL_WasInit(SDL_INIT_VIDEO))
+      return;
+   SDL_PumpEvents();
+   Engine::services().postInputEvents();
+   SDL_Event event;
+   while (SDL_PollEvent(&event) > 0) {
+      if (event.type == SDL_QUIT && Game)
+         Game->postEvent(QuitEvent());
+   }
+   processClipboardEvents();
+}
+
+void shutdown()
+{
+   Engine::services().shutdownVideo();
+   Engine::services().destroyInputManager();
+   Engine::services().endLoadingScreen();
+   SDL_Quit();
+}
+
+} // namespace Platform

@@ -1,0 +1,18 @@
+#pragma once
+// The platform's start-up, per-pass event pump and shutdown. init starts SDL (timer, video,
+// joystick), publishes $platform and $isConsolePlatform, makes and starts the input manager
+// and resets the video layer; no window appears until the entry script asks for one.
+//
+// Main thread only. init never fails the program: a part of SDL that will not start prints a
+// console error, and when the video part cannot reach a display SDL's headless driver stands
+// in, so that the event queue (and with it quit) still works.
+
+namespace Platform {
+// Prints "Platform Init:", starts SDL and the input manager, prints " ".
+void init();
+// Pumps SDL: the input manager posts its device events, an SDL quit request posts a quit
+// event to the game object, everything else is dropped.
+void processEvents();
+// Video layer, input manager and loading screen down, then SDL quits.
+void shutdown();
+} // namespace Platform

@@ -1,0 +1,43 @@
+#pragma once
+// Runs the real program headless on a script of the test's own: makes a temporary working
+// folder, compiles the script into "main.cs.dso" there with the game's compiler, starts
+// build/mirewatch with "-nouserdir" (so console.log lands in that folder), waits at most the
+// time-out and hands back the exit code, console.log and the program's stderr. A run that
+// does not end in time is killed and reported as timedOut.
+//
+// The program finds no display (SDL's headless driver) and its dialogs print to stderr
+// instead of waiting. The folder is removed when the ProgramRun goes.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct ProgramRun {
+   int exitCode = -1; // the program's exit code; -1 when it died of a signal or timed out
+   int signal = 0;    // the signal that ended it, 0 when none
+   bool timedOut = false;
+   std::string consoleLog; // console.log of the run ("" when none was written)
+   std::string errorText;  // stderr
+   std::filesystem::path folder;
+
+   ProgramRun() = default;
+   ProgramRun(ProgramRun&&) = default;
+   ProgramRun& operator=(ProgramRun&&) = default;
+   ~ProgramRun();
+
+   // True when console.log holds line (as a whole line, time stamps aside).
+   bool hasLine(const std::string& line) const;
+   // Position of the first line that contains text, or npos.
+   std::size_t find(const std::string& text) const { return consoleLog.find(text); }
+};
+
+struct ProgramOptions {
+   std::string script;            // the entry script's text; empty: no main.cs.dso at all
+   std::string entryBytes;        // when set: written as main.cs.dso as it is (script unused)
+   std::vector<std::string> args; // after "-nouserdir"
+   double timeoutSeconds = 30.0;
+   std::string programPath; // empty: MW_BINARY_DIR/mirewatch
+};
+
+// Runs the program as described above. A script that does not compile fails the test.
+ProgramRun runProgram(const ProgramOptions& options);
