@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/consoleNamespace.h"
 #include "console/simBase.h"
+#include "console/script/scriptValue.h"
 #include "console/simFieldDictionary.h"
 #include "console/stringEscape.h"
 
@@ -58,6 +59,31 @@ const char* SimObject::readField(StringTableEntry name, const char* arrayIndex)
       return "";
    const char* value = mFieldDictionary->getValue(dynamicName(name, arrayIndex));
    return value ? value : "";
+}
+
+const DynamicFieldDictionary::Entry* SimObject::findDynamicField(StringTableEntry name) const
+{
+   if (!name || !mFieldDictionary || !isModDynamicFields() || findField(name))
+      return nullptr;
+   return mFieldDictionary->find(name);
+}
+
+void SimObject::writeFieldNumber(StringTableEntry name, const char* arrayIndex, double number)
+{
+   if (!name)
+      return;
+   if (findField(name)) {
+      char text[32];
+      Script::formatNumber(number, text);
+      writeField(name, arrayIndex, text);
+      return;
+   }
+   if (!isModDynamicFields())
+      return;
+   if (!mFieldDictionary)
+      mFieldDictionary = new DynamicFieldDictionary;
+   mFieldDictionary->setNumber(dynamicName(name, arrayIndex), number);
+   onDynamicModified(name);
 }
 
 void SimObject::writeField(StringTableEntry name, const char* arrayIndex, const char* value)
@@ -145,7 +171,7 @@ void SimObject::dump()
    Con::printMessage("Tagged Fields:");
    if (mFieldDictionary)
       for (const DynamicFieldDictionary::Entry* e : mFieldDictionary->entries())
-         Con::printMessage("  %s = \"%s\"", e->slotName, Con::expandEscape(e->value).c_str());
+         Con::printMessage("  %s = \"%s\"", e->slotName, Con::expandEscape(e->text()).c_str());
    Con::printMessage("Methods:");
    if (mNamespace) {
       std::vector<Namespace::Entry*> entries;

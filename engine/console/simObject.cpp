@@ -52,6 +52,7 @@ void SimObject::assignName(const char* name)
    if (mRegistered)
       Sim::detail::nameDictionary()->remove(this);
    mName = newName;
+   Sim::detail::noteLookupChange();
    if (mGroup)
       mGroup->mNameDictionary.insert(this);
    if (mRegistered)

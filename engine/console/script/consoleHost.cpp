@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,11 @@ ObjectRef ConsoleHost::findObject(const Value& key)
    return ObjectRef{Sim::findObjectByPath(text)};
 }
 
+std::uint64_t ConsoleHost::objectGeneration() const
+{
+   return Sim::lookupGeneration();
+}
+
 std::uint32_t ConsoleHost::objectId(ObjectRef obj)
 {
    return obj ? simObject(obj)->getId() : 0;
@@ -246,13 +252,23 @@ std::uint32_t ConsoleHost::objectId(ObjectRef obj)
 
 Value ConsoleHost::getField(ObjectRef obj, Name field, std::string_view index)
 {
+   SimObject* o = simObject(obj);
+   if (index.empty()) {
+      // Dynamic fields without an index are the common case: no text copies on the way.
+      if (const DynamicFieldDictionary::Entry* e = o->findDynamicField(field))
+         return e->hasNumber ? Value(e->number) : Value(std::string_view(e->text()));
+   }
    const IndexText idx(index);
-   return textValue(simObject(obj)->readField(field, idx.get()));
+   return textValue(o->readField(field, idx.get()));
 }
 
 void ConsoleHost::setField(ObjectRef obj, Name field, std::string_view index, const Value& value)
 {
    const IndexText idx(index);
+   if (value.isNumber()) {
+      simObject(obj)->writeFieldNumber(field, idx.get(), value.toNumber());
+      return;
+   }
    char buf[32];
    simObject(obj)->writeField(field, idx.get(), cText(value, buf));
 }

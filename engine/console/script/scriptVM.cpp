@@ -49,7 +49,8 @@ void concatInto(Value& a, const Value& b, char sep)
 
 ScriptVM::ScriptVM(ScriptHost& host)
    : mHost(host), mStack(new Value[kStackValues]), mStackEnd(mStack.get() + kStackValues), mSp(mStack.get()),
-     mBudgetLeft(INT64_MAX), mConFile(intern("Con::File")), mConRoot(intern("Con::Root"))
+     mObjectSlots(new ObjectSlot[kObjectSlots]), mBudgetLeft(INT64_MAX), mConFile(intern("Con::File")),
+     mConRoot(intern("Con::Root"))
 {
    mFrames.reserve(kMaxFrames + 1);
 }
@@ -312,6 +313,49 @@ Value ScriptVM::callMethod(ObjectRef obj, Name name, int argc, const Value* argv
    if (c.script)
       return callScript(*c.script, argc + 1, full.data(), obj);
    return callNative(c.native, name, obj, argc + 1, full.data(), true);
+}
+
+ObjectRef ScriptVM::findObject(const Value& key)
+{
+   const std::uint64_t gen = mHost.objectGeneration();
+   if (gen == 0)
+      return mHost.findObject(key);
+   // The same value as last time (a number, or the very same shared text) skips the hashing.
+   ObjectSlot& last = mObjectSlots[mLastObjectSlot];
+   if (last.generation == gen && last.key.kind() == key.kind() &&
+       (key.isNumber() ? last.key.toNumber() == key.toNumber() : (key.rep() && last.key.rep() == key.rep())))
+      return last.obj;
+   std::uint64_t h;
+   if (key.isNumber()) {
+      const double d = key.toNumber();
+      std::memcpy(&h, &d, sizeof h);
+      h ^= h >> 32;
+   } else {
+      // Long texts name no object worth remembering, and stay unshared.
+      const StrRep* r = key.rep();
+      if (!r || r->len > 64)
+         return mHost.findObject(key);
+      h = 1469598103934665603ull;
+      for (std::uint32_t i = 0; i < r->len; ++i)
+         h = (h ^ std::uint8_t(r->data[i])) * 1099511628211ull;
+   }
+   const std::size_t at = std::size_t((h * 0x9E3779B97F4A7C15ull) >> 58);
+   ObjectSlot& slot = mObjectSlots[at];
+   mLastObjectSlot = at;
+   if (slot.generation == gen && slot.key.kind() == key.kind()) {
+      if (key.isNumber() ? slot.key.toNumber() == key.toNumber()
+                         : (slot.key.rep() == key.rep() ||
+                            (slot.key.rep()->len == key.rep()->len &&
+                             std::memcmp(slot.key.rep()->data, key.rep()->data, key.rep()->len) == 0)))
+         return slot.obj;
+   }
+   const ObjectRef obj = mHost.findObject(key);
+   if (mHost.objectGeneration() == gen) {
+      slot.generation = gen;
+      slot.key = key;
+      slot.obj = obj;
+   }
+   return obj;
 }
 
 bool ScriptVM::budgetSpent(const Frame& f, std::uint32_t ip)
@@ -648,7 +692,7 @@ Value ScriptVM::run(std::size_t stopDepth)
             if (!callee)
                error(*f, std::uint32_t(ip - code), "Unable to find parent function of %s", name);
          } else {
-            self = mHost.findObject(args[0]);
+            self = findObject(args[0]);
             if (!self) {
                char buf[32];
                const std::string key(args[0].view(buf));
@@ -709,7 +753,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          SYNC();
          const bool idx = Op(w & 0xff) == Op::GetFieldIdx;
          Value* objv = idx ? sp - 2 : sp - 1;
-         const ObjectRef obj = mHost.findObject(*objv);
+         const ObjectRef obj = findObject(*objv);
          Value r;
          if (obj) {
             char buf[32];
@@ -726,7 +770,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          SYNC();
          const bool idx = Op(w & 0xff) == Op::SetFieldIdx;
          Value* objv = idx ? sp - 3 : sp - 2;
-         const ObjectRef obj = mHost.findObject(*objv);
+         const ObjectRef obj = findObject(*objv);
          if (obj) {
             char buf[32];
             mHost.setField(obj, block->name(a), idx ? sp[-2].view(buf) : std::string_view(), sp[-1]);

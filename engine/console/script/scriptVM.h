@@ -76,7 +76,17 @@ private:
       bool member;
    };
 
+   // An object lookup remembered while the host's object generation stays the same.
+   struct ObjectSlot {
+      std::uint64_t generation = 0;
+      Value key;
+      ObjectRef obj;
+   };
+   static constexpr std::size_t kObjectSlots = 64;
+
    Value run(std::size_t stopDepth);
+   // The host's findObject, answered from the remembered lookups when it can be.
+   ObjectRef findObject(const Value& key);
    bool pushFrame(const ScriptFunctionDef* fn, CodeBlock& block, const CodeBlock::Region* region, Value* base,
                   int argc, ObjectRef self);
    void popFrame(Value result, Value*& sp);
@@ -94,6 +104,8 @@ private:
    Value* mSp;
    std::vector<Frame> mFrames;
    std::vector<Building> mBuilding;
+   std::unique_ptr<ObjectSlot[]> mObjectSlots;
+   std::size_t mLastObjectSlot = 0;
    int mNesting = 0;
    bool mTrace = false;
    bool mNoCalls = false;
