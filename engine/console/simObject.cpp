@@ -7,6 +7,7 @@
 #include "platformSDL/platformAssert.h"
 
 #include <algorithm>
+#include <charconv>
 #include <strings.h>
 #include <cstdio>
 #include <cstring>
@@ -39,7 +40,7 @@ void SimObject::initPersistFields()
 
 void SimObject::updateIdString()
 {
-   std::snprintf(mIdString, sizeof mIdString, "%u", mId);
+   *std::to_chars(mIdString, mIdString + sizeof mIdString - 1, mId).ptr = '\0';
 }
 
 // --- identity -------------------------------------------------------------------------------

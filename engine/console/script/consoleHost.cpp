@@ -273,21 +273,40 @@ void ConsoleHost::setField(ObjectRef obj, Name field, std::string_view index, co
    simObject(obj)->writeField(field, idx.get(), cText(value, buf));
 }
 
+AbstractClassRep* ConsoleHost::classNamed(Name name)
+{
+   if (auto it = mClasses.find(name); it != mClasses.end())
+      return it->second;
+   AbstractClassRep* rep = AbstractClassRep::findClassRep(name);
+   if (rep)
+      mClasses.emplace(name, rep);
+   return rep;
+}
+
+bool ConsoleHost::takePending(SimObject* obj)
+{
+   const auto it = std::find(mPending.rbegin(), mPending.rend(), obj);
+   if (it == mPending.rend())
+      return false;
+   mPending.erase(std::next(it).base());
+   return true;
+}
+
 ObjectRef ConsoleHost::createObject(const ObjectDesc& d)
 {
    const std::string name(d.name);
    if (!Sim::isInitialized()) {
-      Con::printTypedError(Con::Script, "%s: Unable to create %s %s: the simulation is not running.", d.fileLine,
+      Con::printTypedError(Con::Script, "%s: Unable to create %s %s: the simulation is not running.", d.fileLine(),
                            d.className, name.c_str());
       return {};
    }
-   AbstractClassRep* rep = AbstractClassRep::findClassRep(d.className);
+   AbstractClassRep* rep = classNamed(d.className);
    // A data block declared again under its name is redefined in place.
    if (d.isDatablock && !name.empty()) {
       if (SimObject* existing = Sim::findObjectByName(StringTable::find(name.c_str()))) {
          if (existing->getClassRep() != rep || !dynamic_cast<SimDataBlock*>(existing)) {
             Con::printTypedError(Con::Script, "%s: Cannot re-declare data block %s with a different class.",
-                                 d.fileLine, name.c_str());
+                                 d.fileLine(), name.c_str());
             return {};
          }
          return ObjectRef{existing};
@@ -295,18 +314,18 @@ ObjectRef ConsoleHost::createObject(const ObjectDesc& d)
    }
    ConsoleObject* made = rep ? rep->create() : nullptr;
    if (!made) {
-      Con::printTypedError(Con::Script, "%s: Unable to instantiate non-conobject class %s.", d.fileLine, d.className);
+      Con::printTypedError(Con::Script, "%s: Unable to instantiate non-conobject class %s.", d.fileLine(), d.className);
       return {};
    }
    SimObject* obj = dynamic_cast<SimObject*>(made);
    if (!obj) {
       delete made;
-      Con::printTypedError(Con::Script, "%s: Unable to instantiate non-SimObject class %s.", d.fileLine, d.className);
+      Con::printTypedError(Con::Script, "%s: Unable to instantiate non-SimObject class %s.", d.fileLine(), d.className);
       return {};
    }
    if (d.isDatablock && !dynamic_cast<SimDataBlock*>(obj)) {
       delete obj;
-      Con::printTypedError(Con::Script, "%s: %s is not a data block class.", d.fileLine, d.className);
+      Con::printTypedError(Con::Script, "%s: %s is not a data block class.", d.fileLine(), d.className);
       return {};
    }
    if (!d.copySource.empty()) {
@@ -314,7 +333,7 @@ ObjectRef ConsoleHost::createObject(const ObjectDesc& d)
       if (SimObject* from = Sim::findObjectByPath(source.c_str()))
          obj->copyFieldsFrom(from);
       else
-         Con::printTypedError(Con::Script, "%s: Unable to find copy object %s.", d.fileLine, source.c_str());
+         Con::printTypedError(Con::Script, "%s: Unable to find copy object %s.", d.fileLine(), source.c_str());
    }
    std::vector<std::string> texts;
    std::vector<const char*> args;
@@ -325,19 +344,19 @@ ObjectRef ConsoleHost::createObject(const ObjectDesc& d)
       args.push_back(t.c_str());
    if (!obj->processArguments(d.argc, args.data())) {
       delete obj;
-      Con::printTypedError(Con::Script, "%s: Unable to set parameters for %s %s.", d.fileLine, d.className,
+      Con::printTypedError(Con::Script, "%s: Unable to set parameters for %s %s.", d.fileLine(), d.className,
                            name.c_str());
       return {};
    }
    obj->assignName(name.c_str());
-   mPending.insert(obj);
+   mPending.push_back(obj);
    return ObjectRef{obj};
 }
 
 bool ConsoleHost::registerObject(ObjectRef ref, ObjectRef parent, bool isDatablock)
 {
    SimObject* obj = simObject(ref);
-   if (mPending.erase(obj) == 0)
+   if (!takePending(obj))
       return obj != nullptr; // a redefined data block: already registered
    const char* shownName = obj->getName() ? obj->getName() : "(unnamed)";
    SimDataBlock* block = isDatablock ? dynamic_cast<SimDataBlock*>(obj) : nullptr;
@@ -374,7 +393,7 @@ bool ConsoleHost::registerObject(ObjectRef ref, ObjectRef parent, bool isDatablo
 void ConsoleHost::destroyObject(ObjectRef ref)
 {
    SimObject* obj = simObject(ref);
-   if (mPending.erase(obj))
+   if (takePending(obj))
       delete obj;
 }
 

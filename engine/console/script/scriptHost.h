@@ -69,7 +69,10 @@ struct ObjectDesc {
    bool isDatablock = false;
    int argc = 0; // extra creation arguments after the name
    const Value* argv = nullptr;
-   const char* fileLine = ""; // "file (line)" of the block, for the host's messages
+   const CodeBlock* block = nullptr; // where the block is, for the host's messages
+   std::uint32_t ip = 0;
+   // "file (line)" of the block ("" without one); valid until the next call.
+   const char* fileLine() const;
 };
 
 class ScriptHost {

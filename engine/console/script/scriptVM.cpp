@@ -47,6 +47,11 @@ void concatInto(Value& a, const Value& b, char sep)
 
 } // namespace
 
+const char* ObjectDesc::fileLine() const
+{
+   return block ? block->getFileLine(ip) : "";
+}
+
 ScriptVM::ScriptVM(ScriptHost& host)
    : mHost(host), mStack(new Value[kStackValues]), mStackEnd(mStack.get() + kStackValues), mSp(mStack.get()),
      mObjectSlots(new ObjectSlot[kObjectSlots]), mBudgetLeft(INT64_MAX), mConFile(intern("Con::File")),
@@ -174,7 +179,7 @@ void ScriptVM::setLocalVariable(std::string_view name, const Value& v)
       *dynamicLocal(mFrames.back(), intern(name)) = v;
 }
 
-Value ScriptVM::callNative(const void* native, Name name, ObjectRef self, int argc, const Value* argv, bool isMethod)
+Value ScriptVM::callNative(const void* native, const Value& nameText, ObjectRef self, int argc, const Value* argv)
 {
    // argv[0] is the name; a method's argv[1] is the object id (already in argv[0] of the input).
    Value small[16];
@@ -185,10 +190,9 @@ Value ScriptVM::callNative(const void* native, Name name, ObjectRef self, int ar
       big.resize(std::size_t(total));
       out = big.data();
    }
-   out[0] = Value::adopt(StrRep::make(name));
+   out[0] = nameText;
    for (int i = 0; i < argc; ++i)
       out[i + 1] = argv[i];
-   (void)isMethod;
    return mHost.callNative(native, self, total, out);
 }
 
@@ -292,7 +296,7 @@ Value ScriptVM::callFunction(Name nameSpace, Name name, int argc, const Value* a
    if (c.script)
       return callScript(*c.script, argc, argv);
    if (c.native)
-      return callNative(c.native, name, {}, argc, argv, false);
+      return callNative(c.native, Value(std::string_view(name)), {}, argc, argv);
    std::string line = std::string(nameSpace ? nameSpace : "") + (nameSpace ? "::" : "") + name + ": Unknown command.";
    mHost.printWarning(line.c_str());
    return Value();
@@ -312,7 +316,7 @@ Value ScriptVM::callMethod(ObjectRef obj, Name name, int argc, const Value* argv
       full[std::size_t(i) + 1] = argv[i];
    if (c.script)
       return callScript(*c.script, argc + 1, full.data(), obj);
-   return callNative(c.native, name, obj, argc + 1, full.data(), true);
+   return callNative(c.native, Value(std::string_view(name)), obj, argc + 1, full.data());
 }
 
 ObjectRef ScriptVM::findObject(const Value& key)
@@ -346,8 +350,10 @@ ObjectRef ScriptVM::findObject(const Value& key)
       if (key.isNumber() ? slot.key.toNumber() == key.toNumber()
                          : (slot.key.rep() == key.rep() ||
                             (slot.key.rep()->len == key.rep()->len &&
-                             std::memcmp(slot.key.rep()->data, key.rep()->data, key.rep()->len) == 0)))
+                             std::memcmp(slot.key.rep()->data, key.rep()->data, key.rep()->len) == 0))) {
+         slot.key = key; // the same text again is then found without comparing
          return slot.obj;
+      }
    }
    const ObjectRef obj = mHost.findObject(key);
    if (mHost.objectGeneration() == gen) {
@@ -739,7 +745,10 @@ Value ScriptVM::run(std::size_t stopDepth)
             sp = locals + fn.numSlots; // extra arguments were cleared by pushFrame
             break;
          }
-         Value r = callNative(callee.native, name, self, argc, args, op == Op::CallMethod);
+         CodeBlock::SiteCache& sc = block->siteCache(a);
+         if (sc.nameText.isEmptyText())
+            sc.nameText = Value(std::string_view(name));
+         Value r = callNative(callee.native, sc.nameText, self, argc, args);
          for (Value* v = args; v < sp; ++v)
             v->clear();
          sp = args;
@@ -832,7 +841,8 @@ Value ScriptVM::run(std::size_t stopDepth)
          d.isDatablock = (a & 1) != 0;
          d.argc = argc;
          d.argv = items + 3;
-         d.fileLine = block->getFileLine(std::uint32_t(ip - code));
+         d.block = block;
+         d.ip = std::uint32_t(ip - code);
          ObjectRef obj;
          if (cls.empty())
             error(*f, std::uint32_t(ip - code), "object block without a class name");
