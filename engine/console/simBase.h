@@ -190,6 +190,8 @@ private:
    bool removeNotify(NotifyKind kind, void* target);
    void runDeletionNotifications();
    void releaseSmartFields();
+   // findField, remembering the last name asked for.
+   const AbstractClassRep::Field* fieldNamed(StringTableEntry name) const;
    void updateIdString();
 
    StringTableEntry mName = nullptr;
@@ -202,6 +204,8 @@ private:
    SimObjectId mId = 0;
    Namespace* mNamespace = nullptr;
    DynamicFieldDictionary* mFieldDictionary = nullptr;
+   mutable StringTableEntry mLastFieldName = nullptr;
+   mutable const AbstractClassRep::Field* mLastField = nullptr;
    bool mCanSaveDynamicFields = true;
    bool mRegistered = false;
    std::uint32_t mPendingEvents = 0; // queued events for this object (under the queue mutex)
@@ -490,6 +494,11 @@ extern std::uint64_t gLookupGeneration;
 inline std::uint64_t lookupGeneration()
 {
    return detail::gLookupGeneration;
+}
+// Where lookupGeneration is kept, for callers that check it often.
+inline const std::uint64_t* lookupGenerationCounter()
+{
+   return &detail::gLookupGeneration;
 }
 
 } // namespace Sim

@@ -40,10 +40,12 @@ const std::string& DynamicFieldDictionary::Entry::text() const
 
 DynamicFieldDictionary::Entry* DynamicFieldDictionary::entryFor(StringTableEntry name)
 {
+   if (mLast && mLast->slotName == name)
+      return mLast;
    Entry*& head = mBuckets[slotOf(name)];
    for (Entry* walk = head; walk; walk = walk->next)
       if (walk->slotName == name)
-         return walk;
+         return mLast = walk;
    Entry* e = new Entry;
    e->slotName = name;
    e->next = head;
@@ -54,7 +56,7 @@ DynamicFieldDictionary::Entry* DynamicFieldDictionary::entryFor(StringTableEntry
    head = e;
    ++mCount;
    ++mChangeCount;
-   return head;
+   return mLast = e;
 }
 
 void DynamicFieldDictionary::setValue(StringTableEntry name, const char* value)
@@ -66,6 +68,8 @@ void DynamicFieldDictionary::setValue(StringTableEntry name, const char* value)
          if ((*walk)->slotName == name) {
             Entry* gone = *walk;
             *walk = gone->next;
+            if (gone == mLast)
+               mLast = nullptr;
             delete gone;
             --mCount;
             ++mChangeCount;
@@ -106,9 +110,11 @@ const DynamicFieldDictionary::Entry* DynamicFieldDictionary::find(StringTableEnt
 {
    if (!name)
       return nullptr;
-   for (const Entry* walk = mBuckets[slotOf(name)]; walk; walk = walk->next)
+   if (mLast && mLast->slotName == name)
+      return mLast;
+   for (Entry* walk = mBuckets[slotOf(name)]; walk; walk = walk->next)
       if (walk->slotName == name)
-         return walk;
+         return mLast = walk;
    return nullptr;
 }
 

@@ -65,4 +65,5 @@ private:
    std::uint32_t mCount = 0;
    std::uint32_t mChangeCount = 0;
    std::uint32_t mNextOrder = 0;
+   mutable Entry* mLast = nullptr; // the entry found last: scripts mostly touch one field at a time
 };

@@ -40,7 +40,7 @@ const char* SimObject::readField(StringTableEntry name, const char* arrayIndex)
 {
    if (!name)
       return "";
-   if (const AbstractClassRep::Field* f = findField(name)) {
+   if (const AbstractClassRep::Field* f = fieldNamed(name)) {
       if (!isModStaticFields() || !f->hasStorage())
          return "";
       long index = 0;
@@ -61,9 +61,19 @@ const char* SimObject::readField(StringTableEntry name, const char* arrayIndex)
    return value ? value : "";
 }
 
+const AbstractClassRep::Field* SimObject::fieldNamed(StringTableEntry name) const
+{
+   // An object's class never changes, so the answer for the name asked last stays right.
+   if (name != mLastFieldName) {
+      mLastField = findField(name);
+      mLastFieldName = name;
+   }
+   return mLastField;
+}
+
 const DynamicFieldDictionary::Entry* SimObject::findDynamicField(StringTableEntry name) const
 {
-   if (!name || !mFieldDictionary || !isModDynamicFields() || findField(name))
+   if (!name || !mFieldDictionary || !isModDynamicFields() || fieldNamed(name))
       return nullptr;
    return mFieldDictionary->find(name);
 }
@@ -72,7 +82,7 @@ void SimObject::writeFieldNumber(StringTableEntry name, const char* arrayIndex, 
 {
    if (!name)
       return;
-   if (findField(name)) {
+   if (fieldNamed(name)) {
       char text[32];
       Script::formatNumber(number, text);
       writeField(name, arrayIndex, text);
@@ -92,7 +102,7 @@ void SimObject::writeField(StringTableEntry name, const char* arrayIndex, const 
       return;
    if (!value)
       value = "";
-   if (const AbstractClassRep::Field* f = findField(name)) {
+   if (const AbstractClassRep::Field* f = fieldNamed(name)) {
       if (!isModStaticFields() || !f->hasStorage())
          return;
       const long index = arrayIndex ? parseIndex(arrayIndex) : 0;

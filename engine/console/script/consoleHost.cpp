@@ -240,9 +240,9 @@ ObjectRef ConsoleHost::findObject(const Value& key)
    return ObjectRef{Sim::findObjectByPath(text)};
 }
 
-std::uint64_t ConsoleHost::objectGeneration() const
+const std::uint64_t* ConsoleHost::objectGeneration() const
 {
-   return Sim::lookupGeneration();
+   return Sim::lookupGenerationCounter();
 }
 
 std::uint32_t ConsoleHost::objectId(ObjectRef obj)
@@ -264,6 +264,10 @@ Value ConsoleHost::getField(ObjectRef obj, Name field, std::string_view index)
 
 void ConsoleHost::setField(ObjectRef obj, Name field, std::string_view index, const Value& value)
 {
+   if (value.isNumber() && index.empty()) {
+      simObject(obj)->writeFieldNumber(field, nullptr, value.toNumber());
+      return;
+   }
    const IndexText idx(index);
    if (value.isNumber()) {
       simObject(obj)->writeFieldNumber(field, idx.get(), value.toNumber());

@@ -44,7 +44,7 @@ public:
    void setGlobal(Name name, const Value& value) override;
 
    ObjectRef findObject(const Value& key) override;
-   std::uint64_t objectGeneration() const override;
+   const std::uint64_t* objectGeneration() const override;
    std::uint32_t objectId(ObjectRef obj) override;
    Value getField(ObjectRef obj, Name field, std::string_view index) override;
    void setField(ObjectRef obj, Name field, std::string_view index, const Value& value) override;

@@ -5,7 +5,7 @@
 // implement it with plain maps. The interpreter calls it on the main thread only.
 //
 // Lifetimes: an ObjectRef stays valid for the duration of the call that handed it out, or
-// while objectGeneration() keeps the value it had when the ref was handed out (the
+// while the objectGeneration() counter keeps the value it had when the ref was handed out (the
 // interpreter re-resolves objects at every access unless the generation allows reuse). A Callee stays valid until generation()
 // changes; the host must bump the generation whenever a lookup could answer differently
 // (a function defined or removed, a package activated or deactivated, a namespace linked).
@@ -106,9 +106,10 @@ public:
 
    // Objects by id (a number or its text), by name or by path. Null when none.
    virtual ObjectRef findObject(const Value& key) = 0;
-   // Changes whenever findObject could answer differently (an object made, deleted, renamed
-   // or moved), so the interpreter may reuse an answer while it stays the same. 0: never reuse.
-   virtual std::uint64_t objectGeneration() const { return 0; }
+   // A counter that changes whenever findObject could answer differently (an object made,
+   // deleted, renamed or moved), so the interpreter may reuse an answer while it stays the
+   // same; it must outlive the interpreter. Null: never reuse an answer.
+   virtual const std::uint64_t* objectGeneration() const { return nullptr; }
    virtual std::uint32_t objectId(ObjectRef obj) = 0;
    // Fields; index is the array index text ("" for none). Missing fields read as "".
    virtual Value getField(ObjectRef obj, Name field, std::string_view index) = 0;

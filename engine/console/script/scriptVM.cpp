@@ -55,7 +55,7 @@ const char* ObjectDesc::fileLine() const
 ScriptVM::ScriptVM(ScriptHost& host)
    : mHost(host), mStack(new Value[kStackValues]), mStackEnd(mStack.get() + kStackValues), mSp(mStack.get()),
      mObjectSlots(new ObjectSlot[kObjectSlots]), mBudgetLeft(INT64_MAX), mConFile(intern("Con::File")),
-     mConRoot(intern("Con::Root"))
+     mConRoot(intern("Con::Root")), mObjectGeneration(host.objectGeneration())
 {
    mFrames.reserve(kMaxFrames + 1);
 }
@@ -125,7 +125,11 @@ bool ScriptVM::pushFrame(const ScriptFunctionDef* fn, CodeBlock& block, const Co
    f.slotNames = fn ? fn->slotNames : block.topSlotNames();
    f.self = self;
    f.buildBase = mBuilding.size();
-   block.incRefCount();
+   // A call within the same block needs no reference of its own: the caller's frame keeps
+   // the block alive for longer than this frame lives.
+   f.holdsBlock = mFrames.size() < 2 || mFrames[mFrames.size() - 2].block != &block;
+   if (f.holdsBlock)
+      block.incRefCount();
    return true;
 }
 
@@ -141,9 +145,11 @@ void ScriptVM::popFrame(Value result, Value*& sp)
       mBuilding.pop_back();
    }
    CodeBlock* block = f.block;
+   const bool holdsBlock = f.holdsBlock;
    mFrames.pop_back();
    *sp++ = std::move(result);
-   block->decRefCount();
+   if (holdsBlock)
+      block->decRefCount();
 }
 
 void ScriptVM::abortRun(std::size_t stopDepth)
@@ -319,16 +325,11 @@ Value ScriptVM::callMethod(ObjectRef obj, Name name, int argc, const Value* argv
    return callNative(c.native, Value(std::string_view(name)), obj, argc + 1, full.data());
 }
 
-ObjectRef ScriptVM::findObject(const Value& key)
+ObjectRef ScriptVM::findObjectSlow(const Value& key)
 {
-   const std::uint64_t gen = mHost.objectGeneration();
-   if (gen == 0)
+   if (!mObjectGeneration)
       return mHost.findObject(key);
-   // The same value as last time (a number, or the very same shared text) skips the hashing.
-   ObjectSlot& last = mObjectSlots[mLastObjectSlot];
-   if (last.generation == gen && last.key.kind() == key.kind() &&
-       (key.isNumber() ? last.key.toNumber() == key.toNumber() : (key.rep() && last.key.rep() == key.rep())))
-      return last.obj;
+   const std::uint64_t gen = *mObjectGeneration;
    std::uint64_t h;
    if (key.isNumber()) {
       const double d = key.toNumber();
@@ -356,7 +357,7 @@ ObjectRef ScriptVM::findObject(const Value& key)
       }
    }
    const ObjectRef obj = mHost.findObject(key);
-   if (mHost.objectGeneration() == gen) {
+   if (*mObjectGeneration == gen) {
       slot.generation = gen;
       slot.key = key;
       slot.obj = obj;

@@ -68,6 +68,7 @@ private:
       ObjectRef self;
       std::unique_ptr<std::unordered_map<Name, Value>> dyn;
       std::size_t buildBase;
+      bool holdsBlock; // false when the frame below runs the same block and keeps it alive
    };
    struct Building {
       ObjectRef obj;
@@ -86,7 +87,16 @@ private:
 
    Value run(std::size_t stopDepth);
    // The host's findObject, answered from the remembered lookups when it can be.
-   ObjectRef findObject(const Value& key);
+   ObjectRef findObject(const Value& key)
+   {
+      // The same value as last time (a number, or the very same shared text) skips the hashing.
+      const ObjectSlot& last = mObjectSlots[mLastObjectSlot];
+      if (mObjectGeneration && last.generation == *mObjectGeneration && last.key.kind() == key.kind() &&
+          (key.isNumber() ? last.key.toNumber() == key.toNumber() : (key.rep() && last.key.rep() == key.rep())))
+         return last.obj;
+      return findObjectSlow(key);
+   }
+   ObjectRef findObjectSlow(const Value& key);
    bool pushFrame(const ScriptFunctionDef* fn, CodeBlock& block, const CodeBlock::Region* region, Value* base,
                   int argc, ObjectRef self);
    void popFrame(Value result, Value*& sp);
@@ -114,6 +124,7 @@ private:
    std::int64_t mBudgetLeft;
    bool mBudgetHit = false;
    Name mConFile, mConRoot;
+   const std::uint64_t* mObjectGeneration; // the host's counter; null: lookups are not reused
 };
 
 } // namespace Script
