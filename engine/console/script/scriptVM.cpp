@@ -513,6 +513,26 @@ Value ScriptVM::run(std::size_t stopDepth)
             ip += 4;
          break;
       }
+      case Op::JmpIfLocalNotLtNum: {
+         const std::uint64_t bits = std::uint64_t(ip[2]) | (std::uint64_t(ip[3]) << 32);
+         double limit;
+         std::memcpy(&limit, &bits, sizeof limit);
+         if (!(locals[ip[1]].toNumber() < limit)) {
+            if (code + a <= ip)
+               SPEND();
+            ip = code + a;
+         } else
+            ip += 4;
+         break;
+      }
+      case Op::LoadLocalAddNum: {
+         const std::uint64_t bits = std::uint64_t(ip[1]) | (std::uint64_t(ip[2]) << 32);
+         double k;
+         std::memcpy(&k, &bits, sizeof k);
+         (sp++)->setNumber(locals[a].toNumber() + k);
+         ip += 3;
+         break;
+      }
       case Op::LoadLocalDyn: {
          char buf[32];
          Value* v = dynamicLocal(*f, intern(sp[-1].view(buf)));
