@@ -89,7 +89,7 @@ void DynamicFieldDictionary::setNumber(StringTableEntry name, double number)
    if (!name)
       return;
    Entry* e = entryFor(name);
-   if (number == std::trunc(number) && std::fabs(number) < 1e15) {
+   if (Script::isPrintedWhole(number)) {
       // Whole numbers print without loss, so the text can wait.
       e->number = number + 0.0; // -0 prints as "0"
       e->hasNumber = true;

@@ -25,13 +25,16 @@ long parseIndex(const char* text)
    return v < 0 ? -1 : v;
 }
 
-StringTableEntry dynamicName(StringTableEntry name, const char* arrayIndex)
+StringTableEntry joinedName(StringTableEntry name, const char* arrayIndex)
 {
-   if (!arrayIndex || !*arrayIndex)
-      return name;
    std::string joined = name;
    joined += arrayIndex;
    return StringTable::insert(joined.c_str());
+}
+
+inline StringTableEntry dynamicName(StringTableEntry name, const char* arrayIndex)
+{
+   return !arrayIndex || !*arrayIndex ? name : joinedName(name, arrayIndex);
 }
 
 } // namespace

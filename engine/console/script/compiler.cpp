@@ -514,7 +514,13 @@ private:
       case Target::LocalDyn: emit(Op::StoreLocalDyn); break;
       case Target::Global: emit(Op::StoreGlobal, nameIndex(t.name)); break;
       case Target::GlobalDyn: emit(Op::StoreGlobalDyn); break;
-      case Target::Field: emit(Op::SetField, nameIndex(t.name)); break;
+      case Target::Field:
+         if (!want) {
+            emit(Op::SetFieldPop, nameIndex(t.name));
+            return;
+         }
+         emit(Op::SetField, nameIndex(t.name));
+         break;
       case Target::FieldIdx: emit(Op::SetFieldIdx, nameIndex(t.name)); break;
       }
       if (!want)
@@ -594,6 +600,11 @@ private:
          }
          break;
       case NodeKind::Field:
+         if (n.list.empty() && n.a->kind == NodeKind::Local && n.a->list.empty()) {
+            emit(Op::GetLocalField, nameIndex(n.name));
+            word(slotFor(n.a->name));
+            break;
+         }
          expr(*n.a, true);
          if (n.list.empty())
             emit(Op::GetField, nameIndex(n.name));

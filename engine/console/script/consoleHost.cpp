@@ -229,7 +229,7 @@ ObjectRef ConsoleHost::findObject(const Value& key)
 {
    if (key.isNumber()) {
       const double d = key.toNumber();
-      if (!(d >= 1 && d <= 4294967295.0) || d != std::trunc(d))
+      if (!(d >= 1 && d <= 4294967295.0) || d != double(std::uint32_t(d)))
          return {};
       return ObjectRef{Sim::findObjectById(SimObjectId(d))};
    }

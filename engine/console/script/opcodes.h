@@ -63,6 +63,8 @@ enum class Op : std::uint8_t {
                        // jumps when the slot's number < that constant
    JmpIfLocalNotLtNum, // as JmpIfLocalLtNum, but jumps when the slot's number is not < the constant
    LoadLocalAddNum,    // A = slot, w1 w2 = the low and high words of a double; [] -> [slot's number + it]
+   GetLocalField,      // A = name, w1 = slot holding the object; [] -> [value]
+   SetFieldPop,        // A = name; [obj value] -> []
    Count
 };
 
@@ -147,6 +149,8 @@ inline constexpr OpInfo kOpInfo[] = {
    {"JmpIfLocalLtNum", 3, Operand::Target, 0, 0},
    {"JmpIfLocalNotLtNum", 3, Operand::Target, 0, 0},
    {"LoadLocalAddNum", 2, Operand::Slot, 0, 1},
+   {"GetLocalField", 1, Operand::Name, 0, 1},
+   {"SetFieldPop", 0, Operand::Name, 2, 0},
 };
 static_assert(std::size(kOpInfo) == std::size_t(Op::Count));
 

@@ -811,6 +811,25 @@ Value ScriptVM::run(std::size_t stopDepth)
          ++ip;
          break;
       }
+      case Op::GetLocalField: {
+         SYNC();
+         const ObjectRef obj = findObject(locals[ip[1]]);
+         if (obj)
+            *sp = mHost.getField(obj, block->name(a), std::string_view());
+         ++sp;
+         ip += 2;
+         break;
+      }
+      case Op::SetFieldPop: {
+         SYNC();
+         const ObjectRef obj = findObject(sp[-2]);
+         if (obj)
+            mHost.setField(obj, block->name(a), std::string_view(), sp[-1]);
+         (--sp)->clear();
+         (--sp)->clear();
+         ++ip;
+         break;
+      }
       case Op::JoinIndex: {
          Value* first = sp - a;
          for (Value* v = first + 1; v < sp; ++v)

@@ -22,15 +22,14 @@ StrRep* StrRep::make(std::string_view text, std::uint32_t extra)
    return r;
 }
 
-void StrRep::release(StrRep* r)
+void StrRep::destroy(StrRep* r)
 {
-   if (--r->refs == 0)
-      std::free(r);
+   std::free(r);
 }
 
 int formatNumber(double n, char* buf)
 {
-   if (n == std::trunc(n) && std::fabs(n) < 1e15) {
+   if (isPrintedWhole(n)) {
       auto res = std::to_chars(buf, buf + 31, static_cast<long long>(n));
       *res.ptr = 0;
       return int(res.ptr - buf);
