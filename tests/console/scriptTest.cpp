@@ -256,6 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
       RunCase{"strCompare", "return (\"Abc\" $= \"aBC\") @ (\"a\" !$= \"a\") @ (\"1.0\" == 1) @ (\"1.0\" $= \"1\");",
               "1010"},
       RunCase{"logic", "return (1 && 0) @ (0 || \"true\") @ !\"\" @ (2 > 1 ? \"y\" : \"n\");", "011y"},
+      RunCase{"concatEmpty", "%e = \"\"; return (5 @ %e) @ \"|\" @ (%e @ 6) @ \"|\" @ (1.5 SPC %e);", "5|6|1.5 "},
       RunCase{"concatOps", "return \"a\" @ \"b\" SPC \"c\" TAB \"d\" NL \"e\";", "ab c\td\ne"},
       RunCase{"escapes", "return strlenOf(\"\\t\\n\") @ \"\\x41\\\"\";", "A\""},
       RunCase{"recursion", "function fib(%n) { if (%n < 2) return %n; return fib(%n - 1) + fib(%n - 2); } return fib(15);",

@@ -85,7 +85,8 @@ void Value::append(std::string_view text)
    const std::string_view cur = view(buf);
    const std::size_t total = cur.size() + text.size();
    StrRep* r = StrRep::make(cur, std::uint32_t(text.size() + total / 2 + 8));
-   std::memcpy(r->data + r->len, text.data(), text.size());
+   if (!text.empty()) // an empty view may have no data at all
+      std::memcpy(r->data + r->len, text.data(), text.size());
    r->len = std::uint32_t(total);
    r->data[total] = 0;
    clear();
