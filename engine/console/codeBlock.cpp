@@ -264,7 +264,9 @@ long analyzeStack(const std::vector<std::uint32_t>& code, std::uint32_t begin, s
          switch (op) {
          case Op::JmpIfLocalLt:
          case Op::JmpIfLocalLtNum:
+         case Op::JmpIfLocalNotLtNum:
          case Op::AddLocalToLocal:
+         case Op::GetLocalField:
             if (code[ip + 1] >= numSlots) { error = "bad local slot"; return -1; }
             break;
          case Op::IncLocal:
@@ -310,6 +312,7 @@ long analyzeStack(const std::vector<std::uint32_t>& code, std::uint32_t begin, s
          case Op::JmpIfLt:
          case Op::JmpIfLocalLt:
          case Op::JmpIfLocalLtNum:
+         case Op::JmpIfLocalNotLtNum:
             if (!reach(a, nd)) return -1;
             break;
          case Op::BeginObject:

@@ -58,6 +58,7 @@ public:
       std::uint64_t generation = ~0ull;
       Script::NamespaceRef ns = nullptr;
       Script::Callee callee;
+      Script::Value nameText; // the called name as a value, for native callees
    };
 
    CodeBlock();

@@ -12,6 +12,7 @@
 
 #include "console/consoleObject.h"
 #include "console/simDictionary.h"
+#include "console/simFieldDictionary.h"
 
 #include <cstdint>
 #include <string>
@@ -23,7 +24,6 @@ class SimGroup;
 class SimDataBlock;
 class SimEvent;
 class BitStream;
-class DynamicFieldDictionary;
 
 using SimObjectId = std::uint32_t;
 using SimTime = std::uint32_t;
@@ -107,6 +107,12 @@ public:
    const char* readField(StringTableEntry name, const char* arrayIndex = nullptr);
    // Stores text into a persistent field or sets a dynamic one (an empty value removes it).
    void writeField(StringTableEntry name, const char* arrayIndex, const char* value);
+   // writeField with the number's text as script values print it; a dynamic field keeps the
+   // number itself.
+   void writeFieldNumber(StringTableEntry name, const char* arrayIndex, double number);
+   // The dynamic field a read of name without an index reaches; null when a persistent field
+   // of that name comes first, dynamic fields are off or the field is not set.
+   const DynamicFieldDictionary::Entry* findDynamicField(StringTableEntry name) const;
    // Copies every persistent field (same class only) and every dynamic field of other.
    void copyFieldsFrom(SimObject* other);
    // The dynamic fields; null until the first one is set.
@@ -184,6 +190,8 @@ private:
    bool removeNotify(NotifyKind kind, void* target);
    void runDeletionNotifications();
    void releaseSmartFields();
+   // findField, remembering the last name asked for.
+   const AbstractClassRep::Field* fieldNamed(StringTableEntry name) const;
    void updateIdString();
 
    StringTableEntry mName = nullptr;
@@ -196,6 +204,8 @@ private:
    SimObjectId mId = 0;
    Namespace* mNamespace = nullptr;
    DynamicFieldDictionary* mFieldDictionary = nullptr;
+   mutable StringTableEntry mLastFieldName = nullptr;
+   mutable const AbstractClassRep::Field* mLastField = nullptr;
    bool mCanSaveDynamicFields = true;
    bool mRegistered = false;
    std::uint32_t mPendingEvents = 0; // queued events for this object (under the queue mutex)
@@ -452,6 +462,10 @@ bool findObject(const char* text, T*& out)
 }
 // The next ordinary object id.
 SimObjectId getNextObjectId();
+// Changes whenever findObjectById, findObjectByName or findObjectByPath could answer
+// differently (an object registered, unregistered, renamed or moved between sets), so an
+// answer may be cached together with the value read before the lookup. Never 0.
+inline std::uint64_t lookupGeneration();
 
 // Queues event for object at time (milliseconds of simulation time); the event's number,
 // or 0 (event deleted) without an object. Any thread.
@@ -474,5 +488,18 @@ SimTime getTargetTime();
 // Runs every event due up to targetTime, then sets the time to it.
 void advanceToTime(SimTime targetTime);
 void advanceTime(SimTime delta);
+
+namespace detail {
+extern std::uint64_t gLookupGeneration;
+}
+inline std::uint64_t lookupGeneration()
+{
+   return detail::gLookupGeneration;
+}
+// Where lookupGeneration is kept, for callers that check it often.
+inline const std::uint64_t* lookupGenerationCounter()
+{
+   return &detail::gLookupGeneration;
+}
 
 } // namespace Sim

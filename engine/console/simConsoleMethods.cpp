@@ -136,7 +136,7 @@ ConsoleMethod(SimObject, getDynamicField, const char*, 3, 3, "")
       const auto entries = dict->entries();
       if (std::size_t(index) < entries.size()) {
          const auto* e = entries[std::size_t(index)];
-         return Con::returnString(std::string(e->slotName) + "\t" + e->value);
+         return Con::returnString(std::string(e->slotName) + "\t" + e->text());
       }
    }
    Con::printWarning("Invalid dynamic field index passed to SimObject::getDynamicField!");

@@ -1,6 +1,7 @@
 #include "console/simDictionary.h"
 
 #include "console/simBase.h"
+#include "console/simInternal.h"
 
 namespace {
 // Marks an object that is in no name dictionary.
@@ -11,6 +12,7 @@ SimIdDictionary::SimIdDictionary() : mTable(kBuckets, nullptr) {}
 
 void SimIdDictionary::insert(SimObject* object)
 {
+   Sim::detail::noteLookupChange();
    SimObject*& head = mTable[object->getId() & (kBuckets - 1)];
    object->nextIdObject = head;
    head = object;
@@ -18,6 +20,7 @@ void SimIdDictionary::insert(SimObject* object)
 
 void SimIdDictionary::remove(SimObject* object)
 {
+   Sim::detail::noteLookupChange();
    for (SimObject** walk = &mTable[object->getId() & (kBuckets - 1)]; *walk; walk = &(*walk)->nextIdObject) {
       if (*walk == object) {
          *walk = object->nextIdObject;
@@ -88,6 +91,7 @@ void SimNameDictionary::insert(SimObject* object)
 {
    if (!object->getName() || link(object) != kUnlinked)
       return;
+   Sim::detail::noteLookupChange();
    if (mCount >= mTable.size())
       grow();
    SimObject*& bucket = mTable[bucketOf(object->getName())];
@@ -100,6 +104,7 @@ void SimNameDictionary::remove(SimObject* object)
 {
    if (!object->getName() || link(object) == kUnlinked)
       return;
+   Sim::detail::noteLookupChange();
    for (SimObject** walk = &mTable[bucketOf(object->getName())]; *walk; walk = &link(*walk)) {
       if (*walk == object) {
          *walk = link(object);

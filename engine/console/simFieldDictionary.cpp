@@ -1,5 +1,9 @@
 #include "console/simFieldDictionary.h"
 
+#include "console/script/scriptValue.h"
+
+#include <algorithm>
+#include <cmath>
 #include <cctype>
 
 DynamicFieldDictionary::DynamicFieldDictionary() = default;
@@ -16,7 +20,7 @@ DynamicFieldDictionary::~DynamicFieldDictionary()
 }
 
 // A hash of the text (not of the interned address) so that the order is the same every run.
-std::uint32_t DynamicFieldDictionary::bucketOf(StringTableEntry name)
+std::uint32_t DynamicFieldDictionary::textBucketOf(StringTableEntry name)
 {
    std::uint32_t h = 0;
    for (const char* c = name; *c; ++c)
@@ -24,48 +28,100 @@ std::uint32_t DynamicFieldDictionary::bucketOf(StringTableEntry name)
    return h % kBuckets;
 }
 
+const std::string& DynamicFieldDictionary::Entry::text() const
+{
+   if (mTextStale) {
+      char buf[32];
+      mText.assign(buf, std::size_t(Script::formatNumber(number, buf)));
+      mTextStale = false;
+   }
+   return mText;
+}
+
+DynamicFieldDictionary::Entry* DynamicFieldDictionary::entryFor(StringTableEntry name)
+{
+   if (mLast && mLast->slotName == name)
+      return mLast;
+   Entry*& head = mBuckets[slotOf(name)];
+   for (Entry* walk = head; walk; walk = walk->next)
+      if (walk->slotName == name)
+         return mLast = walk;
+   Entry* e = new Entry;
+   e->slotName = name;
+   e->next = head;
+   e->number = 0;
+   e->hasNumber = false;
+   e->textBucket = std::uint8_t(textBucketOf(name));
+   e->order = mNextOrder++;
+   head = e;
+   ++mCount;
+   ++mChangeCount;
+   return mLast = e;
+}
+
 void DynamicFieldDictionary::setValue(StringTableEntry name, const char* value)
 {
    if (!name)
       return;
-   Entry** walk = &mBuckets[bucketOf(name)];
-   for (; *walk; walk = &(*walk)->next)
-      if ((*walk)->slotName == name)
-         break;
    if (!value || !*value) {
-      if (*walk) {
-         Entry* gone = *walk;
-         *walk = gone->next;
-         delete gone;
-         --mCount;
-         ++mChangeCount;
+      for (Entry** walk = &mBuckets[slotOf(name)]; *walk; walk = &(*walk)->next) {
+         if ((*walk)->slotName == name) {
+            Entry* gone = *walk;
+            *walk = gone->next;
+            if (gone == mLast)
+               mLast = nullptr;
+            delete gone;
+            --mCount;
+            ++mChangeCount;
+            return;
+         }
       }
       return;
    }
-   if (*walk) {
-      (*walk)->value = value;
+   Entry* e = entryFor(name);
+   e->mText = value;
+   e->mTextStale = false;
+   e->hasNumber = false;
+}
+
+void DynamicFieldDictionary::setNumber(StringTableEntry name, double number)
+{
+   if (!name)
+      return;
+   Entry* e = entryFor(name);
+   if (Script::isPrintedWhole(number)) {
+      // Whole numbers print without loss, so the text can wait.
+      e->number = number + 0.0; // -0 prints as "0"
+      e->hasNumber = true;
+      e->mTextStale = true;
       return;
    }
-   Entry*& head = mBuckets[bucketOf(name)];
-   head = new Entry{name, value, head};
-   ++mCount;
-   ++mChangeCount;
+   char buf[32];
+   e->mText.assign(buf, std::size_t(Script::formatNumber(number, buf)));
+   e->mTextStale = false;
+   // Keep the number the text reads back as, when the text is exactly its form.
+   e->number = Script::parseNumber(e->mText);
+   char again[32];
+   Script::formatNumber(e->number, again);
+   e->hasNumber = e->mText == again;
 }
 
 const DynamicFieldDictionary::Entry* DynamicFieldDictionary::find(StringTableEntry name) const
 {
    if (!name)
       return nullptr;
-   for (const Entry* walk = mBuckets[bucketOf(name)]; walk; walk = walk->next)
+   if (mLast && mLast->slotName == name)
+      return mLast;
+   for (Entry* walk = mBuckets[slotOf(name)]; walk; walk = walk->next)
       if (walk->slotName == name)
-         return walk;
+         return mLast = walk;
    return nullptr;
 }
 
 const char* DynamicFieldDictionary::getValue(StringTableEntry name) const
 {
    const Entry* e = find(name);
-   return e ? e->value.c_str() : nullptr;
+   return e ? e->text().c_str() : nullptr;
 }
 
 std::vector<const DynamicFieldDictionary::Entry*> DynamicFieldDictionary::entries() const
@@ -75,6 +131,9 @@ std::vector<const DynamicFieldDictionary::Entry*> DynamicFieldDictionary::entrie
    for (const Entry* head : mBuckets)
       for (const Entry* walk = head; walk; walk = walk->next)
          out.push_back(walk);
+   std::sort(out.begin(), out.end(), [](const Entry* a, const Entry* b) {
+      return a->textBucket != b->textBucket ? a->textBucket < b->textBucket : a->order > b->order;
+   });
    return out;
 }
 
@@ -84,6 +143,9 @@ void DynamicFieldDictionary::assignFrom(const DynamicFieldDictionary& other)
       return;
    const std::uint32_t before = mChangeCount;
    for (const Entry* e : other.entries())
-      setValue(e->slotName, e->value.c_str());
+      if (e->hasNumber)
+         setNumber(e->slotName, e->number);
+      else
+         setValue(e->slotName, e->text().c_str());
    mChangeCount = before + 1;
 }

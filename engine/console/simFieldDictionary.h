@@ -1,7 +1,9 @@
 #pragma once
 // Dynamic fields: the (name, text) pairs that scripts add to an object beyond its class's
-// persistent fields. Names are interned (so they ignore case); values are owned copies.
-// Iteration runs in bucket order, which is stable for a given set of names. Main thread only.
+// persistent fields. Names are interned (so they ignore case); values are owned copies. A
+// value written as a number keeps that number, and its text is made when first asked for.
+// Iteration runs in an order fixed by the names' texts and the order they were added, which
+// is stable for a given history. Main thread only.
 
 #include "console/stringTable.h"
 
@@ -13,8 +15,18 @@ class DynamicFieldDictionary {
 public:
    struct Entry {
       StringTableEntry slotName;
-      std::string value;
       Entry* next;
+      double number;           // the value's number while hasNumber
+      bool hasNumber;          // the text is exactly the text form of number
+      std::uint8_t textBucket; // place in the iteration order (a hash of the name's text)
+      std::uint32_t order;     // when the entry was added; newer entries come first in a bucket
+      // The value's text.
+      const std::string& text() const;
+
+   private:
+      friend class DynamicFieldDictionary;
+      mutable std::string mText;
+      mutable bool mTextStale = false; // mText is still to be made from number
    };
    static constexpr std::uint32_t kBuckets = 19;
 
@@ -25,6 +37,8 @@ public:
 
    // Sets a field; an empty or null value removes it.
    void setValue(StringTableEntry name, const char* value);
+   // Sets a field to a number; its text is the number's text as script values print it.
+   void setNumber(StringTableEntry name, double number);
    // The field's text, or null when absent.
    const char* getValue(StringTableEntry name) const;
    // The entry of that name, or null.
@@ -35,12 +49,21 @@ public:
    void bumpChangeCount() { ++mChangeCount; }
    // Adds or replaces every field of other (fields only here stay); counts as one change.
    void assignFrom(const DynamicFieldDictionary& other);
-   // Every entry, in bucket order.
+   // Every entry, in iteration order.
    std::vector<const Entry*> entries() const;
 
 private:
-   static std::uint32_t bucketOf(StringTableEntry name);
+   static std::uint32_t textBucketOf(StringTableEntry name);
+   // The entry of that name, made when missing.
+   Entry* entryFor(StringTableEntry name);
+   // Lookups hash the interned address; the text hash only orders iteration.
+   static std::uint32_t slotOf(StringTableEntry name)
+   {
+      return std::uint32_t((reinterpret_cast<std::uintptr_t>(name) >> 3) % kBuckets);
+   }
    Entry* mBuckets[kBuckets] = {};
    std::uint32_t mCount = 0;
    std::uint32_t mChangeCount = 0;
+   std::uint32_t mNextOrder = 0;
+   mutable Entry* mLast = nullptr; // the entry found last: scripts mostly touch one field at a time
 };

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/consoleNamespace.h"
 #include "console/simBase.h"
+#include "console/script/scriptValue.h"
 #include "console/simFieldDictionary.h"
 #include "console/stringEscape.h"
 
@@ -24,13 +25,16 @@ long parseIndex(const char* text)
    return v < 0 ? -1 : v;
 }
 
-StringTableEntry dynamicName(StringTableEntry name, const char* arrayIndex)
+StringTableEntry joinedName(StringTableEntry name, const char* arrayIndex)
 {
-   if (!arrayIndex || !*arrayIndex)
-      return name;
    std::string joined = name;
    joined += arrayIndex;
    return StringTable::insert(joined.c_str());
+}
+
+inline StringTableEntry dynamicName(StringTableEntry name, const char* arrayIndex)
+{
+   return !arrayIndex || !*arrayIndex ? name : joinedName(name, arrayIndex);
 }
 
 } // namespace
@@ -39,7 +43,7 @@ const char* SimObject::readField(StringTableEntry name, const char* arrayIndex)
 {
    if (!name)
       return "";
-   if (const AbstractClassRep::Field* f = findField(name)) {
+   if (const AbstractClassRep::Field* f = fieldNamed(name)) {
       if (!isModStaticFields() || !f->hasStorage())
          return "";
       long index = 0;
@@ -60,13 +64,48 @@ const char* SimObject::readField(StringTableEntry name, const char* arrayIndex)
    return value ? value : "";
 }
 
+const AbstractClassRep::Field* SimObject::fieldNamed(StringTableEntry name) const
+{
+   // An object's class never changes, so the answer for the name asked last stays right.
+   if (name != mLastFieldName) {
+      mLastField = findField(name);
+      mLastFieldName = name;
+   }
+   return mLastField;
+}
+
+const DynamicFieldDictionary::Entry* SimObject::findDynamicField(StringTableEntry name) const
+{
+   if (!name || !mFieldDictionary || !isModDynamicFields() || fieldNamed(name))
+      return nullptr;
+   return mFieldDictionary->find(name);
+}
+
+void SimObject::writeFieldNumber(StringTableEntry name, const char* arrayIndex, double number)
+{
+   if (!name)
+      return;
+   if (fieldNamed(name)) {
+      char text[32];
+      Script::formatNumber(number, text);
+      writeField(name, arrayIndex, text);
+      return;
+   }
+   if (!isModDynamicFields())
+      return;
+   if (!mFieldDictionary)
+      mFieldDictionary = new DynamicFieldDictionary;
+   mFieldDictionary->setNumber(dynamicName(name, arrayIndex), number);
+   onDynamicModified(name);
+}
+
 void SimObject::writeField(StringTableEntry name, const char* arrayIndex, const char* value)
 {
    if (!name)
       return;
    if (!value)
       value = "";
-   if (const AbstractClassRep::Field* f = findField(name)) {
+   if (const AbstractClassRep::Field* f = fieldNamed(name)) {
       if (!isModStaticFields() || !f->hasStorage())
          return;
       const long index = arrayIndex ? parseIndex(arrayIndex) : 0;
@@ -145,7 +184,7 @@ void SimObject::dump()
    Con::printMessage("Tagged Fields:");
    if (mFieldDictionary)
       for (const DynamicFieldDictionary::Entry* e : mFieldDictionary->entries())
-         Con::printMessage("  %s = \"%s\"", e->slotName, Con::expandEscape(e->value).c_str());
+         Con::printMessage("  %s = \"%s\"", e->slotName, Con::expandEscape(e->text()).c_str());
    Con::printMessage("Methods:");
    if (mNamespace) {
       std::vector<Namespace::Entry*> entries;

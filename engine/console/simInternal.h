@@ -11,5 +11,7 @@ SimObjectId takeNextObjectId();
 // The live-object register behind Sim::isLiveObject.
 void noteObjectBorn(const SimObject* object);
 void noteObjectGone(const SimObject* object);
+// Moves Sim::lookupGeneration on: some object lookup may now answer differently.
+void noteLookupChange();
 
 } // namespace Sim::detail

@@ -102,6 +102,8 @@ namespace Sim::detail {
 SimIdDictionary* idDictionary() { return gManager.ids.get(); }
 SimNameDictionary* nameDictionary() { return gManager.names.get(); }
 SimObjectId takeNextObjectId() { return gManager.nextObjectId++; }
+std::uint64_t gLookupGeneration = 1;
+void noteLookupChange() { ++gLookupGeneration; }
 } // namespace Sim::detail
 
 namespace Sim {
@@ -118,6 +120,7 @@ void init()
    gManager.ids = std::make_unique<SimIdDictionary>();
    gManager.names = std::make_unique<SimNameDictionary>(true);
    gManager.running = true;
+   detail::noteLookupChange();
 
    SimGroup* root = new SimGroup;
    root->setAllowDuplicates(false);
@@ -160,6 +163,7 @@ void shutdown()
       if (SimObject* object = gManager.ids->find(id))
          object->deleteObject();
    gManager.running = false;
+   detail::noteLookupChange();
    gManager.names.reset();
    gManager.ids.reset();
    std::vector<SimEvent*> gone;
@@ -175,6 +179,7 @@ void shutdown()
 }
 
 bool isInitialized() { return gManager.running; }
+
 
 SimGroup* getRootGroup() { return gManager.root; }
 SimDataBlockGroup* getDataBlockGroup() { return gDataBlockGroup; }

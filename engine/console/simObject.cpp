@@ -8,6 +8,8 @@
 #include "platformSDL/platformStrings.h"
 
 #include <algorithm>
+#include <charconv>
+#include <strings.h>
 #include <cstdio>
 #include <cstring>
 
@@ -39,7 +41,7 @@ void SimObject::initPersistFields()
 
 void SimObject::updateIdString()
 {
-   std::snprintf(mIdString, sizeof mIdString, "%u", mId);
+   *std::to_chars(mIdString, mIdString + sizeof mIdString - 1, mId).ptr = '\0';
 }
 
 // --- identity -------------------------------------------------------------------------------
@@ -52,6 +54,7 @@ void SimObject::assignName(const char* name)
    if (mRegistered)
       Sim::detail::nameDictionary()->remove(this);
    mName = newName;
+   Sim::detail::noteLookupChange();
    if (mGroup)
       mGroup->mNameDictionary.insert(this);
    if (mRegistered)

@@ -89,9 +89,9 @@ void SimObject::writeFields(std::string& out, std::uint32_t indent)
    if (!mCanSaveDynamicFields || !mFieldDictionary)
       return;
    for (const DynamicFieldDictionary::Entry* e : mFieldDictionary->entries()) {
-      if (findField(e->slotName) || !shouldWriteField(e->slotName, e->value.c_str()))
+      if (findField(e->slotName) || !shouldWriteField(e->slotName, e->text().c_str()))
          continue;
-      writeAssignment(out, indent + 1, e->slotName, -1, e->value);
+      writeAssignment(out, indent + 1, e->slotName, -1, e->text());
    }
 }
 

@@ -53,6 +53,7 @@ bool SimSet::eraseMember(SimObject* object)
    if (it == mObjects.rend())
       return false;
    mObjects.erase(std::next(it).base());
+   Sim::detail::noteLookupChange();
    return true;
 }
 
@@ -74,6 +75,7 @@ bool SimSet::reorderObject(SimObject* object, SimObject* before)
    if (!before && mObjects.back() == object)
       return true;
    eraseMember(object);
+   Sim::detail::noteLookupChange();
    if (!before)
       mObjects.push_back(object);
    else
@@ -86,6 +88,7 @@ void SimSet::addObject(SimObject* object)
    if (!object || object == this || isMember(object))
       return;
    mObjects.push_back(object);
+   Sim::detail::noteLookupChange();
    object->addNotify(NotifyKind::WatchedBy, this);
 }
 
@@ -124,6 +127,7 @@ void SimSet::onRemove()
    for (SimObject* member : membersByIdDescending())
       member->removeNotify(NotifyKind::WatchedBy, this);
    mObjects.clear();
+   Sim::detail::noteLookupChange();
    Parent::onRemove();
 }
 
@@ -148,6 +152,7 @@ SimGroup::~SimGroup()
    for (SimObject* member : members)
       mNameDictionary.remove(member);
    mObjects.clear();
+   Sim::detail::noteLookupChange();
    mHookMembers.clear();
    for (SimObject* member : members) {
       member->mGroup = nullptr;
@@ -188,6 +193,7 @@ void SimGroup::addObject(SimObject* object)
       }
       mNameDictionary.insert(object);
       mObjects.push_back(object);
+      Sim::detail::noteLookupChange();
       addHookMember(object);
       object->mGroup = this;
       object->onGroupAdd();

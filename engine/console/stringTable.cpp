@@ -94,6 +94,34 @@ private:
    std::size_t mUsed = 0;
 };
 
+// Texts interned lately, per thread: a hit skips the lock and the table. Interned pointers
+// never change, so an entry once seen stays right.
+struct Recent {
+   std::size_t hash;
+   StringTableEntry entry;
+   std::size_t len;
+};
+constexpr std::size_t kRecent = 256;
+thread_local Recent tRecent[kRecent];
+
+Recent& recentSlot(std::size_t hash)
+{
+   return tRecent[(hash ^ (hash >> 29)) & (kRecent - 1)];
+}
+
+StringTableEntry recentFolded(std::string_view text, std::size_t hash)
+{
+   const Recent& r = recentSlot(hash);
+   if (r.entry && r.hash == hash && r.len == text.size() && Con::equalsNoCase({r.entry, r.len}, text))
+      return r.entry;
+   return nullptr;
+}
+
+void rememberFolded(std::string_view text, std::size_t hash, StringTableEntry entry)
+{
+   recentSlot(hash) = {hash, entry, text.size()};
+}
+
 InternTable& table()
 {
    static InternTable* sTable = new InternTable; // never destroyed: pointers outlive static teardown
@@ -128,22 +156,37 @@ std::size_t hashNoCase(std::string_view text)
 
 StringTableEntry StringTable::insert(std::string_view text, bool caseSensitive)
 {
-   return table().insert(text, caseSensitive);
+   if (caseSensitive)
+      return table().insert(text, true);
+   const std::size_t hash = Con::hashNoCase(text);
+   if (StringTableEntry e = recentFolded(text, hash))
+      return e;
+   const StringTableEntry e = table().insert(text, false);
+   rememberFolded(text, hash, e);
+   return e;
 }
 
 StringTableEntry StringTable::insert(const char* text, bool caseSensitive)
 {
-   return table().insert(text ? std::string_view(text) : std::string_view(), caseSensitive);
+   return insert(text ? std::string_view(text) : std::string_view(), caseSensitive);
 }
 
 StringTableEntry StringTable::find(std::string_view text, bool caseSensitive)
 {
-   return table().find(text, caseSensitive);
+   if (caseSensitive)
+      return table().find(text, true);
+   const std::size_t hash = Con::hashNoCase(text);
+   if (StringTableEntry e = recentFolded(text, hash))
+      return e;
+   const StringTableEntry e = table().find(text, false);
+   if (e)
+      rememberFolded(text, hash, e);
+   return e;
 }
 
 StringTableEntry StringTable::find(const char* text, bool caseSensitive)
 {
-   return table().find(text ? std::string_view(text) : std::string_view(), caseSensitive);
+   return find(text ? std::string_view(text) : std::string_view(), caseSensitive);
 }
 
 StringTableEntry StringTable::empty()

@@ -98,6 +98,48 @@ TEST_F(InterpTest, FieldsOnNamesAndIds)
    obj->deleteObject();
 }
 
+// Numbers kept in dynamic fields read back exactly as their text would.
+struct FieldNumberCase {
+   const char* script;
+   const char* expected;
+};
+class InterpFieldNumbers : public InterpTest, public ::testing::WithParamInterface<FieldNumberCase> {};
+
+TEST_P(InterpFieldNumbers, ReadBackAsTheirText)
+{
+   eval("$fieldNumbers = new InterpThing();");
+   EXPECT_EQ(eval(std::string("%o = $fieldNumbers; ") + GetParam().script), GetParam().expected);
+   eval("$fieldNumbers.delete();");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Interp, InterpFieldNumbers,
+   ::testing::Values(FieldNumberCase{"%o.f = 0.1 + 0.2; return %o.f @ \"|\" @ (%o.f * 10) @ \"|\" @ (%o.f == 0.3);", "0.3|3|1"},
+                     FieldNumberCase{"%o.f = 2 / 3; return %o.f @ \"|\" @ (%o.f * 3);", "0.666667|2"},
+                     FieldNumberCase{"%o.n = -1 * 0; return %o.n @ \"|\" @ (1 / %o.n);", "0|inf"},
+                     FieldNumberCase{"%o.b = 1e20; return %o.b @ \"|\" @ (%o.b + 1);", "1e+20|1e+20"},
+                     FieldNumberCase{"%o.w = 123456789; %o.w++; return %o.w @ \"x\" @ %o.getFieldValue(w);",
+                                     "123456790x123456790"},
+                     FieldNumberCase{"%o.w = 5; %o.w = \"007\"; return %o.w @ \"|\" @ (%o.w + 1);", "007|8"},
+                     FieldNumberCase{"%o.w = 5; %o.w = \"\"; return %o.w @ \"|\" @ %o.getFieldValue(w);", "|"},
+                     FieldNumberCase{"%o.count = 2.5; return %o.count;", "2"}));
+
+TEST_F(InterpTest, ObjectLookupsFollowCreationRenamesAndDeletion)
+{
+   EXPECT_EQ(eval("for (%i = 0; %i < 3; %i++) { %o = new InterpThing(LookLoop) { v = %i * 2; };"
+                  " %s = %s @ LookLoop.v; %o.delete(); } return %s @ \"|\" @ LookLoop.v;"),
+             "024|");
+   const std::string id = eval("return new InterpThing(LookOne) { v = 5; };");
+   SimObject* obj = Sim::findObjectByName(StringTable::insert("LookOne"));
+   ASSERT_NE(obj, nullptr);
+   EXPECT_EQ(eval("return LookOne.v;"), "5");
+   obj->assignName("LookTwo");
+   EXPECT_EQ(eval("return LookOne.v @ \"|\" @ LookTwo.v @ \"|\" @ " + id + ".v;"), "|5|5");
+   lines();
+   EXPECT_EQ(eval("%o = " + id + "; %o.delete(); return %o.v @ \"|\" @ LookTwo.v @ %o.getName();"), "|");
+   EXPECT_TRUE(has(lines(), "Unable to find object"));
+}
+
 TEST_F(InterpTest, NestedBlocksAndDataBlocks)
 {
    eval("new SimGroup(InterpRoot) { new SimObject(InterpA) { v = 1; }; new SimSet(InterpS) {"

@@ -256,10 +256,18 @@ INSTANTIATE_TEST_SUITE_P(
       RunCase{"strCompare", "return (\"Abc\" $= \"aBC\") @ (\"a\" !$= \"a\") @ (\"1.0\" == 1) @ (\"1.0\" $= \"1\");",
               "1010"},
       RunCase{"logic", "return (1 && 0) @ (0 || \"true\") @ !\"\" @ (2 > 1 ? \"y\" : \"n\");", "011y"},
+      RunCase{"concatEmpty", "%e = \"\"; return (5 @ %e) @ \"|\" @ (%e @ 6) @ \"|\" @ (1.5 SPC %e);", "5|6|1.5 "},
       RunCase{"concatOps", "return \"a\" @ \"b\" SPC \"c\" TAB \"d\" NL \"e\";", "ab c\td\ne"},
       RunCase{"escapes", "return strlenOf(\"\\t\\n\") @ \"\\x41\\\"\";", "A\""},
       RunCase{"recursion", "function fib(%n) { if (%n < 2) return %n; return fib(%n - 1) + fib(%n - 2); } return fib(15);",
               "610"},
+      RunCase{"localPlusConstant",
+              "%t = \"4 cats\"; %u = \"\"; %n = 0 / 0; return (%t - 1) SPC (%t + 0.5) SPC (%u - 2) SPC (%t - -3) SPC (%n + 1 == %n + 1);",
+              "3 4.5 -2 7 0"},
+      RunCase{"localLessThanConstant",
+              "%t = \"5\"; %n = 0 / 0; %r = \"\"; if (%t < 3) %r = \"a\"; else %r = \"b\"; if (%n < 1) %r = %r @ \"c\";"
+              " if (!(%t < 6)) %r = %r @ \"d\"; %r = %r @ (%t < 5.5 ? \"e\" : \"f\") @ (%x < 0.5 && %t < 9); return %r;",
+              "be1"},
       RunCase{"loops",
               "%s = 0; for (%i = 0; %i < 10; %i++) { if (%i == 3) continue; if (%i == 7) break; %s += %i; }"
               " %j = 0; while (%j < 5) %j++; return %s SPC %j;",

@@ -325,11 +325,27 @@ private:
       }
    }
 
+   // Two words holding a double, low word first.
+   void numberWords(double v)
+   {
+      std::uint64_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      word(std::uint32_t(bits));
+      word(std::uint32_t(bits >> 32));
+   }
+
    // Emits a conditional jump taken when the condition is `when`; answers the jump to patch.
    std::uint32_t condJump(const Node& c, bool when)
    {
       if (c.kind == NodeKind::Unary && c.op == Tok::Not)
          return condJump(*c.a, !when);
+      if (c.kind == NodeKind::Binary && c.op == Tok::Lt && c.a->kind == NodeKind::Local && c.a->list.empty() &&
+          c.b->kind == NodeKind::Number) {
+         const std::uint32_t j = emit(when ? Op::JmpIfLocalLtNum : Op::JmpIfLocalNotLtNum);
+         word(slotFor(c.a->name));
+         numberWords(c.b->num);
+         return j;
+      }
       expr(c, true);
       return emit(when ? Op::JmpIf : Op::JmpIfNot);
    }
@@ -498,7 +514,13 @@ private:
       case Target::LocalDyn: emit(Op::StoreLocalDyn); break;
       case Target::Global: emit(Op::StoreGlobal, nameIndex(t.name)); break;
       case Target::GlobalDyn: emit(Op::StoreGlobalDyn); break;
-      case Target::Field: emit(Op::SetField, nameIndex(t.name)); break;
+      case Target::Field:
+         if (!want) {
+            emit(Op::SetFieldPop, nameIndex(t.name));
+            return;
+         }
+         emit(Op::SetField, nameIndex(t.name));
+         break;
       case Target::FieldIdx: emit(Op::SetFieldIdx, nameIndex(t.name)); break;
       }
       if (!want)
@@ -578,6 +600,11 @@ private:
          }
          break;
       case NodeKind::Field:
+         if (n.list.empty() && n.a->kind == NodeKind::Local && n.a->list.empty()) {
+            emit(Op::GetLocalField, nameIndex(n.name));
+            word(slotFor(n.a->name));
+            break;
+         }
          expr(*n.a, true);
          if (n.list.empty())
             emit(Op::GetField, nameIndex(n.name));
@@ -607,6 +634,13 @@ private:
          emit(n.op == Tok::Minus ? Op::Neg : n.op == Tok::Not ? Op::Not : Op::BitNot);
          break;
       case NodeKind::Binary:
+         if ((n.op == Tok::Plus || n.op == Tok::Minus) && n.a->kind == NodeKind::Local && n.a->list.empty() &&
+             n.b->kind == NodeKind::Number) {
+            // x - c is exactly x + (-c)
+            emit(Op::LoadLocalAddNum, slotFor(n.a->name));
+            numberWords(n.op == Tok::Plus ? n.b->num : -n.b->num);
+            break;
+         }
          expr(*n.a, true);
          expr(*n.b, true);
          emit(binaryOp(n.op));

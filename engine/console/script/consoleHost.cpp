@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -228,7 +229,7 @@ ObjectRef ConsoleHost::findObject(const Value& key)
 {
    if (key.isNumber()) {
       const double d = key.toNumber();
-      if (!(d >= 1 && d <= 4294967295.0) || d != std::trunc(d))
+      if (!(d >= 1 && d <= 4294967295.0) || d != double(std::uint32_t(d)))
          return {};
       return ObjectRef{Sim::findObjectById(SimObjectId(d))};
    }
@@ -239,6 +240,11 @@ ObjectRef ConsoleHost::findObject(const Value& key)
    return ObjectRef{Sim::findObjectByPath(text)};
 }
 
+const std::uint64_t* ConsoleHost::objectGeneration() const
+{
+   return Sim::lookupGenerationCounter();
+}
+
 std::uint32_t ConsoleHost::objectId(ObjectRef obj)
 {
    return obj ? simObject(obj)->getId() : 0;
@@ -246,32 +252,65 @@ std::uint32_t ConsoleHost::objectId(ObjectRef obj)
 
 Value ConsoleHost::getField(ObjectRef obj, Name field, std::string_view index)
 {
+   SimObject* o = simObject(obj);
+   if (index.empty()) {
+      // Dynamic fields without an index are the common case: no text copies on the way.
+      if (const DynamicFieldDictionary::Entry* e = o->findDynamicField(field))
+         return e->hasNumber ? Value(e->number) : Value(std::string_view(e->text()));
+   }
    const IndexText idx(index);
-   return textValue(simObject(obj)->readField(field, idx.get()));
+   return textValue(o->readField(field, idx.get()));
 }
 
 void ConsoleHost::setField(ObjectRef obj, Name field, std::string_view index, const Value& value)
 {
+   if (value.isNumber() && index.empty()) {
+      simObject(obj)->writeFieldNumber(field, nullptr, value.toNumber());
+      return;
+   }
    const IndexText idx(index);
+   if (value.isNumber()) {
+      simObject(obj)->writeFieldNumber(field, idx.get(), value.toNumber());
+      return;
+   }
    char buf[32];
    simObject(obj)->writeField(field, idx.get(), cText(value, buf));
+}
+
+AbstractClassRep* ConsoleHost::classNamed(Name name)
+{
+   if (auto it = mClasses.find(name); it != mClasses.end())
+      return it->second;
+   AbstractClassRep* rep = AbstractClassRep::findClassRep(name);
+   if (rep)
+      mClasses.emplace(name, rep);
+   return rep;
+}
+
+bool ConsoleHost::takePending(SimObject* obj)
+{
+   const auto it = std::find(mPending.rbegin(), mPending.rend(), obj);
+   if (it == mPending.rend())
+      return false;
+   mPending.erase(std::next(it).base());
+   return true;
 }
 
 ObjectRef ConsoleHost::createObject(const ObjectDesc& d)
 {
    const std::string name(d.name);
    if (!Sim::isInitialized()) {
-      Con::printTypedError(Con::Script, "%s: Unable to create %s %s: the simulation is not running.", d.fileLine,
+      Con::printTypedError(Con::Script, "%s: Unable to create %s %s: the simulation is not running.", d.fileLine(),
                            d.className, name.c_str());
       return {};
    }
-   AbstractClassRep* rep = AbstractClassRep::findClassRep(d.className);
+   AbstractClassRep* rep = classNamed(d.className);
    // A data block declared again under its name is redefined in place.
    if (d.isDatablock && !name.empty()) {
       if (SimObject* existing = Sim::findObjectByName(StringTable::find(name.c_str()))) {
          if (existing->getClassRep() != rep || !dynamic_cast<SimDataBlock*>(existing)) {
             Con::printTypedError(Con::Script, "%s: Cannot re-declare data block %s with a different class.",
-                                 d.fileLine, name.c_str());
+                                 d.fileLine(), name.c_str());
             return {};
          }
          return ObjectRef{existing};
@@ -279,18 +318,18 @@ ObjectRef ConsoleHost::createObject(const ObjectDesc& d)
    }
    ConsoleObject* made = rep ? rep->create() : nullptr;
    if (!made) {
-      Con::printTypedError(Con::Script, "%s: Unable to instantiate non-conobject class %s.", d.fileLine, d.className);
+      Con::printTypedError(Con::Script, "%s: Unable to instantiate non-conobject class %s.", d.fileLine(), d.className);
       return {};
    }
    SimObject* obj = dynamic_cast<SimObject*>(made);
    if (!obj) {
       delete made;
-      Con::printTypedError(Con::Script, "%s: Unable to instantiate non-SimObject class %s.", d.fileLine, d.className);
+      Con::printTypedError(Con::Script, "%s: Unable to instantiate non-SimObject class %s.", d.fileLine(), d.className);
       return {};
    }
    if (d.isDatablock && !dynamic_cast<SimDataBlock*>(obj)) {
       delete obj;
-      Con::printTypedError(Con::Script, "%s: %s is not a data block class.", d.fileLine, d.className);
+      Con::printTypedError(Con::Script, "%s: %s is not a data block class.", d.fileLine(), d.className);
       return {};
    }
    if (!d.copySource.empty()) {
@@ -298,7 +337,7 @@ ObjectRef ConsoleHost::createObject(const ObjectDesc& d)
       if (SimObject* from = Sim::findObjectByPath(source.c_str()))
          obj->copyFieldsFrom(from);
       else
-         Con::printTypedError(Con::Script, "%s: Unable to find copy object %s.", d.fileLine, source.c_str());
+         Con::printTypedError(Con::Script, "%s: Unable to find copy object %s.", d.fileLine(), source.c_str());
    }
    std::vector<std::string> texts;
    std::vector<const char*> args;
@@ -309,19 +348,19 @@ ObjectRef ConsoleHost::createObject(const ObjectDesc& d)
       args.push_back(t.c_str());
    if (!obj->processArguments(d.argc, args.data())) {
       delete obj;
-      Con::printTypedError(Con::Script, "%s: Unable to set parameters for %s %s.", d.fileLine, d.className,
+      Con::printTypedError(Con::Script, "%s: Unable to set parameters for %s %s.", d.fileLine(), d.className,
                            name.c_str());
       return {};
    }
    obj->assignName(name.c_str());
-   mPending.insert(obj);
+   mPending.push_back(obj);
    return ObjectRef{obj};
 }
 
 bool ConsoleHost::registerObject(ObjectRef ref, ObjectRef parent, bool isDatablock)
 {
    SimObject* obj = simObject(ref);
-   if (mPending.erase(obj) == 0)
+   if (!takePending(obj))
       return obj != nullptr; // a redefined data block: already registered
    const char* shownName = obj->getName() ? obj->getName() : "(unnamed)";
    SimDataBlock* block = isDatablock ? dynamic_cast<SimDataBlock*>(obj) : nullptr;
@@ -358,7 +397,7 @@ bool ConsoleHost::registerObject(ObjectRef ref, ObjectRef parent, bool isDatablo
 void ConsoleHost::destroyObject(ObjectRef ref)
 {
    SimObject* obj = simObject(ref);
-   if (mPending.erase(obj))
+   if (takePending(obj))
       delete obj;
 }
 

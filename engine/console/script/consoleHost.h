@@ -16,8 +16,9 @@
 #include "console/consoleVariables.h"
 
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
+class AbstractClassRep;
 class Namespace;
 class SimObject;
 
@@ -43,6 +44,7 @@ public:
    void setGlobal(Name name, const Value& value) override;
 
    ObjectRef findObject(const Value& key) override;
+   const std::uint64_t* objectGeneration() const override;
    std::uint32_t objectId(ObjectRef obj) override;
    Value getField(ObjectRef obj, Name field, std::string_view index) override;
    void setField(ObjectRef obj, Name field, std::string_view index, const Value& value) override;
@@ -65,12 +67,17 @@ private:
    static Callee toCallee(const void* entry);
    VariableDictionary::Entry* globalEntry(Name name, bool create);
    Namespace* namespaceNamed(Name name);
+   AbstractClassRep* classNamed(Name name);
+   // Takes obj out of the pending list; false when it was not in.
+   bool takePending(SimObject* obj);
 
    // Global names without "$" to their dictionary entries; dropped when a variable goes.
    std::unordered_map<Name, VariableDictionary::Entry*> mGlobals;
    std::uint32_t mGlobalsGeneration = ~0u;
    std::unordered_map<Name, Namespace*> mNamespaces;
-   std::unordered_set<SimObject*> mPending; // created by a block, not registered yet
+   // Classes by interned name; a class, once registered, stays for the program.
+   std::unordered_map<Name, AbstractClassRep*> mClasses;
+   std::vector<SimObject*> mPending; // created by a block, not registered yet (innermost last)
 };
 
 } // namespace Script

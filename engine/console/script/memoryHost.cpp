@@ -324,7 +324,7 @@ void MemoryHost::setField(ObjectRef obj, Name field, std::string_view index, con
 ObjectRef MemoryHost::createObject(const ObjectDesc& d)
 {
    if (!mClassParents.count(d.className)) {
-      lines.push_back(std::string("E: ") + d.fileLine + ": Unable to instantiate non-conobject class " +
+      lines.push_back(std::string("E: ") + d.fileLine() + ": Unable to instantiate non-conobject class " +
                       d.className + ".");
       return {};
    }
@@ -336,7 +336,7 @@ ObjectRef MemoryHost::createObject(const ObjectDesc& d)
    if (!d.copySource.empty()) {
       const ObjectRef src = findObject(Value(d.copySource));
       if (!src)
-         lines.push_back(std::string("E: ") + d.fileLine + ": Unable to find copy object " + std::string(d.copySource));
+         lines.push_back(std::string("E: ") + d.fileLine() + ": Unable to find copy object " + std::string(d.copySource));
       else
          o->fields = static_cast<Object*>(src.ptr)->fields;
    }

@@ -61,6 +61,10 @@ enum class Op : std::uint8_t {
    AddLocalToLocal,    // A = slot, w1 = source slot; slot += source (numbers)
    JmpIfLocalLtNum,    // A = target, w1 = slot, w2 w3 = the low and high words of a double;
                        // jumps when the slot's number < that constant
+   JmpIfLocalNotLtNum, // as JmpIfLocalLtNum, but jumps when the slot's number is not < the constant
+   LoadLocalAddNum,    // A = slot, w1 w2 = the low and high words of a double; [] -> [slot's number + it]
+   GetLocalField,      // A = name, w1 = slot holding the object; [] -> [value]
+   SetFieldPop,        // A = name; [obj value] -> []
    Count
 };
 
@@ -143,6 +147,10 @@ inline constexpr OpInfo kOpInfo[] = {
    {"EndObject", 0, Operand::None, 0, 1},
    {"AddLocalToLocal", 1, Operand::Slot, 0, 0},
    {"JmpIfLocalLtNum", 3, Operand::Target, 0, 0},
+   {"JmpIfLocalNotLtNum", 3, Operand::Target, 0, 0},
+   {"LoadLocalAddNum", 2, Operand::Slot, 0, 1},
+   {"GetLocalField", 1, Operand::Name, 0, 1},
+   {"SetFieldPop", 0, Operand::Name, 2, 0},
 };
 static_assert(std::size(kOpInfo) == std::size_t(Op::Count));
 

@@ -4,8 +4,9 @@
 // the print path. The console implements it over its namespaces and the Sim objects; tests
 // implement it with plain maps. The interpreter calls it on the main thread only.
 //
-// Lifetimes: an ObjectRef stays valid for the duration of the call that handed it out (the
-// interpreter re-resolves objects at every access). A Callee stays valid until generation()
+// Lifetimes: an ObjectRef stays valid for the duration of the call that handed it out, or
+// while the objectGeneration() counter keeps the value it had when the ref was handed out (the
+// interpreter re-resolves objects at every access unless the generation allows reuse). A Callee stays valid until generation()
 // changes; the host must bump the generation whenever a lookup could answer differently
 // (a function defined or removed, a package activated or deactivated, a namespace linked).
 // Functions defined by scripts are handed over as shared ScriptFunctionDefs: the host keeps
@@ -68,7 +69,10 @@ struct ObjectDesc {
    bool isDatablock = false;
    int argc = 0; // extra creation arguments after the name
    const Value* argv = nullptr;
-   const char* fileLine = ""; // "file (line)" of the block, for the host's messages
+   const CodeBlock* block = nullptr; // where the block is, for the host's messages
+   std::uint32_t ip = 0;
+   // "file (line)" of the block ("" without one); valid until the next call.
+   const char* fileLine() const;
 };
 
 class ScriptHost {
@@ -102,6 +106,10 @@ public:
 
    // Objects by id (a number or its text), by name or by path. Null when none.
    virtual ObjectRef findObject(const Value& key) = 0;
+   // A counter that changes whenever findObject could answer differently (an object made,
+   // deleted, renamed or moved), so the interpreter may reuse an answer while it stays the
+   // same; it must outlive the interpreter. Null: never reuse an answer.
+   virtual const std::uint64_t* objectGeneration() const { return nullptr; }
    virtual std::uint32_t objectId(ObjectRef obj) = 0;
    // Fields; index is the array index text ("" for none). Missing fields read as "".
    virtual Value getField(ObjectRef obj, Name field, std::string_view index) = 0;

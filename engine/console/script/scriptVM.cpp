@@ -47,9 +47,15 @@ void concatInto(Value& a, const Value& b, char sep)
 
 } // namespace
 
+const char* ObjectDesc::fileLine() const
+{
+   return block ? block->getFileLine(ip) : "";
+}
+
 ScriptVM::ScriptVM(ScriptHost& host)
    : mHost(host), mStack(new Value[kStackValues]), mStackEnd(mStack.get() + kStackValues), mSp(mStack.get()),
-     mBudgetLeft(INT64_MAX), mConFile(intern("Con::File")), mConRoot(intern("Con::Root"))
+     mObjectSlots(new ObjectSlot[kObjectSlots]), mBudgetLeft(INT64_MAX), mConFile(intern("Con::File")),
+     mConRoot(intern("Con::Root")), mObjectGeneration(host.objectGeneration())
 {
    mFrames.reserve(kMaxFrames + 1);
 }
@@ -119,7 +125,11 @@ bool ScriptVM::pushFrame(const ScriptFunctionDef* fn, CodeBlock& block, const Co
    f.slotNames = fn ? fn->slotNames : block.topSlotNames();
    f.self = self;
    f.buildBase = mBuilding.size();
-   block.incRefCount();
+   // A call within the same block needs no reference of its own: the caller's frame keeps
+   // the block alive for longer than this frame lives.
+   f.holdsBlock = mFrames.size() < 2 || mFrames[mFrames.size() - 2].block != &block;
+   if (f.holdsBlock)
+      block.incRefCount();
    return true;
 }
 
@@ -135,9 +145,11 @@ void ScriptVM::popFrame(Value result, Value*& sp)
       mBuilding.pop_back();
    }
    CodeBlock* block = f.block;
+   const bool holdsBlock = f.holdsBlock;
    mFrames.pop_back();
    *sp++ = std::move(result);
-   block->decRefCount();
+   if (holdsBlock)
+      block->decRefCount();
 }
 
 void ScriptVM::abortRun(std::size_t stopDepth)
@@ -192,7 +204,7 @@ bool ScriptVM::setFunctionLocal(std::string_view name, const Value& v)
    return false;
 }
 
-Value ScriptVM::callNative(const void* native, Name name, ObjectRef self, int argc, const Value* argv, bool isMethod)
+Value ScriptVM::callNative(const void* native, const Value& nameText, ObjectRef self, int argc, const Value* argv)
 {
    // argv[0] is the name; a method's argv[1] is the object id (already in argv[0] of the input).
    Value small[16];
@@ -203,10 +215,9 @@ Value ScriptVM::callNative(const void* native, Name name, ObjectRef self, int ar
       big.resize(std::size_t(total));
       out = big.data();
    }
-   out[0] = Value::adopt(StrRep::make(name));
+   out[0] = nameText;
    for (int i = 0; i < argc; ++i)
       out[i + 1] = argv[i];
-   (void)isMethod;
    return mHost.callNative(native, self, total, out);
 }
 
@@ -310,7 +321,7 @@ Value ScriptVM::callFunction(Name nameSpace, Name name, int argc, const Value* a
    if (c.script)
       return callScript(*c.script, argc, argv);
    if (c.native)
-      return callNative(c.native, name, {}, argc, argv, false);
+      return callNative(c.native, Value(std::string_view(name)), {}, argc, argv);
    std::string line = std::string(nameSpace ? nameSpace : "") + (nameSpace ? "::" : "") + name + ": Unknown command.";
    mHost.printWarning(line.c_str());
    return Value();
@@ -330,7 +341,47 @@ Value ScriptVM::callMethod(ObjectRef obj, Name name, int argc, const Value* argv
       full[std::size_t(i) + 1] = argv[i];
    if (c.script)
       return callScript(*c.script, argc + 1, full.data(), obj);
-   return callNative(c.native, name, obj, argc + 1, full.data(), true);
+   return callNative(c.native, Value(std::string_view(name)), obj, argc + 1, full.data());
+}
+
+ObjectRef ScriptVM::findObjectSlow(const Value& key)
+{
+   if (!mObjectGeneration)
+      return mHost.findObject(key);
+   const std::uint64_t gen = *mObjectGeneration;
+   std::uint64_t h;
+   if (key.isNumber()) {
+      const double d = key.toNumber();
+      std::memcpy(&h, &d, sizeof h);
+      h ^= h >> 32;
+   } else {
+      // Long texts name no object worth remembering, and stay unshared.
+      const StrRep* r = key.rep();
+      if (!r || r->len > 64)
+         return mHost.findObject(key);
+      h = 1469598103934665603ull;
+      for (std::uint32_t i = 0; i < r->len; ++i)
+         h = (h ^ std::uint8_t(r->data[i])) * 1099511628211ull;
+   }
+   const std::size_t at = std::size_t((h * 0x9E3779B97F4A7C15ull) >> 58);
+   ObjectSlot& slot = mObjectSlots[at];
+   mLastObjectSlot = at;
+   if (slot.generation == gen && slot.key.kind() == key.kind()) {
+      if (key.isNumber() ? slot.key.toNumber() == key.toNumber()
+                         : (slot.key.rep() == key.rep() ||
+                            (slot.key.rep()->len == key.rep()->len &&
+                             std::memcmp(slot.key.rep()->data, key.rep()->data, key.rep()->len) == 0))) {
+         slot.key = key; // the same text again is then found without comparing
+         return slot.obj;
+      }
+   }
+   const ObjectRef obj = mHost.findObject(key);
+   if (*mObjectGeneration == gen) {
+      slot.generation = gen;
+      slot.key = key;
+      slot.obj = obj;
+   }
+   return obj;
 }
 
 bool ScriptVM::budgetSpent(const Frame& f, std::uint32_t ip)
@@ -479,6 +530,26 @@ Value ScriptVM::run(std::size_t stopDepth)
             ip = code + a;
          } else
             ip += 4;
+         break;
+      }
+      case Op::JmpIfLocalNotLtNum: {
+         const std::uint64_t bits = std::uint64_t(ip[2]) | (std::uint64_t(ip[3]) << 32);
+         double limit;
+         std::memcpy(&limit, &bits, sizeof limit);
+         if (!(locals[ip[1]].toNumber() < limit)) {
+            if (code + a <= ip)
+               SPEND();
+            ip = code + a;
+         } else
+            ip += 4;
+         break;
+      }
+      case Op::LoadLocalAddNum: {
+         const std::uint64_t bits = std::uint64_t(ip[1]) | (std::uint64_t(ip[2]) << 32);
+         double k;
+         std::memcpy(&k, &bits, sizeof k);
+         (sp++)->setNumber(locals[a].toNumber() + k);
+         ip += 3;
          break;
       }
       case Op::LoadLocalDyn: {
@@ -667,7 +738,7 @@ Value ScriptVM::run(std::size_t stopDepth)
             if (!callee)
                error(*f, std::uint32_t(ip - code), "Unable to find parent function of %s", name);
          } else {
-            self = mHost.findObject(args[0]);
+            self = findObject(args[0]);
             if (!self) {
                char buf[32];
                const std::string key(args[0].view(buf));
@@ -714,7 +785,10 @@ Value ScriptVM::run(std::size_t stopDepth)
             sp = locals + fn.numSlots; // extra arguments were cleared by pushFrame
             break;
          }
-         Value r = callNative(callee.native, name, self, argc, args, op == Op::CallMethod);
+         CodeBlock::SiteCache& sc = block->siteCache(a);
+         if (sc.nameText.isEmptyText())
+            sc.nameText = Value(std::string_view(name));
+         Value r = callNative(callee.native, sc.nameText, self, argc, args);
          for (Value* v = args; v < sp; ++v)
             v->clear();
          sp = args;
@@ -728,7 +802,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          SYNC();
          const bool idx = Op(w & 0xff) == Op::GetFieldIdx;
          Value* objv = idx ? sp - 2 : sp - 1;
-         const ObjectRef obj = mHost.findObject(*objv);
+         const ObjectRef obj = findObject(*objv);
          Value r;
          if (obj) {
             char buf[32];
@@ -745,7 +819,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          SYNC();
          const bool idx = Op(w & 0xff) == Op::SetFieldIdx;
          Value* objv = idx ? sp - 3 : sp - 2;
-         const ObjectRef obj = mHost.findObject(*objv);
+         const ObjectRef obj = findObject(*objv);
          if (obj) {
             char buf[32];
             mHost.setField(obj, block->name(a), idx ? sp[-2].view(buf) : std::string_view(), sp[-1]);
@@ -753,6 +827,25 @@ Value ScriptVM::run(std::size_t stopDepth)
          *objv = std::move(sp[-1]);
          while (sp > objv + 1)
             (--sp)->clear();
+         ++ip;
+         break;
+      }
+      case Op::GetLocalField: {
+         SYNC();
+         const ObjectRef obj = findObject(locals[ip[1]]);
+         if (obj)
+            *sp = mHost.getField(obj, block->name(a), std::string_view());
+         ++sp;
+         ip += 2;
+         break;
+      }
+      case Op::SetFieldPop: {
+         SYNC();
+         const ObjectRef obj = findObject(sp[-2]);
+         if (obj)
+            mHost.setField(obj, block->name(a), std::string_view(), sp[-1]);
+         (--sp)->clear();
+         (--sp)->clear();
          ++ip;
          break;
       }
@@ -807,7 +900,8 @@ Value ScriptVM::run(std::size_t stopDepth)
          d.isDatablock = (a & 1) != 0;
          d.argc = argc;
          d.argv = items + 3;
-         d.fileLine = block->getFileLine(std::uint32_t(ip - code));
+         d.block = block;
+         d.ip = std::uint32_t(ip - code);
          ObjectRef obj;
          if (cls.empty())
             error(*f, std::uint32_t(ip - code), "object block without a class name");

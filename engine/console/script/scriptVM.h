@@ -73,6 +73,7 @@ private:
       ObjectRef self;
       std::unique_ptr<std::unordered_map<Name, Value>> dyn;
       std::size_t buildBase;
+      bool holdsBlock; // false when the frame below runs the same block and keeps it alive
    };
    struct Building {
       ObjectRef obj;
@@ -81,7 +82,26 @@ private:
       bool member;
    };
 
+   // An object lookup remembered while the host's object generation stays the same.
+   struct ObjectSlot {
+      std::uint64_t generation = 0;
+      Value key;
+      ObjectRef obj;
+   };
+   static constexpr std::size_t kObjectSlots = 64;
+
    Value run(std::size_t stopDepth);
+   // The host's findObject, answered from the remembered lookups when it can be.
+   ObjectRef findObject(const Value& key)
+   {
+      // The same value as last time (a number, or the very same shared text) skips the hashing.
+      const ObjectSlot& last = mObjectSlots[mLastObjectSlot];
+      if (mObjectGeneration && last.generation == *mObjectGeneration && last.key.kind() == key.kind() &&
+          (key.isNumber() ? last.key.toNumber() == key.toNumber() : (key.rep() && last.key.rep() == key.rep())))
+         return last.obj;
+      return findObjectSlow(key);
+   }
+   ObjectRef findObjectSlow(const Value& key);
    bool pushFrame(const ScriptFunctionDef* fn, CodeBlock& block, const CodeBlock::Region* region, Value* base,
                   int argc, ObjectRef self);
    void popFrame(Value result, Value*& sp);
@@ -89,7 +109,8 @@ private:
    [[gnu::cold, gnu::noinline]] bool budgetSpent(const Frame& f, std::uint32_t ip);
    void error(const Frame& f, std::uint32_t ip, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
    Value* dynamicLocal(Frame& f, Name name);
-   Value callNative(const void* native, Name name, ObjectRef self, int argc, const Value* argv, bool isMethod);
+   // argv[0] of the call is nameText.
+   Value callNative(const void* native, const Value& nameText, ObjectRef self, int argc, const Value* argv);
    void traceEnter(const ScriptFunctionDef& fn, int argc, const Value* argv);
    void traceLeave(const ScriptFunctionDef& fn, const Value& result);
 
@@ -99,6 +120,8 @@ private:
    Value* mSp;
    std::vector<Frame> mFrames;
    std::vector<Building> mBuilding;
+   std::unique_ptr<ObjectSlot[]> mObjectSlots;
+   std::size_t mLastObjectSlot = 0;
    int mNesting = 0;
    bool mTrace = false;
    bool mNoCalls = false;
@@ -106,6 +129,7 @@ private:
    std::int64_t mBudgetLeft;
    bool mBudgetHit = false;
    Name mConFile, mConRoot;
+   const std::uint64_t* mObjectGeneration; // the host's counter; null: lookups are not reused
 };
 
 } // namespace Script

@@ -22,15 +22,14 @@ StrRep* StrRep::make(std::string_view text, std::uint32_t extra)
    return r;
 }
 
-void StrRep::release(StrRep* r)
+void StrRep::destroy(StrRep* r)
 {
-   if (--r->refs == 0)
-      std::free(r);
+   std::free(r);
 }
 
 int formatNumber(double n, char* buf)
 {
-   if (n == std::trunc(n) && std::fabs(n) < 1e15) {
+   if (isPrintedWhole(n)) {
       auto res = std::to_chars(buf, buf + 31, static_cast<long long>(n));
       *res.ptr = 0;
       return int(res.ptr - buf);
@@ -86,7 +85,8 @@ void Value::append(std::string_view text)
    const std::string_view cur = view(buf);
    const std::size_t total = cur.size() + text.size();
    StrRep* r = StrRep::make(cur, std::uint32_t(text.size() + total / 2 + 8));
-   std::memcpy(r->data + r->len, text.data(), text.size());
+   if (!text.empty()) // an empty view may have no data at all
+      std::memcpy(r->data + r->len, text.data(), text.size());
    r->len = std::uint32_t(total);
    r->data[total] = 0;
    clear();

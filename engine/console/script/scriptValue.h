@@ -4,6 +4,7 @@
 // not atomic). An empty text is the value of everything undefined.
 
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -18,8 +19,19 @@ struct StrRep {
    char data[1];
 
    static StrRep* make(std::string_view text, std::uint32_t extra = 0);
-   static void release(StrRep* r);
+   static void release(StrRep* r)
+   {
+      if (--r->refs == 0)
+         destroy(r);
+   }
+   static void destroy(StrRep* r);
 };
+
+// True for a whole number small enough to print exactly as an integer (|n| < 1e15).
+inline bool isPrintedWhole(double n)
+{
+   return std::fabs(n) < 1e15 && double(std::int64_t(n)) == n;
+}
 
 // Text form of a number: integers without a fraction, others like "%g". Returns the length.
 int formatNumber(double n, char* buf32);
