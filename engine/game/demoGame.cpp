@@ -82,6 +82,8 @@ DemoGame::DemoGame() = default;
 
 DemoGame::~DemoGame()
 {
+   if (ProcessList::getConnectionSource() == &mConnectionSource)
+      ProcessList::setConnectionSource(nullptr);
    if (mVariablesBound && Con::isActive())
       for (const char* name : kBoundNames)
          Con::removeVariable(name);
