@@ -7,6 +7,7 @@ exec("scripts/start.cs");
 function onExit()
 {
    echo("Mirewatch sample: shutting down");
+   FMODShutdown();
 }
 
 // "-quitafter MS" ends the run by itself after MS milliseconds of real time (automated runs).

@@ -15,14 +15,20 @@
 #include "core/resourceManager.h"
 #include "core/resourceTypes.h"
 #include "game/engineSeams.h"
+#include "game/gameConnection.h"
 #include "game/gamerStats.h"
 #include "game/processList.h"
 #include "game/tickable.h"
 #include "game/timeManager.h"
+#include "net/netInterface.h"
+#include "net/netStringTable.h"
 #include "platformSDL/platform.h"
 #include "platformSDL/platformInit.h"
+#include "platformSDL/platformNet.h"
+#include "sim/actionMap.h"
 
 #include <cstdio>
+#include <functional>
 
 std::uint32_t DemoGame::smRenderFrameCount = 0;
 
@@ -76,6 +82,8 @@ DemoGame::DemoGame() = default;
 
 DemoGame::~DemoGame()
 {
+   if (ProcessList::getConnectionSource() == &mConnectionSource)
+      ProcessList::setConnectionSource(nullptr);
    if (mVariablesBound && Con::isActive())
       for (const char* name : kBoundNames)
          Con::removeVariable(name);
@@ -102,7 +110,7 @@ int DemoGame::main(int argc, const char** argv)
    }
    else {
       while (isRunning()) {
-         Engine::services().netProcess();
+         Net::process();
          Platform::processEvents();
          TimeManager::process();
          processEvents();
@@ -117,15 +125,16 @@ int DemoGame::main(int argc, const char** argv)
 bool DemoGame::initLibraries()
 {
    EngineServices& s = Engine::services();
-   if (!s.netInit()) {
+   if (!Net::init()) {
       Platform::showMessageBox("Network Error", "Unable to initialize the network... aborting.");
       return false;
    }
+   ProcessList::setConnectionSource(&mConnectionSource);
    FrameAllocator::init();
    s.createTextureManager();
    registerEngineResourceTypes(*ResourceMgr::getShared(), EngineResourceReaders{});
    Con::init();
-   s.createNetStringTable();
+   NetStringTable::create();
    Processor::init();
    Math::init();
    Platform::init();
@@ -167,7 +176,7 @@ bool DemoGame::initGame(int argc, const char** argv)
    s.registerMoveVariables();
    Sim::init();
 
-   s.createGlobalActionMap();
+   ActionMap::createGlobalActionMap();
    s.createMaterialPropertyMap();
    s.createSceneGraphs();
    s.createDetailManager();
@@ -219,13 +228,15 @@ void DemoGame::shutdownLibraries()
    GamerStats::shutdown();
    s.freeShapeStaticTexture();
    Platform::shutdown();
-   s.destroyNetStringTable();
+   NetStringTable::destroy();
    Con::shutdown();
    ResourceMgr::releaseShared();
    ArchiveMgr::releaseShared();
    s.destroyTextureManager();
    FrameAllocator::destroy();
-   s.netShutdown();
+   if (ProcessList::getConnectionSource() == &mConnectionSource)
+      ProcessList::setConnectionSource(nullptr);
+   Net::shutdown();
 }
 
 //------------------------------------------------------------------------------ device hooks
@@ -251,7 +262,7 @@ void DemoGame::refreshWindow()
 
 void DemoGame::processPacketReceiveEvent(const PacketReceiveEvent* event)
 {
-   Engine::services().handlePacket(*event);
+   GNetInterface->processPacketReceiveEvent(event);
 }
 
 void DemoGame::processMouseMoveEvent(const MouseMoveEvent* event)
@@ -262,17 +273,11 @@ void DemoGame::processMouseMoveEvent(const MouseMoveEvent* event)
 
 void DemoGame::processInputEvent(const InputEvent* event)
 {
-   EngineServices& s = Engine::services();
-   if (!s.isInputEnabled())
-      return;
-   if (s.handleGlobalInput(*event))
-      return;
-   SimSet* active = Sim::getActiveActionMapSet();
-   if (!active || active->size() < 2 || s.isTopActionMapFrozen())
-      return;
-   if (s.canvasExists() && s.canvasProcessInput(*event))
-      return;
-   s.handleActionMapInput(*event);
+   static const std::function<bool(const InputEvent&)> canvas = [](const InputEvent& e) {
+      EngineServices& s = Engine::services();
+      return s.canvasExists() && s.canvasProcessInput(e);
+   };
+   ActionMap::dispatchInputEvent(*event, canvas);
 }
 
 void DemoGame::processQuitEvent()
@@ -301,11 +306,11 @@ void DemoGame::processTimeEvent(const TimeEvent* event)
    Platform::advanceGameTime(elapsed);
    s.advanceToonColours(float(delta) / 1000.0f);
    advanceServerObjects(delta);
-   s.flushConnectionsToClients();
+   GNetInterface->flushConnectionsToClients();
    if (!areProcessListsPaused() || isSimTimeKeptWhilePaused())
       Sim::advanceTime(delta);
    advanceClientObjects(delta);
-   s.flushConnectionsToServer();
+   GNetInterface->flushConnectionsToServer();
 
    if (s.canvasExists()) {
       const bool preRenderOnly = FrameTiming::isPreRenderOnly(mFrameCount, mFrameSkip);
@@ -313,7 +318,7 @@ void DemoGame::processTimeEvent(const TimeEvent* event)
       s.canvasRenderFrame(preRenderOnly, true);
       ++mFrameCount;
    }
-   s.checkConnectTimeouts();
+   GNetInterface->checkConnectTimeouts();
    fpsUpdate();
    Con::setFloatVariable("Sim::Time", float(Platform::getGameTimeMs()) / 1000.0f);
 }
@@ -331,7 +336,8 @@ bool DemoGame::advanceClientObjects(std::uint32_t deltaMs)
    Engine::services().advanceShapeViewer(deltaMs);
    ITickable::advanceTime(deltaMs);
    const bool ticked = ghostProcessList.advanceClientTime(deltaMs);
-   Engine::services().updateLagIcon();
+   if (GameConnection* server = GameConnection::getConnectionToServer())
+      server->updateLagIcon();
    gFMODEventManager.update();
    return ticked;
 }

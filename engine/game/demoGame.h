@@ -16,6 +16,7 @@
 // Threads: main thread only, except what GameInterface allows (postEvent).
 
 #include "game/frameTiming.h"
+#include "game/gameConnectionMoves.h"
 #include "game/gameInterface.h"
 
 #include <cstdint>
@@ -75,4 +76,5 @@ private:
    std::uint32_t mFrameCount = 0;
    FpsCounter mFps;
    bool mVariablesBound = false;
+   GameConnectionSource mConnectionSource; // installed while the network is up
 };

@@ -5,12 +5,6 @@ namespace {
 EngineServices makeDefaults()
 {
    EngineServices s;
-   s.netInit = [] { return true; };
-   s.netProcess = s.netShutdown = [] {};
-   s.handlePacket = [](const PacketReceiveEvent&) {};
-   s.flushConnectionsToClients = s.flushConnectionsToServer = s.checkConnectTimeouts = [] {};
-   s.updateLagIcon = s.createNetStringTable = s.destroyNetStringTable = [] {};
-
    s.createTextureManager = s.destroyTextureManager = s.zombifyTextures = s.resurrectTextures = [] {};
    s.gfxInit = s.initShapeRenderStatics = s.freeShapeStaticTexture = [] {};
    s.advanceToonColours = [](float) {};
@@ -32,16 +26,6 @@ EngineServices makeDefaults()
    s.canvasProcessInput = [](const InputEvent&) { return false; };
    s.canvasProcessMouseMove = [](const MouseMoveEvent&) {};
    s.canvasRepaint = [] {};
-
-   s.createInputManager = s.destroyInputManager = s.postInputEvents = [] {};
-   s.isInputEnabled = [] { return false; };
-   s.lockMouse = [](bool) {};
-   s.createGlobalActionMap = [] {};
-   s.handleGlobalInput = [](const InputEvent&) { return false; };
-   s.isTopActionMapFrozen = [] { return false; };
-   s.handleActionMapInput = [](const InputEvent&) { return false; };
-
-   s.resetVideo = s.shutdownVideo = s.endLoadingScreen = [] {};
    return s;
 }
 
@@ -61,4 +45,3 @@ void resetServices()
 }
 
 } // namespace Engine
-

@@ -1,7 +1,7 @@
 #pragma once
-// The services of later layers that start-up, the frame loop and shutdown call: the loopback
-// network, rendering (textures, scene graphs, decals, shaders), the physics world, the GUI
-// canvas, input, video, development tools and the path and camera-effect managers. Each is a
+// The services of later layers that start-up, the frame loop and shutdown call: rendering
+// (textures, scene graphs, decals, shaders), the physics world, the GUI canvas, development
+// tools and the path and camera-effect managers. Each is a
 // replaceable function whose default does nothing (queries answer false or empty), so the
 // loop runs before those layers exist; each layer installs its own when it lands, and tests
 // install fakes.
@@ -14,22 +14,9 @@
 
 struct InputEvent;
 struct MouseMoveEvent;
-struct PacketReceiveEvent;
 class Box3F;
 
 struct EngineServices {
-   // Loopback network and the network interface.
-   std::function<bool()> netInit;    // false: the device could not start (default true)
-   std::function<void()> netProcess; // queued packets become packet events
-   std::function<void()> netShutdown;
-   std::function<void(const PacketReceiveEvent&)> handlePacket;
-   std::function<void()> flushConnectionsToClients;
-   std::function<void()> flushConnectionsToServer;
-   std::function<void()> checkConnectTimeouts;
-   std::function<void()> updateLagIcon;
-   std::function<void()> createNetStringTable;
-   std::function<void()> destroyNetStringTable;
-
    // Rendering.
    std::function<void()> createTextureManager;
    std::function<void()> destroyTextureManager;
@@ -70,22 +57,6 @@ struct EngineServices {
    std::function<bool(const InputEvent&)> canvasProcessInput;
    std::function<void(const MouseMoveEvent&)> canvasProcessMouseMove;
    std::function<void()> canvasRepaint;
-
-   // Input manager and action maps.
-   std::function<void()> createInputManager; // made and started by the platform's start-up
-   std::function<void()> destroyInputManager;
-   std::function<void()> postInputEvents; // takes device events off SDL's queue
-   std::function<bool()> isInputEnabled;
-   std::function<void(bool grab)> lockMouse;
-   std::function<void()> createGlobalActionMap;
-   std::function<bool(const InputEvent&)> handleGlobalInput;
-   std::function<bool()> isTopActionMapFrozen;
-   std::function<bool(const InputEvent&)> handleActionMapInput;
-
-   // Video and the loading screen.
-   std::function<void()> resetVideo;
-   std::function<void()> shutdownVideo;
-   std::function<void()> endLoadingScreen;
 };
 
 namespace Engine {

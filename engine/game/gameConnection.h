@@ -11,6 +11,7 @@
 // "CHR_PROTOCOL_LESS", "CHR_PROTOCOL_GREATER", "CHR_PASSWORD", "CR_INVALID_ARGS" or what
 // the script answered); the join password is never printed.
 
+#include "game/gameConnectionMoves.h"
 #include "game/move.h"
 #include "net/netConnection.h"
 
@@ -79,6 +80,8 @@ public:
    std::uint32_t getMoveQueueSize() const { return std::uint32_t(mMoveList.size()); }
    // The input the next recorded move takes (the input layer fills it).
    static void setNextMove(const Move& move) { sNextMove = move; }
+   // This connection as the process lists see it; lives as long as the connection.
+   MoveConnection* getMoveConnection() { return &mMoveView; }
 
    // --- lag ------------------------------------------------------------------------------
    // Client side: raises "setLagIcon" ("1"/"0") on this connection when packets stop or
@@ -118,6 +121,7 @@ private:
    std::uint32_t mLastProcessedMoveId = 0; // server; acknowledged to the client
    std::uint32_t mMoveCredit = 0;          // server
    bool mLagging = false;
+   GameConnectionMoves mMoveView{*this};
 
    static Move sNextMove;
 };

@@ -1,19 +1,23 @@
-// Script functions of the game object: mouse grab, the (absent) network port, the shape
+// Script functions of the game object: mouse grab, the (loopback) network port, the shape
 // texture folder, the device context cycle and the two clocks.
 #include "console/console.h"
 #include "console/simBase.h"
 #include "game/engineSeams.h"
 #include "game/gameInterface.h"
 #include "platformSDL/platform.h"
+#include "platformSDL/platformInput.h"
+#include "platformSDL/platformNet.h"
+
+#include <cstdlib>
 
 ConsoleFunction(lockMouse, void, 2, 2, "lockMouse(flag) - grabs or releases the mouse.")
 {
-   Engine::services().lockMouse(Con::readBool(argv[1]));
+   Platform::setMouseGrab(Con::readBool(argv[1]));
 }
 
-ConsoleFunction(setNetPort, bool, 2, 2, "setNetPort(port) - always true: there is no real network.")
+ConsoleFunction(setNetPort, bool, 2, 2, "setNetPort(port) - always true: the loopback device takes any port.")
 {
-   return true;
+   return Net::openPort(std::atoi(argv[1]));
 }
 
 ConsoleFunction(setShapeTexturePath, void, 2, 2, "setShapeTexturePath(folder) - where shape textures load from.")

@@ -3,7 +3,7 @@
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "core/fileStream.h"
-#include "game/gamerStatsSeam.h"
+#include "game/gamerStats.h"
 #include "platformSDL/platformAssert.h"
 #include "platformSDL/platformMemory.h"
 #include "platformSDL/platformMutex.h"

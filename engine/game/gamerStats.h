@@ -22,8 +22,6 @@
 // value that cannot be read (other than "nothing stored yet") or a failed store puts the
 // counter back, so the next save tries again.
 
-#include "game/gamerStatsSeam.h"
-
 #include <cstdint>
 
 namespace GamerStats {

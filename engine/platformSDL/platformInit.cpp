@@ -1,10 +1,12 @@
 #include "platformSDL/platformInit.h"
 
 #include "console/console.h"
-#include "game/engineSeams.h"
 #include "game/gameEvent.h"
 #include "game/gameInterface.h"
+#include "platformSDL/loadingAdjunct.h"
+#include "platformSDL/platformInput.h"
 #include "platformSDL/platformServices.h"
+#include "platformSDL/video.h"
 
 #include <SDL/SDL.h>
 
@@ -41,8 +43,10 @@ void init()
 
    Con::setVariable("$platform", "windows");
    Con::setBoolVariable("$isConsolePlatform", false);
-   Engine::services().createInputManager();
-   Engine::services().resetVideo();
+   Platform::initInput();
+   if (InputManager* input = Platform::getInputManager())
+      input->enable();
+   Video::reset();
    Con::printMessage(" ");
 }
 
@@ -51,7 +55,8 @@ void processEvents()
    if (!SDL_WasInit(SDL_INIT_VIDEO))
       return;
    SDL_PumpEvents();
-   Engine::services().postInputEvents();
+   if (InputManager* input = Platform::getInputManager())
+      input->process();
    SDL_Event event;
    while (SDL_PollEvent(&event) > 0) {
       if (event.type == SDL_QUIT && Game)
@@ -62,9 +67,10 @@ void processEvents()
 
 void shutdown()
 {
-   Engine::services().shutdownVideo();
-   Engine::services().destroyInputManager();
-   Engine::services().endLoadingScreen();
+   // The loading thread draws with the window's context: it ends before the devices go.
+   LoadingAdjunct::endIfRunning();
+   Video::shutdown();
+   Platform::shutdownInput();
    SDL_Quit();
 }
 

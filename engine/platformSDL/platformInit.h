@@ -13,6 +13,6 @@ void init();
 // Pumps SDL: the input manager posts its device events, an SDL quit request posts a quit
 // event to the game object, everything else is dropped.
 void processEvents();
-// Video layer, input manager and loading screen down, then SDL quits.
+// Loading screen, video layer and input manager down, then SDL quits.
 void shutdown();
 } // namespace Platform

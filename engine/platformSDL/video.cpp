@@ -1,13 +1,14 @@
 #include "platformSDL/video.h"
 
 #include "console/console.h"
+#include "game/gameInterface.h"
 #include "platformSDL/loadingAdjunct.h"
+#include "platformSDL/platform.h"
 #include "platformSDL/sdlDevice.h"
 
 #include <SDL/SDL.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -47,13 +48,18 @@ VideoState& state()
 VideoServices makeDefaultServices()
 {
    VideoServices s;
-   // The game object, textures and shaders are not part of this layer; until they hook in,
-   // a mode change has nothing to drop or rebuild.
-   s.textureKill = [] {};
-   s.textureResurrect = [] {};
+   // The game object drops and rebuilds its textures; shaders hook in once they exist.
+   s.textureKill = [] {
+      if (Game)
+         Game->textureKill();
+   };
+   s.textureResurrect = [] {
+      if (Game)
+         Game->textureResurrect();
+   };
    s.initShaders = [] { return true; };
    s.shutdownShaders = [] {};
-   s.showMessageBox = [](const char* title, const char* message) { std::fprintf(stderr, "%s: %s\n", title, message); };
+   s.showMessageBox = [](const char* title, const char* message) { Platform::showMessageBox(title, message); };
    s.exitProgram = [](int code) {
       SDL_Quit();
       std::exit(code);

@@ -6,8 +6,9 @@
 // line and a false result; only Platform::initVideo ends the program (message box, code 1).
 //
 // Services of other layers (the game object's texture hooks, shaders, the message box, the
-// window icon, script evaluation) are reached through VideoServices, whose defaults do
-// nothing until those layers land; tests replace them.
+// window icon, script evaluation) are reached through VideoServices. The defaults call the
+// game object (when there is one), the platform's message box and the console; shaders and
+// the window icon do nothing until their layers land. Tests replace them.
 
 #include "platformSDL/displayDevice.h"
 

@@ -1,6 +1,7 @@
 // Script functions of the video layer.
 #include "console/console.h"
 #include "console/consoleRegistration.h"
+#include "platformSDL/platformStrings.h"
 #include "platformSDL/sdlDevice.h"
 #include "platformSDL/video.h"
 
@@ -8,19 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 
 namespace {
-
-// "true" in any case, or a non-zero number.
-bool textToBool(const char* text)
-{
-   if (!text)
-      return false;
-   if (strcasecmp(text, "true") == 0)
-      return true;
-   return std::atof(text) != 0.0;
-}
 
 const char* formatMode(const char* fmt, std::int32_t w, std::int32_t h, std::int32_t bpp)
 {
@@ -45,13 +35,13 @@ ConsoleFunction(setDisplayDevice, bool, 2, 6, "( string deviceName, int width, i
    const std::int32_t w = argc > 2 ? std::atoi(argv[2]) : cur.w;
    const std::int32_t h = argc > 3 ? std::atoi(argv[3]) : cur.h;
    const std::int32_t bpp = argc > 4 ? std::atoi(argv[4]) : cur.bpp;
-   const bool fs = argc > 5 ? textToBool(argv[5]) : Video::isFullScreen();
+   const bool fs = argc > 5 ? stringToBool(argv[5]) : Video::isFullScreen();
    return Video::setDevice(argv[1], w, h, bpp, fs);
 }
 
 ConsoleFunction(setScreenMode, bool, 5, 5, "( int width, int height, int bpp, bool fullScreen )")
 {
-   return Video::setScreenMode(std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]), textToBool(argv[4]));
+   return Video::setScreenMode(std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]), stringToBool(argv[4]));
 }
 
 ConsoleFunction(toggleFullScreen, bool, 1, 1, "()")
@@ -181,7 +171,7 @@ ConsoleFunction(getInitialRes, const char*, 1, 1, "()")
 
 ConsoleFunction(setVerticalSync, bool, 2, 2, "( bool on )")
 {
-   return Video::setVerticalSync(textToBool(argv[1]));
+   return Video::setVerticalSync(stringToBool(argv[1]));
 }
 
 ConsoleFunction(getVerticalSync, bool, 1, 1, "()")

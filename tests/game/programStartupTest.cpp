@@ -126,3 +126,81 @@ INSTANTIATE_TEST_SUITE_P(Entries, ProgramBadEntryTest,
                                            BadEntry{"VersionOnly", std::string("\x24\0\0\0", 4)},
                                            BadEntry{"Garbage", std::string("\x24\0\0\0MWSCgarbage", 15)}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgramStartup, ServicesAreUpForTheEntryScriptAndStayUpUntilExit)
+{
+   // Input, the global action map and the audio switches exist before the entry script; a
+   // client connects to the local server over the loopback device in the loop; the audio
+   // manager's update runs each pass (the end callback of a short event); all of it is still
+   // up when onExit runs.
+   const std::string script =
+       "setLogMode(6);\n"
+       "echo(\"input=\" @ isInputEnabled());\n"
+       "echo(\"global=\" @ isObject(GlobalActionMap) @ ActiveActionMapSet.getCount());\n"
+       "echo(\"noAudio=\" @ $korub::noAudio);\n"
+       "echo(\"port=\" @ setNetPort(28000));\n"
+       "function GameConnection::onConnectRequest(%this, %address, %who) {\n"
+       "   echo(\"server: request from \" @ %address @ \" by \" @ %who); return \"\"; }\n"
+       "function GameConnection::onConnect(%this, %who) { echo(\"server: \" @ %who @ \" connected\"); }\n"
+       "function GameConnection::onConnectionAccepted(%this) { echo(\"client: accepted\"); $accepted = 1; done(); }\n"
+       "function onClickEnded() { echo(\"audio: click ended\"); $clicked = 1; done(); }\n"
+       "function done() { if ($accepted && $clicked) quit(); }\n"
+       // Headless passes take microseconds and each moves simulation time by 1 ms: the time
+       // limit is real time.
+       "function giveUp() { if (getRealTime() - $start < 10000) { schedule(20, 0, \"giveUp\"); return; }\n"
+       "   echo(\"gave up\"); quit(); }\n"
+       "function onExit() { echo(\"exit: input=\" @ isInputEnabled() @ \" client=\" @ isObject($client)); }\n"
+       "allowConnections(true);\n"
+       "$client = new GameConnection();\n"
+       "$client.setConnectArgs(\"hero\");\n"
+       "echo(\"connect=\" @ $client.connectLocal());\n"
+       "FMODInit();\n"
+       "echo(\"audio on=\" @ !$korub::noAudio);\n"
+       "FMODSetInGame(true);\n"
+       "FMODPlayEventWithCallback(\"korub_ep2/permanent/Global/ui_click\", \"onClickEnded\");\n"
+       "$start = getRealTime();\n"
+       "giveUp();\n";
+   ProgramOptions options;
+   options.script = script;
+   options.copies = {{MW_SOURCE_DIR "/sample/audio", "korub/data/sounds/ep_2"}};
+   const ProgramRun run = runProgram(options);
+   ASSERT_FALSE(run.timedOut) << run.errorText;
+   EXPECT_EQ(run.signal, 0) << run.errorText;
+   EXPECT_EQ(run.exitCode, 0) << run.errorText;
+
+   const std::vector<std::string> inOrder = {"Platform Init:",
+                                             "input=1",
+                                             "global=11",
+                                             "noAudio=0",
+                                             "port=1",
+                                             "connect=1",
+                                             "audio on=1",
+                                             "server: request from loopback by hero",
+                                             "server: hero connected",
+                                             "client: accepted",
+                                             "exit: input=1 client=1"};
+   std::size_t at = 0;
+   for (const std::string& line : inOrder) {
+      const std::size_t found = run.find(line);
+      ASSERT_NE(found, std::string::npos) << line << "\n" << run.consoleLog;
+      EXPECT_GE(found, at) << line << " out of order\n" << run.consoleLog;
+      at = found;
+   }
+   EXPECT_NE(run.find("audio: click ended"), std::string::npos) << run.consoleLog;
+   EXPECT_EQ(run.find("gave up"), std::string::npos) << run.consoleLog;
+   EXPECT_EQ(run.find("audio: cannot"), std::string::npos) << run.consoleLog;
+}
+
+TEST(ProgramStartup, SampleGameRunsWithSound)
+{
+   ProgramOptions options;
+   options.copies = {{MW_BINARY_DIR "/game", "."}};
+   options.args = {"-quitafter", "300"};
+   const ProgramRun run = runProgram(options);
+   ASSERT_FALSE(run.timedOut) << run.errorText;
+   EXPECT_EQ(run.signal, 0) << run.errorText;
+   EXPECT_EQ(run.exitCode, 0) << run.errorText;
+   EXPECT_TRUE(run.hasLine("Mirewatch sample: sound on")) << run.consoleLog;
+   EXPECT_TRUE(run.hasLine("Mirewatch sample: shutting down")) << run.consoleLog;
+   EXPECT_EQ(run.find("audio:"), std::string::npos) << run.consoleLog;
+}

@@ -9,12 +9,15 @@
 #include "platformSDL/inputCodes.h"
 #include "platformSDL/platform.h"
 #include "platformSDL/platformInput.h"
+#include "platformSDL/sdlDevice.h"
+#include "platformSDL/video.h"
 #include "sim/actionMap.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,17 +51,30 @@ TEST(InputWindowTest, RealKeyAndClickRunBoundFunctions)
       GTEST_SKIP() << "no X display";
    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
       GTEST_SKIP() << "xdotool is not installed";
-   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+   Con::init();
+   // The window comes from the platform's own start-up path; a failure is a skip here, not
+   // the end of the test program.
+   Video::resetServices();
+   int failures = 0;
+   Video::services().showMessageBox = [](const char*, const char*) {};
+   Video::services().exitProgram = [&failures](int) { ++failures; };
+   SDLDevice::backend() = {};
+   SDLDevice::backend().listModes = [] { return std::vector<std::pair<int, int>>{{640, 480}, {800, 600}}; };
    const std::string title = "mw input test " + std::to_string(Platform::getRealTimeMs()) + "-" +
                              std::to_string(::testing::UnitTest::GetInstance()->random_seed());
-   SDL_WM_SetCaption(title.c_str(), nullptr);
-   if (!SDL_SetVideoMode(320, 240, 0, SDL_OPENGL)) {
-      const std::string error = SDL_GetError();
+   const auto closeWindow = [] {
+      Video::shutdown();
+      Video::reset();
+      SDLDevice::backend() = {};
+      Video::resetServices();
       SDL_Quit();
+   };
+   if (!Platform::initVideo(640, 480, title.c_str()) || failures) {
+      const std::string error = SDL_GetError();
+      closeWindow();
+      Con::shutdown();
       GTEST_SKIP() << "no OpenGL window: " << error;
    }
-
-   Con::init();
    Sim::init();
    RoutingGame game;
    Platform::initInput();
@@ -99,8 +115,8 @@ TEST(InputWindowTest, RealKeyAndClickRunBoundFunctions)
 
    Platform::shutdownInput();
    Sim::shutdown();
+   closeWindow();
    Con::shutdown();
-   SDL_Quit();
 }
 
 } // namespace

@@ -83,6 +83,13 @@ ProgramRun runProgram(const ProgramOptions& options)
    if (run.folder.empty())
       return run;
 
+   for (const auto& [from, to] : options.copies) {
+      std::error_code ec;
+      const fs::path target = run.folder / to;
+      fs::create_directories(target, ec);
+      fs::copy(from, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+      EXPECT_FALSE(ec) << "copying " << from << ": " << ec.message();
+   }
    if (!options.entryBytes.empty()) {
       std::ofstream(run.folder / "main.cs.dso", std::ios::binary) << options.entryBytes;
    }

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ProgramRun {
@@ -37,6 +38,9 @@ struct ProgramOptions {
    std::vector<std::string> args; // after "-nouserdir"
    double timeoutSeconds = 30.0;
    std::string programPath; // empty: MW_BINARY_DIR/mirewatch
+   // Copied into the working folder before the start, as (folder to copy, place inside the
+   // working folder) pairs; the test's own entry script, when given, replaces a copied one.
+   std::vector<std::pair<std::filesystem::path, std::string>> copies;
 };
 
 // Runs the program as described above. A script that does not compile fails the test.
