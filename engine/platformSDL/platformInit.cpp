@@ -33,6 +33,9 @@ void init()
 
    if (!SDL_WasInit(SDL_INIT_TIMER))
       startSdlPart(SDL_INIT_TIMER, "timer");
+   // The window needs X11 with GLX; without a display SDL would otherwise take over the
+   // terminal with a text-mode driver, so go headless instead.
+   setenv("SDL_VIDEODRIVER", "x11", 0);
    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       Con::printError("Platform::init - SDL video could not start (%s); running without a display.", SDL_GetError());
       setenv("SDL_VIDEODRIVER", "dummy", 1);
