@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 jobs=${MW_JOBS:-$(nproc)}
-xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX")
+# -noreset: an X server that resets when its last client leaves refuses connections meanwhile.
+xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX -noreset")
 
 passed=0
 failed=0
