@@ -535,8 +535,10 @@ const char* execute(SimObject* obj, int argc, const char** argv)
       printTypedWarning(Script, "Con::execute - %d has no namespace: %s", int(id), argv[0]);
       return "";
    }
-   const StringTableEntry name = StringTable::find(argv[0]);
-   Namespace::Entry* entry = name ? ns->lookup(name) : nullptr;
+   // Interned rather than looked up: a callback name no namespace defines (onAdd, onRemove
+   // on most objects) is then answered from the string table's recent cache, not its lock.
+   const StringTableEntry name = StringTable::insert(argv[0]);
+   Namespace::Entry* entry = ns->lookup(name);
    if (!entry) {
       dropArgumentFrame();
       return "";

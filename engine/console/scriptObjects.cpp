@@ -1,6 +1,7 @@
 #include "console/scriptObjects.h"
 
 #include "console/console.h"
+#include "console/consoleNamespace.h"
 #include "console/consoleTypes.h"
 #include "console/stringTable.h"
 
@@ -21,10 +22,10 @@ bool hasText(const char* s)
 
 //------------------------------------------------------------------------------ namespace links
 
-const char* ScriptNamespaceLinks::link(const char* rootName, const char* superClass, const char* className,
+StringTableEntry ScriptNamespaceLinks::link(StringTableEntry rootName, const char* superClass, const char* className,
                                        const char* objectName)
 {
-   const char* current = rootName;
+   StringTableEntry current = rootName;
    for (const char* child : {superClass, className, objectName}) {
       if (!hasText(child))
          continue;
@@ -59,7 +60,9 @@ bool ScriptObject::onAdd()
 {
    if (!Parent::onAdd())
       return false;
-   setNamespace(Con::lookupNamespace(mLinks.link("ScriptObject", mSuperClassName, mClassName, getName())));
+   // Registration runs for every object a script makes: names go in interned, so no text lookups.
+   static const StringTableEntry sRoot = StringTable::insert("ScriptObject");
+   setNamespace(Namespace::find(mLinks.link(sRoot, mSuperClassName, mClassName, getName())));
    Con::callMethod(this, "onAdd");
    return true;
 }
@@ -87,7 +90,8 @@ bool ScriptGroup::onAdd()
 {
    if (!Parent::onAdd())
       return false;
-   setNamespace(Con::lookupNamespace(mLinks.link("ScriptGroup", mSuperClassName, mClassName, getName())));
+   static const StringTableEntry sRoot = StringTable::insert("ScriptGroup");
+   setNamespace(Namespace::find(mLinks.link(sRoot, mSuperClassName, mClassName, getName())));
    Con::callMethod(this, "onAdd");
    return true;
 }

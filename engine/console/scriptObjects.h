@@ -19,9 +19,9 @@
 // Links made for one object's namespace chain, as (parent, child) pairs in link order.
 class ScriptNamespaceLinks {
 public:
-   // Links class and superClass (and the object's name) below rootName; answers the
-   // namespace name methods are looked up from (the deepest link that succeeded).
-   const char* link(const char* rootName, const char* superClass, const char* className, const char* objectName);
+   // Links class and superClass (and the object's name) below rootName (interned); answers
+   // the interned namespace name methods are looked up from (the deepest link that succeeded).
+   StringTableEntry link(StringTableEntry rootName, const char* superClass, const char* className, const char* objectName);
    // Unlinks everything link made, in reverse order.
    void unlink();
 

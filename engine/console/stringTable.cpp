@@ -112,7 +112,9 @@ Recent& recentSlot(std::size_t hash)
 StringTableEntry recentFolded(std::string_view text, std::size_t hash)
 {
    const Recent& r = recentSlot(hash);
-   if (r.entry && r.hash == hash && r.len == text.size() && Con::equalsNoCase({r.entry, r.len}, text))
+   // Callers mostly repeat the text as interned, so an exact match is tried first.
+   if (r.entry && r.hash == hash && r.len == text.size() &&
+       (std::memcmp(r.entry, text.data(), r.len) == 0 || Con::equalsNoCase({r.entry, r.len}, text)))
       return r.entry;
    return nullptr;
 }

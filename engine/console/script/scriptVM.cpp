@@ -894,7 +894,11 @@ Value ScriptVM::run(std::size_t stopDepth)
          char b1[32], b2[32], b3[32];
          const std::string_view cls = items[0].view(b1);
          ObjectDesc d;
-         d.className = intern(cls);
+         if (!items[0].rep() || items[0].rep() != mLastClassText.rep()) {
+            mLastClassName = intern(cls);
+            mLastClassText = items[0].rep() ? items[0] : Value();
+         }
+         d.className = mLastClassName;
          d.name = items[1].view(b2);
          d.copySource = items[2].view(b3);
          d.isDatablock = (a & 1) != 0;

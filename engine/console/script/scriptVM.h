@@ -129,6 +129,10 @@ private:
    std::int64_t mBudgetLeft;
    bool mBudgetHit = false;
    Name mConFile, mConRoot;
+   // The class text of the last object block and its interned name: the same constant text
+   // (held here, so its storage cannot be reused) needs no new lookup.
+   Value mLastClassText;
+   Name mLastClassName = nullptr;
    const std::uint64_t* mObjectGeneration; // the host's counter; null: lookups are not reused
 };
 
