@@ -76,8 +76,9 @@ struct Xvfb {
          const std::string screen = std::string("1024x768x") + depth;
          const int devnull = open("/dev/null", O_WRONLY);
          dup2(devnull, 2);
+         // -noreset: the child's probe connection closing must not reset the server under it.
          execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                static_cast<char*>(nullptr));
+                "-noreset", static_cast<char*>(nullptr));
          _exit(127);
       }
       close(fds[1]);
