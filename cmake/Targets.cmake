@@ -31,9 +31,8 @@ function(mw_test_folder dir)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE mw_engine GTest::gtest GTest::gmock mw_testsupport)
   target_compile_definitions(${target} PRIVATE MW_SOURCE_DIR="${PROJECT_SOURCE_DIR}" MW_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  # Suites that open windows take turns on their X server (real input events reach any
-  # window) and run apart from the rest (scripts/test.sh): under a full parallel run the
-  # shared server now and then refuses a connection.
+  # Suites that open windows take turns on their X server, since real input events reach any
+  # window, and run apart from the rest (scripts/test.sh).
   set(lock "")
   if(rel MATCHES "^(platformSDL|gui)")
     set(lock RESOURCE_LOCK x11display LABELS x11)

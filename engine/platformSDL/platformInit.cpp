@@ -60,8 +60,10 @@ void processEvents()
    SDL_PumpEvents();
    if (InputManager* input = Platform::getInputManager())
       input->process();
+   // Take only what is queued now: polling would pump again, and input arriving in that gap
+   // would be thrown away (a lost key release is a stuck key).
    SDL_Event event;
-   while (SDL_PollEvent(&event) > 0) {
+   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_ALLEVENTS) > 0) {
       if (event.type == SDL_QUIT && Game)
          Game->postEvent(QuitEvent());
    }

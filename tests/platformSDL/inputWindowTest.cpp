@@ -8,6 +8,7 @@
 #include "inputTestSupport.h"
 #include "platformSDL/inputCodes.h"
 #include "platformSDL/platform.h"
+#include "platformSDL/platformInit.h"
 #include "platformSDL/platformInput.h"
 #include "platformSDL/sdlDevice.h"
 #include "platformSDL/video.h"
@@ -93,16 +94,17 @@ TEST(InputWindowTest, RealKeyAndClickRunBoundFunctions)
 
    const std::uint32_t start = Platform::getRealTimeMs();
    while (gBoundCalls.size() < 4 && Platform::getRealTimeMs() - start < 15000) {
-      SDL_PumpEvents();
-      Platform::getInputManager()->process();
-      SDL_Event rest;
-      while (SDL_PollEvent(&rest)) {
-      }
+      Platform::processEvents();
       game.processEvents();
       Platform::sleep(5);
    }
 
-   EXPECT_EQ(gBoundCalls, (std::vector<std::string>{"key 1", "key 0", "click 1", "click 0"}));
+   // Keys and clicks each keep their order; one pump may hand the two devices over in either order.
+   std::vector<std::string> keys, clicks;
+   for (const std::string& call : gBoundCalls)
+      (call.rfind("key", 0) == 0 ? keys : clicks).push_back(call);
+   EXPECT_EQ(keys, (std::vector<std::string>{"key 1", "key 0"}));
+   EXPECT_EQ(clicks, (std::vector<std::string>{"click 1", "click 0"}));
    bool sawKey = false, sawButton = false;
    for (const InputEvent& e : game.inputs) {
       sawKey |= e.deviceType == InputEventCodes::KeyboardDeviceType && e.objInst == InputEventCodes::KEY_A + 10 &&
