@@ -1,4 +1,5 @@
 // The program entry: reads the start-up switches, then hands over to the game object.
+#include "console/console.h"
 #include "game/demoGame.h"
 #include "platformSDL/platformDialogs.h"
 #include "platformSDL/platformFolders.h"
@@ -29,6 +30,13 @@ public:
    }
 };
 
+// Console lines also reach the terminal the game was started from.
+void printToTerminal(Con::ConsoleLogLevel, const char* text)
+{
+   std::fputs(text, stdout);
+   std::fputc('\n', stdout);
+}
+
 } // namespace
 
 int programMain(int argc, const char** argv)
@@ -41,7 +49,11 @@ int programMain(int argc, const char** argv)
    if (const char* mode = std::getenv("MIREWATCH_DIALOGS"); mode && std::strcmp(mode, "stderr") == 0)
       Platform::setDialogBackend(&stderrDialogs);
 
-   return gDemoGame.main(argc, argv);
+   Con::addOutputConsumer(&printToTerminal, Con::ConsumerThreads::Any);
+   const int code = gDemoGame.main(argc, argv);
+   Con::removeOutputConsumer(&printToTerminal);
+   std::fflush(stdout);
+   return code;
 }
 
 int main(int argc, char** argv)
