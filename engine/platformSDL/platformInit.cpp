@@ -10,9 +10,36 @@
 
 #include <SDL/SDL.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 
 namespace {
+
+// Set by an interrupt or termination signal; the next pump turns it into a quit event, since
+// a signal handler may not post events itself. A second signal ends the program at once, so a
+// shutdown that hangs can still be interrupted.
+std::atomic<bool> gSignalQuit{false};
+std::atomic<int> gQuitSignals{0};
+
+extern "C" void onQuitSignal(int sig)
+{
+   if (gQuitSignals.fetch_add(1) > 0) {
+      std::signal(sig, SIG_DFL);
+      std::raise(sig);
+      return;
+   }
+   gSignalQuit.store(true);
+}
+
+void installQuitSignals()
+{
+   struct sigaction action{};
+   action.sa_handler = &onQuitSignal;
+   sigemptyset(&action.sa_mask);
+   sigaction(SIGINT, &action, nullptr);
+   sigaction(SIGTERM, &action, nullptr);
+}
 
 void startSdlPart(std::uint32_t flag, const char* name)
 {
@@ -43,6 +70,8 @@ void init()
    }
    if (!SDL_WasInit(SDL_INIT_JOYSTICK))
       startSdlPart(SDL_INIT_JOYSTICK, "joystick");
+   // After SDL, whose own handlers these replace.
+   installQuitSignals();
 
    Con::setVariable("$platform", "windows");
    Con::setBoolVariable("$isConsolePlatform", false);
@@ -67,6 +96,8 @@ void processEvents()
       if (event.type == SDL_QUIT && Game)
          Game->postEvent(QuitEvent());
    }
+   if (gSignalQuit.exchange(false) && Game)
+      Game->postEvent(QuitEvent());
    processClipboardEvents();
 }
 
