@@ -168,22 +168,27 @@ const ScriptFunctionDef* CodeBlock::functionAt(std::uint32_t entry) const
    return mDefs[std::size_t(it - mFunctions.begin())].get();
 }
 
-ScriptFunctionPtr CodeBlock::makeFunction(std::uint32_t i)
+void CodeBlock::describeFunction(std::uint32_t i, ScriptFunctionDef& def)
 {
    const FunctionInfo& f = mFunctions[i];
+   def.name = mNames[f.name];
+   def.nameSpace = f.nameSpace == kNoName ? nullptr : mNames[f.nameSpace];
+   def.package = f.package == kNoName ? nullptr : mNames[f.package];
+   def.entry = f.entry;
+   def.end = f.end;
+   def.numParams = f.numParams;
+   def.numSlots = f.numSlots;
+   def.maxStack = f.maxStack;
+   def.slotNames = mSlotNameTables[i].data();
+   def.index = i;
+   def.block = this;
+}
+
+ScriptFunctionPtr CodeBlock::makeFunction(std::uint32_t i)
+{
    auto def = std::make_shared<ScriptFunctionDef>();
-   def->name = mNames[f.name];
-   def->nameSpace = f.nameSpace == kNoName ? nullptr : mNames[f.nameSpace];
-   def->package = f.package == kNoName ? nullptr : mNames[f.package];
-   def->entry = f.entry;
-   def->end = f.end;
-   def->numParams = f.numParams;
-   def->numSlots = f.numSlots;
-   def->maxStack = f.maxStack;
-   def->slotNames = mSlotNameTables[i].data();
-   def->index = i;
+   describeFunction(i, *def);
    incRefCount();
-   def->block = this;
    return def;
 }
 
@@ -415,19 +420,8 @@ bool CodeBlock::load(Image&& img, std::string& error)
       mSlotNameTables.push_back(std::move(names));
    }
    for (std::uint32_t i = 0; i < mFunctions.size(); ++i) {
-      const FunctionInfo& f = mFunctions[i];
       auto def = std::make_unique<ScriptFunctionDef>();
-      def->name = mNames[f.name];
-      def->nameSpace = f.nameSpace == kNoName ? nullptr : mNames[f.nameSpace];
-      def->package = f.package == kNoName ? nullptr : mNames[f.package];
-      def->entry = f.entry;
-      def->end = f.end;
-      def->numParams = f.numParams;
-      def->numSlots = f.numSlots;
-      def->maxStack = f.maxStack;
-      def->slotNames = mSlotNameTables[i].data();
-      def->index = i;
-      def->block = this;
+      describeFunction(i, *def);
       def->holdsBlock = false;
       mDefs.push_back(std::move(def));
    }

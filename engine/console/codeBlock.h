@@ -127,6 +127,8 @@ public:
    const Script::Name* topSlotNames() const { return mTopSlotNameTable.data(); }
    // A shared definition of function i that holds a reference on this block.
    Script::ScriptFunctionPtr makeFunction(std::uint32_t i);
+   // Fills a definition of function i from the tables (no reference taken).
+   void describeFunction(std::uint32_t i, Script::ScriptFunctionDef& def);
    // The block's own definition of the function whose body starts at entry (it holds no
    // reference: whoever holds the entry keeps the block); null when no function starts there.
    const Script::ScriptFunctionDef* functionAt(std::uint32_t entry) const;
