@@ -9,8 +9,16 @@
 
 namespace Script {
 
-
 namespace {
+
+// A number stored in the code as two words, low word first.
+inline double inlineNumber(const std::uint32_t* words)
+{
+   const std::uint64_t bits = std::uint64_t(words[0]) | (std::uint64_t(words[1]) << 32);
+   double v;
+   std::memcpy(&v, &bits, sizeof v);
+   return v;
+}
 
 inline std::int32_t toInt(double d)
 {
@@ -521,9 +529,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          break;
       }
       case Op::JmpIfLocalLtNum: {
-         const std::uint64_t bits = std::uint64_t(ip[2]) | (std::uint64_t(ip[3]) << 32);
-         double limit;
-         std::memcpy(&limit, &bits, sizeof limit);
+         const double limit = inlineNumber(ip + 2);
          if (locals[ip[1]].toNumber() < limit) {
             if (code + a <= ip)
                SPEND();
@@ -533,9 +539,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          break;
       }
       case Op::JmpIfLocalNotLtNum: {
-         const std::uint64_t bits = std::uint64_t(ip[2]) | (std::uint64_t(ip[3]) << 32);
-         double limit;
-         std::memcpy(&limit, &bits, sizeof limit);
+         const double limit = inlineNumber(ip + 2);
          if (!(locals[ip[1]].toNumber() < limit)) {
             if (code + a <= ip)
                SPEND();
@@ -545,9 +549,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          break;
       }
       case Op::LoadLocalAddNum: {
-         const std::uint64_t bits = std::uint64_t(ip[1]) | (std::uint64_t(ip[2]) << 32);
-         double k;
-         std::memcpy(&k, &bits, sizeof k);
+         const double k = inlineNumber(ip + 1);
          (sp++)->setNumber(locals[a].toNumber() + k);
          ip += 3;
          break;
