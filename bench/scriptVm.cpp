@@ -173,16 +173,11 @@ struct Lua {
 };
 
 template <typename F>
-double secondsOf(F&& f, int reps)
+double secondsOf(F&& f)
 {
-   double best = 1e30;
-   for (int i = 0; i < reps; ++i) {
-      const auto t0 = std::chrono::steady_clock::now();
-      f();
-      const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      best = std::min(best, s);
-   }
-   return best;
+   const auto t0 = std::chrono::steady_clock::now();
+   f();
+   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 template <class Host>
@@ -196,8 +191,12 @@ void runPair(benchmark::State& state, const char* hostName)
    std::string a, b;
    for (auto _ : state)
       benchmark::DoNotOptimize(a = ours.once());
-   const double mine = secondsOf([&] { a = ours.once(); }, 3);
-   const double theirs = secondsOf([&] { b = lua.once(); }, 3);
+   // Alternating runs and the best of each: a busy machine slows both sides alike.
+   double mine = 1e30, theirs = 1e30;
+   for (int round = 0; round < 7; ++round) {
+      mine = std::min(mine, secondsOf([&] { a = ours.once(); }));
+      theirs = std::min(theirs, secondsOf([&] { b = lua.once(); }));
+   }
    state.counters["ratio_vs_lua"] = mine / theirs;
    state.counters["ours_ms"] = mine * 1e3;
    state.counters["lua_ms"] = theirs * 1e3;

@@ -270,6 +270,7 @@ long analyzeStack(const std::vector<std::uint32_t>& code, std::uint32_t begin, s
          case Op::JmpIfLocalLt:
          case Op::JmpIfLocalLtNum:
          case Op::JmpIfLocalNotLtNum:
+         case Op::StepLocalJmpIfLtNum:
          case Op::AddLocalToLocal:
          case Op::GetLocalField:
             if (code[ip + 1] >= numSlots) { error = "bad local slot"; return -1; }
@@ -318,6 +319,7 @@ long analyzeStack(const std::vector<std::uint32_t>& code, std::uint32_t begin, s
          case Op::JmpIfLocalLt:
          case Op::JmpIfLocalLtNum:
          case Op::JmpIfLocalNotLtNum:
+         case Op::StepLocalJmpIfLtNum:
             if (!reach(a, nd)) return -1;
             break;
          case Op::BeginObject:

@@ -272,6 +272,17 @@ INSTANTIATE_TEST_SUITE_P(
               "%s = 0; for (%i = 0; %i < 10; %i++) { if (%i == 3) continue; if (%i == 7) break; %s += %i; }"
               " %j = 0; while (%j < 5) %j++; return %s SPC %j;",
               "18 5"},
+      // Counting loops (a local below a constant, stepped by ++ or --) run their own way.
+      RunCase{"countNoPass", "%n = 0; for (%i = 5; %i < 5; %i++) %n++; return %n SPC %i;", "0 5"},
+      RunCase{"countFraction", "%n = 0; for (%i = 0; %i < 2.5; %i++) %n++; return %n SPC %i;", "3 3"},
+      RunCase{"countDown", "%n = 0; for (%i = 3; %i < 4; %i--) { %n++; if (%n > 5) break; } return %n SPC %i;", "6 -2"},
+      RunCase{"countBodySets", "%r = \"\"; for (%i = 0; %i < 10; %i++) { %r = %r @ %i; %i = %i * 2; } return %r SPC %i;",
+              "0137 15"},
+      RunCase{"countTextStart", "%i = \"2 cats\"; %r = \"\"; for (; %i < 4; %i++) %r = %r @ %i; return %r;", "2 cats3"},
+      RunCase{"countNested", "%n = 0; for (%i = 0; %i < 3; %i++) for (%j = 0; %j < %i; %j++) { if (%j == 1) continue; %n++; }"
+                             " return %n SPC %i SPC %j;",
+              "2 3 2"},
+      RunCase{"countOtherLocal", "%k = 0; for (%i = 0; %i < 3; %k++) %i++; return %i SPC %k;", "3 3"},
       RunCase{"switchNum", "%r = \"\"; for (%i = 0; %i < 4; %i++) switch (%i) { case 0: %r = %r @ \"a\"; "
                            "case 1 or 2: %r = %r @ \"b\"; default: %r = %r @ \"c\"; } return %r;",
               "abbc"},

@@ -221,6 +221,23 @@ private:
          markLine(n.line);
          if (n.a)
             expr(*n.a, false);
+         if (countingLoop(n)) {
+            // for (...; %i < N; %i++): the step and the test are one instruction, tested first
+            // on entry.
+            const std::uint32_t jExit = condJump(*n.b, false);
+            const std::uint32_t top = here();
+            mLoops.push_back({{}, {}, false});
+            statement(*n.d);
+            const std::uint32_t step = here();
+            markLine(n.line);
+            emit(Op::StepLocalJmpIfLtNum, top);
+            word(slotFor(n.c->a->name));
+            word(std::uint32_t(int(n.c->num)));
+            numberWords(n.b->b->num);
+            patch(jExit, here());
+            closeLoop(step, here());
+            break;
+         }
          const std::uint32_t jTest = emit(Op::Jmp);
          const std::uint32_t top = here();
          mLoops.push_back({{}, {}, false});
@@ -332,6 +349,18 @@ private:
       std::memcpy(&bits, &v, sizeof bits);
       word(std::uint32_t(bits));
       word(std::uint32_t(bits >> 32));
+   }
+
+   // A local below a constant as the test and that local stepped as the only step.
+   static bool isLocalBelowConstant(const Node& c)
+   {
+      return c.kind == NodeKind::Binary && c.op == Tok::Lt && c.a->kind == NodeKind::Local && c.a->list.empty() &&
+             c.b->kind == NodeKind::Number;
+   }
+   static bool countingLoop(const Node& n)
+   {
+      return n.b && n.c && isLocalBelowConstant(*n.b) && n.c->kind == NodeKind::IncDec &&
+             n.c->a->kind == NodeKind::Local && n.c->a->list.empty() && n.c->a->name == n.b->a->name;
    }
 
    // Emits a conditional jump taken when the condition is `when`; answers the jump to patch.

@@ -9,62 +9,87 @@
 
 namespace Script {
 
+// Every instruction: name, extra words, operand A, fixed pops and pushes.
+#define MW_SCRIPT_OPCODES(X) \
+   X(Nop, 0, None, 0, 0) \
+   X(PushInt, 0, Int, 0, 1)                  /* A = signed 24-bit value */ \
+   X(PushFloat, 0, Float, 0, 1)              /* A = float table index */ \
+   X(PushStr, 0, Str, 0, 1)                  /* A = string table index */ \
+   X(PushTag, 0, Str, 0, 1)                  /* A = string table index */ \
+   X(PushEmpty, 0, None, 0, 1) \
+   X(Pop, 0, None, 1, 0) \
+   X(Dup, 0, None, 1, 2) \
+   X(Dup2, 0, None, 2, 4) \
+   X(LoadLocal, 0, Slot, 0, 1)               /* A = slot */ \
+   X(StoreLocal, 0, Slot, 1, 1)              /* A = slot; keeps the value */ \
+   X(StoreLocalPop, 0, Slot, 1, 0)           /* A = slot */ \
+   X(IncLocal, 2, Slot, 0, 0)                /* A = slot, w1 = delta (int32), w2 = 0 nothing / 1 old value / 2 new value */ \
+   X(ConcatLocal, 1, Slot, 1, 0)             /* A = slot, w1 = separator byte (0 none); appends the popped value */ \
+   X(AddToLocal, 0, Slot, 1, 0)              /* A = slot; adds the popped number */ \
+   X(JmpIfLocalLt, 1, Target, 1, 0)          /* A = target, w1 = slot; pops b, jumps when the slot's number < b */ \
+   X(LoadLocalDyn, 0, None, 1, 1)            /* [name] -> [value] */ \
+   X(StoreLocalDyn, 0, None, 2, 1)           /* [name value] -> [value] */ \
+   X(LoadGlobal, 0, Name, 0, 1)              /* A = name */ \
+   X(StoreGlobal, 0, Name, 1, 1)             /* A = name; keeps the value */ \
+   X(LoadGlobalDyn, 0, None, 1, 1)           /* [name] -> [value] */ \
+   X(StoreGlobalDyn, 0, None, 2, 1)          /* [name value] -> [value] */ \
+   X(Add, 0, None, 2, 1) \
+   X(Sub, 0, None, 2, 1) \
+   X(Mul, 0, None, 2, 1) \
+   X(Div, 0, None, 2, 1) \
+   X(Mod, 0, None, 2, 1) \
+   X(BitAnd, 0, None, 2, 1) \
+   X(BitOr, 0, None, 2, 1) \
+   X(BitXor, 0, None, 2, 1) \
+   X(Shl, 0, None, 2, 1) \
+   X(Shr, 0, None, 2, 1) \
+   X(Lt, 0, None, 2, 1) \
+   X(Le, 0, None, 2, 1) \
+   X(Gt, 0, None, 2, 1) \
+   X(Ge, 0, None, 2, 1) \
+   X(Eq, 0, None, 2, 1) \
+   X(Ne, 0, None, 2, 1) \
+   X(StrEq, 0, None, 2, 1) \
+   X(StrNe, 0, None, 2, 1) \
+   X(Concat, 0, None, 2, 1) \
+   X(ConcatSpc, 0, None, 2, 1) \
+   X(ConcatTab, 0, None, 2, 1) \
+   X(ConcatNl, 0, None, 2, 1) \
+   X(Neg, 0, None, 1, 1) \
+   X(Not, 0, None, 1, 1) \
+   X(BitNot, 0, None, 1, 1) \
+   X(Jmp, 0, Target, 0, 0)                   /* A = target */ \
+   X(JmpIf, 0, Target, 1, 0)                 /* A = target; pops */ \
+   X(JmpIfNot, 0, Target, 1, 0)              /* A = target; pops */ \
+   X(JmpIfLt, 0, Target, 2, 0)               /* A = target; [a b] popped, jumps when a < b (numbers) */ \
+   X(CallFunc, 1, Site, 0, 1)                /* A = call site, w1 = argc; [args] -> [result] */ \
+   X(CallMethod, 1, Site, 1, 1)              /* A = call site, w1 = argc; [object args] -> [result] */ \
+   X(CallParent, 1, Site, 0, 1)              /* A = call site, w1 = argc */ \
+   X(GetField, 0, Name, 1, 1)                /* A = name; [obj] -> [value] */ \
+   X(GetFieldIdx, 0, Name, 2, 1)             /* A = name; [obj index] -> [value] */ \
+   X(SetField, 0, Name, 2, 1)                /* A = name; [obj value] -> [value] */ \
+   X(SetFieldIdx, 0, Name, 3, 1)             /* A = name; [obj index value] -> [value] */ \
+   X(JoinIndex, 0, Small, 0, 1)              /* A = count; joins that many values with "_" */ \
+   X(Return, 0, None, 1, 0)                  /* [value] */ \
+   X(ReturnEmpty, 0, None, 0, 0) \
+   X(DefineFunction, 0, Function, 0, 0)      /* A = function table index */ \
+   X(BeginObject, 2, Small, 3, 0)            /* A = flags (1 datablock, 2 member of the enclosing block), w1 = argc, w2 = fail target; [class name copy args] -> [] */ \
+   X(SetPendingField, 0, Name, 1, 0)         /* A = name; [value] -> [] */ \
+   X(SetPendingFieldIdx, 0, Name, 2, 0)      /* A = name; [index value] -> [] */ \
+   X(AddObject, 1, None, 0, 0)               /* w1 = fail target */ \
+   X(EndObject, 0, None, 0, 1)               /* [] -> [id] */ \
+   X(AddLocalToLocal, 1, Slot, 0, 0)         /* A = slot, w1 = source slot; slot += source (numbers) */ \
+   X(JmpIfLocalLtNum, 3, Target, 0, 0)       /* A = target, w1 = slot, w2 w3 = the low and high words of a double; jumps when the slot's number < that constant */ \
+   X(JmpIfLocalNotLtNum, 3, Target, 0, 0)    /* as JmpIfLocalLtNum, but jumps when the slot's number is not < the constant */ \
+   X(LoadLocalAddNum, 2, Slot, 0, 1)         /* A = slot, w1 w2 = the low and high words of a double; [] -> [slot's number + it] */ \
+   X(GetLocalField, 1, Name, 0, 1)           /* A = name, w1 = slot holding the object; [] -> [value] */ \
+   X(SetFieldPop, 0, Name, 2, 0)             /* A = name; [obj value] -> [] */ \
+   X(StepLocalJmpIfLtNum, 4, Target, 0, 0)   /* A = target, w1 = slot, w2 = delta (int32), w3 w4 = a double; adds delta to the slot, jumps while it is < that constant */
+
 enum class Op : std::uint8_t {
-   Nop,
-   PushInt,    // A = signed 24-bit value
-   PushFloat,  // A = float table index
-   PushStr,    // A = string table index
-   PushTag,    // A = string table index
-   PushEmpty,
-   Pop,
-   Dup,
-   Dup2,
-   LoadLocal,      // A = slot
-   StoreLocal,     // A = slot; keeps the value
-   StoreLocalPop,  // A = slot
-   IncLocal,       // A = slot, w1 = delta (int32), w2 = 0 nothing / 1 old value / 2 new value
-   ConcatLocal,    // A = slot, w1 = separator byte (0 none); appends the popped value
-   AddToLocal,     // A = slot; adds the popped number
-   JmpIfLocalLt,   // A = target, w1 = slot; pops b, jumps when the slot's number < b
-   LoadLocalDyn,   // [name] -> [value]
-   StoreLocalDyn,  // [name value] -> [value]
-   LoadGlobal,     // A = name
-   StoreGlobal,    // A = name; keeps the value
-   LoadGlobalDyn,  // [name] -> [value]
-   StoreGlobalDyn, // [name value] -> [value]
-   Add, Sub, Mul, Div, Mod,
-   BitAnd, BitOr, BitXor, Shl, Shr,
-   Lt, Le, Gt, Ge, Eq, Ne, StrEq, StrNe,
-   Concat, ConcatSpc, ConcatTab, ConcatNl,
-   Neg, Not, BitNot,
-   Jmp,        // A = target
-   JmpIf,      // A = target; pops
-   JmpIfNot,   // A = target; pops
-   JmpIfLt,    // A = target; [a b] popped, jumps when a < b (numbers)
-   CallFunc,   // A = call site, w1 = argc; [args] -> [result]
-   CallMethod, // A = call site, w1 = argc; [object args] -> [result]
-   CallParent, // A = call site, w1 = argc
-   GetField,     // A = name; [obj] -> [value]
-   GetFieldIdx,  // A = name; [obj index] -> [value]
-   SetField,     // A = name; [obj value] -> [value]
-   SetFieldIdx,  // A = name; [obj index value] -> [value]
-   JoinIndex,    // A = count; joins that many values with "_"
-   Return,       // [value]
-   ReturnEmpty,
-   DefineFunction, // A = function table index
-   BeginObject,    // A = flags (1 datablock, 2 member of the enclosing block), w1 = argc, w2 = fail target
-                   // [class name copy args] -> []
-   SetPendingField,    // A = name; [value] -> []
-   SetPendingFieldIdx, // A = name; [index value] -> []
-   AddObject,          // w1 = fail target
-   EndObject,          // [] -> [id]
-   AddLocalToLocal,    // A = slot, w1 = source slot; slot += source (numbers)
-   JmpIfLocalLtNum,    // A = target, w1 = slot, w2 w3 = the low and high words of a double;
-                       // jumps when the slot's number < that constant
-   JmpIfLocalNotLtNum, // as JmpIfLocalLtNum, but jumps when the slot's number is not < the constant
-   LoadLocalAddNum,    // A = slot, w1 w2 = the low and high words of a double; [] -> [slot's number + it]
-   GetLocalField,      // A = name, w1 = slot holding the object; [] -> [value]
-   SetFieldPop,        // A = name; [obj value] -> []
+#define MW_OP_ENUM(name, extra, a, pops, pushes) name,
+   MW_SCRIPT_OPCODES(MW_OP_ENUM)
+#undef MW_OP_ENUM
    Count
 };
 
@@ -78,79 +103,9 @@ struct OpInfo {
 };
 
 inline constexpr OpInfo kOpInfo[] = {
-   {"Nop", 0, Operand::None, 0, 0},
-   {"PushInt", 0, Operand::Int, 0, 1},
-   {"PushFloat", 0, Operand::Float, 0, 1},
-   {"PushStr", 0, Operand::Str, 0, 1},
-   {"PushTag", 0, Operand::Str, 0, 1},
-   {"PushEmpty", 0, Operand::None, 0, 1},
-   {"Pop", 0, Operand::None, 1, 0},
-   {"Dup", 0, Operand::None, 1, 2},
-   {"Dup2", 0, Operand::None, 2, 4},
-   {"LoadLocal", 0, Operand::Slot, 0, 1},
-   {"StoreLocal", 0, Operand::Slot, 1, 1},
-   {"StoreLocalPop", 0, Operand::Slot, 1, 0},
-   {"IncLocal", 2, Operand::Slot, 0, 0},
-   {"ConcatLocal", 1, Operand::Slot, 1, 0},
-   {"AddToLocal", 0, Operand::Slot, 1, 0},
-   {"JmpIfLocalLt", 1, Operand::Target, 1, 0},
-   {"LoadLocalDyn", 0, Operand::None, 1, 1},
-   {"StoreLocalDyn", 0, Operand::None, 2, 1},
-   {"LoadGlobal", 0, Operand::Name, 0, 1},
-   {"StoreGlobal", 0, Operand::Name, 1, 1},
-   {"LoadGlobalDyn", 0, Operand::None, 1, 1},
-   {"StoreGlobalDyn", 0, Operand::None, 2, 1},
-   {"Add", 0, Operand::None, 2, 1},
-   {"Sub", 0, Operand::None, 2, 1},
-   {"Mul", 0, Operand::None, 2, 1},
-   {"Div", 0, Operand::None, 2, 1},
-   {"Mod", 0, Operand::None, 2, 1},
-   {"BitAnd", 0, Operand::None, 2, 1},
-   {"BitOr", 0, Operand::None, 2, 1},
-   {"BitXor", 0, Operand::None, 2, 1},
-   {"Shl", 0, Operand::None, 2, 1},
-   {"Shr", 0, Operand::None, 2, 1},
-   {"Lt", 0, Operand::None, 2, 1},
-   {"Le", 0, Operand::None, 2, 1},
-   {"Gt", 0, Operand::None, 2, 1},
-   {"Ge", 0, Operand::None, 2, 1},
-   {"Eq", 0, Operand::None, 2, 1},
-   {"Ne", 0, Operand::None, 2, 1},
-   {"StrEq", 0, Operand::None, 2, 1},
-   {"StrNe", 0, Operand::None, 2, 1},
-   {"Concat", 0, Operand::None, 2, 1},
-   {"ConcatSpc", 0, Operand::None, 2, 1},
-   {"ConcatTab", 0, Operand::None, 2, 1},
-   {"ConcatNl", 0, Operand::None, 2, 1},
-   {"Neg", 0, Operand::None, 1, 1},
-   {"Not", 0, Operand::None, 1, 1},
-   {"BitNot", 0, Operand::None, 1, 1},
-   {"Jmp", 0, Operand::Target, 0, 0},
-   {"JmpIf", 0, Operand::Target, 1, 0},
-   {"JmpIfNot", 0, Operand::Target, 1, 0},
-   {"JmpIfLt", 0, Operand::Target, 2, 0},
-   {"CallFunc", 1, Operand::Site, 0, 1},
-   {"CallMethod", 1, Operand::Site, 1, 1},
-   {"CallParent", 1, Operand::Site, 0, 1},
-   {"GetField", 0, Operand::Name, 1, 1},
-   {"GetFieldIdx", 0, Operand::Name, 2, 1},
-   {"SetField", 0, Operand::Name, 2, 1},
-   {"SetFieldIdx", 0, Operand::Name, 3, 1},
-   {"JoinIndex", 0, Operand::Small, 0, 1},
-   {"Return", 0, Operand::None, 1, 0},
-   {"ReturnEmpty", 0, Operand::None, 0, 0},
-   {"DefineFunction", 0, Operand::Function, 0, 0},
-   {"BeginObject", 2, Operand::Small, 3, 0},
-   {"SetPendingField", 0, Operand::Name, 1, 0},
-   {"SetPendingFieldIdx", 0, Operand::Name, 2, 0},
-   {"AddObject", 1, Operand::None, 0, 0},
-   {"EndObject", 0, Operand::None, 0, 1},
-   {"AddLocalToLocal", 1, Operand::Slot, 0, 0},
-   {"JmpIfLocalLtNum", 3, Operand::Target, 0, 0},
-   {"JmpIfLocalNotLtNum", 3, Operand::Target, 0, 0},
-   {"LoadLocalAddNum", 2, Operand::Slot, 0, 1},
-   {"GetLocalField", 1, Operand::Name, 0, 1},
-   {"SetFieldPop", 0, Operand::Name, 2, 0},
+#define MW_OP_INFO(name, extra, a, pops, pushes) {#name, extra, Operand::a, pops, pushes},
+   MW_SCRIPT_OPCODES(MW_OP_INFO)
+#undef MW_OP_INFO
 };
 static_assert(std::size(kOpInfo) == std::size_t(Op::Count));
 

@@ -7,6 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__GNUC__)
+#define MW_THREADED_DISPATCH 1
+#else
+#define MW_THREADED_DISPATCH 0
+#endif
+
 namespace Script {
 
 namespace {
@@ -409,86 +415,112 @@ Value ScriptVM::run(std::size_t stopDepth)
 {
    ++mNesting;
    Frame* f = &mFrames.back();
-   const std::uint32_t* code = f->code;
-   const std::uint32_t* ip = code + f->ip;
+   const std::uint32_t* ip = f->code + f->ip;
    Value* locals = f->base;
    Value* sp = mSp;
-   CodeBlock* block = f->block;
+   // Only ip, sp, locals and f stay in registers; the code and block are read from the frame
+   // where needed, which keeps the register allocator from spilling the hot ones.
    Value result;
 
-#define SYNC() (mSp = sp, f->ip = std::uint32_t(ip - code))
+#define SYNC() (mSp = sp, f->ip = std::uint32_t(ip - f->code))
 #define RELOAD()                  \
    do {                           \
       f = &mFrames.back();        \
-      code = f->code;             \
-      ip = code + f->ip;          \
+      ip = f->code + f->ip;          \
       locals = f->base;           \
-      block = f->block;           \
    } while (0)
 #define SPEND()                                     \
    do {                                             \
-      if (--mBudgetLeft <= 0 && budgetSpent(*f, std::uint32_t(ip - code))) \
+      if (--mBudgetLeft <= 0 && budgetSpent(*f, std::uint32_t(ip - f->code))) \
          goto aborted;                              \
    } while (0)
 
 
+#if MW_THREADED_DISPATCH
+   // Each instruction jumps straight to the next one's code: one indirect branch per
+   // instruction site predicts far better than the switch's single shared one.
+   static const void* const kTargets[] = {
+#define MW_OP_TARGET(name, extra, a, pops, pushes) &&op_##name,
+      MW_SCRIPT_OPCODES(MW_OP_TARGET)
+#undef MW_OP_TARGET
+   };
+#define OP_LABEL(name) op_##name:
+#define NEXT()                                         \
+   do {                                                \
+      w = *ip;                                         \
+      a = w >> 8;                                      \
+      if ((w & 0xff) >= std::uint32_t(Op::Count))      \
+         goto badCode;                                 \
+      goto* kTargets[w & 0xff];                        \
+   } while (0)
+#else
+#define OP_LABEL(name)
+#define NEXT() continue
+#endif
+
+   std::uint32_t w, a;
    for (;;) {
-      const std::uint32_t w = *ip;
-      const std::uint32_t a = w >> 8;
+      w = *ip;
+      a = w >> 8;
+#if MW_THREADED_DISPATCH
+      if ((w & 0xff) >= std::uint32_t(Op::Count))
+         goto badCode;
+      goto* kTargets[w & 0xff];
+#endif
       switch (Op(w & 0xff)) {
-      case Op::Nop:
+      case Op::Nop: OP_LABEL(Nop)
          ++ip;
-         break;
-      case Op::PushInt:
+         NEXT();
+      case Op::PushInt: OP_LABEL(PushInt)
          (sp++)->setNumber(double(std::int32_t(w) >> 8));
          ++ip;
-         break;
-      case Op::PushFloat:
-         (sp++)->setNumber(block->floatValue(a));
+         NEXT();
+      case Op::PushFloat: OP_LABEL(PushFloat)
+         (sp++)->setNumber(f->block->floatValue(a));
          ++ip;
-         break;
-      case Op::PushStr:
-         *sp++ = Value::share(block->stringRep(a));
+         NEXT();
+      case Op::PushStr: OP_LABEL(PushStr)
+         *sp++ = Value::share(f->block->stringRep(a));
          ++ip;
-         break;
-      case Op::PushTag:
+         NEXT();
+      case Op::PushTag: OP_LABEL(PushTag)
          SYNC();
-         *sp++ = mHost.tagString(block->stringText(a));
+         *sp++ = mHost.tagString(f->block->stringText(a));
          ++ip;
-         break;
-      case Op::PushEmpty:
+         NEXT();
+      case Op::PushEmpty: OP_LABEL(PushEmpty)
          ++sp;
          ++ip;
-         break;
-      case Op::Pop:
+         NEXT();
+      case Op::Pop: OP_LABEL(Pop)
          (--sp)->clear();
          ++ip;
-         break;
-      case Op::Dup:
+         NEXT();
+      case Op::Dup: OP_LABEL(Dup)
          *sp = sp[-1];
          ++sp;
          ++ip;
-         break;
-      case Op::Dup2:
+         NEXT();
+      case Op::Dup2: OP_LABEL(Dup2)
          sp[0] = sp[-2];
          sp[1] = sp[-1];
          sp += 2;
          ++ip;
-         break;
-      case Op::LoadLocal:
+         NEXT();
+      case Op::LoadLocal: OP_LABEL(LoadLocal)
          *sp++ = locals[a];
          ++ip;
-         break;
-      case Op::StoreLocal:
+         NEXT();
+      case Op::StoreLocal: OP_LABEL(StoreLocal)
          locals[a] = sp[-1];
          ++ip;
-         break;
-      case Op::StoreLocalPop:
+         NEXT();
+      case Op::StoreLocalPop: OP_LABEL(StoreLocalPop)
          locals[a] = std::move(*--sp);
          sp->clear();
          ++ip;
-         break;
-      case Op::IncLocal: {
+         NEXT();
+      case Op::IncLocal: OP_LABEL(IncLocal) {
          Value& v = locals[a];
          const double old = v.toNumber();
          const double now = old + double(std::int32_t(ip[1]));
@@ -496,111 +528,122 @@ Value ScriptVM::run(std::size_t stopDepth)
          if (ip[2])
             (sp++)->setNumber(ip[2] == 1 ? old : now);
          ip += 3;
-         break;
+         NEXT();
       }
-      case Op::ConcatLocal: {
+      case Op::ConcatLocal: OP_LABEL(ConcatLocal) {
          concatInto(locals[a], sp[-1], char(ip[1]));
          (--sp)->clear();
          ip += 2;
-         break;
+         NEXT();
       }
-      case Op::AddToLocal: {
+      case Op::AddToLocal: OP_LABEL(AddToLocal) {
          Value& v = locals[a];
          v.setNumber(v.toNumber() + sp[-1].toNumber());
          (--sp)->clear();
          ++ip;
-         break;
+         NEXT();
       }
-      case Op::JmpIfLocalLt: {
+      case Op::JmpIfLocalLt: OP_LABEL(JmpIfLocalLt) {
          const bool t = locals[ip[1]].toNumber() < sp[-1].toNumber();
          (--sp)->clear();
          if (t) {
-            if (code + a <= ip)
+            if (f->code + a <= ip)
                SPEND();
-            ip = code + a;
+            ip = f->code + a;
          } else
             ip += 2;
-         break;
+         NEXT();
       }
-      case Op::AddLocalToLocal: {
+      case Op::AddLocalToLocal: OP_LABEL(AddLocalToLocal) {
          Value& v = locals[a];
          v.setNumber(v.toNumber() + locals[ip[1]].toNumber());
          ip += 2;
-         break;
+         NEXT();
       }
-      case Op::JmpIfLocalLtNum: {
+      case Op::JmpIfLocalLtNum: OP_LABEL(JmpIfLocalLtNum) {
          const double limit = inlineNumber(ip + 2);
          if (locals[ip[1]].toNumber() < limit) {
-            if (code + a <= ip)
+            if (f->code + a <= ip)
                SPEND();
-            ip = code + a;
+            ip = f->code + a;
          } else
             ip += 4;
-         break;
+         NEXT();
       }
-      case Op::JmpIfLocalNotLtNum: {
+      case Op::JmpIfLocalNotLtNum: OP_LABEL(JmpIfLocalNotLtNum) {
          const double limit = inlineNumber(ip + 2);
          if (!(locals[ip[1]].toNumber() < limit)) {
-            if (code + a <= ip)
+            if (f->code + a <= ip)
                SPEND();
-            ip = code + a;
+            ip = f->code + a;
          } else
             ip += 4;
-         break;
+         NEXT();
       }
-      case Op::LoadLocalAddNum: {
+      case Op::StepLocalJmpIfLtNum: OP_LABEL(StepLocalJmpIfLtNum) {
+         Value& v = locals[ip[1]];
+         const double now = v.toNumber() + double(std::int32_t(ip[2]));
+         v.setNumber(now);
+         if (now < inlineNumber(ip + 3)) {
+            SPEND();
+            ip = f->code + a;
+         } else
+            ip += 5;
+         NEXT();
+      }
+      case Op::LoadLocalAddNum: OP_LABEL(LoadLocalAddNum) {
          const double k = inlineNumber(ip + 1);
          (sp++)->setNumber(locals[a].toNumber() + k);
          ip += 3;
-         break;
+         NEXT();
       }
-      case Op::LoadLocalDyn: {
+      case Op::LoadLocalDyn: OP_LABEL(LoadLocalDyn) {
          char buf[32];
          Value* v = dynamicLocal(*f, intern(sp[-1].view(buf)));
          sp[-1] = *v;
          ++ip;
-         break;
+         NEXT();
       }
-      case Op::StoreLocalDyn: {
+      case Op::StoreLocalDyn: OP_LABEL(StoreLocalDyn) {
          char buf[32];
          Value* v = dynamicLocal(*f, intern(sp[-2].view(buf)));
          *v = sp[-1];
          sp[-2] = std::move(sp[-1]);
          (--sp)->clear();
          ++ip;
-         break;
+         NEXT();
       }
-      case Op::LoadGlobal: {
+      case Op::LoadGlobal: OP_LABEL(LoadGlobal) {
          SYNC();
-         const Name n = block->name(a);
+         const Name n = f->block->name(a);
          *sp = mHost.getGlobal(n);
          if (sp->isEmptyText() && mHost.warnUndefinedVariables() && !mHost.hasGlobal(n))
-            error(*f, std::uint32_t(ip - code), "Variable referenced before assignment: $%s", n);
+            error(*f, std::uint32_t(ip - f->code), "Variable referenced before assignment: $%s", n);
          ++sp;
          ++ip;
-         break;
+         NEXT();
       }
-      case Op::StoreGlobal:
+      case Op::StoreGlobal: OP_LABEL(StoreGlobal)
          SYNC();
-         mHost.setGlobal(block->name(a), sp[-1]);
+         mHost.setGlobal(f->block->name(a), sp[-1]);
          ++ip;
-         break;
-      case Op::LoadGlobalDyn: {
+         NEXT();
+      case Op::LoadGlobalDyn: OP_LABEL(LoadGlobalDyn) {
          SYNC();
          char buf[32];
          const Name n = intern(sp[-1].view(buf));
          sp[-1] = mHost.getGlobal(n);
          ++ip;
-         break;
+         NEXT();
       }
-      case Op::StoreGlobalDyn: {
+      case Op::StoreGlobalDyn: OP_LABEL(StoreGlobalDyn) {
          SYNC();
          char buf[32];
          mHost.setGlobal(intern(sp[-2].view(buf)), sp[-1]);
          sp[-2] = std::move(sp[-1]);
          (--sp)->clear();
          ++ip;
-         break;
+         NEXT();
       }
 
 #define NUM_BINOP(expr)                                \
@@ -610,33 +653,33 @@ Value ScriptVM::run(std::size_t stopDepth)
       (--sp)->clear();                                 \
       sp[-1].setNumber(expr);                          \
       ++ip;                                            \
-      break;                                           \
+      NEXT();                                           \
    }
-      case Op::Add: NUM_BINOP(x + y)
-      case Op::Sub: NUM_BINOP(x - y)
-      case Op::Mul: NUM_BINOP(x * y)
-      case Op::Div: NUM_BINOP(x / y)
-      case Op::Mod: {
+      case Op::Add: OP_LABEL(Add) NUM_BINOP(x + y)
+      case Op::Sub: OP_LABEL(Sub) NUM_BINOP(x - y)
+      case Op::Mul: OP_LABEL(Mul) NUM_BINOP(x * y)
+      case Op::Div: OP_LABEL(Div) NUM_BINOP(x / y)
+      case Op::Mod: OP_LABEL(Mod) {
          const std::int32_t x = toInt(sp[-2].toNumber()), y = toInt(sp[-1].toNumber());
          (--sp)->clear();
          sp[-1].setNumber((y == 0 || (y == -1 && x == INT_MIN)) ? 0.0 : double(x % y));
          ++ip;
-         break;
+         NEXT();
       }
-      case Op::BitAnd: NUM_BINOP(double(toU32(x) & toU32(y)))
-      case Op::BitOr: NUM_BINOP(double(toU32(x) | toU32(y)))
-      case Op::BitXor: NUM_BINOP(double(toU32(x) ^ toU32(y)))
-      case Op::Shl: NUM_BINOP(double(std::uint32_t(toU32(x) << (toU32(y) & 31))))
-      case Op::Shr: NUM_BINOP(double(toU32(x) >> (toU32(y) & 31)))
-      case Op::Lt: NUM_BINOP(x < y ? 1.0 : 0.0)
-      case Op::Le: NUM_BINOP(x <= y ? 1.0 : 0.0)
-      case Op::Gt: NUM_BINOP(x > y ? 1.0 : 0.0)
-      case Op::Ge: NUM_BINOP(x >= y ? 1.0 : 0.0)
-      case Op::Eq: NUM_BINOP(x == y ? 1.0 : 0.0)
-      case Op::Ne: NUM_BINOP(x != y ? 1.0 : 0.0)
+      case Op::BitAnd: OP_LABEL(BitAnd) NUM_BINOP(double(toU32(x) & toU32(y)))
+      case Op::BitOr: OP_LABEL(BitOr) NUM_BINOP(double(toU32(x) | toU32(y)))
+      case Op::BitXor: OP_LABEL(BitXor) NUM_BINOP(double(toU32(x) ^ toU32(y)))
+      case Op::Shl: OP_LABEL(Shl) NUM_BINOP(double(std::uint32_t(toU32(x) << (toU32(y) & 31))))
+      case Op::Shr: OP_LABEL(Shr) NUM_BINOP(double(toU32(x) >> (toU32(y) & 31)))
+      case Op::Lt: OP_LABEL(Lt) NUM_BINOP(x < y ? 1.0 : 0.0)
+      case Op::Le: OP_LABEL(Le) NUM_BINOP(x <= y ? 1.0 : 0.0)
+      case Op::Gt: OP_LABEL(Gt) NUM_BINOP(x > y ? 1.0 : 0.0)
+      case Op::Ge: OP_LABEL(Ge) NUM_BINOP(x >= y ? 1.0 : 0.0)
+      case Op::Eq: OP_LABEL(Eq) NUM_BINOP(x == y ? 1.0 : 0.0)
+      case Op::Ne: OP_LABEL(Ne) NUM_BINOP(x != y ? 1.0 : 0.0)
 #undef NUM_BINOP
-      case Op::StrEq:
-      case Op::StrNe: {
+      case Op::StrEq: OP_LABEL(StrEq)
+      case Op::StrNe: OP_LABEL(StrNe) {
          char b1[32], b2[32];
          bool eq = equalsNoCase(sp[-2].view(b1), sp[-1].view(b2));
          if (Op(w & 0xff) == Op::StrNe)
@@ -644,68 +687,68 @@ Value ScriptVM::run(std::size_t stopDepth)
          (--sp)->clear();
          sp[-1].setNumber(eq ? 1.0 : 0.0);
          ++ip;
-         break;
+         NEXT();
       }
-      case Op::Concat:
-      case Op::ConcatSpc:
-      case Op::ConcatTab:
-      case Op::ConcatNl: {
+      case Op::Concat: OP_LABEL(Concat)
+      case Op::ConcatSpc: OP_LABEL(ConcatSpc)
+      case Op::ConcatTab: OP_LABEL(ConcatTab)
+      case Op::ConcatNl: OP_LABEL(ConcatNl) {
          static constexpr char kSep[] = {0, ' ', '\t', '\n'};
          concatInto(sp[-2], sp[-1], kSep[(w & 0xff) - std::uint32_t(Op::Concat)]);
          (--sp)->clear();
          ++ip;
-         break;
+         NEXT();
       }
-      case Op::Neg:
+      case Op::Neg: OP_LABEL(Neg)
          sp[-1].setNumber(-sp[-1].toNumber());
          ++ip;
-         break;
-      case Op::Not:
+         NEXT();
+      case Op::Not: OP_LABEL(Not)
          sp[-1].setNumber(sp[-1].toBool() ? 0.0 : 1.0);
          ++ip;
-         break;
-      case Op::BitNot:
+         NEXT();
+      case Op::BitNot: OP_LABEL(BitNot)
          sp[-1].setNumber(double(~toU32(sp[-1].toNumber())));
          ++ip;
-         break;
-      case Op::Jmp:
-         if (code + a <= ip)
+         NEXT();
+      case Op::Jmp: OP_LABEL(Jmp)
+         if (f->code + a <= ip)
             SPEND();
-         ip = code + a;
-         break;
-      case Op::JmpIf:
-      case Op::JmpIfNot: {
+         ip = f->code + a;
+         NEXT();
+      case Op::JmpIf: OP_LABEL(JmpIf)
+      case Op::JmpIfNot: OP_LABEL(JmpIfNot) {
          const bool t = sp[-1].toBool();
          (--sp)->clear();
          if (t == (Op(w & 0xff) == Op::JmpIf)) {
-            if (code + a <= ip)
+            if (f->code + a <= ip)
                SPEND();
-            ip = code + a;
+            ip = f->code + a;
          } else
             ++ip;
-         break;
+         NEXT();
       }
-      case Op::JmpIfLt: {
+      case Op::JmpIfLt: OP_LABEL(JmpIfLt) {
          const bool t = sp[-2].toNumber() < sp[-1].toNumber();
          (--sp)->clear();
          (--sp)->clear();
          if (t) {
-            if (code + a <= ip)
+            if (f->code + a <= ip)
                SPEND();
-            ip = code + a;
+            ip = f->code + a;
          } else
             ++ip;
-         break;
+         NEXT();
       }
-      case Op::CallFunc:
-      case Op::CallParent:
-      case Op::CallMethod: {
+      case Op::CallFunc: OP_LABEL(CallFunc)
+      case Op::CallParent: OP_LABEL(CallParent)
+      case Op::CallMethod: OP_LABEL(CallMethod) {
          SPEND();
          const Op op = Op(w & 0xff);
          const int argc = int(ip[1]) + (op == Op::CallMethod ? 1 : 0);
          Value* args = sp - argc;
-         const CodeBlock::CallSite& site = block->callSite(a);
-         const Name name = block->name(site.name);
+         const CodeBlock::CallSite& site = f->block->callSite(a);
+         const Name name = f->block->name(site.name);
          Callee callee;
          ObjectRef self;
          SYNC();
@@ -714,23 +757,23 @@ Value ScriptVM::run(std::size_t stopDepth)
                v->clear();
             sp = args + 1;
             ip += 2;
-            break;
+            NEXT();
          }
          if (op == Op::CallFunc) {
-            CodeBlock::SiteCache& c = block->siteCache(a);
+            CodeBlock::SiteCache& c = f->block->siteCache(a);
             const std::uint64_t gen = mHost.generation();
             if (c.generation == gen)
                callee = c.callee;
             else {
-               callee = mHost.findFunction(site.nameSpace == kNoName ? nullptr : block->name(site.nameSpace), name);
+               callee = mHost.findFunction(site.nameSpace == kNoName ? nullptr : f->block->name(site.nameSpace), name);
                c.generation = gen;
                c.callee = callee;
             }
             if (!callee) {
                if (site.nameSpace == kNoName)
-                  error(*f, std::uint32_t(ip - code), "Unable to find function %s", name);
+                  error(*f, std::uint32_t(ip - f->code), "Unable to find function %s", name);
                else
-                  error(*f, std::uint32_t(ip - code), "Unable to find function %s::%s", block->name(site.nameSpace),
+                  error(*f, std::uint32_t(ip - f->code), "Unable to find function %s::%s", f->block->name(site.nameSpace),
                         name);
             }
          } else if (op == Op::CallParent) {
@@ -738,17 +781,17 @@ Value ScriptVM::run(std::size_t stopDepth)
                callee = mHost.findParent(*f->fn);
             self = f->self;
             if (!callee)
-               error(*f, std::uint32_t(ip - code), "Unable to find parent function of %s", name);
+               error(*f, std::uint32_t(ip - f->code), "Unable to find parent function of %s", name);
          } else {
             self = findObject(args[0]);
             if (!self) {
                char buf[32];
                const std::string key(args[0].view(buf));
-               error(*f, std::uint32_t(ip - code), "Unable to find object: '%s' attempting to call function '%s'",
+               error(*f, std::uint32_t(ip - f->code), "Unable to find object: '%s' attempting to call function '%s'",
                      key.c_str(), name);
             } else {
                const NamespaceRef ns = mHost.objectNamespace(self);
-               CodeBlock::SiteCache& c = block->siteCache(a);
+               CodeBlock::SiteCache& c = f->block->siteCache(a);
                const std::uint64_t gen = mHost.generation();
                if (c.generation == gen && c.ns == ns)
                   callee = c.callee;
@@ -759,7 +802,7 @@ Value ScriptVM::run(std::size_t stopDepth)
                   c.callee = callee;
                }
                if (!callee)
-                  error(*f, std::uint32_t(ip - code), "Unknown method %s on object %u", name, mHost.objectId(self));
+                  error(*f, std::uint32_t(ip - f->code), "Unknown method %s on object %u", name, mHost.objectId(self));
                else
                   args[0].setNumber(double(mHost.objectId(self)));
             }
@@ -769,13 +812,13 @@ Value ScriptVM::run(std::size_t stopDepth)
             for (Value* v = args; v < sp; ++v)
                v->clear();
             sp = args + 1;
-            break;
+            NEXT();
          }
          if (callee.script) {
-            f->ip = std::uint32_t(ip - code);
+            f->ip = std::uint32_t(ip - f->code);
             const ScriptFunctionDef& fn = *callee.script;
             if (!pushFrame(&fn, *fn.block, nullptr, args, argc, self)) {
-               error(*f, std::uint32_t(ip - code) - 2, "script stack overflow calling %s; run ended", name);
+               error(*f, std::uint32_t(ip - f->code) - 2, "script stack overflow calling %s; run ended", name);
                mSp = sp;
                goto aborted;
             }
@@ -785,9 +828,9 @@ Value ScriptVM::run(std::size_t stopDepth)
             }
             RELOAD();
             sp = locals + fn.numSlots; // extra arguments were cleared by pushFrame
-            break;
+            NEXT();
          }
-         CodeBlock::SiteCache& sc = block->siteCache(a);
+         CodeBlock::SiteCache& sc = f->block->siteCache(a);
          if (sc.nameText.isEmptyText())
             sc.nameText = Value(std::string_view(name));
          Value r = callNative(callee.native, sc.nameText, self, argc, args);
@@ -797,10 +840,10 @@ Value ScriptVM::run(std::size_t stopDepth)
          *sp++ = std::move(r);
          if (mBudgetHit && mBudget)
             goto aborted;
-         break;
+         NEXT();
       }
-      case Op::GetField:
-      case Op::GetFieldIdx: {
+      case Op::GetField: OP_LABEL(GetField)
+      case Op::GetFieldIdx: OP_LABEL(GetFieldIdx) {
          SYNC();
          const bool idx = Op(w & 0xff) == Op::GetFieldIdx;
          Value* objv = idx ? sp - 2 : sp - 1;
@@ -808,50 +851,50 @@ Value ScriptVM::run(std::size_t stopDepth)
          Value r;
          if (obj) {
             char buf[32];
-            r = mHost.getField(obj, block->name(a), idx ? sp[-1].view(buf) : std::string_view());
+            r = mHost.getField(obj, f->block->name(a), idx ? sp[-1].view(buf) : std::string_view());
          }
          if (idx)
             (--sp)->clear();
          sp[-1] = std::move(r);
          ++ip;
-         break;
+         NEXT();
       }
-      case Op::SetField:
-      case Op::SetFieldIdx: {
+      case Op::SetField: OP_LABEL(SetField)
+      case Op::SetFieldIdx: OP_LABEL(SetFieldIdx) {
          SYNC();
          const bool idx = Op(w & 0xff) == Op::SetFieldIdx;
          Value* objv = idx ? sp - 3 : sp - 2;
          const ObjectRef obj = findObject(*objv);
          if (obj) {
             char buf[32];
-            mHost.setField(obj, block->name(a), idx ? sp[-2].view(buf) : std::string_view(), sp[-1]);
+            mHost.setField(obj, f->block->name(a), idx ? sp[-2].view(buf) : std::string_view(), sp[-1]);
          }
          *objv = std::move(sp[-1]);
          while (sp > objv + 1)
             (--sp)->clear();
          ++ip;
-         break;
+         NEXT();
       }
-      case Op::GetLocalField: {
+      case Op::GetLocalField: OP_LABEL(GetLocalField) {
          SYNC();
          const ObjectRef obj = findObject(locals[ip[1]]);
          if (obj)
-            *sp = mHost.getField(obj, block->name(a), std::string_view());
+            *sp = mHost.getField(obj, f->block->name(a), std::string_view());
          ++sp;
          ip += 2;
-         break;
+         NEXT();
       }
-      case Op::SetFieldPop: {
+      case Op::SetFieldPop: OP_LABEL(SetFieldPop) {
          SYNC();
          const ObjectRef obj = findObject(sp[-2]);
          if (obj)
-            mHost.setField(obj, block->name(a), std::string_view(), sp[-1]);
+            mHost.setField(obj, f->block->name(a), std::string_view(), sp[-1]);
          (--sp)->clear();
          (--sp)->clear();
          ++ip;
-         break;
+         NEXT();
       }
-      case Op::JoinIndex: {
+      case Op::JoinIndex: OP_LABEL(JoinIndex) {
          Value* first = sp - a;
          for (Value* v = first + 1; v < sp; ++v)
             concatInto(*first, *v, '_');
@@ -861,10 +904,10 @@ Value ScriptVM::run(std::size_t stopDepth)
          while (sp > first + 1)
             (--sp)->clear();
          ++ip;
-         break;
+         NEXT();
       }
-      case Op::Return:
-      case Op::ReturnEmpty: {
+      case Op::Return: OP_LABEL(Return)
+      case Op::ReturnEmpty: OP_LABEL(ReturnEmpty) {
          Value r;
          if (Op(w & 0xff) == Op::Return)
             r = std::move(*--sp);
@@ -882,14 +925,14 @@ Value ScriptVM::run(std::size_t stopDepth)
          }
          popFrame(std::move(r), sp);
          RELOAD();
-         break;
+         NEXT();
       }
-      case Op::DefineFunction:
+      case Op::DefineFunction: OP_LABEL(DefineFunction)
          SYNC();
-         mHost.defineFunction(block->makeFunction(a));
+         mHost.defineFunction(f->block->makeFunction(a));
          ++ip;
-         break;
-      case Op::BeginObject: {
+         NEXT();
+      case Op::BeginObject: OP_LABEL(BeginObject) {
          SYNC();
          const int argc = int(ip[1]);
          Value* items = sp - 3 - argc;
@@ -906,11 +949,11 @@ Value ScriptVM::run(std::size_t stopDepth)
          d.isDatablock = (a & 1) != 0;
          d.argc = argc;
          d.argv = items + 3;
-         d.block = block;
-         d.ip = std::uint32_t(ip - code);
+         d.block = f->block;
+         d.ip = std::uint32_t(ip - f->code);
          ObjectRef obj;
          if (cls.empty())
-            error(*f, std::uint32_t(ip - code), "object block without a class name");
+            error(*f, std::uint32_t(ip - f->code), "object block without a class name");
          else
             obj = mHost.createObject(d);
          for (Value* v = items; v < sp; ++v)
@@ -918,28 +961,28 @@ Value ScriptVM::run(std::size_t stopDepth)
          sp = items;
          if (!obj) {
             (sp++)->setNumber(0);
-            ip = code + ip[2];
-            break;
+            ip = f->code + ip[2];
+            NEXT();
          }
          mBuilding.push_back({obj, false, (a & 1) != 0, (a & 2) != 0});
          ip += 3;
-         break;
+         NEXT();
       }
-      case Op::SetPendingField:
-      case Op::SetPendingFieldIdx: {
+      case Op::SetPendingField: OP_LABEL(SetPendingField)
+      case Op::SetPendingFieldIdx: OP_LABEL(SetPendingFieldIdx) {
          SYNC();
          const bool idx = Op(w & 0xff) == Op::SetPendingFieldIdx;
          if (mBuilding.size() <= f->buildBase || mBuilding.back().registered)
             goto badCode;
          char buf[32];
-         mHost.setField(mBuilding.back().obj, block->name(a), idx ? sp[-2].view(buf) : std::string_view(), sp[-1]);
+         mHost.setField(mBuilding.back().obj, f->block->name(a), idx ? sp[-2].view(buf) : std::string_view(), sp[-1]);
          (--sp)->clear();
          if (idx)
             (--sp)->clear();
          ++ip;
-         break;
+         NEXT();
       }
-      case Op::AddObject: {
+      case Op::AddObject: OP_LABEL(AddObject) {
          SYNC();
          if (mBuilding.size() <= f->buildBase || mBuilding.back().registered)
             goto badCode;
@@ -952,14 +995,14 @@ Value ScriptVM::run(std::size_t stopDepth)
          if (!ok) {
             mBuilding.pop_back();
             (sp++)->setNumber(0);
-            ip = code + ip[1];
-            break;
+            ip = f->code + ip[1];
+            NEXT();
          }
          mBuilding.back().registered = true;
          ip += 2;
-         break;
+         NEXT();
       }
-      case Op::EndObject: {
+      case Op::EndObject: OP_LABEL(EndObject) {
          SYNC();
          if (mBuilding.size() <= f->buildBase || !mBuilding.back().registered)
             goto badCode;
@@ -967,7 +1010,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          mBuilding.pop_back();
          (sp++)->setNumber(double(mHost.objectId(obj)));
          ++ip;
-         break;
+         NEXT();
       }
       default:
          goto badCode;
@@ -975,9 +1018,9 @@ Value ScriptVM::run(std::size_t stopDepth)
    }
 
 badCode:
-   // Compiled code never gets here; a doctored file can.
+   // Compiled f->code never gets here; a doctored file can.
    SYNC();
-   error(*f, std::uint32_t(ip - code), "bad instruction; run ended");
+   error(*f, std::uint32_t(ip - f->code), "bad instruction; run ended");
 
 aborted:
    mSp = sp;
@@ -989,6 +1032,8 @@ done:
 #undef SYNC
 #undef RELOAD
 #undef SPEND
+#undef OP_LABEL
+#undef NEXT
 }
 
 } // namespace Script
