@@ -271,6 +271,7 @@ long analyzeStack(const std::vector<std::uint32_t>& code, std::uint32_t begin, s
          case Op::JmpIfLocalLtNum:
          case Op::JmpIfLocalNotLtNum:
          case Op::StepLocalJmpIfLtNum:
+         case Op::SetLocalFieldPop:
          case Op::AddLocalToLocal:
          case Op::GetLocalField:
             if (code[ip + 1] >= numSlots) { error = "bad local slot"; return -1; }

@@ -423,6 +423,35 @@ private:
       return false;
    }
 
+   // True when evaluating n cannot assign any local: no calls (evaluated text shares the
+   // caller's locals), no assignments, no object blocks, no locals named at run time.
+   static bool leavesLocalsAlone(const Node& n)
+   {
+      switch (n.kind) {
+      case NodeKind::Call:
+      case NodeKind::ParentCall:
+      case NodeKind::MethodCall:
+      case NodeKind::Assign:
+      case NodeKind::IncDec:
+      case NodeKind::NewObject:
+         return false;
+      case NodeKind::Local:
+         if (!n.list.empty())
+            return false;
+         break;
+      default:
+         break;
+      }
+      for (const NodePtr* k : {&n.a, &n.b, &n.c, &n.d})
+         if (*k && !leavesLocalsAlone(**k))
+            return false;
+      for (const auto* l : {&n.list, &n.list2})
+         for (const NodePtr& k : *l)
+            if (!leavesLocalsAlone(*k))
+               return false;
+      return true;
+   }
+
    static std::uint8_t concatSep(Tok op)
    {
       switch (op) {
@@ -670,6 +699,12 @@ private:
             numberWords(n.op == Tok::Plus ? n.b->num : -n.b->num);
             break;
          }
+         if ((n.op == Tok::Plus || n.op == Tok::Minus) && n.b->kind == NodeKind::Number) {
+            expr(*n.a, true);
+            emit(Op::AddNum);
+            numberWords(n.op == Tok::Plus ? n.b->num : -n.b->num);
+            break;
+         }
          expr(*n.a, true);
          expr(*n.b, true);
          emit(binaryOp(n.op));
@@ -701,6 +736,15 @@ private:
          if (n.op == Tok::Assign) {
             if (tryConcatInPlace(t, *n.b, want))
                return;
+            if (!want && t.kind == NodeKind::Field && t.list.empty() && t.a->kind == NodeKind::Local &&
+                t.a->list.empty() && leavesLocalsAlone(*n.b)) {
+               // `%obj.field = value;` reads %obj after the value: the same object, as nothing
+               // in the value can assign a local.
+               expr(*n.b, true);
+               emit(Op::SetLocalFieldPop, nameIndex(t.name));
+               word(slotFor(t.a->name));
+               return;
+            }
             const Target k = prepareTarget(t);
             expr(*n.b, true);
             storePrepared(t, k, want);

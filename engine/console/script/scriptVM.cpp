@@ -118,17 +118,20 @@ void ScriptVM::error(const Frame& f, std::uint32_t ip, const char* fmt, ...)
    mHost.printError(line);
 }
 
-bool ScriptVM::pushFrame(const ScriptFunctionDef* fn, CodeBlock& block, const CodeBlock::Region* region, Value* base,
-                         int argc, ObjectRef self)
+[[gnu::always_inline]] inline bool ScriptVM::pushFrame(const ScriptFunctionDef* fn, CodeBlock& block, const CodeBlock::Region* region,
+                                Value* base, int argc, ObjectRef self)
 {
    const std::uint32_t numSlots = fn ? fn->numSlots : region->numSlots;
    const std::uint32_t maxStack = fn ? fn->maxStack : region->maxStack;
-   if (mFrames.size() >= kMaxFrames || base + numSlots + maxStack + 8 > mStackEnd)
+   if (mFrames.size() >= kMaxFrames || base + numSlots + maxStack + 8 > mStackEnd) [[unlikely]]
       return false;
    // Extra arguments are dropped; missing ones and the other locals start empty.
    const std::uint32_t params = fn ? fn->numParams : 0;
    for (int i = int(params); i < argc; ++i)
       base[i].clear();
+   // A call within the same block needs no reference of its own: the caller's frame keeps
+   // the block alive for longer than this frame lives.
+   const bool holdsBlock = mFrames.empty() || mFrames.back().block != &block;
    Frame& f = mFrames.emplace_back();
    f.fn = fn;
    f.block = &block;
@@ -138,32 +141,36 @@ bool ScriptVM::pushFrame(const ScriptFunctionDef* fn, CodeBlock& block, const Co
    f.numSlots = std::uint16_t(numSlots);
    f.slotNames = fn ? fn->slotNames : block.topSlotNames();
    f.self = self;
-   f.buildBase = mBuilding.size();
-   // A call within the same block needs no reference of its own: the caller's frame keeps
-   // the block alive for longer than this frame lives.
-   f.holdsBlock = mFrames.size() < 2 || mFrames[mFrames.size() - 2].block != &block;
-   if (f.holdsBlock)
+   f.buildBase = std::uint32_t(mBuilding.size());
+   f.holdsBlock = holdsBlock;
+   if (holdsBlock)
       block.incRefCount();
    return true;
 }
 
-void ScriptVM::popFrame(Value result, Value*& sp)
+[[gnu::always_inline]] inline void ScriptVM::popFrame(Value&& result, Value*& sp)
 {
    Frame& f = mFrames.back();
    for (Value* v = f.base; v < sp; ++v)
       v->clear();
    sp = f.base;
-   while (mBuilding.size() > f.buildBase) {
-      if (!mBuilding.back().registered)
-         mHost.destroyObject(mBuilding.back().obj);
-      mBuilding.pop_back();
-   }
+   if (mBuilding.size() > f.buildBase) [[unlikely]]
+      abandonObjects(f.buildBase);
    CodeBlock* block = f.block;
    const bool holdsBlock = f.holdsBlock;
    mFrames.pop_back();
    *sp++ = std::move(result);
    if (holdsBlock)
       block->decRefCount();
+}
+
+void ScriptVM::abandonObjects(std::size_t keep)
+{
+   while (mBuilding.size() > keep) {
+      if (!mBuilding.back().registered)
+         mHost.destroyObject(mBuilding.back().obj);
+      mBuilding.pop_back();
+   }
 }
 
 void ScriptVM::abortRun(std::size_t stopDepth)
@@ -892,6 +899,20 @@ Value ScriptVM::run(std::size_t stopDepth)
          (--sp)->clear();
          (--sp)->clear();
          ++ip;
+         NEXT();
+      }
+      case Op::SetLocalFieldPop: OP_LABEL(SetLocalFieldPop) {
+         SYNC();
+         const ObjectRef obj = findObject(locals[ip[1]]);
+         if (obj)
+            mHost.setField(obj, f->block->name(a), std::string_view(), sp[-1]);
+         (--sp)->clear();
+         ip += 2;
+         NEXT();
+      }
+      case Op::AddNum: OP_LABEL(AddNum) {
+         sp[-1].setNumber(sp[-1].toNumber() + inlineNumber(ip + 1));
+         ip += 3;
          NEXT();
       }
       case Op::JoinIndex: OP_LABEL(JoinIndex) {

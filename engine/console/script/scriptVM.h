@@ -72,7 +72,7 @@ private:
       const Name* slotNames;
       ObjectRef self;
       std::unique_ptr<std::unordered_map<Name, Value>> dyn;
-      std::size_t buildBase;
+      std::uint32_t buildBase;
       bool holdsBlock; // false when the frame below runs the same block and keeps it alive
    };
    struct Building {
@@ -104,7 +104,9 @@ private:
    ObjectRef findObjectSlow(const Value& key);
    bool pushFrame(const ScriptFunctionDef* fn, CodeBlock& block, const CodeBlock::Region* region, Value* base,
                   int argc, ObjectRef self);
-   void popFrame(Value result, Value*& sp);
+   void popFrame(Value&& result, Value*& sp);
+   // Destroys the unregistered objects of object blocks left midway, down to keep.
+   [[gnu::cold, gnu::noinline]] void abandonObjects(std::size_t keep);
    void abortRun(std::size_t stopDepth);
    [[gnu::cold, gnu::noinline]] bool budgetSpent(const Frame& f, std::uint32_t ip);
    void error(const Frame& f, std::uint32_t ip, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
