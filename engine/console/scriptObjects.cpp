@@ -32,6 +32,8 @@ Namespace* linkedNamespace(StringTableEntry linked, StringTableEntry root, Names
 StringTableEntry ScriptNamespaceLinks::link(StringTableEntry rootName, const char* superClass, const char* className,
                                        const char* objectName)
 {
+   if (!hasText(superClass) && !hasText(className) && !hasText(objectName))
+      return rootName; // the common anonymous object
    StringTableEntry current = rootName;
    for (const char* child : {superClass, className, objectName}) {
       if (!hasText(child))

@@ -115,7 +115,7 @@ StringTableEntry recentFolded(std::string_view text, std::size_t hash)
    const Recent& r = recentSlot(hash);
    // Callers mostly repeat the text as interned, so an exact match is tried first.
    if (r.entry && r.hash == hash && r.len == text.size() &&
-       (std::memcmp(r.entry, text.data(), r.len) == 0 || Con::equalsNoCase({r.entry, r.len}, text)))
+       (r.len == 0 || std::memcmp(r.entry, text.data(), r.len) == 0 || Con::equalsNoCase({r.entry, r.len}, text)))
       return r.entry;
    return nullptr;
 }
