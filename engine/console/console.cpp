@@ -183,14 +183,16 @@ void deliverPendingLocked(PrintState& s)
       deliver(line.level, line.text.c_str());
 }
 
-void printLine(Con::ConsoleLogLevel level, int category, const char* text)
+// True when a line printed now reaches someone: a consumer (now or queued for the main
+// thread), "console.log" or the backlog. Called under the print lock.
+bool lineHasReceiver(const PrintState& s)
 {
-   PrintState& s = printState();
-   const bool mainThread = Con::isMainThread();
-   std::lock_guard lock(s.lock);
+   return !s.consumers.empty() || s.logMode != 0 || (s.logBufferEnabled && !s.backlogLocked);
+}
 
-   if (mainThread)
-      deliverPendingLocked(s);
+// Called under the print lock, after deliverPendingLocked on the main thread.
+void printLineLocked(PrintState& s, bool mainThread, Con::ConsoleLogLevel level, int category, const char* text)
+{
    bool queued = false;
    // Indexed: a consumer may remove itself while being called.
    for (std::size_t i = 0; i < s.consumers.size(); ++i) {
@@ -341,9 +343,19 @@ bool isMainThread()
 
 void printFormatted(const char* fmt, va_list args, ConsoleLogLevel level, int category)
 {
+   PrintState& s = printState();
+   const bool mainThread = isMainThread();
+   // Held from the decision to the delivery, so no receiver can come or go in between.
+   std::lock_guard lock(s.lock);
+   if (mainThread)
+      deliverPendingLocked(s);
+   // Many lines (anonymous objects joining the root group, for one) are printed with nobody
+   // listening: those are not even formatted.
+   if (!lineHasReceiver(s))
+      return;
    char line[kLineSize];
    std::size_t indent = 0;
-   if (isMainThread() && gInterpreter.traceDepth) {
+   if (mainThread && gInterpreter.traceDepth) {
       const int depth = gInterpreter.traceDepth();
       if (depth > 0)
          indent = std::min<std::size_t>(std::size_t(depth) * 3, kLineSize / 2);
@@ -353,7 +365,7 @@ void printFormatted(const char* fmt, va_list args, ConsoleLogLevel level, int ca
       std::vsnprintf(line + indent, kLineSize - indent, fmt, args);
    else
       line[indent] = '\0';
-   printLine(level, category, line);
+   printLineLocked(s, mainThread, level, category, line);
 }
 
 #define MW_PRINT_BODY(level, category)                                                                                 \
@@ -509,10 +521,10 @@ const char* callFunction(const char* name, std::initializer_list<const char*> ar
       printError("Con::callFunction - %s: more than %d arguments.", name ? name : "", kMaxCallArgs - 1);
       return "";
    }
-   std::array<const char*, kMaxCallArgs> argv{};
+   const char* argv[kMaxCallArgs];
    argv[0] = name;
-   std::copy(args.begin(), args.end(), argv.begin() + 1);
-   return executeArgv(int(args.size() + 1), argv.data());
+   std::copy(args.begin(), args.end(), argv + 1);
+   return executeArgv(int(args.size() + 1), argv);
 }
 
 const char* execute(SimObject* obj, int argc, const char** argv)
@@ -546,10 +558,18 @@ const char* execute(SimObject* obj, int argc, const char** argv)
    // The id text belongs to this call: a nested call must not overwrite it.
    char idText[16];
    std::snprintf(idText, sizeof idText, "%d", int(id));
-   std::vector<const char*> args(argv, argv + argc);
+   constexpr int kSmallArgs = 16;
+   const char* smallArgs[kSmallArgs];
+   std::vector<const char*> bigArgs;
+   const char** args = smallArgs;
+   if (argc > kSmallArgs) {
+      bigArgs.resize(std::size_t(argc));
+      args = bigArgs.data();
+   }
+   std::copy(argv, argv + argc, args);
    args[1] = idText;
    SimObject* previous = gInterpreter.swapThisObject ? gInterpreter.swapThisObject(obj) : nullptr;
-   const char* result = entry->execute(argc, args.data(), obj);
+   const char* result = entry->execute(argc, args, obj);
    if (gInterpreter.swapThisObject)
       gInterpreter.swapThisObject(previous);
    return result;
@@ -561,11 +581,11 @@ const char* callMethod(SimObject* obj, const char* method, std::initializer_list
       printError("Con::callMethod - %s: more than %d arguments.", method ? method : "", kMaxCallArgs - 2);
       return "";
    }
-   std::array<const char*, kMaxCallArgs> argv{};
+   const char* argv[kMaxCallArgs]; // only the used slots are filled: this runs for every onAdd
    argv[0] = method;
    argv[1] = "";
-   std::copy(args.begin(), args.end(), argv.begin() + 2);
-   return execute(obj, int(args.size() + 2), argv.data());
+   std::copy(args.begin(), args.end(), argv + 2);
+   return execute(obj, int(args.size() + 2), argv);
 }
 
 //------------------------------------------------------------------------------ variables

@@ -5,11 +5,27 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
+struct NameAndPackage {
+   StringTableEntry name;
+   StringTableEntry package;
+   bool operator==(const NameAndPackage&) const = default;
+};
+
+struct NameAndPackageHash {
+   std::size_t operator()(const NameAndPackage& k) const
+   {
+      const std::hash<const void*> h;
+      return h(k.name) * 31 + h(k.package);
+   }
+};
+
 struct NamespaceRegistry {
-   std::vector<Namespace*> all;
+   std::vector<Namespace*> all; // creation order
+   std::unordered_map<NameAndPackage, Namespace*, NameAndPackageHash> byName;
    std::vector<StringTableEntry> activePackages;
 };
 
@@ -86,10 +102,9 @@ Namespace* Namespace::global()
 
 Namespace* Namespace::findExisting(StringTableEntry name, StringTableEntry package)
 {
-   for (Namespace* ns : registry().all)
-      if (ns->mName == name && ns->mPackage == package)
-         return ns;
-   return nullptr;
+   const auto& byName = registry().byName;
+   const auto it = byName.find({name, package});
+   return it == byName.end() ? nullptr : it->second;
 }
 
 Namespace* Namespace::find(StringTableEntry name, StringTableEntry package)
@@ -98,6 +113,7 @@ Namespace* Namespace::find(StringTableEntry name, StringTableEntry package)
       return ns;
    auto* ns = new Namespace(name, package);
    registry().all.push_back(ns);
+   registry().byName.emplace(NameAndPackage{name, package}, ns);
    changed();
    return ns;
 }

@@ -18,6 +18,13 @@ bool hasText(const char* s)
    return s && *s;
 }
 
+// The namespace an object ends up in; most objects link nothing and stay in their class's
+// own (namespaces live for the program, so that one is looked up once).
+Namespace* linkedNamespace(StringTableEntry linked, StringTableEntry root, Namespace* rootNamespace)
+{
+   return linked == root ? rootNamespace : Namespace::find(linked);
+}
+
 } // namespace
 
 //------------------------------------------------------------------------------ namespace links
@@ -25,6 +32,8 @@ bool hasText(const char* s)
 StringTableEntry ScriptNamespaceLinks::link(StringTableEntry rootName, const char* superClass, const char* className,
                                        const char* objectName)
 {
+   if (!hasText(superClass) && !hasText(className) && !hasText(objectName))
+      return rootName; // the common anonymous object
    StringTableEntry current = rootName;
    for (const char* child : {superClass, className, objectName}) {
       if (!hasText(child))
@@ -62,7 +71,8 @@ bool ScriptObject::onAdd()
       return false;
    // Registration runs for every object a script makes: names go in interned, so no text lookups.
    static const StringTableEntry sRoot = StringTable::insert("ScriptObject");
-   setNamespace(Namespace::find(mLinks.link(sRoot, mSuperClassName, mClassName, getName())));
+   static Namespace* const sRootNamespace = Namespace::find(sRoot);
+   setNamespace(linkedNamespace(mLinks.link(sRoot, mSuperClassName, mClassName, getName()), sRoot, sRootNamespace));
    Con::callMethod(this, "onAdd");
    return true;
 }
@@ -91,7 +101,8 @@ bool ScriptGroup::onAdd()
    if (!Parent::onAdd())
       return false;
    static const StringTableEntry sRoot = StringTable::insert("ScriptGroup");
-   setNamespace(Namespace::find(mLinks.link(sRoot, mSuperClassName, mClassName, getName())));
+   static Namespace* const sRootNamespace = Namespace::find(sRoot);
+   setNamespace(linkedNamespace(mLinks.link(sRoot, mSuperClassName, mClassName, getName()), sRoot, sRootNamespace));
    Con::callMethod(this, "onAdd");
    return true;
 }

@@ -14,6 +14,7 @@
 #include "console/simDictionary.h"
 #include "console/simFieldDictionary.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -208,7 +209,9 @@ private:
    mutable const AbstractClassRep::Field* mLastField = nullptr;
    bool mCanSaveDynamicFields = true;
    bool mRegistered = false;
-   std::uint32_t mPendingEvents = 0; // queued events for this object (under the queue mutex)
+   // Queued events for this object: changed under the queue mutex, read without it to skip
+   // the queue for the many objects that have none.
+   std::atomic<std::uint32_t> mPendingEvents = 0;
    std::vector<Notify> mNotify;
    char mIdString[12] = "0";
 };

@@ -95,7 +95,7 @@ void clearNamedSets()
 
 // The queue's per-object count of pending events.
 struct SimEventQueueAccess {
-   static std::uint32_t& pending(SimObject* object) { return object->mPendingEvents; }
+   static std::atomic<std::uint32_t>& pending(SimObject* object) { return object->mPendingEvents; }
 };
 
 namespace Sim::detail {
@@ -293,10 +293,12 @@ void cancelEvent(std::uint32_t sequence)
 
 void cancelPendingEvents(SimObject* object)
 {
+   if (!object || SimEventQueueAccess::pending(object).load(std::memory_order_acquire) == 0)
+      return;
    std::vector<SimEvent*> gone;
    {
       std::lock_guard lock(gQueue.mutex);
-      if (!object || SimEventQueueAccess::pending(object) == 0)
+      if (SimEventQueueAccess::pending(object) == 0)
          return;
       for (SimEvent* event : gQueue.events)
          if (event->destObject == object)

@@ -1,5 +1,6 @@
 #include "console/stringTable.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -114,7 +115,7 @@ StringTableEntry recentFolded(std::string_view text, std::size_t hash)
    const Recent& r = recentSlot(hash);
    // Callers mostly repeat the text as interned, so an exact match is tried first.
    if (r.entry && r.hash == hash && r.len == text.size() &&
-       (std::memcmp(r.entry, text.data(), r.len) == 0 || Con::equalsNoCase({r.entry, r.len}, text)))
+       (r.len == 0 || std::memcmp(r.entry, text.data(), r.len) == 0 || Con::equalsNoCase({r.entry, r.len}, text)))
       return r.entry;
    return nullptr;
 }
@@ -122,6 +123,21 @@ StringTableEntry recentFolded(std::string_view text, std::size_t hash)
 void rememberFolded(std::string_view text, std::size_t hash, StringTableEntry entry)
 {
    recentSlot(hash) = {hash, entry, text.size()};
+}
+
+// Texts interned lately by address, per thread: callers mostly pass the same literal or the
+// interned pointer again. A hit still compares the text, since the memory may hold another
+// text by now; a text equal to an interned spelling always interns to it.
+struct ByAddress {
+   const char* text;
+   StringTableEntry entry;
+};
+constexpr std::size_t kByAddress = 64;
+thread_local ByAddress tByAddress[kByAddress];
+
+ByAddress& addressSlot(const char* text)
+{
+   return tByAddress[(reinterpret_cast<std::uintptr_t>(text) >> 3) & (kByAddress - 1)];
 }
 
 InternTable& table()
@@ -170,7 +186,16 @@ StringTableEntry StringTable::insert(std::string_view text, bool caseSensitive)
 
 StringTableEntry StringTable::insert(const char* text, bool caseSensitive)
 {
-   return insert(text ? std::string_view(text) : std::string_view(), caseSensitive);
+   if (!text)
+      return insert(std::string_view(), caseSensitive);
+   if (caseSensitive)
+      return insert(std::string_view(text), true);
+   ByAddress& slot = addressSlot(text);
+   if (slot.text == text && (slot.entry == text || std::strcmp(text, slot.entry) == 0))
+      return slot.entry;
+   const StringTableEntry e = insert(std::string_view(text), false);
+   slot = {text, e};
+   return e;
 }
 
 StringTableEntry StringTable::find(std::string_view text, bool caseSensitive)

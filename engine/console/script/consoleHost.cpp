@@ -151,9 +151,20 @@ Value ConsoleHost::callNative(const void* native, ObjectRef self, int argc, cons
       bigArgs.resize(std::size_t(argc));
       args = bigArgs.data();
    }
-   for (int i = 0; i < argc; ++i)
-      args[i] = cText(argv[i], argc > kSmall ? bigBufs[std::size_t(i)].data() : smallBufs[i]);
-   return textValue(e->execute(argc, args, simObject(self)));
+   SimObject* obj = simObject(self);
+   // A method's object argument is mostly its own id, whose text the object keeps; it is
+   // copied, since the call may delete the object.
+   const double selfId = obj ? double(obj->getId()) : -1;
+   for (int i = 0; i < argc; ++i) {
+      char* buf = argc > kSmall ? bigBufs[std::size_t(i)].data() : smallBufs[i];
+      if (argv[i].isNumber() && argv[i].toNumber() == selfId) {
+         std::strcpy(buf, obj->getIdString());
+         args[i] = buf;
+      }
+      else
+         args[i] = cText(argv[i], buf);
+   }
+   return textValue(e->execute(argc, args, obj));
 }
 
 void ConsoleHost::defineFunction(ScriptFunctionPtr fn)
@@ -321,7 +332,10 @@ ObjectRef ConsoleHost::createObject(const ObjectDesc& d)
       Con::printTypedError(Con::Script, "%s: Unable to instantiate non-conobject class %s.", d.fileLine(), d.className);
       return {};
    }
-   SimObject* obj = dynamic_cast<SimObject*>(made);
+   // A class the registry places under SimObject makes SimObjects: no cast by type info.
+   static AbstractClassRep* const sSimObjectRep = SimObject::getStaticClassRep();
+   SimObject* obj = made->getClassRep() == rep && rep->isClass(sSimObjectRep) ? static_cast<SimObject*>(made)
+                                                                               : dynamic_cast<SimObject*>(made);
    if (!obj) {
       delete made;
       Con::printTypedError(Con::Script, "%s: Unable to instantiate non-SimObject class %s.", d.fileLine(), d.className);
