@@ -137,19 +137,21 @@ Callee ConsoleHost::findParent(const ScriptFunctionDef& current)
    return toCallee(holder->getParent()->lookup(current.name));
 }
 
-Value ConsoleHost::callNative(const void* native, ObjectRef self, int argc, const Value* argv)
+Value ConsoleHost::callNative(const void* native, ObjectRef self, const Value& name, int argCount, const Value* args)
 {
    const auto* e = static_cast<const Namespace::Entry*>(native);
+   // The native's argv: the name, then the arguments.
+   const int argc = argCount + 1;
    constexpr int kSmall = 16;
    char smallBufs[kSmall][32];
    const char* smallArgs[kSmall];
    std::vector<std::array<char, 32>> bigBufs;
    std::vector<const char*> bigArgs;
-   const char** args = smallArgs;
+   const char** texts = smallArgs;
    if (argc > kSmall) {
       bigBufs.resize(std::size_t(argc));
       bigArgs.resize(std::size_t(argc));
-      args = bigArgs.data();
+      texts = bigArgs.data();
    }
    SimObject* obj = simObject(self);
    // A method's object argument is mostly its own id, whose text the object keeps; it is
@@ -157,14 +159,15 @@ Value ConsoleHost::callNative(const void* native, ObjectRef self, int argc, cons
    const double selfId = obj ? double(obj->getId()) : -1;
    for (int i = 0; i < argc; ++i) {
       char* buf = argc > kSmall ? bigBufs[std::size_t(i)].data() : smallBufs[i];
-      if (argv[i].isNumber() && argv[i].toNumber() == selfId) {
+      const Value& arg = i == 0 ? name : args[i - 1];
+      if (arg.isNumber() && arg.toNumber() == selfId) {
          std::strcpy(buf, obj->getIdString());
-         args[i] = buf;
+         texts[i] = buf;
       }
       else
-         args[i] = cText(argv[i], buf);
+         texts[i] = cText(arg, buf);
    }
-   return textValue(e->execute(argc, args, obj));
+   return textValue(e->execute(argc, texts, obj));
 }
 
 void ConsoleHost::defineFunction(ScriptFunctionPtr fn)

@@ -203,14 +203,19 @@ Callee MemoryHost::findParent(const ScriptFunctionDef& cur)
    return s->parent ? findMethod(s->parent, cur.name) : Callee{};
 }
 
-Value MemoryHost::callNative(const void* native, ObjectRef self, int argc, const Value* argv)
+Value MemoryHost::callNative(const void* native, ObjectRef self, const Value& name, int argc, const Value* args)
 {
    const Native* n = static_cast<const Native*>(native);
-   if ((n->minArgs && argc < n->minArgs) || (n->maxArgs && argc > n->maxArgs)) {
+   const int total = argc + 1;
+   if ((n->minArgs && total < n->minArgs) || (n->maxArgs && total > n->maxArgs)) {
       lines.push_back(std::string("W: ") + n->name + " - wrong number of arguments.");
       return Value();
    }
-   return n->fn(self, argc, argv);
+   std::vector<Value> argv(static_cast<std::size_t>(total));
+   argv[0] = name;
+   for (int i = 0; i < argc; ++i)
+      argv[std::size_t(i) + 1] = args[i];
+   return n->fn(self, total, argv.data());
 }
 
 void MemoryHost::defineFunction(ScriptFunctionPtr fn)

@@ -50,7 +50,7 @@ public:
    NamespaceRef objectNamespace(ObjectRef obj) override;
    Callee findMethod(NamespaceRef ns, Name name) override;
    Callee findParent(const ScriptFunctionDef& current) override;
-   Value callNative(const void* native, ObjectRef self, int argc, const Value* argv) override;
+   Value callNative(const void* native, ObjectRef self, const Value& name, int argc, const Value* args) override;
    void defineFunction(ScriptFunctionPtr fn) override;
    bool activatePackage(Name package) override;
    bool deactivatePackage(Name package) override;

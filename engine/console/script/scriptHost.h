@@ -90,9 +90,10 @@ public:
    virtual Callee findMethod(NamespaceRef ns, Name name) = 0;
    // The function that `Parent::name()` inside current reaches. Empty when none.
    virtual Callee findParent(const ScriptFunctionDef& current) = 0;
-   // Runs a native function. argv[0] is the function name, and for a method argv[1] the object
-   // id text. The host checks the argument counts (printing its usage lines) itself.
-   virtual Value callNative(const void* native, ObjectRef self, int argc, const Value* argv) = 0;
+   // Runs a native function called by name with argc arguments (a method's first argument is
+   // the object id); the name counts as the first argument of the native's own argv. The host
+   // checks the argument counts (printing its usage lines) itself.
+   virtual Value callNative(const void* native, ObjectRef self, const Value& name, int argc, const Value* args) = 0;
    // Takes over a function defined by script (replacing one of the same namespace, name and package).
    virtual void defineFunction(ScriptFunctionPtr fn) = 0;
    // Package activation over namespaces; false when the package is unknown or inactive.

@@ -225,23 +225,6 @@ bool ScriptVM::setFunctionLocal(std::string_view name, const Value& v)
    return false;
 }
 
-Value ScriptVM::callNative(const void* native, const Value& nameText, ObjectRef self, int argc, const Value* argv)
-{
-   // argv[0] is the name; a method's argv[1] is the object id (already in argv[0] of the input).
-   Value small[16];
-   std::vector<Value> big;
-   Value* out = small;
-   const int total = argc + 1;
-   if (total > 16) {
-      big.resize(std::size_t(total));
-      out = big.data();
-   }
-   out[0] = nameText;
-   for (int i = 0; i < argc; ++i)
-      out[i + 1] = argv[i];
-   return mHost.callNative(native, self, total, out);
-}
-
 void ScriptVM::traceEnter(const ScriptFunctionDef& fn, int argc, const Value* argv)
 {
    std::string line = "Entering ";
@@ -342,7 +325,7 @@ Value ScriptVM::callFunction(Name nameSpace, Name name, int argc, const Value* a
    if (c.script)
       return callScript(*c.script, argc, argv);
    if (c.native)
-      return callNative(c.native, Value(std::string_view(name)), {}, argc, argv);
+      return mHost.callNative(c.native, {}, Value(std::string_view(name)), argc, argv);
    std::string line = std::string(nameSpace ? nameSpace : "") + (nameSpace ? "::" : "") + name + ": Unknown command.";
    mHost.printWarning(line.c_str());
    return Value();
@@ -362,7 +345,7 @@ Value ScriptVM::callMethod(ObjectRef obj, Name name, int argc, const Value* argv
       full[std::size_t(i) + 1] = argv[i];
    if (c.script)
       return callScript(*c.script, argc + 1, full.data(), obj);
-   return callNative(c.native, Value(std::string_view(name)), obj, argc + 1, full.data());
+   return mHost.callNative(c.native, obj, Value(std::string_view(name)), argc + 1, full.data());
 }
 
 ObjectRef ScriptVM::findObjectSlow(const Value& key)
@@ -840,7 +823,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          CodeBlock::SiteCache& sc = f->block->siteCache(a);
          if (sc.nameText.isEmptyText())
             sc.nameText = Value(std::string_view(name));
-         Value r = callNative(callee.native, sc.nameText, self, argc, args);
+         Value r = mHost.callNative(callee.native, self, sc.nameText, argc, args);
          for (Value* v = args; v < sp; ++v)
             v->clear();
          sp = args;

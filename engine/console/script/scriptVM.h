@@ -111,8 +111,6 @@ private:
    [[gnu::cold, gnu::noinline]] bool budgetSpent(const Frame& f, std::uint32_t ip);
    void error(const Frame& f, std::uint32_t ip, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
    Value* dynamicLocal(Frame& f, Name name);
-   // argv[0] of the call is nameText.
-   Value callNative(const void* native, const Value& nameText, ObjectRef self, int argc, const Value* argv);
    void traceEnter(const ScriptFunctionDef& fn, int argc, const Value* argv);
    void traceLeave(const ScriptFunctionDef& fn, const Value& result);
 
