@@ -823,11 +823,15 @@ Value ScriptVM::run(std::size_t stopDepth)
          CodeBlock::SiteCache& sc = f->block->siteCache(a);
          if (sc.nameText.isEmptyText())
             sc.nameText = Value(std::string_view(name));
-         Value r = mHost.callNative(callee.native, self, sc.nameText, argc, args);
-         for (Value* v = args; v < sp; ++v)
-            v->clear();
-         sp = args;
-         *sp++ = std::move(r);
+         // Values with destructors live in inner scopes: the next instruction is reached by a
+         // jump that runs none.
+         {
+            Value r = mHost.callNative(callee.native, self, sc.nameText, argc, args);
+            for (Value* v = args; v < sp; ++v)
+               v->clear();
+            sp = args;
+            *sp++ = std::move(r);
+         }
          if (mBudgetHit && mBudget)
             goto aborted;
          NEXT();
@@ -838,14 +842,16 @@ Value ScriptVM::run(std::size_t stopDepth)
          const bool idx = Op(w & 0xff) == Op::GetFieldIdx;
          Value* objv = idx ? sp - 2 : sp - 1;
          const ObjectRef obj = findObject(*objv);
-         Value r;
-         if (obj) {
-            char buf[32];
-            r = mHost.getField(obj, f->block->name(a), idx ? sp[-1].view(buf) : std::string_view());
+         {
+            Value r;
+            if (obj) {
+               char buf[32];
+               r = mHost.getField(obj, f->block->name(a), idx ? sp[-1].view(buf) : std::string_view());
+            }
+            if (idx)
+               (--sp)->clear();
+            sp[-1] = std::move(r);
          }
-         if (idx)
-            (--sp)->clear();
-         sp[-1] = std::move(r);
          ++ip;
          NEXT();
       }
@@ -912,22 +918,24 @@ Value ScriptVM::run(std::size_t stopDepth)
       }
       case Op::Return: OP_LABEL(Return)
       case Op::ReturnEmpty: OP_LABEL(ReturnEmpty) {
-         Value r;
-         if (Op(w & 0xff) == Op::Return)
-            r = std::move(*--sp);
-         const ScriptFunctionDef* fn = f->fn;
-         if (mTrace && fn) {
-            SYNC();
-            traceLeave(*fn, r);
+         {
+            Value r;
+            if (Op(w & 0xff) == Op::Return)
+               r = std::move(*--sp);
+            const ScriptFunctionDef* fn = f->fn;
+            if (mTrace && fn) {
+               SYNC();
+               traceLeave(*fn, r);
+            }
+            if (mFrames.size() - 1 == stopDepth) {
+               popFrame(Value(), sp);
+               (--sp)->clear();
+               mSp = sp;
+               result = std::move(r);
+               goto done;
+            }
+            popFrame(std::move(r), sp);
          }
-         if (mFrames.size() - 1 == stopDepth) {
-            popFrame(Value(), sp);
-            (--sp)->clear();
-            mSp = sp;
-            result = std::move(r);
-            goto done;
-         }
-         popFrame(std::move(r), sp);
          RELOAD();
          NEXT();
       }
