@@ -109,10 +109,30 @@ public:
    void writeField(StringTableEntry name, const char* arrayIndex, const char* value);
    // writeField with the number's text as script values print it; a dynamic field keeps the
    // number itself.
-   void writeFieldNumber(StringTableEntry name, const char* arrayIndex, double number);
+   void writeFieldNumber(StringTableEntry name, const char* arrayIndex, double number)
+   {
+      // Inline for the script loop's case, the dynamic field touched last: no calls but the hook.
+      if (!arrayIndex && name == mLastFieldName && !mLastField && mFieldDictionary && isModDynamicFields() &&
+          mFieldDictionary->setRecentNumber(name, number))
+         onDynamicModified(name);
+      else
+         writeFieldNumberSlow(name, arrayIndex, number);
+   }
    // The dynamic field a read of name without an index reaches; null when a persistent field
    // of that name comes first, dynamic fields are off or the field is not set.
-   const DynamicFieldDictionary::Entry* findDynamicField(StringTableEntry name) const;
+   const DynamicFieldDictionary::Entry* findDynamicField(StringTableEntry name) const
+   {
+      if (!mFieldDictionary || !isModDynamicFields() || fieldNamed(name))
+         return nullptr;
+      return mFieldDictionary->find(name);
+   }
+   // findDynamicField when it needs no search (the field touched last), else null.
+   const DynamicFieldDictionary::Entry* recentDynamicField(StringTableEntry name) const
+   {
+      if (name != mLastFieldName || mLastField || !mFieldDictionary || !isModDynamicFields())
+         return nullptr;
+      return mFieldDictionary->recent(name);
+   }
    // Copies every persistent field (same class only) and every dynamic field of other.
    void copyFieldsFrom(SimObject* other);
    // The dynamic fields; null until the first one is set.
@@ -191,7 +211,12 @@ private:
    void runDeletionNotifications();
    void releaseSmartFields();
    // findField, remembering the last name asked for.
-   const AbstractClassRep::Field* fieldNamed(StringTableEntry name) const;
+   const AbstractClassRep::Field* fieldNamed(StringTableEntry name) const
+   {
+      return name == mLastFieldName ? mLastField : fieldNamedSlow(name);
+   }
+   const AbstractClassRep::Field* fieldNamedSlow(StringTableEntry name) const;
+   void writeFieldNumberSlow(StringTableEntry name, const char* arrayIndex, double number);
    void updateIdString();
 
    StringTableEntry mName = nullptr;

@@ -5,6 +5,7 @@
 // Iteration runs in an order fixed by the names' texts and the order they were added, which
 // is stable for a given history. Main thread only.
 
+#include "console/script/scriptValue.h"
 #include "console/stringTable.h"
 
 #include <cstdint>
@@ -21,10 +22,18 @@ public:
       std::uint8_t textBucket; // place in the iteration order (a hash of the name's text)
       std::uint32_t order;     // when the entry was added; newer entries come first in a bucket
       // The value's text.
-      const std::string& text() const;
+      const std::string& text() const { return mTextStale ? makeText() : mText; }
 
    private:
       friend class DynamicFieldDictionary;
+      const std::string& makeText() const;
+      // A number whose text reads back as itself: the text waits until asked for.
+      void setNumberText(double n)
+      {
+         number = n + 0.0; // -0 prints as "0"
+         hasNumber = true;
+         mTextStale = true;
+      }
       mutable std::string mText;
       mutable bool mTextStale = false; // mText is still to be made from number
    };
@@ -38,11 +47,30 @@ public:
    // Sets a field; an empty or null value removes it.
    void setValue(StringTableEntry name, const char* value);
    // Sets a field to a number; its text is the number's text as script values print it.
-   void setNumber(StringTableEntry name, double number);
+   void setNumber(StringTableEntry name, double number)
+   {
+      if (!setRecentNumber(name, number))
+         setNumberSlow(name, number);
+   }
+   // setNumber for the case scripts mostly hit: a whole number into the entry looked at last.
+   // False (and nothing changed) in any other case.
+   bool setRecentNumber(StringTableEntry name, double number)
+   {
+      if (!mLast || mLast->slotName != name || !Script::isPrintedWhole(number))
+         return false;
+      mLast->setNumberText(number);
+      return true;
+   }
    // The field's text, or null when absent.
    const char* getValue(StringTableEntry name) const;
    // The entry of that name, or null.
-   const Entry* find(StringTableEntry name) const;
+   const Entry* find(StringTableEntry name) const
+   {
+      const Entry* e = recent(name);
+      return e ? e : findSlow(name);
+   }
+   // The entry of that name when it is the one looked at last, else null (no search).
+   const Entry* recent(StringTableEntry name) const { return mLast && mLast->slotName == name ? mLast : nullptr; }
    std::uint32_t count() const { return mCount; }
    // Entries added or removed so far (value changes are not counted).
    std::uint32_t getChangeCount() const { return mChangeCount; }
@@ -54,6 +82,8 @@ public:
 
 private:
    static std::uint32_t textBucketOf(StringTableEntry name);
+   const Entry* findSlow(StringTableEntry name) const;
+   void setNumberSlow(StringTableEntry name, double number);
    // The entry of that name, made when missing.
    Entry* entryFor(StringTableEntry name);
    // Lookups hash the interned address; the text hash only orders iteration.

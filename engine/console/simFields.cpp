@@ -64,24 +64,15 @@ const char* SimObject::readField(StringTableEntry name, const char* arrayIndex)
    return value ? value : "";
 }
 
-const AbstractClassRep::Field* SimObject::fieldNamed(StringTableEntry name) const
+const AbstractClassRep::Field* SimObject::fieldNamedSlow(StringTableEntry name) const
 {
    // An object's class never changes, so the answer for the name asked last stays right.
-   if (name != mLastFieldName) {
-      mLastField = findField(name);
-      mLastFieldName = name;
-   }
+   mLastField = findField(name);
+   mLastFieldName = name;
    return mLastField;
 }
 
-const DynamicFieldDictionary::Entry* SimObject::findDynamicField(StringTableEntry name) const
-{
-   if (!name || !mFieldDictionary || !isModDynamicFields() || fieldNamed(name))
-      return nullptr;
-   return mFieldDictionary->find(name);
-}
-
-void SimObject::writeFieldNumber(StringTableEntry name, const char* arrayIndex, double number)
+void SimObject::writeFieldNumberSlow(StringTableEntry name, const char* arrayIndex, double number)
 {
    if (!name)
       return;
