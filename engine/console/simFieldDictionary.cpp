@@ -37,6 +37,14 @@ const std::string& DynamicFieldDictionary::Entry::makeText() const
    return mText;
 }
 
+Script::Value DynamicFieldDictionary::Entry::shareText() const
+{
+   if (mText.empty())
+      return {};
+   mShared = Script::StrRep::make(mText);
+   return Script::Value::share(mShared);
+}
+
 DynamicFieldDictionary::Entry* DynamicFieldDictionary::entryFor(StringTableEntry name)
 {
    if (mLast && mLast->slotName == name)
@@ -81,6 +89,7 @@ void DynamicFieldDictionary::setValue(StringTableEntry name, const char* value)
    e->mText = value;
    e->mTextStale = false;
    e->hasNumber = false;
+   e->dropShared();
 }
 
 void DynamicFieldDictionary::setNumberSlow(StringTableEntry name, double number)
@@ -104,6 +113,7 @@ void DynamicFieldDictionary::setNumberSlow(StringTableEntry name, double number)
    }
    e->mText.assign(text, std::size_t(len));
    e->mTextStale = false;
+   e->dropShared();
    e->number = back;
    e->hasNumber = false;
 }

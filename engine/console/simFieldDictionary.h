@@ -23,19 +23,48 @@ public:
       std::uint32_t order;     // when the entry was added; newer entries come first in a bucket
       // The value's text.
       const std::string& text() const { return mTextStale ? makeText() : mText; }
+      // The value as scripts hold it: the number, or a text shared with every later read until
+      // the value changes.
+      Script::Value value() const
+      {
+         if (hasNumber)
+            return Script::Value(number);
+         return mShared ? Script::Value::share(mShared) : shareText();
+      }
+
+      Entry() = default;
+      ~Entry() { dropShared(); }
+      Entry(const Entry&) = delete;
+      Entry& operator=(const Entry&) = delete;
 
    private:
       friend class DynamicFieldDictionary;
       const std::string& makeText() const;
+      Script::Value shareText() const;
+      void dropShared()
+      {
+         if (mShared) {
+            Script::StrRep::release(mShared);
+            mShared = nullptr;
+         }
+      }
       // A number whose text reads back as itself: the text waits until asked for.
       void setNumberText(double n)
+      {
+         dropShared();
+         storeNumber(n);
+      }
+      // setNumberText for an entry that holds a number already (so no shared text).
+      void storeNumber(double n)
       {
          number = n + 0.0; // -0 prints as "0"
          hasNumber = true;
          mTextStale = true;
       }
       mutable std::string mText;
-      mutable bool mTextStale = false; // mText is still to be made from number
+      // mText for scripts, made on their first read; always null while hasNumber.
+      mutable Script::StrRep* mShared = nullptr;
+      mutable bool mTextStale = false;           // mText is still to be made from number
    };
    static constexpr std::uint32_t kBuckets = 19;
 
@@ -52,13 +81,13 @@ public:
       if (!setRecentNumber(name, number))
          setNumberSlow(name, number);
    }
-   // setNumber for the case scripts mostly hit: a whole number into the entry looked at last.
-   // False (and nothing changed) in any other case.
+   // setNumber for the case scripts mostly hit: a whole number into the entry looked at last,
+   // which holds a number already. False (and nothing changed) in any other case.
    bool setRecentNumber(StringTableEntry name, double number)
    {
-      if (!mLast || mLast->slotName != name || !Script::isPrintedWhole(number))
+      if (!mLast || mLast->slotName != name || !mLast->hasNumber || !Script::isPrintedWhole(number))
          return false;
-      mLast->setNumberText(number);
+      mLast->storeNumber(number);
       return true;
    }
    // The field's text, or null when absent.

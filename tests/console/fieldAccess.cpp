@@ -103,6 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
         FieldAccessCase{"%o.f = 1 / 8; %o.g = 999999.5; return %o.f @ \"|\" @ (%o.f * 8) @ \"|\" @ %o.g @ \"|\" @ "
                         "(%o.g + 1);",
                         "0.125|1|1e+06|1000001"},
+        // Texts read from a field are shared: changing the copy, the field or removing it leaves
+        // the other alone.
+        FieldAccessCase{"%o.s = \"abc\"; %a = %o.s; %c = %o.s; %c = %c @ \"q\"; %o.s = \"xyz\"; %a = %a @ \"!\"; "
+                        "%k = %o.s; %o.s = \"\"; %o.s = 2; return %a @ \"|\" @ %c @ \"|\" @ %k @ \"|\" @ %o.s;",
+                        "abc!|abcq|xyz|2"},
         // A text write after number writes replaces the number, and the other way round.
         FieldAccessCase{"%o.v = 3; %o.v = %o.v + 1; %o.v = \"4 apples\"; %t = %o.v; %o.v = %o.v + 1; "
                         "return %t @ \"|\" @ %o.v;",

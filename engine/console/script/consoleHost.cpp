@@ -258,7 +258,7 @@ namespace {
    if (index.empty()) {
       // Dynamic fields without an index are the common case: no text copies on the way.
       if (const DynamicFieldDictionary::Entry* e = o->findDynamicField(field))
-         return e->hasNumber ? Value(e->number) : Value(std::string_view(e->text()));
+         return e->value();
    }
    const IndexText idx(index);
    return textValue(o->readField(field, idx.get()));
@@ -281,9 +281,8 @@ Value ConsoleHost::getField(ObjectRef obj, Name field, std::string_view index)
 {
    SimObject* o = simObject(obj);
    if (index.empty()) {
-      const DynamicFieldDictionary::Entry* e = o->recentDynamicField(field);
-      if (e && e->hasNumber)
-         return Value(e->number);
+      if (const DynamicFieldDictionary::Entry* e = o->recentDynamicField(field))
+         return e->value();
    }
    return readFieldValue(o, field, index);
 }
