@@ -112,26 +112,22 @@ public:
    void writeFieldNumber(StringTableEntry name, const char* arrayIndex, double number)
    {
       // Inline for the script loop's case, the dynamic field touched last: no calls but the hook.
-      if (!arrayIndex && name == mLastFieldName && !mLastField && mFieldDictionary && isModDynamicFields() &&
-          mFieldDictionary->setRecentNumber(name, number))
+      if (!arrayIndex && mFieldDictionary && isModDynamicFields() && mFieldDictionary->setRecentNumber(name, number))
          onDynamicModified(name);
       else
          writeFieldNumberSlow(name, arrayIndex, number);
    }
    // The dynamic field a read of name without an index reaches; null when a persistent field
    // of that name comes first, dynamic fields are off or the field is not set.
-   const DynamicFieldDictionary::Entry* findDynamicField(StringTableEntry name) const
-   {
-      if (!mFieldDictionary || !isModDynamicFields() || fieldNamed(name))
-         return nullptr;
-      return mFieldDictionary->find(name);
-   }
-   // findDynamicField when it needs no search (the field touched last), else null.
+   const DynamicFieldDictionary::Entry* findDynamicField(StringTableEntry name) const;
+   // findDynamicField when it needs neither a search nor the class (the field touched last,
+   // known to be unshadowed), else null.
    const DynamicFieldDictionary::Entry* recentDynamicField(StringTableEntry name) const
    {
-      if (name != mLastFieldName || mLastField || !mFieldDictionary || !isModDynamicFields())
+      if (!mFieldDictionary || !isModDynamicFields())
          return nullptr;
-      return mFieldDictionary->recent(name);
+      const DynamicFieldDictionary::Entry* e = mFieldDictionary->recent(name);
+      return e && e->unshadowed() ? e : nullptr;
    }
    // Copies every persistent field (same class only) and every dynamic field of other.
    void copyFieldsFrom(SimObject* other);
@@ -216,6 +212,8 @@ private:
       return name == mLastFieldName ? mLastField : fieldNamedSlow(name);
    }
    const AbstractClassRep::Field* fieldNamedSlow(StringTableEntry name) const;
+   // A dynamic field of that name exists and is marked unshadowed.
+   bool isKnownDynamic(StringTableEntry name) const;
    void writeFieldNumberSlow(StringTableEntry name, const char* arrayIndex, double number);
    void updateIdString();
 

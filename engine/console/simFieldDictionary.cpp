@@ -66,7 +66,7 @@ DynamicFieldDictionary::Entry* DynamicFieldDictionary::entryFor(StringTableEntry
    return mLast = e;
 }
 
-void DynamicFieldDictionary::setValue(StringTableEntry name, const char* value)
+void DynamicFieldDictionary::setValue(StringTableEntry name, const char* value, bool unshadowed)
 {
    if (!name)
       return;
@@ -86,17 +86,19 @@ void DynamicFieldDictionary::setValue(StringTableEntry name, const char* value)
       return;
    }
    Entry* e = entryFor(name);
+   e->mUnshadowed |= unshadowed;
    e->mText = value;
    e->mTextStale = false;
    e->hasNumber = false;
    e->dropShared();
 }
 
-void DynamicFieldDictionary::setNumberSlow(StringTableEntry name, double number)
+void DynamicFieldDictionary::setNumberSlow(StringTableEntry name, double number, bool unshadowed)
 {
    if (!name)
       return;
    Entry* e = entryFor(name);
+   e->mUnshadowed |= unshadowed;
    if (Script::isPrintedWhole(number)) {
       e->setNumberText(number);
       return;

@@ -32,6 +32,10 @@ public:
          return mShared ? Script::Value::share(mShared) : shareText();
       }
 
+      // True once the owner has said that none of its persistent fields hides this name, so
+      // reads and writes of the name need not ask its class (false: not known).
+      bool unshadowed() const { return mUnshadowed; }
+
       Entry() = default;
       ~Entry() { dropShared(); }
       Entry(const Entry&) = delete;
@@ -65,6 +69,7 @@ public:
       // mText for scripts, made on their first read; always null while hasNumber.
       mutable Script::StrRep* mShared = nullptr;
       mutable bool mTextStale = false;           // mText is still to be made from number
+      bool mUnshadowed = false;
    };
    static constexpr std::uint32_t kBuckets = 19;
 
@@ -73,19 +78,22 @@ public:
    DynamicFieldDictionary(const DynamicFieldDictionary&) = delete;
    DynamicFieldDictionary& operator=(const DynamicFieldDictionary&) = delete;
 
-   // Sets a field; an empty or null value removes it.
-   void setValue(StringTableEntry name, const char* value);
+   // Sets a field; an empty or null value removes it. unshadowed marks the entry (see
+   // Entry::unshadowed); a mark once made stays.
+   void setValue(StringTableEntry name, const char* value, bool unshadowed = false);
    // Sets a field to a number; its text is the number's text as script values print it.
-   void setNumber(StringTableEntry name, double number)
+   void setNumber(StringTableEntry name, double number, bool unshadowed = false)
    {
       if (!setRecentNumber(name, number))
-         setNumberSlow(name, number);
+         setNumberSlow(name, number, unshadowed);
    }
    // setNumber for the case scripts mostly hit: a whole number into the entry looked at last,
-   // which holds a number already. False (and nothing changed) in any other case.
+   // which holds a number already and is marked unshadowed. False (and nothing changed) in
+   // any other case.
    bool setRecentNumber(StringTableEntry name, double number)
    {
-      if (!mLast || mLast->slotName != name || !mLast->hasNumber || !Script::isPrintedWhole(number))
+      if (!mLast || mLast->slotName != name || !mLast->hasNumber || !mLast->mUnshadowed ||
+          !Script::isPrintedWhole(number))
          return false;
       mLast->storeNumber(number);
       return true;
@@ -112,7 +120,7 @@ public:
 private:
    static std::uint32_t textBucketOf(StringTableEntry name);
    const Entry* findSlow(StringTableEntry name) const;
-   void setNumberSlow(StringTableEntry name, double number);
+   void setNumberSlow(StringTableEntry name, double number, bool unshadowed);
    // The entry of that name, made when missing.
    Entry* entryFor(StringTableEntry name);
    // Lookups hash the interned address; the text hash only orders iteration.

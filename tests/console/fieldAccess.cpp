@@ -82,6 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
         FieldAccessCase{"%o.count = 3; %s.count = 5; %o.assignFieldsFrom(%s); %o.count = %o.count + 1; "
                         "return %o.count @ \"|\" @ %o.getFieldValue(count) @ \"|\" @ %o.getDynamicFieldCount();",
                         "4|4|1"},
+        // An index can join into a persistent field's name: that dynamic field is reached only
+        // through the index, never by the plain name.
+        FieldAccessCase{"%o.coun[\"t\"] = 5; %o.coun[\"t\"] = %o.coun[\"t\"] + 1; %o.count = %o.count + 1; "
+                        "return %o.count @ \"|\" @ %o.coun[\"t\"] @ \"|\" @ %o.getDynamicFieldCount();",
+                        "1|6|1"},
         // Another object of the same class keeps its own value.
         FieldAccessCase{"%o.v = 1; %p.v = 100; for (%i = 0; %i < 4; %i++) { %o.v = %o.v + 1; %p.v = %p.v - 1; } "
                         "return %o.v @ \"|\" @ %p.v;",
