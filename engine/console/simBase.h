@@ -110,10 +110,26 @@ public:
    void writeField(StringTableEntry name, const char* arrayIndex, const char* value);
    // writeField with the number's text as script values print it; a dynamic field keeps the
    // number itself.
-   void writeFieldNumber(StringTableEntry name, const char* arrayIndex, double number);
+   void writeFieldNumber(StringTableEntry name, const char* arrayIndex, double number)
+   {
+      // Inline for the script loop's case, the dynamic field touched last: no calls but the hook.
+      if (!arrayIndex && mFieldDictionary && isModDynamicFields() && mFieldDictionary->setRecentNumber(name, number))
+         onDynamicModified(name);
+      else
+         writeFieldNumberSlow(name, arrayIndex, number);
+   }
    // The dynamic field a read of name without an index reaches; null when a persistent field
    // of that name comes first, dynamic fields are off or the field is not set.
    const DynamicFieldDictionary::Entry* findDynamicField(StringTableEntry name) const;
+   // findDynamicField when it needs neither a search nor the class (the field touched last,
+   // known to be unshadowed), else null.
+   const DynamicFieldDictionary::Entry* recentDynamicField(StringTableEntry name) const
+   {
+      if (!mFieldDictionary || !isModDynamicFields())
+         return nullptr;
+      const DynamicFieldDictionary::Entry* e = mFieldDictionary->recent(name);
+      return e && e->unshadowed() ? e : nullptr;
+   }
    // Copies every persistent field (same class only) and every dynamic field of other.
    void copyFieldsFrom(SimObject* other);
    // The dynamic fields; null until the first one is set.
@@ -192,7 +208,14 @@ private:
    void runDeletionNotifications();
    void releaseSmartFields();
    // findField, remembering the last name asked for.
-   const AbstractClassRep::Field* fieldNamed(StringTableEntry name) const;
+   const AbstractClassRep::Field* fieldNamed(StringTableEntry name) const
+   {
+      return name == mLastFieldName ? mLastField : fieldNamedSlow(name);
+   }
+   const AbstractClassRep::Field* fieldNamedSlow(StringTableEntry name) const;
+   // A dynamic field of that name exists and is marked unshadowed.
+   bool isKnownDynamic(StringTableEntry name) const;
+   void writeFieldNumberSlow(StringTableEntry name, const char* arrayIndex, double number);
    void updateIdString();
 
    StringTableEntry mName = nullptr;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cctype>
+#include <cstring>
 
 DynamicFieldDictionary::DynamicFieldDictionary() = default;
 
@@ -28,14 +29,20 @@ std::uint32_t DynamicFieldDictionary::textBucketOf(StringTableEntry name)
    return h % kBuckets;
 }
 
-const std::string& DynamicFieldDictionary::Entry::text() const
+const std::string& DynamicFieldDictionary::Entry::makeText() const
 {
-   if (mTextStale) {
-      char buf[32];
-      mText.assign(buf, std::size_t(Script::formatNumber(number, buf)));
-      mTextStale = false;
-   }
+   char buf[32];
+   mText.assign(buf, std::size_t(Script::formatNumber(number, buf)));
+   mTextStale = false;
    return mText;
+}
+
+Script::Value DynamicFieldDictionary::Entry::shareText() const
+{
+   if (mText.empty())
+      return {};
+   mShared = Script::StrRep::make(mText);
+   return Script::Value::share(mShared);
 }
 
 DynamicFieldDictionary::Entry* DynamicFieldDictionary::entryFor(StringTableEntry name)
@@ -59,7 +66,7 @@ DynamicFieldDictionary::Entry* DynamicFieldDictionary::entryFor(StringTableEntry
    return mLast = e;
 }
 
-void DynamicFieldDictionary::setValue(StringTableEntry name, const char* value)
+void DynamicFieldDictionary::setValue(StringTableEntry name, const char* value, bool unshadowed)
 {
    if (!name)
       return;
@@ -79,39 +86,44 @@ void DynamicFieldDictionary::setValue(StringTableEntry name, const char* value)
       return;
    }
    Entry* e = entryFor(name);
+   e->mUnshadowed |= unshadowed;
    e->mText = value;
    e->mTextStale = false;
    e->hasNumber = false;
+   e->dropShared();
 }
 
-void DynamicFieldDictionary::setNumber(StringTableEntry name, double number)
+void DynamicFieldDictionary::setNumberSlow(StringTableEntry name, double number, bool unshadowed)
 {
    if (!name)
       return;
    Entry* e = entryFor(name);
+   e->mUnshadowed |= unshadowed;
    if (Script::isPrintedWhole(number)) {
-      // Whole numbers print without loss, so the text can wait.
-      e->number = number + 0.0; // -0 prints as "0"
-      e->hasNumber = true;
-      e->mTextStale = true;
+      e->setNumberText(number);
       return;
    }
-   char buf[32];
-   e->mText.assign(buf, std::size_t(Script::formatNumber(number, buf)));
-   e->mTextStale = false;
-   // Keep the number the text reads back as, when the text is exactly its form.
-   e->number = Script::parseNumber(e->mText);
+   // Keep the number the text reads back as; when the text is exactly that number's form it
+   // can be made again on demand, so only other texts ("1e+06" for 999999.5) are stored.
+   char text[32];
+   const int len = Script::formatNumber(number, text);
+   const double back = Script::parseNumber({text, std::size_t(len)});
    char again[32];
-   Script::formatNumber(e->number, again);
-   e->hasNumber = e->mText == again;
+   if (Script::formatNumber(back, again) == len && std::memcmp(text, again, std::size_t(len)) == 0) {
+      e->setNumberText(back);
+      return;
+   }
+   e->mText.assign(text, std::size_t(len));
+   e->mTextStale = false;
+   e->dropShared();
+   e->number = back;
+   e->hasNumber = false;
 }
 
-const DynamicFieldDictionary::Entry* DynamicFieldDictionary::find(StringTableEntry name) const
+const DynamicFieldDictionary::Entry* DynamicFieldDictionary::findSlow(StringTableEntry name) const
 {
    if (!name)
       return nullptr;
-   if (mLast && mLast->slotName == name)
-      return mLast;
    for (Entry* walk = mBuckets[slotOf(name)]; walk; walk = walk->next)
       if (walk->slotName == name)
          return mLast = walk;

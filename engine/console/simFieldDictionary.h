@@ -5,6 +5,7 @@
 // Iteration runs in an order fixed by the names' texts and the order they were added, which
 // is stable for a given history. Main thread only.
 
+#include "console/script/scriptValue.h"
 #include "console/stringTable.h"
 
 #include <cstdint>
@@ -21,12 +22,54 @@ public:
       std::uint8_t textBucket; // place in the iteration order (a hash of the name's text)
       std::uint32_t order;     // when the entry was added; newer entries come first in a bucket
       // The value's text.
-      const std::string& text() const;
+      const std::string& text() const { return mTextStale ? makeText() : mText; }
+      // The value as scripts hold it: the number, or a text shared with every later read until
+      // the value changes.
+      Script::Value value() const
+      {
+         if (hasNumber)
+            return Script::Value(number);
+         return mShared ? Script::Value::share(mShared) : shareText();
+      }
+
+      // True once the owner has said that none of its persistent fields hides this name, so
+      // reads and writes of the name need not ask its class (false: not known).
+      bool unshadowed() const { return mUnshadowed; }
+
+      Entry() = default;
+      ~Entry() { dropShared(); }
+      Entry(const Entry&) = delete;
+      Entry& operator=(const Entry&) = delete;
 
    private:
       friend class DynamicFieldDictionary;
+      const std::string& makeText() const;
+      Script::Value shareText() const;
+      void dropShared()
+      {
+         if (mShared) {
+            Script::StrRep::release(mShared);
+            mShared = nullptr;
+         }
+      }
+      // A number whose text reads back as itself: the text waits until asked for.
+      void setNumberText(double n)
+      {
+         dropShared();
+         storeNumber(n);
+      }
+      // setNumberText for an entry that holds a number already (so no shared text).
+      void storeNumber(double n)
+      {
+         number = n + 0.0; // -0 prints as "0"
+         hasNumber = true;
+         mTextStale = true;
+      }
       mutable std::string mText;
-      mutable bool mTextStale = false; // mText is still to be made from number
+      // mText for scripts, made on their first read; always null while hasNumber.
+      mutable Script::StrRep* mShared = nullptr;
+      mutable bool mTextStale = false;           // mText is still to be made from number
+      bool mUnshadowed = false;
    };
    static constexpr std::uint32_t kBuckets = 19;
 
@@ -35,14 +78,36 @@ public:
    DynamicFieldDictionary(const DynamicFieldDictionary&) = delete;
    DynamicFieldDictionary& operator=(const DynamicFieldDictionary&) = delete;
 
-   // Sets a field; an empty or null value removes it.
-   void setValue(StringTableEntry name, const char* value);
+   // Sets a field; an empty or null value removes it. unshadowed marks the entry (see
+   // Entry::unshadowed); a mark once made stays.
+   void setValue(StringTableEntry name, const char* value, bool unshadowed = false);
    // Sets a field to a number; its text is the number's text as script values print it.
-   void setNumber(StringTableEntry name, double number);
+   void setNumber(StringTableEntry name, double number, bool unshadowed = false)
+   {
+      if (!setRecentNumber(name, number))
+         setNumberSlow(name, number, unshadowed);
+   }
+   // setNumber for the case scripts mostly hit: a whole number into the entry looked at last,
+   // which holds a number already and is marked unshadowed. False (and nothing changed) in
+   // any other case.
+   bool setRecentNumber(StringTableEntry name, double number)
+   {
+      if (!mLast || mLast->slotName != name || !mLast->hasNumber || !mLast->mUnshadowed ||
+          !Script::isPrintedWhole(number))
+         return false;
+      mLast->storeNumber(number);
+      return true;
+   }
    // The field's text, or null when absent.
    const char* getValue(StringTableEntry name) const;
    // The entry of that name, or null.
-   const Entry* find(StringTableEntry name) const;
+   const Entry* find(StringTableEntry name) const
+   {
+      const Entry* e = recent(name);
+      return e ? e : findSlow(name);
+   }
+   // The entry of that name when it is the one looked at last, else null (no search).
+   const Entry* recent(StringTableEntry name) const { return mLast && mLast->slotName == name ? mLast : nullptr; }
    std::uint32_t count() const { return mCount; }
    // Entries added or removed so far (value changes are not counted).
    std::uint32_t getChangeCount() const { return mChangeCount; }
@@ -54,6 +119,8 @@ public:
 
 private:
    static std::uint32_t textBucketOf(StringTableEntry name);
+   const Entry* findSlow(StringTableEntry name) const;
+   void setNumberSlow(StringTableEntry name, double number, bool unshadowed);
    // The entry of that name, made when missing.
    Entry* entryFor(StringTableEntry name);
    // Lookups hash the interned address; the text hash only orders iteration.

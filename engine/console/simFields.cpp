@@ -43,7 +43,7 @@ const char* SimObject::readField(StringTableEntry name, const char* arrayIndex)
 {
    if (!name)
       return "";
-   if (const AbstractClassRep::Field* f = fieldNamed(name)) {
+   if (const AbstractClassRep::Field* f = isKnownDynamic(name) ? nullptr : fieldNamed(name)) {
       if (!isModStaticFields() || !f->hasStorage())
          return "";
       long index = 0;
@@ -64,28 +64,33 @@ const char* SimObject::readField(StringTableEntry name, const char* arrayIndex)
    return value ? value : "";
 }
 
-const AbstractClassRep::Field* SimObject::fieldNamed(StringTableEntry name) const
+const AbstractClassRep::Field* SimObject::fieldNamedSlow(StringTableEntry name) const
 {
    // An object's class never changes, so the answer for the name asked last stays right.
-   if (name != mLastFieldName) {
-      mLastField = findField(name);
-      mLastFieldName = name;
-   }
+   mLastField = findField(name);
+   mLastFieldName = name;
    return mLastField;
 }
 
 const DynamicFieldDictionary::Entry* SimObject::findDynamicField(StringTableEntry name) const
 {
-   if (!name || !mFieldDictionary || !isModDynamicFields() || fieldNamed(name))
+   if (!mFieldDictionary || !isModDynamicFields())
       return nullptr;
-   return mFieldDictionary->find(name);
+   const DynamicFieldDictionary::Entry* e = mFieldDictionary->find(name);
+   return e && (e->unshadowed() || !fieldNamed(name)) ? e : nullptr;
 }
 
-void SimObject::writeFieldNumber(StringTableEntry name, const char* arrayIndex, double number)
+bool SimObject::isKnownDynamic(StringTableEntry name) const
+{
+   const DynamicFieldDictionary::Entry* e = mFieldDictionary ? mFieldDictionary->find(name) : nullptr;
+   return e && e->unshadowed();
+}
+
+void SimObject::writeFieldNumberSlow(StringTableEntry name, const char* arrayIndex, double number)
 {
    if (!name)
       return;
-   if (fieldNamed(name)) {
+   if (!isKnownDynamic(name) && fieldNamed(name)) {
       char text[32];
       Script::formatNumber(number, text);
       writeField(name, arrayIndex, text);
@@ -95,7 +100,8 @@ void SimObject::writeFieldNumber(StringTableEntry name, const char* arrayIndex, 
       return;
    if (!mFieldDictionary)
       mFieldDictionary = new DynamicFieldDictionary;
-   mFieldDictionary->setNumber(dynamicName(name, arrayIndex), number);
+   // Without an index the name itself was just found not to be persistent.
+   mFieldDictionary->setNumber(dynamicName(name, arrayIndex), number, !arrayIndex || !*arrayIndex);
    onDynamicModified(name);
 }
 
@@ -105,7 +111,7 @@ void SimObject::writeField(StringTableEntry name, const char* arrayIndex, const 
       return;
    if (!value)
       value = "";
-   if (const AbstractClassRep::Field* f = fieldNamed(name)) {
+   if (const AbstractClassRep::Field* f = isKnownDynamic(name) ? nullptr : fieldNamed(name)) {
       if (!isModStaticFields() || !f->hasStorage())
          return;
       const long index = arrayIndex ? parseIndex(arrayIndex) : 0;
@@ -130,7 +136,7 @@ void SimObject::writeField(StringTableEntry name, const char* arrayIndex, const 
       return;
    if (!mFieldDictionary)
       mFieldDictionary = new DynamicFieldDictionary;
-   mFieldDictionary->setValue(dynamicName(name, arrayIndex), value);
+   mFieldDictionary->setValue(dynamicName(name, arrayIndex), value, !arrayIndex || !*arrayIndex);
    onDynamicModified(name);
 }
 

@@ -264,31 +264,49 @@ std::uint32_t ConsoleHost::objectId(ObjectRef obj)
    return obj ? simObject(obj)->getId() : 0;
 }
 
-Value ConsoleHost::getField(ObjectRef obj, Name field, std::string_view index)
+namespace {
+
+// The general field paths, kept out of line so that the common cases below need no stack frame.
+[[gnu::noinline]] Value readFieldValue(SimObject* o, Name field, std::string_view index)
 {
-   SimObject* o = simObject(obj);
    if (index.empty()) {
       // Dynamic fields without an index are the common case: no text copies on the way.
       if (const DynamicFieldDictionary::Entry* e = o->findDynamicField(field))
-         return e->hasNumber ? Value(e->number) : Value(std::string_view(e->text()));
+         return e->value();
    }
    const IndexText idx(index);
    return textValue(o->readField(field, idx.get()));
 }
 
-void ConsoleHost::setField(ObjectRef obj, Name field, std::string_view index, const Value& value)
+[[gnu::noinline]] void writeFieldValue(SimObject* o, Name field, std::string_view index, const Value& value)
 {
-   if (value.isNumber() && index.empty()) {
-      simObject(obj)->writeFieldNumber(field, nullptr, value.toNumber());
-      return;
-   }
    const IndexText idx(index);
    if (value.isNumber()) {
-      simObject(obj)->writeFieldNumber(field, idx.get(), value.toNumber());
+      o->writeFieldNumber(field, idx.get(), value.toNumber());
       return;
    }
    char buf[32];
-   simObject(obj)->writeField(field, idx.get(), cText(value, buf));
+   o->writeField(field, idx.get(), cText(value, buf));
+}
+
+} // namespace
+
+Value ConsoleHost::getField(ObjectRef obj, Name field, std::string_view index)
+{
+   SimObject* o = simObject(obj);
+   if (index.empty()) {
+      if (const DynamicFieldDictionary::Entry* e = o->recentDynamicField(field))
+         return e->value();
+   }
+   return readFieldValue(o, field, index);
+}
+
+void ConsoleHost::setField(ObjectRef obj, Name field, std::string_view index, const Value& value)
+{
+   if (value.isNumber() && index.empty())
+      simObject(obj)->writeFieldNumber(field, nullptr, value.toNumber());
+   else
+      writeFieldValue(simObject(obj), field, index, value);
 }
 
 AbstractClassRep* ConsoleHost::classNamed(Name name)
