@@ -1,6 +1,7 @@
 #include "platformSDL/platformInit.h"
 
 #include "console/console.h"
+#include "console/script/scriptVM.h"
 #include "game/gameEvent.h"
 #include "game/gameInterface.h"
 #include "platformSDL/loadingAdjunct.h"
@@ -17,8 +18,9 @@
 namespace {
 
 // Set by an interrupt or termination signal; the next pump turns it into a quit event, since
-// a signal handler may not post events itself. A second signal ends the program at once, so a
-// shutdown that hangs can still be interrupted.
+// a signal handler may not post events itself. A script that never ends would keep the pump
+// from running, so the signal also ends the script running now. A second signal ends the
+// program at once, so a shutdown that hangs can still be interrupted.
 std::atomic<bool> gSignalQuit{false};
 std::atomic<int> gQuitSignals{0};
 
@@ -30,6 +32,7 @@ extern "C" void onQuitSignal(int sig)
       return;
    }
    gSignalQuit.store(true);
+   Script::ScriptVM::requestInterrupt();
 }
 
 void installQuitSignals()

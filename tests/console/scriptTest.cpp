@@ -365,6 +365,36 @@ TEST(ScriptRun, RunawayScriptsEnd)
    EXPECT_EQ(r.run("return 1;"), "1"); // the budget is per outermost run
 }
 
+TEST(ScriptRun, InterruptEndsEveryNestedRunOfTheScriptRunningNow)
+{
+   Runner r;
+   bool spinReturned = false, afterSpin = false;
+   // "spin" asks for an interrupt (as a signal handler would while a script runs), then runs
+   // a loop that never ends and then a second one: both end, and so does the run that called.
+   r.host.addFunction(nullptr, "spin", [&](ObjectRef, int, const Value*) {
+      ScriptVM::requestInterrupt();
+      r.run("while (1) {}");
+      r.vm.callFunction(nullptr, intern("forever"), 0, nullptr);
+      spinReturned = true;
+      return Value(1.0);
+   });
+   r.host.addFunction(nullptr, "mark", [&](ObjectRef, int, const Value*) {
+      afterSpin = true;
+      return Value();
+   });
+   r.run("function forever() { for (%i = 0; 1; %i++) {} }");
+   EXPECT_EQ(r.run("spin(); mark(); return \"after\";"), "");
+   EXPECT_TRUE(spinReturned);
+   EXPECT_FALSE(afterSpin);
+   EXPECT_NE(r.host.output().find("<input> (1): script interrupted; run ended"), std::string::npos) << r.host.output();
+   EXPECT_EQ(r.vm.frameCount(), 0u);
+   EXPECT_EQ(r.vm.stackDepth(), 0u);
+
+   // Asked for while nothing runs: nothing is kept for the next script.
+   ScriptVM::requestInterrupt();
+   EXPECT_EQ(r.run("%n = 0; for (%i = 0; %i < 1000; %i++) %n++; return %n;"), "1000");
+}
+
 TEST(ScriptRun, NativesCallBackIntoScripts)
 {
    Runner r;

@@ -101,6 +101,25 @@ TEST(ProgramStartup, LoopRunsTheSimulationUntilAScheduledQuit)
    EXPECT_GE(std::stoi(m[1]), 1000);
 }
 
+TEST(ProgramStartup, CtrlCEndsAScriptThatNeverEndsAndShutsDownNormally)
+{
+   ProgramOptions options;
+   options.script = "setLogMode(6);\n"
+                    "function onExit() { echo(\"onExit called\"); }\n"
+                    "echo(\"looping\");\n"
+                    "while (1) {}\n"
+                    "echo(\"after the loop\");\n";
+   options.interruptOnText = "looping";
+   options.timeoutSeconds = 20;
+   const ProgramRun run = runProgram(options);
+   ASSERT_FALSE(run.timedOut) << run.consoleLog;
+   EXPECT_EQ(run.signal, 0);
+   EXPECT_EQ(run.exitCode, 0) << run.errorText;
+   EXPECT_NE(run.find("script interrupted; run ended"), std::string::npos) << run.consoleLog;
+   EXPECT_EQ(run.find("after the loop"), std::string::npos);
+   EXPECT_TRUE(run.hasLine("onExit called")) << run.consoleLog;
+}
+
 struct BadEntry {
    const char* name;
    std::string bytes; // "" : no file at all

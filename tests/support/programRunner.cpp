@@ -130,10 +130,15 @@ ProgramRun runProgram(const ProgramOptions& options)
 
    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.timeoutSeconds);
    int status = 0;
+   bool interrupted = options.interruptOnText.empty();
    for (;;) {
       const pid_t r = waitpid(pid, &status, WNOHANG);
       if (r == pid)
          break;
+      if (!interrupted && readFile(run.folder / "console.log").find(options.interruptOnText) != std::string::npos) {
+         kill(pid, SIGINT);
+         interrupted = true;
+      }
       if (std::chrono::steady_clock::now() > deadline) {
          kill(pid, SIGKILL);
          waitpid(pid, &status, 0);

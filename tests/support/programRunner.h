@@ -37,6 +37,8 @@ struct ProgramOptions {
    std::string entryBytes;        // when set: written as main.cs.dso as it is (script unused)
    std::vector<std::string> args; // after "-nouserdir"
    double timeoutSeconds = 30.0;
+   // When set: one SIGINT (Ctrl+C) is sent as soon as console.log holds this text.
+   std::string interruptOnText;
    std::string programPath; // empty: MW_BINARY_DIR/mirewatch
    // Copied into the working folder before the start, as (folder to copy, place inside the
    // working folder) pairs; the test's own entry script, when given, replaces a copied one.

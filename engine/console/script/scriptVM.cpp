@@ -1,5 +1,6 @@
 #include "console/script/scriptVM.h"
 
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -18,6 +19,12 @@ namespace Script {
 namespace {
 
 // A number stored in the code as two words, low word first.
+// Script runs going on in any interpreter, and an interrupt asked for while one does. Both
+// are touched from signal handlers, so they must be lock-free.
+std::atomic<int> gActiveRuns{0};
+std::atomic<bool> gInterruptRequested{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
 inline double inlineNumber(const std::uint32_t* words)
 {
    const std::uint64_t bits = std::uint64_t(words[0]) | (std::uint64_t(words[1]) << 32);
@@ -81,6 +88,14 @@ ScriptVM::~ScriptVM()
       popFrame(Value(), sp);
       mSp = sp;
    }
+}
+
+void ScriptVM::requestInterrupt() noexcept
+{
+   // With no script running there is nothing to end, and a request kept for later would end
+   // the next script that starts (the shutdown's, say).
+   if (gActiveRuns.load() > 0)
+      gInterruptRequested.store(true);
 }
 
 void ScriptVM::setInstructionBudget(std::uint64_t budget)
@@ -260,6 +275,7 @@ Value ScriptVM::execute(CodeBlock& block, bool noCalls)
    if (mNesting == 0) {
       mBudgetLeft = mBudget ? std::int64_t(std::min<std::uint64_t>(mBudget, INT64_MAX)) : INT64_MAX;
       mBudgetHit = false;
+      mInterrupted = false;
    }
    const Value oldFile = mHost.getGlobal(mConFile), oldRoot = mHost.getGlobal(mConRoot);
    if (block.getFileName()) {
@@ -296,6 +312,7 @@ Value ScriptVM::callScript(const ScriptFunctionDef& fn, int argc, const Value* a
    if (mNesting == 0) {
       mBudgetLeft = mBudget ? std::int64_t(std::min<std::uint64_t>(mBudget, INT64_MAX)) : INT64_MAX;
       mBudgetHit = false;
+      mInterrupted = false;
    }
    const std::size_t depth = mFrames.size();
    Value* base = mSp;
@@ -390,6 +407,15 @@ ObjectRef ScriptVM::findObjectSlow(const Value& key)
 
 bool ScriptVM::budgetSpent(const Frame& f, std::uint32_t ip)
 {
+   // Once interrupted, every later check (in runs nested deeper, too) ends its run.
+   if (mInterrupted || gInterruptRequested.exchange(false)) {
+      if (!mInterrupted) {
+         mInterrupted = true;
+         error(f, ip, "script interrupted; run ended");
+      }
+      mBudgetLeft = 0;
+      return true;
+   }
    if (mBudget == 0) {
       mBudgetLeft = INT64_MAX;
       return false;
@@ -403,7 +429,8 @@ bool ScriptVM::budgetSpent(const Frame& f, std::uint32_t ip)
 
 Value ScriptVM::run(std::size_t stopDepth)
 {
-   ++mNesting;
+   if (mNesting++ == 0)
+      gActiveRuns.fetch_add(1);
    Frame* f = &mFrames.back();
    const std::uint32_t* ip = f->code + f->ip;
    Value* locals = f->base;
@@ -421,7 +448,8 @@ Value ScriptVM::run(std::size_t stopDepth)
    } while (0)
 #define SPEND()                                     \
    do {                                             \
-      if (--mBudgetLeft <= 0 && budgetSpent(*f, std::uint32_t(ip - f->code))) \
+      if ((--mBudgetLeft <= 0 || gInterruptRequested.load(std::memory_order_relaxed)) && \
+          budgetSpent(*f, std::uint32_t(ip - f->code)))                                  \
          goto aborted;                              \
    } while (0)
 
@@ -832,7 +860,7 @@ Value ScriptVM::run(std::size_t stopDepth)
             sp = args;
             *sp++ = std::move(r);
          }
-         if (mBudgetHit && mBudget)
+         if ((mBudgetHit && mBudget) || mInterrupted)
             goto aborted;
          NEXT();
       }
@@ -1030,7 +1058,7 @@ Value ScriptVM::run(std::size_t stopDepth)
    }
 
 badCode:
-   // Compiled f->code never gets here; a doctored file can.
+   // Compiled code never gets here; a doctored file can.
    SYNC();
    error(*f, std::uint32_t(ip - f->code), "bad instruction; run ended");
 
@@ -1039,7 +1067,8 @@ aborted:
    abortRun(stopDepth);
    result = Value();
 done:
-   --mNesting;
+   if (--mNesting == 0 && gActiveRuns.fetch_sub(1) == 1)
+      gInterruptRequested.store(false); // too late for this run: nothing is left to end
    return result;
 #undef SYNC
 #undef RELOAD

@@ -5,8 +5,8 @@
 //
 // Failure behaviour: script errors (unknown function, method or object, stack exhaustion)
 // print a line naming file and line through the host and the script goes on with an empty
-// value. An exhausted instruction budget or a too deep recursion ends the current run (every
-// nested frame) with an error line.
+// value. An exhausted instruction budget, a too deep recursion or an interrupt ends the
+// current run (every nested frame) with an error line.
 
 #include "console/codeBlock.h"
 #include "console/script/scriptHost.h"
@@ -46,6 +46,10 @@ public:
    // Instructions a run may take before it is ended; 0 for no limit. Counted at jumps back and calls.
    void setInstructionBudget(std::uint64_t budget);
    bool budgetExhausted() const { return mBudgetHit; }
+   // Asks the script running now, in any interpreter, to end at its next jump back or call
+   // (every nested run with it), so a script that never ends can be stopped. Does nothing
+   // while no script runs. Safe in a signal handler and from any thread.
+   static void requestInterrupt() noexcept;
    // Locals of the innermost frame by name (without "%"); "" when there is no frame.
    Value getLocalVariable(std::string_view name);
    void setLocalVariable(std::string_view name, const Value& v);
@@ -128,6 +132,7 @@ private:
    std::uint64_t mBudget = 0;
    std::int64_t mBudgetLeft;
    bool mBudgetHit = false;
+   bool mInterrupted = false; // the outermost run was interrupted: nested runs end too
    Name mConFile, mConRoot;
    // The class text of the last object block and its interned name: the same constant text
    // (held here, so its storage cannot be reused) needs no new lookup.
