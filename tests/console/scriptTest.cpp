@@ -365,6 +365,22 @@ TEST(ScriptRun, RunawayScriptsEnd)
    EXPECT_EQ(r.run("return 1;"), "1"); // the budget is per outermost run
 }
 
+TEST(ScriptRun, TextsThatKeepGrowingEndTheRun)
+{
+   Runner r;
+   // Doubled each pass, the text would pass any memory within 40 passes.
+   for (const char* text : {"%s = \"ab\"; for (%i = 0; %i < 40; %i++) %s = %s @ %s; return %i;",
+                            "%s = \"ab\"; for (%i = 0; %i < 40; %i++) %s = %s SPC %s; return %i;",
+                            "%s = \"ab\"; for (%i = 0; %i < 40; %i++) { %t = %s; %s = %s @ %t; } return %i;"}) {
+      r.host.lines.clear();
+      EXPECT_EQ(r.run(text), "") << text;
+      EXPECT_NE(r.host.output().find("<input> (1): text longer than 67108864 bytes; run ended"), std::string::npos)
+         << r.host.output();
+      EXPECT_EQ(r.vm.stackDepth(), 0u);
+   }
+   EXPECT_EQ(r.run("return 1 @ 2;"), "12");
+}
+
 TEST(ScriptRun, InterruptEndsEveryNestedRunOfTheScriptRunningNow)
 {
    Runner r;

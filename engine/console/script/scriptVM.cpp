@@ -55,15 +55,20 @@ bool equalsNoCase(std::string_view a, std::string_view b)
    return true;
 }
 
-void concatInto(Value& a, const Value& b, char sep)
+// Appends b (after sep, when not 0) to a; false, with a unchanged, when the result would be
+// longer than kMaxTextLength.
+bool concatInto(Value& a, const Value& b, char sep)
 {
-   char buf[32];
+   char buf[32], abuf[32];
    const std::string_view bv = b.view(buf);
+   if (a.view(abuf).size() + bv.size() + (sep ? 1 : 0) > kMaxTextLength) [[unlikely]]
+      return false;
    if (sep) {
       const char s[1] = {sep};
       a.append(std::string_view(s, 1));
    }
    a.append(bv);
+   return true;
 }
 
 } // namespace
@@ -549,7 +554,8 @@ Value ScriptVM::run(std::size_t stopDepth)
          NEXT();
       }
       case Op::ConcatLocal: OP_LABEL(ConcatLocal) {
-         concatInto(locals[a], sp[-1], char(ip[1]));
+         if (!concatInto(locals[a], sp[-1], char(ip[1])))
+            goto tooLong;
          (--sp)->clear();
          ip += 2;
          NEXT();
@@ -712,7 +718,8 @@ Value ScriptVM::run(std::size_t stopDepth)
       case Op::ConcatTab: OP_LABEL(ConcatTab)
       case Op::ConcatNl: OP_LABEL(ConcatNl) {
          static constexpr char kSep[] = {0, ' ', '\t', '\n'};
-         concatInto(sp[-2], sp[-1], kSep[(w & 0xff) - std::uint32_t(Op::Concat)]);
+         if (!concatInto(sp[-2], sp[-1], kSep[(w & 0xff) - std::uint32_t(Op::Concat)]))
+            goto tooLong;
          (--sp)->clear();
          ++ip;
          NEXT();
@@ -935,7 +942,8 @@ Value ScriptVM::run(std::size_t stopDepth)
       case Op::JoinIndex: OP_LABEL(JoinIndex) {
          Value* first = sp - a;
          for (Value* v = first + 1; v < sp; ++v)
-            concatInto(*first, *v, '_');
+            if (!concatInto(*first, *v, '_'))
+               goto tooLong;
          if (a == 1 && first->isNumber()) {
             // keep it a value, not the number's text form: names are built from the view anyway
          }
@@ -1056,6 +1064,12 @@ Value ScriptVM::run(std::size_t stopDepth)
          goto badCode;
       }
    }
+
+tooLong:
+   // A text that keeps growing (doubled in a loop, say) ends the run before memory runs out.
+   SYNC();
+   error(*f, std::uint32_t(ip - f->code), "text longer than %zu bytes; run ended", kMaxTextLength);
+   goto aborted;
 
 badCode:
    // Compiled code never gets here; a doctored file can.

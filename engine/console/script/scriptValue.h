@@ -27,6 +27,9 @@ struct StrRep {
    static void destroy(StrRep* r);
 };
 
+// The longest text a script can build; a concatenation past it ends the script's run.
+constexpr std::size_t kMaxTextLength = std::size_t(64) << 20;
+
 // True for a whole number small enough to print exactly as an integer (|n| < 1e15).
 inline bool isPrintedWhole(double n)
 {
