@@ -1009,6 +1009,9 @@ Value ScriptVM::run(std::size_t stopDepth)
          sp = items;
          if (!obj) {
             (sp++)->setNumber(0);
+            // A fail target behind us is a loop like any other (only doctored code has one).
+            if (f->code + ip[2] <= ip)
+               SPEND();
             ip = f->code + ip[2];
             NEXT();
          }
@@ -1043,6 +1046,8 @@ Value ScriptVM::run(std::size_t stopDepth)
          if (!ok) {
             mBuilding.pop_back();
             (sp++)->setNumber(0);
+            if (f->code + ip[1] <= ip)
+               SPEND();
             ip = f->code + ip[1];
             NEXT();
          }
