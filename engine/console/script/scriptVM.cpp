@@ -33,6 +33,32 @@ inline double inlineNumber(const std::uint32_t* words)
    return v;
 }
 
+// Numbers of values: the common case (numbers already) inline, texts out of line. Two at once
+// come back as a pair, so that no number waits in memory across the text case's call.
+struct NumberPair {
+   double x, y;
+};
+[[gnu::noinline]] NumberPair numbersOfSlow(const Value& a, const Value& b)
+{
+   return {a.toNumber(), b.toNumber()};
+}
+[[gnu::always_inline]] inline NumberPair numbersOf(const Value& a, const Value& b)
+{
+   if (a.isNumber() && b.isNumber()) [[likely]]
+      return {a.number(), b.number()};
+   return numbersOfSlow(a, b);
+}
+[[gnu::noinline]] double numberOfSlow(const Value& v)
+{
+   return v.toNumber();
+}
+[[gnu::always_inline]] inline double numberOf(const Value& v)
+{
+   if (v.isNumber()) [[likely]]
+      return v.number();
+   return numberOfSlow(v);
+}
+
 inline std::int32_t toInt(double d)
 {
    if (d >= -2147483648.0 && d < 2147483648.0)
@@ -495,7 +521,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          ++ip;
          NEXT();
       case Op::PushInt: OP_LABEL(PushInt)
-         (sp++)->setNumber(double(std::int32_t(w) >> 8));
+         (sp++)->setNumber(double(std::int32_t(*ip) >> 8));
          ++ip;
          NEXT();
       case Op::PushFloat: OP_LABEL(PushFloat)
@@ -545,7 +571,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          NEXT();
       case Op::IncLocal: OP_LABEL(IncLocal) {
          Value& v = locals[a];
-         const double old = v.toNumber();
+         const double old = numberOf(v);
          const double now = old + double(std::int32_t(ip[1]));
          v.setNumber(now);
          if (ip[2])
@@ -562,13 +588,15 @@ Value ScriptVM::run(std::size_t stopDepth)
       }
       case Op::AddToLocal: OP_LABEL(AddToLocal) {
          Value& v = locals[a];
-         v.setNumber(v.toNumber() + sp[-1].toNumber());
+         const NumberPair n = numbersOf(v, sp[-1]);
+         v.setNumber(n.x + n.y);
          (--sp)->clear();
          ++ip;
          NEXT();
       }
       case Op::JmpIfLocalLt: OP_LABEL(JmpIfLocalLt) {
-         const bool t = locals[ip[1]].toNumber() < sp[-1].toNumber();
+         const NumberPair n = numbersOf(locals[ip[1]], sp[-1]);
+         const bool t = n.x < n.y;
          (--sp)->clear();
          if (t) {
             if (f->code + a <= ip)
@@ -580,13 +608,13 @@ Value ScriptVM::run(std::size_t stopDepth)
       }
       case Op::AddLocalToLocal: OP_LABEL(AddLocalToLocal) {
          Value& v = locals[a];
-         v.setNumber(v.toNumber() + locals[ip[1]].toNumber());
+         const NumberPair n = numbersOf(v, locals[ip[1]]);
+         v.setNumber(n.x + n.y);
          ip += 2;
          NEXT();
       }
       case Op::JmpIfLocalLtNum: OP_LABEL(JmpIfLocalLtNum) {
-         const double limit = inlineNumber(ip + 2);
-         if (locals[ip[1]].toNumber() < limit) {
+         if (numberOf(locals[ip[1]]) < inlineNumber(ip + 2)) {
             if (f->code + a <= ip)
                SPEND();
             ip = f->code + a;
@@ -595,8 +623,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          NEXT();
       }
       case Op::JmpIfLocalNotLtNum: OP_LABEL(JmpIfLocalNotLtNum) {
-         const double limit = inlineNumber(ip + 2);
-         if (!(locals[ip[1]].toNumber() < limit)) {
+         if (!(numberOf(locals[ip[1]]) < inlineNumber(ip + 2))) {
             if (f->code + a <= ip)
                SPEND();
             ip = f->code + a;
@@ -606,7 +633,7 @@ Value ScriptVM::run(std::size_t stopDepth)
       }
       case Op::StepLocalJmpIfLtNum: OP_LABEL(StepLocalJmpIfLtNum) {
          Value& v = locals[ip[1]];
-         const double now = v.toNumber() + double(std::int32_t(ip[2]));
+         const double now = numberOf(v) + double(std::int32_t(ip[2]));
          v.setNumber(now);
          if (now < inlineNumber(ip + 3)) {
             SPEND();
@@ -616,8 +643,8 @@ Value ScriptVM::run(std::size_t stopDepth)
          NEXT();
       }
       case Op::LoadLocalAddNum: OP_LABEL(LoadLocalAddNum) {
-         const double k = inlineNumber(ip + 1);
-         (sp++)->setNumber(locals[a].toNumber() + k);
+         const double n = numberOf(locals[a]);
+         (sp++)->setNumber(n + inlineNumber(ip + 1));
          ip += 3;
          NEXT();
       }
@@ -672,8 +699,8 @@ Value ScriptVM::run(std::size_t stopDepth)
 
 #define NUM_BINOP(expr)                                \
    {                                                   \
-      const double x = sp[-2].toNumber();              \
-      const double y = sp[-1].toNumber();              \
+      const NumberPair n = numbersOf(sp[-2], sp[-1]);  \
+      const double x = n.x, y = n.y;                   \
       (--sp)->clear();                                 \
       sp[-1].setNumber(expr);                          \
       ++ip;                                            \
@@ -706,7 +733,7 @@ Value ScriptVM::run(std::size_t stopDepth)
       case Op::StrNe: OP_LABEL(StrNe) {
          char b1[32], b2[32];
          bool eq = equalsNoCase(sp[-2].view(b1), sp[-1].view(b2));
-         if (Op(w & 0xff) == Op::StrNe)
+         if (Op(*ip & 0xff) == Op::StrNe)
             eq = !eq;
          (--sp)->clear();
          sp[-1].setNumber(eq ? 1.0 : 0.0);
@@ -718,7 +745,7 @@ Value ScriptVM::run(std::size_t stopDepth)
       case Op::ConcatTab: OP_LABEL(ConcatTab)
       case Op::ConcatNl: OP_LABEL(ConcatNl) {
          static constexpr char kSep[] = {0, ' ', '\t', '\n'};
-         if (!concatInto(sp[-2], sp[-1], kSep[(w & 0xff) - std::uint32_t(Op::Concat)]))
+         if (!concatInto(sp[-2], sp[-1], kSep[(*ip & 0xff) - std::uint32_t(Op::Concat)]))
             goto tooLong;
          (--sp)->clear();
          ++ip;
@@ -745,7 +772,7 @@ Value ScriptVM::run(std::size_t stopDepth)
       case Op::JmpIfNot: OP_LABEL(JmpIfNot) {
          const bool t = sp[-1].toBool();
          (--sp)->clear();
-         if (t == (Op(w & 0xff) == Op::JmpIf)) {
+         if (t == (Op(*ip & 0xff) == Op::JmpIf)) {
             if (f->code + a <= ip)
                SPEND();
             ip = f->code + a;
@@ -754,7 +781,8 @@ Value ScriptVM::run(std::size_t stopDepth)
          NEXT();
       }
       case Op::JmpIfLt: OP_LABEL(JmpIfLt) {
-         const bool t = sp[-2].toNumber() < sp[-1].toNumber();
+         const NumberPair n = numbersOf(sp[-2], sp[-1]);
+         const bool t = n.x < n.y;
          (--sp)->clear();
          (--sp)->clear();
          if (t) {
@@ -769,7 +797,7 @@ Value ScriptVM::run(std::size_t stopDepth)
       case Op::CallParent: OP_LABEL(CallParent)
       case Op::CallMethod: OP_LABEL(CallMethod) {
          SPEND();
-         const Op op = Op(w & 0xff);
+         const Op op = Op(*ip & 0xff);
          const int argc = int(ip[1]) + (op == Op::CallMethod ? 1 : 0);
          Value* args = sp - argc;
          const CodeBlock::CallSite& site = f->block->callSite(a);
@@ -874,7 +902,7 @@ Value ScriptVM::run(std::size_t stopDepth)
       case Op::GetField: OP_LABEL(GetField)
       case Op::GetFieldIdx: OP_LABEL(GetFieldIdx) {
          SYNC();
-         const bool idx = Op(w & 0xff) == Op::GetFieldIdx;
+         const bool idx = Op(*ip & 0xff) == Op::GetFieldIdx;
          Value* objv = idx ? sp - 2 : sp - 1;
          const ObjectRef obj = findObject(*objv);
          {
@@ -893,7 +921,7 @@ Value ScriptVM::run(std::size_t stopDepth)
       case Op::SetField: OP_LABEL(SetField)
       case Op::SetFieldIdx: OP_LABEL(SetFieldIdx) {
          SYNC();
-         const bool idx = Op(w & 0xff) == Op::SetFieldIdx;
+         const bool idx = Op(*ip & 0xff) == Op::SetFieldIdx;
          Value* objv = idx ? sp - 3 : sp - 2;
          const ObjectRef obj = findObject(*objv);
          if (obj) {
@@ -935,7 +963,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          NEXT();
       }
       case Op::AddNum: OP_LABEL(AddNum) {
-         sp[-1].setNumber(sp[-1].toNumber() + inlineNumber(ip + 1));
+         sp[-1].setNumber(numberOf(sp[-1]) + inlineNumber(ip + 1));
          ip += 3;
          NEXT();
       }
@@ -956,7 +984,7 @@ Value ScriptVM::run(std::size_t stopDepth)
       case Op::ReturnEmpty: OP_LABEL(ReturnEmpty) {
          {
             Value r;
-            if (Op(w & 0xff) == Op::Return)
+            if (Op(*ip & 0xff) == Op::Return)
                r = std::move(*--sp);
             const ScriptFunctionDef* fn = f->fn;
             if (mTrace && fn) {
@@ -1022,7 +1050,7 @@ Value ScriptVM::run(std::size_t stopDepth)
       case Op::SetPendingField: OP_LABEL(SetPendingField)
       case Op::SetPendingFieldIdx: OP_LABEL(SetPendingFieldIdx) {
          SYNC();
-         const bool idx = Op(w & 0xff) == Op::SetPendingFieldIdx;
+         const bool idx = Op(*ip & 0xff) == Op::SetPendingFieldIdx;
          if (mBuilding.size() <= f->buildBase || mBuilding.back().registered)
             goto badCode;
          char buf[32];

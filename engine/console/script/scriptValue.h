@@ -143,6 +143,8 @@ public:
    bool isText() const { return mKind == Text; }
    Kind kind() const { return mKind; }
    StrRep* rep() const { return mKind == Text ? mStr : nullptr; }
+   // The number of a value that isNumber().
+   double number() const { return mNum; }
 
    double toNumber() const { return mKind == Number ? mNum : (mStr ? parseNumber({mStr->data, mStr->len}) : 0.0); }
    bool toBool() const { return mKind == Number ? mNum != 0 : (mStr && textToBool({mStr->data, mStr->len})); }
