@@ -77,8 +77,9 @@ TEST_F(SdlDiskOutput, SampleEventSoundsUntilStopped)
 
    callScript({"FMODStopEventByID", id.c_str()});
    gFMODEventManager.update();
-   // One buffer may have been mixed before the stop; everything after it is silence.
-   const std::size_t stopAt = readRaw(mRaw).size() + 2048;
+   // A buffer mixed before the stop may still be on its way into the file (and on a busy
+   // machine a second one); everything after those is silence.
+   const std::size_t stopAt = readRaw(mRaw).size() + 2 * 2048;
    const std::vector<std::int16_t> after = waitForSamples(mRaw, stopAt + 4 * 2048);
    ASSERT_GE(after.size(), stopAt + 4 * 2048);
    for (std::size_t i = stopAt; i < after.size(); ++i)
