@@ -477,6 +477,14 @@ Value ScriptVM::run(std::size_t stopDepth)
       ip = f->code + f->ip;          \
       locals = f->base;           \
    } while (0)
+// Jumps to a word of the code; going back costs budget like any loop pass.
+#define JUMP(target)                                \
+   do {                                             \
+      const std::uint32_t* to_ = f->code + (target); \
+      if (to_ <= ip)                                \
+         SPEND();                                   \
+      ip = to_;                                     \
+   } while (0)
 #define SPEND()                                     \
    do {                                             \
       if ((--mBudgetLeft <= 0 || gInterruptRequested.load(std::memory_order_relaxed)) && \
@@ -599,9 +607,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          const bool t = n.x < n.y;
          (--sp)->clear();
          if (t) {
-            if (f->code + a <= ip)
-               SPEND();
-            ip = f->code + a;
+            JUMP(a);
          } else
             ip += 2;
          NEXT();
@@ -615,18 +621,14 @@ Value ScriptVM::run(std::size_t stopDepth)
       }
       case Op::JmpIfLocalLtNum: OP_LABEL(JmpIfLocalLtNum) {
          if (numberOf(locals[ip[1]]) < inlineNumber(ip + 2)) {
-            if (f->code + a <= ip)
-               SPEND();
-            ip = f->code + a;
+            JUMP(a);
          } else
             ip += 4;
          NEXT();
       }
       case Op::JmpIfLocalNotLtNum: OP_LABEL(JmpIfLocalNotLtNum) {
          if (!(numberOf(locals[ip[1]]) < inlineNumber(ip + 2))) {
-            if (f->code + a <= ip)
-               SPEND();
-            ip = f->code + a;
+            JUMP(a);
          } else
             ip += 4;
          NEXT();
@@ -764,18 +766,14 @@ Value ScriptVM::run(std::size_t stopDepth)
          ++ip;
          NEXT();
       case Op::Jmp: OP_LABEL(Jmp)
-         if (f->code + a <= ip)
-            SPEND();
-         ip = f->code + a;
+         JUMP(a);
          NEXT();
       case Op::JmpIf: OP_LABEL(JmpIf)
       case Op::JmpIfNot: OP_LABEL(JmpIfNot) {
          const bool t = sp[-1].toBool();
          (--sp)->clear();
          if (t == (Op(*ip & 0xff) == Op::JmpIf)) {
-            if (f->code + a <= ip)
-               SPEND();
-            ip = f->code + a;
+            JUMP(a);
          } else
             ++ip;
          NEXT();
@@ -786,9 +784,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          (--sp)->clear();
          (--sp)->clear();
          if (t) {
-            if (f->code + a <= ip)
-               SPEND();
-            ip = f->code + a;
+            JUMP(a);
          } else
             ++ip;
          NEXT();
@@ -1037,10 +1033,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          sp = items;
          if (!obj) {
             (sp++)->setNumber(0);
-            // A fail target behind us is a loop like any other (only doctored code has one).
-            if (f->code + ip[2] <= ip)
-               SPEND();
-            ip = f->code + ip[2];
+            JUMP(ip[2]);
             NEXT();
          }
          mBuilding.push_back({obj, false, (a & 1) != 0, (a & 2) != 0});
@@ -1074,9 +1067,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          if (!ok) {
             mBuilding.pop_back();
             (sp++)->setNumber(0);
-            if (f->code + ip[1] <= ip)
-               SPEND();
-            ip = f->code + ip[1];
+            JUMP(ip[1]);
             NEXT();
          }
          mBuilding.back().registered = true;
@@ -1120,6 +1111,7 @@ done:
 #undef SYNC
 #undef RELOAD
 #undef SPEND
+#undef JUMP
 #undef OP_LABEL
 #undef NEXT
 }
