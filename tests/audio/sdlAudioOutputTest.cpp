@@ -19,7 +19,8 @@ std::vector<std::int16_t> readRaw(const std::filesystem::path& path)
    std::ifstream in(path, std::ios::binary);
    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
    std::vector<std::int16_t> samples(bytes.size() / 2);
-   std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+   if (!samples.empty()) // before the first write the file is empty: no data pointer to copy from
+      std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
    return samples;
 }
 
@@ -77,9 +78,8 @@ TEST_F(SdlDiskOutput, SampleEventSoundsUntilStopped)
 
    callScript({"FMODStopEventByID", id.c_str()});
    gFMODEventManager.update();
-   // A buffer mixed before the stop may still be on its way into the file (and on a busy
-   // machine a second one); everything after those is silence.
-   const std::size_t stopAt = readRaw(mRaw).size() + 2 * 2048;
+   // One buffer may have been mixed before the stop; everything after it is silence.
+   const std::size_t stopAt = readRaw(mRaw).size() + 2048;
    const std::vector<std::int16_t> after = waitForSamples(mRaw, stopAt + 4 * 2048);
    ASSERT_GE(after.size(), stopAt + 4 * 2048);
    for (std::size_t i = stopAt; i < after.size(); ++i)
