@@ -1,5 +1,7 @@
 #include "game/engineSeams.h"
 
+#include "game/cameraFX.h"
+
 namespace {
 
 EngineServices makeDefaults()
@@ -19,7 +21,8 @@ EngineServices makeDefaults()
    s.initShapeViewer = [] {};
    s.advanceShapeViewer = [](std::uint32_t) {};
    s.registerMoveVariables = s.createPathManager = s.destroyPathManager = [] {};
-   s.clearPaths = s.clearCameraEffects = [] {};
+   s.clearPaths = [] {};
+   s.clearCameraEffects = [] { CameraFXManager::shared().clear(); };
 
    s.canvasExists = [] { return false; };
    s.canvasRenderFrame = [](bool, bool) {};

@@ -49,7 +49,7 @@ struct EngineServices {
    std::function<void()> createPathManager;
    std::function<void()> destroyPathManager;
    std::function<void()> clearPaths;
-   std::function<void()> clearCameraEffects;
+   std::function<void()> clearCameraEffects; // default: CameraFXManager::clear
 
    // GUI canvas (optional: the loop runs without one).
    std::function<bool()> canvasExists;
