@@ -213,13 +213,16 @@ TEST_F(CameraFXManagerTest, ZeroDurationShakeIsAppliedAndRemovedInOneUpdate)
 TEST_F(CameraFXManagerTest, CombinesInAddOrderAndDropsExpiredOnesMidList)
 {
    CameraShake* first = add(oneAxisShake(0, 1.0f, 2.0f, 0.1f));
-   CameraShake* brief = add(oneAxisShake(2, 1.0f, 1.5f, 0.2f, 0.01f));
+   auto brief = oneAxisShake(2, 1.0f, 1.5f, 0.2f, 0.01f);
+   CameraShake briefTwin = *brief; // the manager deletes brief in the first update
+   add(std::move(brief));
    CameraShake* last = add(oneAxisShake(1, 1.0f, 3.0f, 0.05f));
 
    manager().update(0.02f);
-   const MatrixF inOrder = first->transform * brief->transform * last->transform;
+   briefTwin.update(0.02f);
+   const MatrixF inOrder = first->transform * briefTwin.transform * last->transform;
    EXPECT_TRUE(manager().getCombinedTransform().equal(inOrder, 1e-6f));
-   EXPECT_FALSE(manager().getCombinedTransform().equal(last->transform * brief->transform * first->transform, 1e-3f));
+   EXPECT_FALSE(manager().getCombinedTransform().equal(last->transform * briefTwin.transform * first->transform, 1e-3f));
    EXPECT_EQ(manager().getCount(), 2u); // brief has gone; the walk went on to the last one
 
    manager().update(0.02f);
