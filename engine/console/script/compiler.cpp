@@ -720,14 +720,13 @@ private:
       if (n.line)
          mLine = n.line;
       if (const Node* first = chainOperand(n)) {
-         std::vector<const Node*> links{&n};
-         while (const Node* next = chainOperand(*first)) {
+         std::vector<const Node*> links; // the links between n and the chain's start; mostly none
+         for (const Node* next; (next = chainOperand(*first)) != nullptr; first = next)
             links.push_back(first);
-            first = next;
-         }
          expr(*first, true);
          for (auto it = links.rbegin(); it != links.rend(); ++it)
             chainLink(**it);
+         chainLink(n);
          if (!want)
             emit(Op::Pop);
          return;
