@@ -216,6 +216,7 @@ bool DemoGame::runEntryScript()
 void DemoGame::shutdownGame()
 {
    EngineServices& s = Engine::services();
+   s.writePlaytestEnd();
    Con::callFunction("onExit");
    s.destroyPathManager();
    s.destroyDetailManager();
