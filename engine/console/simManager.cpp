@@ -18,7 +18,7 @@ struct Manager {
    std::unique_ptr<SimIdDictionary> ids;
    std::unique_ptr<SimNameDictionary> names;
    SimObjectId nextObjectId = DynamicObjectIdFirst;
-   SimGroup* root = nullptr;
+   SimObjectPtr<SimGroup> root; // a script may delete it too
    bool running = false;
 };
 Manager gManager;

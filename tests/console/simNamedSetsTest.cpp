@@ -16,6 +16,7 @@ struct NamedSetCase {
 };
 
 const NamedSetCase kNamedSets[] = {
+    {"RootGroup", [] { return Sim::getRootGroup(); }},
     {"ActiveActionMapSet", [] { return Sim::getActiveActionMapSet(); }},
     {"GhostAlwaysSet", [] { return Sim::getGhostAlwaysSet(); }},
     {"LightSet", [] { return Sim::getLightSet(); }},
@@ -59,6 +60,13 @@ TEST_F(NamedSetsInUse, ScriptClassWithoutItsGroupFailsToRegister)
    EXPECT_EQ(eval("%c = new ScriptClass(SC3) { libraryName = \"Lib\"; }; return isObject(%c);"), "0");
    EXPECT_TRUE(has(lines(), "ScriptClass::onAdd - No ScriptClassGroup found!"));
    EXPECT_EQ(eval("return isObject(SC1);"), "0"); // went with its library
+}
+
+TEST_F(NamedSetsInUse, ObjectsStillRegisterWithoutTheRootGroup)
+{
+   eval("RootGroup.delete();");
+   EXPECT_EQ(eval("new ScriptObject(AfterRoot); return isObject(AfterRoot);"), "1");
+   EXPECT_EQ(eval("return schedule(10, 0, echo, \"never\");"), "0");
 }
 
 TEST_F(NamedSetsInUse, ActionMapsWithoutTheirSetsStillWork)
