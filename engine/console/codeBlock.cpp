@@ -20,8 +20,14 @@ constexpr std::uint32_t kMagic = 0x4353574du; // "MWSC"
 constexpr std::uint32_t kMaxCount = 1u << 22;
 constexpr std::uint32_t kMaxText = 1u << 24;
 
-// The file-access log belongs to the development tools; until they land reads are not recorded.
-void recordFileAccess(const char*) {}
+// Told of every compiled-script read: the development tools' file-access log, when installed.
+void (*gReadObserver)(const char*) = nullptr;
+
+void recordFileAccess(const char* fileName)
+{
+   if (gReadObserver)
+      gReadObserver(fileName);
+}
 
 } // namespace
 
@@ -514,6 +520,11 @@ bool CodeBlock::write(Stream& s) const
    for (const LineEntry& e : mLines)
       ok = ok && s.write(e.ip) && s.write(e.line);
    return ok;
+}
+
+void CodeBlock::setReadObserver(void (*observer)(const char*))
+{
+   gReadObserver = observer;
 }
 
 bool CodeBlock::read(const char* fileName, Stream& s)

@@ -69,6 +69,9 @@ public:
    // Reads a compiled file positioned just after its version word; adds the block to the list.
    // False (with an error line naming the file) when the data is truncated or inconsistent.
    bool read(const char* fileName, Stream& stream);
+   // Has observer called with the file name before every read (the tools' file-access log);
+   // null for none, the default.
+   static void setReadObserver(void (*observer)(const char* fileName));
    // Compiles script text and writes "version word + compiled form" to outputFile through a
    // temporary file. False on a parse error (printed) or when the file cannot be written.
    bool compile(const char* outputFile, const char* fileName, std::string_view script);

@@ -5,6 +5,7 @@
 #include "console/simBase.h"
 #include "console/simConsoleEvents.h"
 #include "console/simFieldDictionary.h"
+#include "platformSDL/scriptFileGate.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,8 @@ ConsoleMethod(SimObject, save, bool, 3, 6, "")
    const bool selectedOnly = argc > 3 && Con::readBool(argv[3]);
    const bool childrenOnly = argc > 4 && Con::readBool(argv[4]);
    const bool asDataBlock = argc > 5 && Con::readBool(argv[5]);
+   if (!Platform::allowScriptFileChange("SimObject::save", argv[2]))
+      return false;
    return object->saveToFile(argv[2], selectedOnly, childrenOnly, asDataBlock);
 }
 

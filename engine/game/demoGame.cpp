@@ -114,6 +114,9 @@ int DemoGame::main(int argc, const char** argv)
          Platform::processEvents();
          TimeManager::process();
          processEvents();
+         // The buffer swap paces a window's passes; without one the loop would spin a core.
+         if (!Engine::services().canvasExists())
+            Platform::sleep(1);
       }
    }
 
@@ -213,6 +216,7 @@ bool DemoGame::runEntryScript()
 void DemoGame::shutdownGame()
 {
    EngineServices& s = Engine::services();
+   s.writePlaytestEnd();
    Con::callFunction("onExit");
    s.destroyPathManager();
    s.destroyDetailManager();
@@ -301,7 +305,7 @@ void DemoGame::processTimeEvent(const TimeEvent* event)
 {
    EngineServices& s = Engine::services();
    const std::uint32_t elapsed = FrameTiming::clampElapsed(event->elapsedTime);
-   const std::uint32_t delta = FrameTiming::computeDelta(elapsed, mTimeScale, mTimeAdvance);
+   const std::uint32_t delta = FrameTiming::computeDelta(elapsed, mTimeScale, mTimeAdvance, mCarriedSimMs);
 
    Platform::advanceGameTime(elapsed);
    s.advanceToonColours(float(delta) / 1000.0f);

@@ -16,7 +16,7 @@ EngineServices makeDefaults()
    s.createDetailManager = s.destroyDetailManager = s.createMaterialPropertyMap = [] {};
    s.findInServerContainer = [](std::uint32_t, const Box3F&, std::vector<std::uint32_t>&) {};
 
-   s.initFileAccessLog = s.initPlaytestLog = s.initPhysicsWorld = [] {};
+   s.initFileAccessLog = s.initPlaytestLog = s.writePlaytestEnd = s.initPhysicsWorld = [] {};
    s.stepPhysicsWorld = [](float) {};
    s.initShapeViewer = [] {};
    s.advanceShapeViewer = [](std::uint32_t) {};

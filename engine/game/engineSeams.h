@@ -41,6 +41,7 @@ struct EngineServices {
    // Game module, tools, paths and camera effects.
    std::function<void()> initFileAccessLog;
    std::function<void()> initPlaytestLog;
+   std::function<void()> writePlaytestEnd;
    std::function<void()> initPhysicsWorld;
    std::function<void(float seconds)> stepPhysicsWorld;
    std::function<void()> initShapeViewer;
