@@ -134,6 +134,13 @@ void applyTextureParams(const GfxSlot& s)
       gl.TexParameterf(t, GL_TEXTURE_MAX_ANISOTROPY_EXT, float(s.anisotropy));
 }
 
+// Unit 0 was bound behind the fixed-function shader's back: the next draw binds its texture again.
+void unitZeroChanged()
+{
+   GraphicsShader::forgetBoundTexture();
+   gfxGetDevice().dirtyGroups |= kGfxApplyTexture;
+}
+
 void deleteTextureObject(GfxSlot& s)
 {
    if (s.glName) {
@@ -335,7 +342,7 @@ std::uint32_t gfxUploadTextureLevel(const void* data, std::uint32_t bytes, std::
                        f.type, data);
       gl.BindTexture(s->target, 0);
    }
-   GraphicsShader::forgetBoundTexture();
+   unitZeroChanged();
    s->paramsChanged = true;
    return bytes;
 }
@@ -463,7 +470,7 @@ bool gfxCaptureBackBuffer(GfxHandle handle)
          gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
       gl.BindTexture(GL_TEXTURE_2D, 0);
    }
-   GraphicsShader::forgetBoundTexture();
+   unitZeroChanged();
    s->size = potW * potH * 4;
    grow(r.memory.textureBytes, s->size);
    return pixels != nullptr;

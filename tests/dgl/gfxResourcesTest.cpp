@@ -237,4 +237,17 @@ TEST_F(GfxTest, DestroyingATextureForgetsWhatWasBound)
    EXPECT_EQ(mGL->named("glBindTexture"), (Calls{{"glBindTexture", {GL_TEXTURE_2D, double(gfxGetTextureName(u))}}}));
 }
 
+TEST_F(GfxTest, UploadingBehindTheStateBlockBindsItsTextureAgain)
+{
+   const GfxHandle t = gfxCreateTexture(kGfxTexRGBA, 2, 2, 1, 1);
+   const std::uint8_t texels[16] = {};
+   gfxSetTexture(t, 0);
+   gfxSetTextureMode(4);
+   settle();
+   gfxUploadTextureLevel(texels, sizeof texels, 0, 0, t); // leaves unit 0 unbound
+   mGL->clear();
+   gfxFlushState(kGfxAllFlags);
+   EXPECT_EQ(mGL->named("glBindTexture"), (Calls{{"glBindTexture", {GL_TEXTURE_2D, double(gfxGetTextureName(t))}}}));
+}
+
 } // namespace
