@@ -34,7 +34,7 @@ function(mw_test_folder dir)
   # Suites that open windows take turns on their X server, since real input events reach any
   # window, and run apart from the rest (scripts/test.sh).
   set(lock "")
-  if(rel MATCHES "^(platformSDL|gui)")
+  if(rel MATCHES "^(platformSDL|gui|dgl/window)")
     set(lock RESOURCE_LOCK x11display LABELS x11)
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -1,5 +1,7 @@
 #include "game/engineSeams.h"
 
+#include "dgl/deviceEvents.h"
+#include "dgl/gfxResources.h"
 #include "game/cameraFX.h"
 
 namespace {
@@ -8,10 +10,12 @@ EngineServices makeDefaults()
 {
    EngineServices s;
    s.createTextureManager = s.destroyTextureManager = s.zombifyTextures = s.resurrectTextures = [] {};
-   s.gfxInit = s.initShapeRenderStatics = s.freeShapeStaticTexture = [] {};
+   s.gfxInit = gfxInit;
+   s.initShapeRenderStatics = s.freeShapeStaticTexture = [] {};
    s.advanceToonColours = [](float) {};
    s.setShapeTexturePath = [](const char*) {};
-   s.runDeviceKillCallbacks = s.runDeviceResurrectCallbacks = [] {};
+   s.runDeviceKillCallbacks = runDeviceReleaseCallbacks;
+   s.runDeviceResurrectCallbacks = runDeviceRestoreCallbacks;
    s.createSceneGraphs = s.destroySceneGraphs = [] {};
    s.createDetailManager = s.destroyDetailManager = s.createMaterialPropertyMap = [] {};
    s.findInServerContainer = [](std::uint32_t, const Box3F&, std::vector<std::uint32_t>&) {};

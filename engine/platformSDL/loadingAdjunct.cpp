@@ -2,6 +2,8 @@
 
 #include "console/console.h"
 #include "console/consoleRegistration.h"
+#include "dgl/gfxDevice.h"
+#include "dgl/shader.h"
 #include "platformSDL/video.h"
 
 #include <GL/glew.h>
@@ -86,8 +88,8 @@ LoadingAdjunctServices makeDefaultServices()
       vp[2] = vw;
       vp[3] = vh;
    };
-   s.invalidateDeviceState = [] {};
-   s.deactivateShader = [] {};
+   s.invalidateDeviceState = [] { gfxInvalidateState(kGfxAllFlags); };
+   s.deactivateShader = [] { Shader::setActive(nullptr, 0); };
    return s;
 }
 

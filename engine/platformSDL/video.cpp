@@ -1,6 +1,7 @@
 #include "platformSDL/video.h"
 
 #include "console/console.h"
+#include "dgl/shaderSystem.h"
 #include "game/gameInterface.h"
 #include "platformSDL/loadingAdjunct.h"
 #include "platformSDL/platform.h"
@@ -57,8 +58,8 @@ VideoServices makeDefaultServices()
       if (Game)
          Game->textureResurrect();
    };
-   s.initShaders = [] { return true; };
-   s.shutdownShaders = [] {};
+   s.initShaders = initShaders;
+   s.shutdownShaders = shutdownShaders;
    s.showMessageBox = [](const char* title, const char* message) { Platform::showMessageBox(title, message); };
    s.exitProgram = [](int code) {
       SDL_Quit();
