@@ -40,29 +40,31 @@ struct JpegError {
 
 void onJpegMessage(j_common_ptr) {}
 
+// Warnings are quiet, except that image data missing (cut or interrupted by a marker) is an
+// error: the rows it would have given are not shown as grey.
+void onJpegWarning(j_common_ptr cinfo, int level)
+{
+   if (level < 0 && cinfo->err->msg_code == JWRN_HIT_MARKER)
+      onJpegError(cinfo);
+}
+
 JpegError* errorOf(j_common_ptr cinfo)
 {
    return reinterpret_cast<JpegError*>(cinfo->err);
 }
 
-// The input: the file's bytes in memory. Running out before the last row is an error (a cut
-// file is not shown half grey); after it, a missing end marker is supplied.
-struct JpegSource {
-   jpeg_source_mgr pub{};
-   bool allRowsRead = false;
-};
-
+// The input: the file's bytes in memory. Past their end the decoder is handed an end marker,
+// so a file that only lacks that marker is still read; one whose image data is cut short
+// makes the decoder warn that data was missing, which fails the read (see onJpegWarning).
 const JOCTET kEndMarker[2] = {0xFF, JPEG_EOI};
 
 void initSource(j_decompress_ptr) {}
 
 boolean fillInput(j_decompress_ptr cinfo)
 {
-   auto* src = reinterpret_cast<JpegSource*>(cinfo->src);
-   if (!src->allRowsRead)
-      ERREXIT(cinfo, JERR_INPUT_EOF);
-   src->pub.next_input_byte = kEndMarker;
-   src->pub.bytes_in_buffer = sizeof kEndMarker;
+   WARNMS(cinfo, JWRN_JPEG_EOF);
+   cinfo->src->next_input_byte = kEndMarker;
+   cinfo->src->bytes_in_buffer = sizeof kEndMarker;
    return TRUE;
 }
 
@@ -122,7 +124,6 @@ bool decodeJpegRows(j_decompress_ptr cinfo, std::uint8_t* pixels, std::size_t st
       JSAMPROW row = pixels + std::size_t(cinfo->output_scanline) * stride;
       jpeg_read_scanlines(cinfo, &row, 1);
    }
-   reinterpret_cast<JpegSource*>(cinfo->src)->allRowsRead = true;
    jpeg_finish_decompress(cinfo);
    return true;
 }
@@ -207,20 +208,21 @@ bool GBitmap::readJpeg(Stream& stream)
    cinfo.err = jpeg_std_error(&err.pub);
    err.pub.error_exit = onJpegError;
    err.pub.output_message = onJpegMessage;
+   err.pub.emit_message = onJpegWarning;
    jpeg_create_decompress(&cinfo);
    cinfo.mem->max_memory_to_use = kJpegMemoryLimit;
    jpeg_progress_mgr progress{};
    progress.progress_monitor = limitScans;
    cinfo.progress = &progress;
-   JpegSource src;
-   src.pub.init_source = initSource;
-   src.pub.fill_input_buffer = fillInput;
-   src.pub.skip_input_data = skipInput;
-   src.pub.resync_to_restart = jpeg_resync_to_restart;
-   src.pub.term_source = termSource;
-   src.pub.next_input_byte = bytes.data();
-   src.pub.bytes_in_buffer = bytes.size();
-   cinfo.src = &src.pub;
+   jpeg_source_mgr src{};
+   src.init_source = initSource;
+   src.fill_input_buffer = fillInput;
+   src.skip_input_data = skipInput;
+   src.resync_to_restart = jpeg_resync_to_restart;
+   src.term_source = termSource;
+   src.next_input_byte = bytes.data();
+   src.bytes_in_buffer = bytes.size();
+   cinfo.src = &src;
 
    JpegReadJob job;
    const char* failure = nullptr;
