@@ -66,10 +66,9 @@ void boxFilter5551(const std::uint8_t* src, std::uint32_t sw, std::uint32_t sh, 
       const std::uint32_t y0 = std::min(2 * y, sh - 1), y1 = std::min(2 * y + 1, sh - 1);
       for (std::uint32_t x = 0; x < dw; ++x) {
          const std::uint32_t x0 = std::min(2 * x, sw - 1), x1 = std::min(2 * x + 1, sw - 1);
-         const std::uint16_t w[4] = {loadWord(src + (std::size_t(y0) * sw + x0) * 2),
-                                     loadWord(src + (std::size_t(y0) * sw + x1) * 2),
-                                     loadWord(src + (std::size_t(y1) * sw + x0) * 2),
-                                     loadWord(src + (std::size_t(y1) * sw + x1) * 2)};
+         const std::uint16_t w[4] = {
+             loadWord(src + (std::size_t(y0) * sw + x0) * 2), loadWord(src + (std::size_t(y0) * sw + x1) * 2),
+             loadWord(src + (std::size_t(y1) * sw + x0) * 2), loadWord(src + (std::size_t(y1) * sw + x1) * 2)};
          std::uint16_t out = 0;
          for (int shift : {11, 6, 1}) {
             unsigned sum = 2;

@@ -111,7 +111,10 @@ public:
    std::uint32_t getNumMipLevels() const { return mMipLevelCount; }
    std::uint32_t getByteSize() const { return mByteSize; }
    // -1 beyond the level count.
-   std::int32_t getMipLevelOffset(std::uint32_t level) const { return level < kMaxMipLevels ? mMipLevelOffsets[level] : -1; }
+   std::int32_t getMipLevelOffset(std::uint32_t level) const
+   {
+      return level < kMaxMipLevels ? mMipLevelOffsets[level] : -1;
+   }
    // -1 for a plain bitmap.
    std::int32_t getFaceOffset(std::uint32_t face) const { return face < kFaceCount ? mFaceOffsets[face] : -1; }
    bool isCube() const { return mIsCube; }
@@ -137,7 +140,8 @@ private:
    // An uninitialised block; null (with an error line) when it cannot be made or exceeds 32 bits.
    static std::unique_ptr<std::uint8_t[]> makeBlock(std::uint64_t size);
    // Installs a decoded level-0 block as a one-level plain bitmap.
-   void adoptImage(BitmapFormat format, std::uint32_t width, std::uint32_t height, std::unique_ptr<std::uint8_t[]> bits);
+   void adoptImage(BitmapFormat format, std::uint32_t width, std::uint32_t height,
+                   std::unique_ptr<std::uint8_t[]> bits);
    // The resource path, or "stream" for a bitmap read from elsewhere (for error lines).
    std::string sourceName() const;
    void resetRecord();

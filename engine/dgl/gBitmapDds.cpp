@@ -17,9 +17,22 @@ constexpr std::uint32_t kCapsComplex = 0x8;
 constexpr std::uint32_t kCaps2Cube = 0x200, kCaps2AllFaces = 0xFC00;
 
 enum Word : int {
-   Magic = 0, Size = 1, Flags = 2, Height = 3, Width = 4, MipCount = 7,
-   PfFlags = 20, FourCC = 21, BitCount = 22, RMask = 23, GMask = 24, BMask = 25, AMask = 26,
-   Caps = 27, Caps2 = 28, WordCount = 32
+   Magic = 0,
+   Size = 1,
+   Flags = 2,
+   Height = 3,
+   Width = 4,
+   MipCount = 7,
+   PfFlags = 20,
+   FourCC = 21,
+   BitCount = 22,
+   RMask = 23,
+   GMask = 24,
+   BMask = 25,
+   AMask = 26,
+   Caps = 27,
+   Caps2 = 28,
+   WordCount = 32
 };
 
 constexpr std::uint32_t fourCC(const char (&s)[5])
@@ -93,8 +106,8 @@ bool GBitmap::readDds(Stream& stream)
    if (!choosePixelFormat(h, fmt))
       return refuse("unsupported pixel format");
 
-   const bool cube = (h[Caps] & kCapsComplex) && (h[Caps2] & kCaps2Cube) &&
-                     (h[Caps2] & kCaps2AllFaces) == kCaps2AllFaces;
+   const bool cube =
+       (h[Caps] & kCapsComplex) && (h[Caps2] & kCaps2Cube) && (h[Caps2] & kCaps2AllFaces) == kCaps2AllFaces;
 
    std::array<std::int32_t, kMaxMipLevels> offsets{};
    offsets.fill(-1);

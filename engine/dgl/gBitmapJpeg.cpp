@@ -103,10 +103,16 @@ bool readJpegHeader(j_decompress_ptr cinfo, JpegReadJob* job)
       return false;
    jpeg_read_header(cinfo, TRUE);
    switch (cinfo->jpeg_color_space) {
-   case JCS_GRAYSCALE: cinfo->out_color_space = JCS_GRAYSCALE; break;
+   case JCS_GRAYSCALE:
+      cinfo->out_color_space = JCS_GRAYSCALE;
+      break;
    case JCS_YCbCr:
-   case JCS_RGB: cinfo->out_color_space = JCS_RGB; break;
-   default: job->unsupportedColor = true; return true;
+   case JCS_RGB:
+      cinfo->out_color_space = JCS_RGB;
+      break;
+   default:
+      job->unsupportedColor = true;
+      return true;
    }
    jpeg_calc_output_dimensions(cinfo);
    job->width = cinfo->output_width;

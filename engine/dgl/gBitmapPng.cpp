@@ -185,9 +185,15 @@ bool GBitmap::writePng(Stream& stream, bool compressHard) const
    const std::string source = sourceName();
    int colorType = 0;
    switch (mFormat) {
-   case RGB: colorType = PNG_COLOR_TYPE_RGB; break;
-   case RGBA: colorType = PNG_COLOR_TYPE_RGB_ALPHA; break;
-   case Alpha: colorType = PNG_COLOR_TYPE_GRAY; break;
+   case RGB:
+      colorType = PNG_COLOR_TYPE_RGB;
+      break;
+   case RGBA:
+      colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+      break;
+   case Alpha:
+      colorType = PNG_COLOR_TYPE_GRAY;
+      break;
    default:
       Con::printError("GBitmap::writePng: %s: %s bitmaps cannot be written as PNG", source.c_str(),
                       formatName(mFormat));

@@ -15,8 +15,7 @@ ResourceObj* createBitmap()
 
 // A reader answers false on anything, an exhausted allocator included; nothing unwinds
 // past the resource layer.
-template <bool (GBitmap::*Read)(Stream&)>
-bool readBitmap(ResourceObj* obj, Stream& stream)
+template <bool (GBitmap::*Read)(Stream&)> bool readBitmap(ResourceObj* obj, Stream& stream)
 {
    auto* bitmap = dynamic_cast<GBitmap*>(obj);
    if (!bitmap)

@@ -7,11 +7,11 @@
 namespace {
 
 constexpr std::uint32_t kRecordVersion = 1;
-constexpr std::uint32_t kRiff = 0x46464952;      // "RIFF"
-constexpr std::uint32_t kPal = 0x204C4150;       // "PAL "
-constexpr std::uint32_t kData = 0x61746164;      // "data"
-constexpr std::uint32_t kRiffSize = 1040;        // everything after the first two words
-constexpr std::uint32_t kChunkSize = 1028;       // version, count and the entries
+constexpr std::uint32_t kRiff = 0x46464952; // "RIFF"
+constexpr std::uint32_t kPal = 0x204C4150;  // "PAL "
+constexpr std::uint32_t kData = 0x61746164; // "data"
+constexpr std::uint32_t kRiffSize = 1040;   // everything after the first two words
+constexpr std::uint32_t kChunkSize = 1028;  // version, count and the entries
 constexpr std::uint16_t kRiffVersion = 0x300;
 
 bool readColors(Stream& s, std::array<ColorI, GPalette::kColorCount>& colors)

@@ -141,13 +141,14 @@ inline Bytes gifFile(const GifDesc& d)
 {
    Bytes out;
    int error = 0;
-   GifFileType* gif = EGifOpen(&out,
-                               [](GifFileType* g, const GifByteType* data, int n) {
-                                  auto* o = static_cast<Bytes*>(g->UserData);
-                                  o->insert(o->end(), data, data + n);
-                                  return n;
-                               },
-                               &error);
+   GifFileType* gif = EGifOpen(
+       &out,
+       [](GifFileType* g, const GifByteType* data, int n) {
+          auto* o = static_cast<Bytes*>(g->UserData);
+          o->insert(o->end(), data, data + n);
+          return n;
+       },
+       &error);
    ColorMapObject* map = GifMakeMapObject(int(d.colors.size()), d.colors.data());
    EGifSetGifVersion(gif, true);
    EGifPutScreenDesc(gif, d.width, d.height, 8, 0, map);
@@ -181,8 +182,8 @@ struct BmpDesc {
    std::int32_t width = 2;
    std::int32_t height = 2; // negative: stored top-down
    std::uint16_t bitCount = 24;
-   Bytes topDownPixels;           // 3 (24-bit: r, g, b), 4 (32-bit: r, g, b, a) or 1 (8-bit) bytes a pixel
-   std::vector<ColorI> table;     // 8-bit colour table
+   Bytes topDownPixels;       // 3 (24-bit: r, g, b), 4 (32-bit: r, g, b, a) or 1 (8-bit) bytes a pixel
+   std::vector<ColorI> table; // 8-bit colour table
    std::uint32_t compression = 0;
 };
 

@@ -20,8 +20,7 @@ using TestSupport::ConsoleCapture;
 
 namespace {
 
-template <typename Read>
-bool readWith(GBitmap& b, const Bytes& file, Read read)
+template <typename Read> bool readWith(GBitmap& b, const Bytes& file, Read read)
 {
    MemStream s(file.data(), std::uint32_t(file.size()));
    return (b.*read)(s);
@@ -112,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
         PngCase{"1-bit grey", png(PNG_COLOR_TYPE_GRAY, 1, 2, 1, {0x80}), GBitmap::Alpha, {255, 0}},
         PngCase{"grey with alpha", png(PNG_COLOR_TYPE_GRAY_ALPHA, 8, 1, 1, {9, 99}), GBitmap::RGBA, {9, 9, 9, 99}},
         PngCase{"16-bit RGB", png(PNG_COLOR_TYPE_RGB, 16, 1, 1, {1, 2, 3, 4, 5, 6}), GBitmap::RGB, {1, 3, 5}},
-        PngCase{"interlaced", png(PNG_COLOR_TYPE_GRAY, 8, 3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}, true), GBitmap::Alpha,
+        PngCase{"interlaced",
+                png(PNG_COLOR_TYPE_GRAY, 8, 3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}, true),
+                GBitmap::Alpha,
                 {1, 2, 3, 4, 5, 6, 7, 8, 9}}));
 
 TEST(PngCodec, RefusesTallAndBrokenFiles)
@@ -240,7 +241,8 @@ TEST(GifReader, TakesTheFirstImageThroughItsColourMap)
    tall.indices = {0, 1, 2, 3, 4, 5, 6, 7, 0, 1};
    GBitmap i;
    ASSERT_TRUE(readWith(i, gifFile(tall), &GBitmap::readGif));
-   EXPECT_EQ(levelBytes(i), (Bytes{0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7, 7, 0, 0, 0, 1, 1, 1}));
+   EXPECT_EQ(levelBytes(i),
+             (Bytes{0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7, 7, 0, 0, 0, 1, 1, 1}));
 }
 
 TEST(GifReader, RefusesBrokenFiles)
@@ -257,7 +259,8 @@ TEST(GifReader, RefusesBrokenFiles)
        {"not a GIF", Bytes(40, 'G')},
        {"screen only", Bytes(good.begin(), good.begin() + 13 + 6)},
        {"cut in the image", Bytes(good.begin(), good.end() - 4)},
-       {"no image", [] {
+       {"no image",
+        [] {
            Bytes b = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'};
            return b;
         }()},

@@ -141,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PixelFormatCase{"grey is read as alpha", 0x20000, 8, 0xFF, 0, 0, 0, true, GBitmap::Alpha, 1},
                       PixelFormatCase{"16-bit", 0x40, 16, 0xF800, 0x7E0, 0x1F, 0, false, GBitmap::RGB, 0},
                       PixelFormatCase{"24-bit with alpha", 0x41, 24, 0xFF0000, 0xFF00, 0xFF, 0, false, GBitmap::RGB, 0},
-                      PixelFormatCase{"32-bit without alpha", 0x40, 32, 0xFF0000, 0xFF00, 0xFF, 0, false, GBitmap::RGB, 0},
+                      PixelFormatCase{"32-bit without alpha", 0x40, 32, 0xFF0000, 0xFF00, 0xFF, 0, false, GBitmap::RGB,
+                                      0},
                       PixelFormatCase{"grey with a green mask", 0x20000, 8, 0xFF, 0xFF, 0, 0, false, GBitmap::RGB, 0},
                       PixelFormatCase{"DXT3", 0x4, 0, 0, 0, 0, 0, false, GBitmap::RGB, 0}));
 
@@ -153,18 +154,50 @@ TEST(DdsReader, RefusesBrokenHeadersAndShortBlocks)
       std::size_t pixelBytes;
       const char* message;
    } cases[] = {
-       {"magic", [] { DdsDesc d; d.magic = 0x12345678; return d; }(), 48, "magic"},
-       {"header size", [] { DdsDesc d; d.headerSize = 100; return d; }(), 48, "header size"},
-       {"flags", [] { DdsDesc d; d.flags = 0x1; return d; }(), 48, "flag is missing"},
+       {"magic",
+        [] {
+           DdsDesc d;
+           d.magic = 0x12345678;
+           return d;
+        }(),
+        48, "magic"},
+       {"header size",
+        [] {
+           DdsDesc d;
+           d.headerSize = 100;
+           return d;
+        }(),
+        48, "header size"},
+       {"flags",
+        [] {
+           DdsDesc d;
+           d.flags = 0x1;
+           return d;
+        }(),
+        48, "flag is missing"},
        {"short block", DdsDesc{}, 47, "past the end"},
-       {"zero side", [] { DdsDesc d; d.width = 0; return d; }(), 48, "16384"},
-       {"huge side", [] { DdsDesc d; d.width = 16385; return d; }(), 48, "16384"},
-       {"huge cube", [] {
+       {"zero side",
+        [] {
+           DdsDesc d;
+           d.width = 0;
+           return d;
+        }(),
+        48, "16384"},
+       {"huge side",
+        [] {
+           DdsDesc d;
+           d.width = 16385;
+           return d;
+        }(),
+        48, "16384"},
+       {"huge cube",
+        [] {
            DdsDesc d = dxt("DXT5", 16384, 14);
            d.caps = 0x8;
            d.caps2 = 0xFE00;
            return d;
-        }(), 64, "pixel block"},
+        }(),
+        64, "pixel block"},
    };
    for (const auto& c : cases) {
       ConsoleCapture cap;
@@ -200,11 +233,11 @@ TEST(DbmFile, FourByFourRgbaWithMipsIs164BytesAndReadsBack)
       b.getBits()[i] = std::uint8_t(i);
    const Bytes file = writeDbm(b);
    ASSERT_EQ(file.size(), 164u);
-   EXPECT_EQ(file[0], 3);                  // version
-   EXPECT_EQ(file[4], GBitmap::RGBA);      // format
-   EXPECT_EQ(file[8], 84);                 // N
-   EXPECT_EQ(file[12 + 84], 4);            // width
-   EXPECT_EQ(file[12 + 84 + 8], 3);        // levels
+   EXPECT_EQ(file[0], 3);                       // version
+   EXPECT_EQ(file[4], GBitmap::RGBA);           // format
+   EXPECT_EQ(file[8], 84);                      // N
+   EXPECT_EQ(file[12 + 84], 4);                 // width
+   EXPECT_EQ(file[12 + 84 + 8], 3);             // levels
    EXPECT_EQ(file[12 + 84 + 12 + 3 * 4], 0xFF); // offset 3 is -1
 
    GBitmap back;

@@ -35,15 +35,12 @@ TEST_P(ChainLayout, LevelsFollowEachOtherDownToOnePixel)
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ChainLayout,
-    ::testing::Values(ChainCase{4, 4, GBitmap::RGBA, false, {0}, 64},
-                      ChainCase{4, 4, GBitmap::RGBA, true, {0, 64, 80}, 84},
-                      // the halving loop runs once even for one pixel
-                      ChainCase{1, 1, GBitmap::Alpha, true, {0, 1}, 2},
-                      ChainCase{8, 2, GBitmap::RGB, true, {0, 48, 60, 66}, 69},
-                      ChainCase{256, 256, GBitmap::Alpha, true, {0, 65536, 81920, 86016, 87040, 87296, 87360, 87376, 87380},
-                                87381},
-                      ChainCase{3, 5, GBitmap::RGB565, true, {0, 30, 34}, 36},
-                      ChainCase{4, 4, GBitmap::DXT1, false, {0}, 16}));
+    ::testing::Values(
+        ChainCase{4, 4, GBitmap::RGBA, false, {0}, 64}, ChainCase{4, 4, GBitmap::RGBA, true, {0, 64, 80}, 84},
+        // the halving loop runs once even for one pixel
+        ChainCase{1, 1, GBitmap::Alpha, true, {0, 1}, 2}, ChainCase{8, 2, GBitmap::RGB, true, {0, 48, 60, 66}, 69},
+        ChainCase{256, 256, GBitmap::Alpha, true, {0, 65536, 81920, 86016, 87040, 87296, 87360, 87376, 87380}, 87381},
+        ChainCase{3, 5, GBitmap::RGB565, true, {0, 30, 34}, 36}, ChainCase{4, 4, GBitmap::DXT1, false, {0}, 16}));
 
 TEST(GBitmapChain, SidesAbove8192StopAtFourteenLevels)
 {

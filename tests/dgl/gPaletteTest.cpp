@@ -1,6 +1,6 @@
 // GPalette: its record inside bitmap files and RIFF palette files.
-#include "core/memStream.h"
 #include "dgl/gPalette.h"
+#include "core/memStream.h"
 #include "support/tempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // png2jpg in the real program: an RGBA PNG split into two JPEGs, a grey PNG and a missing file.
 #include "bitmapFixtures.h"
 
-#include "dgl/gBitmap.h"
 #include "core/fileStream.h"
+#include "dgl/gBitmap.h"
 #include "support/programRunner.h"
 #include "support/tempFolder.h"
 
