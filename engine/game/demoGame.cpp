@@ -14,6 +14,7 @@
 #include "core/frameAllocator.h"
 #include "core/resourceManager.h"
 #include "core/resourceTypes.h"
+#include "dgl/gBitmapResources.h"
 #include "game/engineSeams.h"
 #include "game/gameConnection.h"
 #include "game/gamerStats.h"
@@ -135,7 +136,9 @@ bool DemoGame::initLibraries()
    ProcessList::setConnectionSource(&mConnectionSource);
    FrameAllocator::init();
    s.createTextureManager();
-   registerEngineResourceTypes(*ResourceMgr::getShared(), EngineResourceReaders{});
+   EngineResourceReaders readers;
+   addBitmapResourceReaders(readers);
+   registerEngineResourceTypes(*ResourceMgr::getShared(), readers);
    Con::init();
    NetStringTable::create();
    Processor::init();
