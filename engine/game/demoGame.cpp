@@ -16,6 +16,7 @@
 #include "core/resourceTypes.h"
 #include "game/engineSeams.h"
 #include "game/gameConnection.h"
+#include "game/physicsSeams.h"
 #include "game/gamerStats.h"
 #include "game/processList.h"
 #include "game/tickable.h"
@@ -93,6 +94,7 @@ DemoGame::~DemoGame()
 
 int DemoGame::main(int argc, const char** argv)
 {
+   installPhysicsServices(Engine::services());
    if (!initLibraries())
       return 1;
 

@@ -1,0 +1,86 @@
+// Ray casts through the shared ray geometry: picking, ground and line-of-sight tests.
+#include "physics/physicsOwner.h"
+#include "physics/physicsWorld.h"
+#include "physics/physicsWorld_impl.h"
+
+#include <array>
+#include <cmath>
+
+namespace Physics {
+
+namespace {
+
+bool isFinitePoint(const Point3F& p)
+{
+   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// The geometry of a ray contact that is not the ray.
+dGeomID hitGeomOf(const dContactGeom& contact, dGeomID ray)
+{
+   return contact.g1 == ray ? contact.g2 : contact.g1;
+}
+
+} // namespace
+
+bool odeCastRay(PhysicsRayHit& hit, const Point3F& start, const Point3F& end, std::uint32_t mask,
+                const PhysicsOwner* exclude)
+{
+   Detail::WorldState& w = Detail::world();
+   if (!w.active || !isFinitePoint(start) || !isFinitePoint(end) || start == end)
+      return false;
+   const double dx = double(end.x) - double(start.x);
+   const double dy = double(end.y) - double(start.y);
+   const double dz = double(end.z) - double(start.z);
+   const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+   if (!(length > 0.0) || !std::isfinite(length))
+      return false;
+   const double dirX = dx / length, dirY = dy / length, dirZ = dz / length;
+
+   dGeomRaySetLength(w.ray, length);
+   dGeomRaySet(w.ray, start.x, start.y, start.z, dirX, dirY, dirZ);
+   dGeomSetCollideBits(w.ray, mask);
+
+   std::array<dContactGeom, kContactsPerRay> contacts;
+   int found = 0;
+   for (CollisionSpace space : {CollisionSpace::SoftCollidees, CollisionSpace::HardCollidees,
+                                CollisionSpace::Contexts, CollisionSpace::Colliders}) {
+      const int room = kContactsPerRay - found;
+      if (room <= 0)
+         break; // ODE must be given room for one contact at least
+      found += dCollide(w.ray, reinterpret_cast<dGeomID>(w.spaces[std::size_t(space)]), room,
+                        &contacts[std::size_t(found)], sizeof(dContactGeom));
+   }
+
+   double best = length;
+   const dContactGeom* chosen = nullptr;
+   dGeomID chosenGeom = nullptr;
+   for (int i = 0; i < found; ++i) {
+      const dContactGeom& c = contacts[std::size_t(i)];
+      const dGeomID geom = hitGeomOf(c, w.ray);
+      // A geometry whose owner is going away during a collision pass is no longer there.
+      if (!dGeomIsEnabled(geom))
+         continue;
+      if (ownerOfGeom(geom) == exclude)
+         continue;
+      if (!(c.depth < best))
+         continue;
+      const double facing = c.normal[0] * dirX + c.normal[1] * dirY + c.normal[2] * dirZ;
+      if (!(facing < 0.0))
+         continue;
+      chosen = &c;
+      chosenGeom = geom;
+      best = c.depth;
+   }
+   if (!chosen)
+      return false;
+   hit.object = ownerOfGeom(chosenGeom);
+   hit.geom = chosenGeom;
+   hit.category = std::uint32_t(dGeomGetCategoryBits(chosenGeom));
+   hit.position.set(float(chosen->pos[0]), float(chosen->pos[1]), float(chosen->pos[2]));
+   hit.normal.set(float(chosen->normal[0]), float(chosen->normal[1]), float(chosen->normal[2]));
+   hit.distance = float(chosen->depth);
+   return true;
+}
+
+} // namespace Physics
