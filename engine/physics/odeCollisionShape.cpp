@@ -49,7 +49,10 @@ void OdeCollisionShape::destroy()
 void OdeCollisionShape::syncTransform()
 {
    if (const PhysicsOwner* o = mGeom ? owner() : nullptr)
-      Physics::setGeomTransform(mGeom, o->getPhysicsTransform(), o->getPhysicsWorldBox().getCenter());
+      Physics::whenSpacesUnlocked(
+          [geom = mGeom, transform = o->getPhysicsTransform(), centre = o->getPhysicsWorldBox().getCenter()] {
+             Physics::setGeomTransform(geom, transform, centre);
+          });
 }
 
 void OdeCollisionShape::applyScale(float density)
@@ -64,17 +67,18 @@ void OdeCollisionShape::applyScale(float density)
    switch (dGeomGetClass(mGeom)) {
    case dSphereClass: {
       const float radius = Physics::sphereRadiusFromExtents(e);
-      dGeomSphereSetRadius(mGeom, radius);
+      Physics::whenSpacesUnlocked([geom = mGeom, radius] { dGeomSphereSetRadius(geom, radius); });
       dMassSetSphere(&mass, density, radius);
       break;
    }
    case dBoxClass:
-      dGeomBoxSetLengths(mGeom, e.x, e.y, e.z);
+      Physics::whenSpacesUnlocked([geom = mGeom, e] { dGeomBoxSetLengths(geom, e.x, e.y, e.z); });
       dMassSetBox(&mass, density, e.x, e.y, e.z);
       break;
    default: {
       const Physics::CapsuleSize size = Physics::capsuleFromExtents(e);
-      dGeomCapsuleSetParams(mGeom, size.radius, size.length);
+      Physics::whenSpacesUnlocked(
+          [geom = mGeom, size] { dGeomCapsuleSetParams(geom, size.radius, size.length); });
       dMassSetCapsule(&mass, density, 3, size.radius, size.length);
       break;
    }
@@ -93,14 +97,17 @@ void OdeCollisionShape::applyScale(float density)
 void OdeCollisionShape::applyCategory()
 {
    if (const PhysicsOwner* o = mGeom ? owner() : nullptr)
-      dGeomSetCategoryBits(mGeom, o->getCollisionCategory());
+      Physics::whenSpacesUnlocked(
+          [geom = mGeom, bits = o->getCollisionCategory()] { dGeomSetCategoryBits(geom, bits); });
 }
 
 void OdeCollisionShape::applyMask()
 {
    if (const PhysicsOwner* o = mGeom ? owner() : nullptr) {
-      dGeomSetCollideBits(mGeom, o->getCollisionMask());
-      Physics::assignCollisionSpace(mGeom);
+      Physics::whenSpacesUnlocked([geom = mGeom, bits = o->getCollisionMask()] {
+         dGeomSetCollideBits(geom, bits);
+         Physics::assignCollisionSpace(geom);
+      });
    }
 }
 

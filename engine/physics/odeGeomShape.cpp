@@ -38,7 +38,10 @@ void OdeGeomShape::destroy()
 void OdeGeomShape::syncTransform()
 {
    if (const PhysicsOwner* o = mGeom ? owner() : nullptr)
-      Physics::setGeomTransform(mGeom, o->getPhysicsTransform(), o->getPhysicsWorldBox().getCenter());
+      Physics::whenSpacesUnlocked(
+          [geom = mGeom, transform = o->getPhysicsTransform(), centre = o->getPhysicsWorldBox().getCenter()] {
+             Physics::setGeomTransform(geom, transform, centre);
+          });
 }
 
 void OdeGeomShape::applyScale()
@@ -48,23 +51,28 @@ void OdeGeomShape::applyScale()
       return;
    const Box3F& box = o->getPhysicsObjectBox();
    const Point3F e = Physics::scaledShapeExtents(o->getPhysicsScale(), box.minExtents, box.maxExtents);
-   if (dGeomGetClass(mGeom) == dBoxClass)
-      dGeomBoxSetLengths(mGeom, e.x, e.y, e.z);
-   else
-      dGeomSphereSetRadius(mGeom, Physics::sphereRadiusFromExtents(e));
+   Physics::whenSpacesUnlocked([geom = mGeom, e] {
+      if (dGeomGetClass(geom) == dBoxClass)
+         dGeomBoxSetLengths(geom, e.x, e.y, e.z);
+      else
+         dGeomSphereSetRadius(geom, Physics::sphereRadiusFromExtents(e));
+   });
 }
 
 void OdeGeomShape::applyCategory()
 {
    if (const PhysicsOwner* o = mGeom ? owner() : nullptr)
-      dGeomSetCategoryBits(mGeom, o->getCollisionCategory());
+      Physics::whenSpacesUnlocked(
+          [geom = mGeom, bits = o->getCollisionCategory()] { dGeomSetCategoryBits(geom, bits); });
 }
 
 void OdeGeomShape::applyMask()
 {
    if (const PhysicsOwner* o = mGeom ? owner() : nullptr) {
-      dGeomSetCollideBits(mGeom, o->getCollisionMask());
-      Physics::assignCollisionSpace(mGeom);
+      Physics::whenSpacesUnlocked([geom = mGeom, bits = o->getCollisionMask()] {
+         dGeomSetCollideBits(geom, bits);
+         Physics::assignCollisionSpace(geom);
+      });
    }
 }
 

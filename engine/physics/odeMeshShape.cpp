@@ -212,10 +212,9 @@ void OdeMeshShape::release()
          }
    dGeomDisable(spaceGeom);
    setGeomOwner(spaceGeom, nullptr);
-   Physics::cancelPendingFiling(spaceGeom);
    auto nodes = std::make_shared<std::vector<OdeMeshNode>>(std::move(mNodes));
    mNodes.clear();
-   Physics::releaseAfterCollisionPass([nodes, space = mSpace] { destroyMeshStorage(*nodes, space); });
+   Physics::deferUntilSpacesUnlocked([nodes, space = mSpace] { destroyMeshStorage(*nodes, space); });
    mSpace = nullptr;
 }
 
@@ -227,7 +226,9 @@ void OdeMeshShape::syncTransform()
       node.worldTransform = nodeWorldTransform(*mInstance, node.objectIndex);
       for (auto& mesh : node.meshes)
          for (OdeMeshPiece& piece : mesh->pieces)
-            Physics::setGeomTransform(piece.geom, node.worldTransform, node.worldTransform.getPosition());
+            Physics::whenSpacesUnlocked([geom = piece.geom, transform = node.worldTransform] {
+               Physics::setGeomTransform(geom, transform, transform.getPosition());
+            });
    }
 }
 
@@ -240,7 +241,7 @@ void OdeMeshShape::applyCategory()
       for (auto& mesh : node.meshes)
          for (OdeMeshPiece& piece : mesh->pieces) {
             piece.category = category;
-            dGeomSetCategoryBits(piece.geom, category);
+            Physics::whenSpacesUnlocked([geom = piece.geom, category] { dGeomSetCategoryBits(geom, category); });
          }
 }
 

@@ -1,5 +1,6 @@
 // Ray casts through the shared ray geometry: picking, ground and line-of-sight tests.
 #include "physics/physicsOwner.h"
+#include "physics/physicsRayChoice.h"
 #include "physics/physicsWorld.h"
 #include "physics/physicsWorld_impl.h"
 
@@ -22,6 +23,28 @@ dGeomID hitGeomOf(const dContactGeom& contact, dGeomID ray)
 }
 
 } // namespace
+
+int chooseRayContact(std::span<const dContactGeom> contacts, dGeomID ray, const dReal direction[3], dReal length,
+                     const PhysicsOwner* exclude)
+{
+   dReal best = length;
+   int chosen = -1;
+   for (std::size_t i = 0; i < contacts.size(); ++i) {
+      const dContactGeom& c = contacts[i];
+      const dGeomID geom = hitGeomOf(c, ray);
+      // A geometry whose owner is going away during a collision pass is no longer there.
+      if (!dGeomIsEnabled(geom) || ownerOfGeom(geom) == exclude)
+         continue;
+      if (!(c.depth < best))
+         continue;
+      const dReal facing = c.normal[0] * direction[0] + c.normal[1] * direction[1] + c.normal[2] * direction[2];
+      if (!(facing < 0))
+         continue;
+      chosen = int(i);
+      best = c.depth;
+   }
+   return chosen;
+}
 
 bool odeCastRay(PhysicsRayHit& hit, const Point3F& start, const Point3F& end, std::uint32_t mask,
                 const PhysicsOwner* exclude)
@@ -52,28 +75,12 @@ bool odeCastRay(PhysicsRayHit& hit, const Point3F& start, const Point3F& end, st
                         &contacts[std::size_t(found)], sizeof(dContactGeom));
    }
 
-   double best = length;
-   const dContactGeom* chosen = nullptr;
-   dGeomID chosenGeom = nullptr;
-   for (int i = 0; i < found; ++i) {
-      const dContactGeom& c = contacts[std::size_t(i)];
-      const dGeomID geom = hitGeomOf(c, w.ray);
-      // A geometry whose owner is going away during a collision pass is no longer there.
-      if (!dGeomIsEnabled(geom))
-         continue;
-      if (ownerOfGeom(geom) == exclude)
-         continue;
-      if (!(c.depth < best))
-         continue;
-      const double facing = c.normal[0] * dirX + c.normal[1] * dirY + c.normal[2] * dirZ;
-      if (!(facing < 0.0))
-         continue;
-      chosen = &c;
-      chosenGeom = geom;
-      best = c.depth;
-   }
-   if (!chosen)
+   const dReal direction[3] = {dirX, dirY, dirZ};
+   const int choice = chooseRayContact(std::span(contacts.data(), std::size_t(found)), w.ray, direction, length, exclude);
+   if (choice < 0)
       return false;
+   const dContactGeom* chosen = &contacts[std::size_t(choice)];
+   const dGeomID chosenGeom = hitGeomOf(*chosen, w.ray);
    hit.object = ownerOfGeom(chosenGeom);
    hit.geom = chosenGeom;
    hit.category = std::uint32_t(dGeomGetCategoryBits(chosenGeom));

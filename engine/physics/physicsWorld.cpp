@@ -35,23 +35,14 @@ void fileNow(dGeomID geom, CollisionSpace target)
 void finishPass()
 {
    WorldState& w = world();
-   // Taken out first: the work below may ask for more (a release that files nothing is fine).
-   auto filings = std::move(w.pendingFilings);
-   auto destroys = std::move(w.pendingDestroys);
-   auto releases = std::move(w.pendingReleases);
-   w.pendingFilings.clear();
-   w.pendingDestroys.clear();
-   w.pendingReleases.clear();
-   for (const auto& [geom, space] : filings)
-      fileNow(geom, space);
-   for (const auto& [geom, body] : destroys) {
-      if (geom)
-         dGeomDestroy(geom);
-      if (body)
-         dBodyDestroy(body);
+   // Edits may queue more (a filing after a bit change): run until none is left.
+   while (!w.afterPass.empty()) {
+      auto edits = std::move(w.afterPass);
+      w.afterPass.clear();
+      for (auto& edit : edits)
+         edit();
    }
-   for (auto& release : releases)
-      release();
+   w.dying.clear();
 }
 
 } // namespace
@@ -103,10 +94,10 @@ dSpaceID& spaceOf(CollisionSpace s)
    return world().spaces[std::size_t(s)];
 }
 
-bool isPendingDestroy(dGeomID geom)
+bool isDying(dGeomID geom)
 {
-   const auto& pending = world().pendingDestroys;
-   return std::any_of(pending.begin(), pending.end(), [geom](const auto& p) { return p.first == geom; });
+   const auto& dying = world().dying;
+   return std::find(dying.begin(), dying.end(), geom) != dying.end();
 }
 
 } // namespace
@@ -262,20 +253,15 @@ void assignCollisionSpace(dGeomID geom)
    WorldState& w = world();
    if (!w.active || !geom)
       return;
-   const CollisionSpace target = chooseCollisionSpace(std::uint32_t(dGeomGetCategoryBits(geom)),
-                                                      std::uint32_t(dGeomGetCollideBits(geom)));
    if (w.passDepth == 0) {
-      Detail::fileNow(geom, target);
+      Detail::fileNow(geom, chooseCollisionSpace(std::uint32_t(dGeomGetCategoryBits(geom)),
+                                                 std::uint32_t(dGeomGetCollideBits(geom))));
       return;
    }
-   if (isPendingDestroy(geom))
+   if (isDying(geom))
       return;
-   for (auto& filing : w.pendingFilings)
-      if (filing.first == geom) {
-         filing.second = target;
-         return;
-      }
-   w.pendingFilings.emplace_back(geom, target);
+   // Chosen when carried out: bit changes asked for before it in the same pass count.
+   w.afterPass.push_back([geom] { assignCollisionSpace(geom); });
 }
 
 dSpaceID getCollisionSpace(CollisionSpace space)
@@ -298,12 +284,6 @@ bool isInCollisionPass()
    return world().passDepth > 0;
 }
 
-void cancelPendingFiling(dGeomID geom)
-{
-   auto& pending = world().pendingFilings;
-   std::erase_if(pending, [geom](const auto& p) { return p.first == geom; });
-}
-
 void destroyGeomAndBody(dGeomID geom, dBodyID body)
 {
    WorldState& w = world();
@@ -317,18 +297,23 @@ void destroyGeomAndBody(dGeomID geom, dBodyID body)
    if (geom) {
       dGeomDisable(geom);
       dGeomSetData(geom, nullptr);
-      cancelPendingFiling(geom);
+      w.dying.push_back(geom);
    }
-   w.pendingDestroys.emplace_back(geom, body);
+   w.afterPass.push_back([geom, body] {
+      if (geom)
+         dGeomDestroy(geom);
+      if (body)
+         dBodyDestroy(body);
+   });
 }
 
-void releaseAfterCollisionPass(std::function<void()> release)
+void deferUntilSpacesUnlocked(std::function<void()> edit)
 {
    WorldState& w = world();
    if (w.passDepth == 0)
-      release();
+      edit();
    else
-      w.pendingReleases.push_back(std::move(release));
+      w.afterPass.push_back(std::move(edit));
 }
 
 bool isCollisionRenderEnabled()

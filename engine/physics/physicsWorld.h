@@ -8,11 +8,12 @@
 // (only tests call shutdownPhysicsWorld, after releasing their shapes). Every call made while
 // no world exists does nothing (casts find nothing).
 //
-// Collision passes: while a dSpaceCollide/dSpaceCollide2 of the world runs, no space may be
-// edited. Filing a geometry then (assignCollisionSpace from a contact callback) is recorded and
-// carried out when the pass returns, the last request winning; destruction asked for then
-// (destroyGeomAndBody, releaseAfterCollisionPass) disables the geometry and clears its owner at
-// once and frees it after the pass.
+// Collision passes: while a dSpaceCollide/dSpaceCollide2 of the world runs, its spaces are
+// locked, and ODE's checks abort on any change to a geometry in them (filing, bits, place,
+// size). Such changes asked for from a contact callback are recorded and carried out, in the
+// order asked, as soon as the pass returns (whenSpacesUnlocked; assignCollisionSpace does so
+// itself, the last request winning). Destruction asked for then (destroyGeomAndBody) disables
+// the geometry and clears its owner at once and frees it after the pass.
 //
 // Failure: bad numbers (non-finite or negative step times, rays with equal or non-finite
 // ends) are refused before ODE sees them; ODE's own messages reach the console.
@@ -24,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class PhysicsOwner;
 
@@ -92,10 +94,18 @@ void physicsNearCallback(void* data, dGeomID g1, dGeomID g2);
 bool isInCollisionPass();
 // Destroys geom, then body (either may be null); during a pass see the header comment.
 void destroyGeomAndBody(dGeomID geom, dBodyID body);
-// Runs release now, or after the running collision pass.
-void releaseAfterCollisionPass(std::function<void()> release);
-// Drops a filing recorded during the running pass (the geometry is going away).
-void cancelPendingFiling(dGeomID geom);
+// Queues edit for the end of the running collision pass.
+void deferUntilSpacesUnlocked(std::function<void()> edit);
+// Runs edit now, or after the running collision pass. An edit that is deferred must hold
+// geometries by their ids and values by copy: the shape that asked may be gone by then.
+template <typename Edit>
+void whenSpacesUnlocked(Edit&& edit)
+{
+   if (isInCollisionPass())
+      deferUntilSpacesUnlocked(std::function<void()>(std::forward<Edit>(edit)));
+   else
+      edit();
+}
 
 // Casts a ray from start to end against every space but the Ignored one; the nearest contact
 // that faces the ray, whose owner is not exclude and whose category meets mask, fills hit.

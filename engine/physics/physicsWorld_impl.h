@@ -20,11 +20,11 @@ struct WorldState {
    std::vector<PhysicsOwner*> registered;
    bool collisionRenderEnabled = false;
 
-   // Collision passes running (nested ones included) and what waits for their end.
+   // Collision passes running (nested ones included), the edits that wait for their end, in
+   // the order asked, and the geometries among them waiting to be destroyed.
    int passDepth = 0;
-   std::vector<std::pair<dGeomID, CollisionSpace>> pendingFilings;
-   std::vector<std::pair<dGeomID, dBodyID>> pendingDestroys;
-   std::vector<std::function<void()>> pendingReleases;
+   std::vector<std::function<void()>> afterPass;
+   std::vector<dGeomID> dying;
 };
 
 // The one world of the program.
