@@ -171,10 +171,11 @@ void stepPhysicsWorld(float seconds)
    if (!std::isfinite(seconds) || seconds < 0.0f)
       seconds = 0.0f;
    w.accumulator += seconds;
-   // Compared before the conversion: a huge accumulator must not overflow the count.
+   // Compared before the conversion: a huge accumulator must not overflow the count. More
+   // than five whole steps: the time beyond five is dropped.
    const double wanted = double(w.accumulator / kStepSeconds);
    int steps = 0;
-   if (!(wanted <= double(kMostStepsPerCall))) {
+   if (!(wanted < double(kMostStepsPerCall + 1))) {
       w.accumulator = kMostStepsSeconds;
       steps = kMostStepsPerCall;
    }

@@ -80,6 +80,8 @@ TEST_F(PhysicsWorldTest, TakesFixedStepsFromTheAccumulator)
        {"half a second: five steps, the rest dropped", {0.5f}, {5}, {5.0f / 60.0f}, 0.0f},
        {"two hundredths: one step on the second", {0.01f, 0.01f}, {0, 1}, {1.0f / 60.0f}, 0.02f - 1.0f / 60.0f},
        {"exactly one step", {step}, {1}, {1.0f / 60.0f}, 0.0f},
+       {"five and a half steps keep the half", {5.5f / 60.0f}, {5}, {5.0f / 60.0f}, 0.5f / 60.0f},
+       {"six steps lose the sixth", {6.0f / 60.0f + 0.001f}, {5}, {5.0f / 60.0f}, 0.0f},
        {"a huge frame cannot overflow the count", {1e30f}, {5}, {5.0f / 60.0f}, 0.0f},
        {"NaN is no time", {kNaN, 0.01f}, {0, 0}, {}, 0.01f},
        {"infinity is no time", {kInf}, {0}, {}, 0.0f},
@@ -304,12 +306,20 @@ TEST_F(PhysicsWorldTest, AnOwnerReFilingItselfInsideAContactEndsAmongTheHardColl
       ball.shape.applyMask(); // recorded; the pass is still walking the space
       ball.shape.applyMask(); // the last request wins
       during = Physics::findCollisionSpace(ball.shape.getGeom());
+      // Moving and resizing wait for the pass as well: ODE aborts on either in a locked space.
+      ball.owner.scale.set(2, 2, 2);
+      ball.owner.place({4, 0, 3});
+      ball.shape.applyScale(1.0f);
+      ball.shape.syncTransform();
+      ball.shape.applyCategory();
       return true;
    };
    Physics::stepPhysicsWorld(Physics::kStepSeconds);
    EXPECT_EQ(during, CollisionSpace::Colliders);
    EXPECT_EQ(Physics::findCollisionSpace(ball.shape.getGeom()), CollisionSpace::HardCollidees);
    EXPECT_EQ(dSpaceGetNumGeoms(space(CollisionSpace::Colliders)), 0);
+   EXPECT_DOUBLE_EQ(dGeomSphereGetRadius(ball.shape.getGeom()), 1.0);
+   EXPECT_NEAR(dGeomGetPosition(ball.shape.getGeom())[0], 4.0, 0.05);
 }
 
 TEST_F(PhysicsWorldTest, AnOwnerDestroyingItsShapeInsideAContactIsAskedNoMore)
@@ -386,6 +396,12 @@ TEST_F(PhysicsWorldTest, ForceHelpersClampToTheirMaximum)
    EXPECT_TRUE(align.equal(Point3F(0.0f, 0.0f, float(M_PI / 2)), 1e-5f));
    EXPECT_TRUE(Physics::angularVelocityToAlign({1, 0, 0}, {1, 0, 0}, 1.0f, 0.0f).isZero());
    EXPECT_TRUE(Physics::angularVelocityToAlign({-1, 0, 0}, {1, 0, 0}, 1.0f, 0.0f).isZero());
+}
+
+TEST_F(PhysicsWorldTest, ODEMessagesReachTheConsole)
+{
+   dMessage(7, "odd value %d", 42);
+   EXPECT_TRUE(console.containsLine(Con::Warning, "ODE message 7: odd value 42"));
 }
 
 TEST(PhysicsWithoutWorld, EveryCallIsHarmless)
