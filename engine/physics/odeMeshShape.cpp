@@ -60,6 +60,19 @@ std::uint32_t usableIndexCount(const CollisionMesh& mesh, const CollisionMeshPri
    return whole;
 }
 
+// A triangle without a normal: ODE's checks abort on its contacts. Also nearly flat ones,
+// whose normal a different rounding could lose.
+bool isDegenerate(const std::vector<Point3F>& v, std::uint16_t a, std::uint16_t b, std::uint16_t c)
+{
+   const double e1[3] = {double(v[b].x) - v[a].x, double(v[b].y) - v[a].y, double(v[b].z) - v[a].z};
+   const double e2[3] = {double(v[c].x) - v[a].x, double(v[c].y) - v[a].y, double(v[c].z) - v[a].z};
+   const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+   const double nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+   const double l1 = e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2];
+   const double l2 = e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2];
+   return !(nn > 1e-24 * l1 * l2) || !(nn > 0.0);
+}
+
 // Destroys geometries, then their mesh data, then the copies and the space.
 void destroyMeshStorage(std::vector<OdeMeshNode>& nodes, dSpaceID space)
 {
@@ -147,15 +160,20 @@ void OdeMeshShape::addMesh(OdeMeshNode& node, const CollisionMesh& mesh, const C
    std::size_t total = 0;
    for (const CollisionMeshPrimitive& p : mesh.primitives)
       if (const std::uint32_t count = usableIndexCount(mesh, p, vertexCount)) {
-         usable.push_back({&p, std::uint32_t(total), count});
+         usable.push_back({&p, 0, count});
          total += count;
       }
    data->indices.reserve(total);
-   for (const Usable& u : usable)
+   for (Usable& u : usable) {
+      u.first = std::uint32_t(data->indices.size());
       for (std::uint32_t t = 0; t < u.count; t += 3) {
          const std::uint16_t* tri = &mesh.indices[u.primitive->start + t];
-         data->indices.insert(data->indices.end(), {tri[0], tri[2], tri[1]});
+         if (!isDegenerate(data->vertices, tri[0], tri[2], tri[1]))
+            data->indices.insert(data->indices.end(), {tri[0], tri[2], tri[1]});
       }
+      u.count = std::uint32_t(data->indices.size()) - u.first;
+   }
+   std::erase_if(usable, [](const Usable& u) { return u.count == 0; });
    data->indexCount = std::int32_t(data->indices.size());
 
    const std::uint32_t materialCount = std::uint32_t(std::max(source.getMaterialCount(), 0));

@@ -10,7 +10,8 @@
 //
 // Failure: the meshes are outside data. Non-standard meshes and meshes with strips or fans are
 // left out; a mesh with a non-finite vertex, and primitives with fewer than 3 indices or an
-// index past the vertices, are left out with a warning; only whole triangles are used.
+// index past the vertices, are left out with a warning; only whole triangles are used, and
+// triangles without a normal (repeated or collinear corners) are dropped.
 
 #include "math/mColor.h"
 #include "math/mMatrix.h"

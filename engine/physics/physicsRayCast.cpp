@@ -11,9 +11,17 @@ namespace Physics {
 
 namespace {
 
-bool isFinitePoint(const Point3F& p)
+// Far beyond the world (objects stay within ±5000), yet near enough that ODE's contact of a
+// ray with the smallest sphere keeps its precision: a contact point that rounds onto the
+// sphere's centre has no normal, and ODE's check of it aborts.
+constexpr float kRayCoordinateLimit = 1e6f;
+
+bool isUsablePoint(const Point3F& p)
 {
-   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+   for (int i = 0; i < 3; ++i)
+      if (!(std::fabs(p[i]) <= kRayCoordinateLimit)) // NaN fails too
+         return false;
+   return true;
 }
 
 // The geometry of a ray contact that is not the ray.
@@ -50,13 +58,13 @@ bool odeCastRay(PhysicsRayHit& hit, const Point3F& start, const Point3F& end, st
                 const PhysicsOwner* exclude)
 {
    Detail::WorldState& w = Detail::world();
-   if (!w.active || !isFinitePoint(start) || !isFinitePoint(end) || start == end)
+   if (!w.active || !isUsablePoint(start) || !isUsablePoint(end) || start == end)
       return false;
    const double dx = double(end.x) - double(start.x);
    const double dy = double(end.y) - double(start.y);
    const double dz = double(end.z) - double(start.z);
    const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
-   if (!(length > 0.0) || !std::isfinite(length))
+   if (!(length > 0.0))
       return false;
    const double dirX = dx / length, dirY = dy / length, dirZ = dz / length;
 

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "physics/physicsOwner.h"
 #include "physics/physicsWorld_impl.h"
+#include "physics/rayColliders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,6 +114,7 @@ void initPhysicsWorld()
 
    dInitODE2(0);
    dAllocateODEDataForThread(dAllocateMaskAll);
+   installRayColliders();
    w.world = dWorldCreate();
    w.contactGroup = dJointGroupCreate(0);
    dWorldSetGravity(w.world, 0, 0, kGravityZ);

@@ -109,7 +109,8 @@ void whenSpacesUnlocked(Edit&& edit)
 
 // Casts a ray from start to end against every space but the Ignored one; the nearest contact
 // that faces the ray, whose owner is not exclude and whose category meets mask, fills hit.
-// False (hit untouched) when nothing is hit or the ray is degenerate.
+// False (hit untouched) when nothing is hit or the ray is degenerate: equal ends, or an end
+// with a coordinate that is not finite or lies beyond ±1e6.
 bool odeCastRay(PhysicsRayHit& hit, const Point3F& start, const Point3F& end, std::uint32_t mask,
                 const PhysicsOwner* exclude);
 

@@ -2,6 +2,7 @@
 // degenerate rays and the choice among contacts.
 #include "physicsFixture.h"
 
+#include "physics/odeCollisionShape.h"
 #include "physics/odeGeomShape.h"
 #include "physics/physicsRayChoice.h"
 
@@ -97,9 +98,18 @@ TEST_F(PhysicsWorldTest, DegenerateRaysFindNothingBeforeODESeesThem)
       EXPECT_FALSE(Physics::odeCastRay(hit, c.start, c.end, ~0u, nullptr));
       EXPECT_EQ(hit.object, nullptr);
    }
-   // Very long but finite rays are fine.
+   // Far ends are refused: ODE loses the contact normal of a small sphere hit from there.
+   TestOwner speck(0x2, 0);
+   speck.place({5, 0, 0});
+   speck.scale.set(0, 0, 0);
+   speck.updateWorldBox();
+   OdeGeomShape tiny;
+   tiny.create(&speck, OdeGeomShape::Sphere);
    Physics::PhysicsRayHit hit;
-   EXPECT_TRUE(Physics::odeCastRay(hit, {0, 0, 3e38f}, {0, 0, -3e38f}, ~0u, nullptr));
+   EXPECT_FALSE(Physics::odeCastRay(hit, {5, 0, -1.7e38f}, {5, 0, 0}, ~0u, nullptr));
+   EXPECT_FALSE(Physics::odeCastRay(hit, {5, 0, -1.2e11f}, {5, 0, 0}, ~0u, nullptr));
+   ASSERT_TRUE(Physics::odeCastRay(hit, {5, 0, -1e6f}, {5, 0, 0}, ~0u, nullptr));
+   EXPECT_EQ(hit.object, &speck);
 }
 
 TEST_F(PhysicsWorldTest, ManyGeometriesUseUpTheContactRoomWithoutHarm)
@@ -154,4 +164,48 @@ TEST_F(PhysicsWorldTest, TheChoiceSkipsBackFacesGrazingNormalsAndTheExcluded)
    dGeomDestroy(ray);
    dGeomDestroy(ga);
    dGeomDestroy(gb);
+}
+
+TEST_F(PhysicsWorldTest, SpheresAndCapsulesAreHitPreciselyFromFarAway)
+{
+   struct Case {
+      const char* name;
+      int kind; // OdeCollisionShape kind
+      Point3F scale;
+      Point3F start, end;
+      bool hits;
+      float distance;
+      Point3F normal;
+   };
+   const Case cases[] = {
+       {"a speck of a sphere from 1e4", OdeCollisionShape::Sphere, {0, 0, 0}, {0, 0, -1e4f}, {0, 0, 0}, true,
+        1e4f - 5e-5f, {0, 0, -1}},
+       {"a speck of a capsule from 1e5 sideways", OdeCollisionShape::Capsule, {0, 0, 0}, {-1e5f, 0, 0}, {0, 0, 0},
+        true, 1e5f - 5e-5f, {-1, 0, 0}},
+       {"a sphere from above", OdeCollisionShape::Sphere, {2, 2, 2}, {0, 0, 10}, {0, 0, -10}, true, 9, {0, 0, 1}},
+       {"a sphere missed", OdeCollisionShape::Sphere, {2, 2, 2}, {1.01f, 0, 10}, {1.01f, 0, -10}, false, 0, {}},
+       {"a sphere out of reach", OdeCollisionShape::Sphere, {2, 2, 2}, {0, 0, 10}, {0, 0, 2}, false, 0, {}},
+       {"from inside a sphere: where the ray leaves", OdeCollisionShape::Sphere, {2, 2, 2}, {0, 0, 0}, {0, 0, -5},
+        true, 1, {0, 0, 1}},
+       {"a capsule's cap from above", OdeCollisionShape::Capsule, {1, 1, 3}, {0, 0, 10}, {0, 0, -10}, true, 8.5f,
+        {0, 0, 1}},
+       {"a capsule's side", OdeCollisionShape::Capsule, {1, 1, 3}, {5, 0, 0.5f}, {-5, 0, 0.5f}, true, 4.5f, {1, 0, 0}},
+       {"a capsule along its axis from inside", OdeCollisionShape::Capsule, {1, 1, 3}, {0, 0, 0}, {0, 0, 10}, true,
+        1.5f, {0, 0, -1}},
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      TestOwner owner(0x2000, 0);
+      owner.objectBox = Box3F(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f);
+      owner.scale = c.scale;
+      owner.updateWorldBox();
+      OdeCollisionShape shape;
+      shape.create(&owner, c.kind, OdeCollisionShape::kNoMass);
+      Physics::PhysicsRayHit hit;
+      ASSERT_EQ(Physics::odeCastRay(hit, c.start, c.end, ~0u, nullptr), c.hits);
+      if (!c.hits)
+         continue;
+      EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+      EXPECT_TRUE(hit.normal.equal(c.normal, 1e-4f)) << hit.normal.x << " " << hit.normal.y << " " << hit.normal.z;
+   }
 }

@@ -257,6 +257,9 @@ TEST_F(PhysicsWorldTest, MeshesFromOutsideDataKeepOnlyWhatCanBeUsed)
        {"a vertex past the list", floor([](auto& m) { m.indices[4] = 4; }), 1, {}, true},
        {"a NaN vertex", floor([](auto& m) { m.vertices[1].y = kNaN; }), 0, {}, true},
        {"no primitives", floor([](auto& m) { m.primitives.clear(); }), 1, {}, false},
+       {"a triangle with a repeated corner", floor([](auto& m) { m.indices[1] = 0; }), 1, {3}, false},
+       {"a flat sliver", floor([](auto& m) { m.vertices[2] = {0, -1, 0}; m.indices = {0, 2, 1, 1, 2, 3}; }), 1, {3},
+        false},
    };
    for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
