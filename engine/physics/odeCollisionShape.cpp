@@ -9,6 +9,11 @@
 
 #include <cmath>
 
+namespace {
+constexpr double kSmallestMass = 1e-6;
+constexpr double kLargestMass = 1e12;
+} // namespace
+
 PhysicsOwner* OdeCollisionShape::owner() const
 {
    return ownerOfGeom(mGeom);
@@ -85,10 +90,11 @@ void OdeCollisionShape::applyScale(float density)
    }
    if (density == kNoMass)
       return;
-   // ODE's check of a body mass aborts the program; this one only warns.
-   if (!(mass.mass > 0.0) || !std::isfinite(mass.mass) || !dMassCheck(&mass)) {
-      Con::printWarning("OdeCollisionShape: density %g gives no positive mass; the body keeps its mass.",
-                        double(density));
+   // ODE's check of a body mass aborts the program; this one only warns. Masses far outside
+   // what a prop weighs drive the solver to NaN.
+   if (!(mass.mass >= kSmallestMass && mass.mass <= kLargestMass) || !dMassCheck(&mass)) {
+      Con::printWarning("OdeCollisionShape: density %g gives no usable mass (%g); the body keeps its mass.",
+                        double(density), double(mass.mass));
       return;
    }
    dBodySetMass(mBody, &mass);

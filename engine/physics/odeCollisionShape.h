@@ -29,7 +29,7 @@ public:
    void destroy();
    void syncTransform();
    // Resizes the geometry and, unless density is kNoMass, sets the body's mass from it. A mass
-   // that is not positive is not set (warning).
+   // that is not positive, or lies outside 1e-6..1e12, is not set (warning).
    void applyScale(float density);
    void applyCategory();
    void applyMask();

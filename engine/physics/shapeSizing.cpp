@@ -10,7 +10,7 @@ Point3F scaledShapeExtents(const Point3F& scale, const Point3F& boxMin, const Po
    Point3F e;
    for (int i = 0; i < 3; ++i) {
       const float v = std::fabs(scale[i] * (boxMax[i] - boxMin[i]));
-      e[i] = std::isfinite(v) && v > kMinShapeExtent ? v : kMinShapeExtent;
+      e[i] = std::isfinite(v) ? std::clamp(v, kMinShapeExtent, kMaxShapeExtent) : kMinShapeExtent;
    }
    return e;
 }

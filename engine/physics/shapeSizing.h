@@ -7,8 +7,12 @@ namespace Physics {
 
 // Smallest extent a geometry gets: ODE refuses sizes of 0, and a flat box must stay hittable.
 inline constexpr float kMinShapeExtent = 1e-4f;
+// Largest: twenty times the world (objects stay within ±5000); beyond it a body's inertia
+// overflows the solver into NaN, which ODE's checks abort on.
+inline constexpr float kMaxShapeExtent = 1e5f;
 
-// |scale × (box max − min)| per axis, at least kMinShapeExtent (a non-finite one too).
+// |scale × (box max − min)| per axis, within kMinShapeExtent..kMaxShapeExtent (a non-finite
+// one becomes the smallest).
 Point3F scaledShapeExtents(const Point3F& scale, const Point3F& boxMin, const Point3F& boxMax);
 
 struct CapsuleSize {

@@ -73,6 +73,7 @@ TEST(ShapeSizing, CapsulesAreAsTallAsTheLargestExtent)
    EXPECT_FLOAT_EQ(e.x, 4.0f);
    EXPECT_FLOAT_EQ(e.y, Physics::kMinShapeExtent);
    EXPECT_FLOAT_EQ(e.z, Physics::kMinShapeExtent);
+   EXPECT_FLOAT_EQ(Physics::scaledShapeExtents({1e20f, 1, 1}, {0, 0, 0}, {1e15f, 1, 1}).x, Physics::kMaxShapeExtent);
 }
 
 TEST_F(PhysicsWorldTest, GeomShapesTakeTheScaledBoxOfTheirOwner)
@@ -147,12 +148,12 @@ TEST_F(PhysicsWorldTest, CollisionShapesSizeTheirGeometryAndMassTheirBody)
    EXPECT_DOUBLE_EQ(mass.mass, expected.mass);
 
    // A density that gives no positive mass is refused with a warning, not by ODE's abort.
-   for (const float density : {0.0f, -5.0f, kNaN}) {
+   for (const float density : {0.0f, -5.0f, kNaN, 1e-30f, 1e30f}) {
       console.clear();
       capsule.applyScale(density);
       dBodyGetMass(capsule.getBody(), &mass);
       EXPECT_DOUBLE_EQ(mass.mass, expected.mass);
-      EXPECT_TRUE(console.contains("gives no positive mass")) << density;
+      EXPECT_TRUE(console.contains("gives no usable mass")) << density;
    }
 
    OdeCollisionShape box, sphere, none;
