@@ -5,6 +5,7 @@
 #include "physics/physicsWorld_impl.h"
 
 #include <array>
+#include <cmath>
 
 namespace Physics {
 
@@ -26,6 +27,16 @@ PhysicsOwner* askableOwner(dGeomID geom, std::uint32_t meets)
    if (!owner || meets == 0 || !owner->isPhysicsRegistered() || !owner->isPhysicsEnabled())
       return nullptr;
    return owner;
+}
+
+// ODE's colliders can report a contact without numbers (a tiny sphere against a triangle mesh
+// gives a NaN depth); a joint made from it turns the body's state into NaN, which ODE's
+// checks abort on at the next step.
+bool isUsableContact(const dContactGeom& c)
+{
+   const double nn = c.normal[0] * c.normal[0] + c.normal[1] * c.normal[1] + c.normal[2] * c.normal[2];
+   return std::isfinite(c.depth) && std::isfinite(c.pos[0]) && std::isfinite(c.pos[1]) && std::isfinite(c.pos[2]) &&
+          std::isfinite(nn) && nn > 0.0;
 }
 
 } // namespace
@@ -54,6 +65,8 @@ void physicsNearCallback(void* data, dGeomID g1, dGeomID g2)
       if (!dGeomIsEnabled(g1) || !dGeomIsEnabled(g2))
          return; // one of them was destroyed by an earlier answer
       dContact& contact = contacts[std::size_t(i)];
+      if (!isUsableContact(contact.geom))
+         continue;
       bool accepted = true;
       if (PhysicsOwner* o1 = askableOwner(g1, m1))
          accepted = o1->onPhysicsContact(contact, g2, true);
