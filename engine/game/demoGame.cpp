@@ -17,6 +17,7 @@
 #include "dgl/gBitmapResources.h"
 #include "game/engineSeams.h"
 #include "game/gameConnection.h"
+#include "game/physicsSeams.h"
 #include "game/gamerStats.h"
 #include "game/processList.h"
 #include "game/tickable.h"
@@ -94,6 +95,7 @@ DemoGame::~DemoGame()
 
 int DemoGame::main(int argc, const char** argv)
 {
+   installPhysicsServices(Engine::services());
    if (!initLibraries())
       return 1;
 
