@@ -26,6 +26,7 @@
 #include "platformSDL/platformInit.h"
 #include "platformSDL/platformNet.h"
 #include "sim/actionMap.h"
+#include "ts/tsShape.h"
 
 #include <cstdio>
 #include <functional>
@@ -132,7 +133,10 @@ bool DemoGame::initLibraries()
    ProcessList::setConnectionSource(&mConnectionSource);
    FrameAllocator::init();
    s.createTextureManager();
-   registerEngineResourceTypes(*ResourceMgr::getShared(), EngineResourceReaders{});
+   EngineResourceReaders readers;
+   readers.createShape = &TSShape::createResource;
+   readers.readShape = &TSShape::loadResource;
+   registerEngineResourceTypes(*ResourceMgr::getShared(), readers);
    Con::init();
    NetStringTable::create();
    Processor::init();
