@@ -1,6 +1,7 @@
 #include "game/engineSeams.h"
 
 #include "game/cameraFX.h"
+#include "ts/tsMaterialList.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ EngineServices makeDefaults()
    s.createTextureManager = s.destroyTextureManager = s.zombifyTextures = s.resurrectTextures = [] {};
    s.gfxInit = s.initShapeRenderStatics = s.freeShapeStaticTexture = [] {};
    s.advanceToonColours = [](float) {};
-   s.setShapeTexturePath = [](const char*) {};
+   s.setShapeTexturePath = [](const char* folder) { TSMaterialList::setTexturePathOverride(folder ? folder : ""); };
    s.runDeviceKillCallbacks = s.runDeviceResurrectCallbacks = [] {};
    s.createSceneGraphs = s.destroySceneGraphs = [] {};
    s.createDetailManager = s.destroyDetailManager = s.createMaterialPropertyMap = [] {};

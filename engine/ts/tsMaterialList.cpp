@@ -301,11 +301,6 @@ void TSMaterialList::writeShaderSection(TS::ByteWriter& out) const
    }
 }
 
-ConsoleFunction(setShapeTexturePath, void, 2, 2, "setShapeTexturePath(path) - looks shape textures up under path.")
-{
-   TSMaterialList::setTexturePathOverride(argv[1]);
-}
-
 namespace {
 bool sUseVertexBufferObjects = false;
 }
