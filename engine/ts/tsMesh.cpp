@@ -166,7 +166,8 @@ void TSMesh::writeGeometry(TS::ByteWriter& out, std::uint32_t version) const
    out.box(bounds);
    out.point3(center);
    // The record keeps the radius as a whole number; rounding up keeps the sphere around the mesh.
-   out.s32(std::int32_t(std::ceil(radius)));
+   const double whole = std::ceil(double(radius));
+   out.s32(!(whole > 0.0) ? 0 : whole > 2147483647.0 ? 2147483647 : std::int32_t(whole));
    out.u32(std::uint32_t(verts.size()));
    if (own)
       for (const Point3F& v : verts)
