@@ -28,6 +28,7 @@
 #include "platformSDL/platformInit.h"
 #include "platformSDL/platformNet.h"
 #include "sim/actionMap.h"
+#include "ts/tsShape.h"
 
 #include <cstdio>
 #include <functional>
@@ -140,6 +141,8 @@ bool DemoGame::initLibraries()
    s.createTextureManager();
    EngineResourceReaders readers;
    addBitmapResourceReaders(readers);
+   readers.createShape = &TSShape::createResource;
+   readers.readShape = &TSShape::loadResource;
    registerEngineResourceTypes(*ResourceMgr::getShared(), readers);
    Con::init();
    NetStringTable::create();

@@ -3,6 +3,7 @@
 #include "dgl/deviceEvents.h"
 #include "dgl/gfxResources.h"
 #include "game/cameraFX.h"
+#include "ts/tsMaterialList.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ EngineServices makeDefaults()
    s.gfxInit = gfxInit;
    s.initShapeRenderStatics = s.freeShapeStaticTexture = [] {};
    s.advanceToonColours = [](float) {};
-   s.setShapeTexturePath = [](const char*) {};
+   s.setShapeTexturePath = [](const char* folder) { TSMaterialList::setTexturePathOverride(folder ? folder : ""); };
    s.runDeviceKillCallbacks = runDeviceReleaseCallbacks;
    s.runDeviceResurrectCallbacks = runDeviceRestoreCallbacks;
    s.createSceneGraphs = s.destroySceneGraphs = [] {};
