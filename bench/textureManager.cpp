@@ -1,12 +1,12 @@
 // Texture manager: 50,000 lookups by name (hits and misses), padding a 1000 x 1000 image,
 // and dropping and rebuilding 500 device textures of mixed sizes and formats, on the GL
 // recorder (calls counted, not logged).
+#include "dgl/textureManager.h"
 #include "core/frameAllocator.h"
 #include "dgl/gBitmap.h"
 #include "dgl/gfxDevice.h"
 #include "dgl/gfxGLRecorder.h"
 #include "dgl/gfxResources.h"
-#include "dgl/textureManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,8 +66,8 @@ GBitmap* makeBitmap(int i)
 void registerAll(const std::vector<std::string>& names)
 {
    for (std::size_t i = 0; i < names.size(); ++i)
-      TextureManager::registerTexture(names[i].substr(0, names[i].rfind('.')).c_str(), makeBitmap(int(i)),
-                                      MeshTexture, i % 3 == 0);
+      TextureManager::registerTexture(names[i].substr(0, names[i].rfind('.')).c_str(), makeBitmap(int(i)), MeshTexture,
+                                      i % 3 == 0);
 }
 
 void BM_LookupHit(benchmark::State& state)
@@ -109,7 +109,11 @@ void BM_PadToPowerOfTwo(benchmark::State& state)
    }
    state.SetBytesProcessed(state.iterations() * std::int64_t(source.getByteSize()));
 }
-BENCHMARK(BM_PadToPowerOfTwo)->Arg(GBitmap::RGB)->Arg(GBitmap::RGBA)->Arg(GBitmap::Alpha)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PadToPowerOfTwo)
+    ->Arg(GBitmap::RGB)
+    ->Arg(GBitmap::RGBA)
+    ->Arg(GBitmap::Alpha)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ZombifyAndResurrect500(benchmark::State& state)
 {

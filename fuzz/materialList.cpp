@@ -1,7 +1,7 @@
 // Material name lists in both forms: the binary record and the text lines.
+#include "dgl/materialList.h"
 #include "console/console.h"
 #include "core/memStream.h"
-#include "dgl/materialList.h"
 
 #include <cstddef>
 #include <cstdint>

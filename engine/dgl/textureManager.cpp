@@ -42,8 +42,8 @@ constexpr const char* kKeptTextures[] = {"common/ui/darkscroll", "common/ui/dark
                                          "common/ui/osxScroll", "common/ui/torquepane"};
 static_assert(std::size(kKeptTextures) + 1 == std::tuple_size_v<decltype(ManagerState::keepList)>);
 
-constexpr const char* kTypeNames[] = {"Bitmap",   "BitmapNoDownload", "Mesh",         "Terrain", "Sky",
-                                      "Interior", "Bump",             "InvertedBump", "Detail",  ""};
+constexpr const char* kTypeNames[] = {"Bitmap", "BitmapNoDownload", "Mesh",   "Terrain", "Sky", "Interior",
+                                      "Bump",   "InvertedBump",     "Detail", ""};
 static_assert(std::size(kTypeNames) == TextureTypeCount);
 
 constexpr std::uint32_t kDeviceFormats[] = {
@@ -135,9 +135,8 @@ void prepareBumpBytes(GBitmap& bitmap, TextureType type)
    std::uint8_t* bits = bitmap.getBits();
    if (!bits)
       return;
-   const std::size_t n = std::min<std::size_t>(std::size_t(bitmap.getWidth()) * bitmap.getHeight() *
-                                                    bitmap.getBytesPerPixel(),
-                                                bitmap.getLevelSize(0));
+   const std::size_t n = std::min<std::size_t>(
+       std::size_t(bitmap.getWidth()) * bitmap.getHeight() * bitmap.getBytesPerPixel(), bitmap.getLevelSize(0));
    for (std::size_t i = 0; i < n; ++i) {
       const std::uint8_t v = type == InvertedBumpTexture ? std::uint8_t(255 - bits[i]) : bits[i];
       bits[i] = std::uint8_t(v >> 1);

@@ -104,8 +104,8 @@ void dumpTextureStats(bool tabular)
             std::snprintf(line, sizeof line,
                           "%4i) name: %-75s dim: %4ix%4i space: %8s type: %-16s format: %-10s mipmaps: %3i "
                           "refCount: %3i globj: %4i vmem: %-5s\n",
-                          index, nameOf(o), int(o->texWidth), int(o->texHeight), size, typeName(o->type), format,
-                          mips, int(o->refCount), int(o->handle), "false");
+                          index, nameOf(o), int(o->texWidth), int(o->texHeight), size, typeName(o->type), format, mips,
+                          int(o->refCount), int(o->handle), "false");
          }
          out.writeText(line);
       }

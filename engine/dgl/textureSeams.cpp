@@ -73,7 +73,8 @@ std::uint32_t loadLoadingTexture(const char* name, std::int32_t& width, std::int
 void releaseLoadingTexture(std::uint32_t glName)
 {
    auto& held = loadingTextures();
-   const auto it = std::find_if(held.begin(), held.end(), [glName](const LoadingTexture& t) { return t.glName == glName; });
+   const auto it =
+       std::find_if(held.begin(), held.end(), [glName](const LoadingTexture& t) { return t.glName == glName; });
    if (it != held.end())
       held.erase(it);
 }

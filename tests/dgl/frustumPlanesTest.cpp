@@ -25,8 +25,8 @@ TEST(FrustumPlanes, IdentityClassifiesBoxes)
        {{-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f}, FrustumPlanes::Inside},
        {{0.5f, 0, 0, 2, 1, 1}, FrustumPlanes::Crossing},
        {{2, 2, 2, 3, 3, 3}, FrustumPlanes::Outside},
-       {{1, 0, 0, 2, 0.5f, 0.5f}, FrustumPlanes::Crossing},       // touching the right plane
-       {{-3, 0, 0, -1, 0.5f, 0.5f}, FrustumPlanes::Crossing},     // touching the left plane
+       {{1, 0, 0, 2, 0.5f, 0.5f}, FrustumPlanes::Crossing},            // touching the right plane
+       {{-3, 0, 0, -1, 0.5f, 0.5f}, FrustumPlanes::Crossing},          // touching the left plane
        {{-0.2f, -0.2f, 1.01f, 0.2f, 0.2f, 4}, FrustumPlanes::Outside}, // beyond the far plane
        {{-5, -5, -5, 5, 5, 5}, FrustumPlanes::Crossing},
    };

@@ -130,9 +130,8 @@ TEST_F(TextureTest, PaddingRepeatsTheLastColumnAndRow)
       std::uint32_t x, y;
       std::array<int, 3> want;
    } cases[] = {
-       {10, 20, {10, 20, 0}},  {299, 20, {43, 20, 1}},  {300, 20, {43, 20, 1}},
-       {511, 20, {43, 20, 1}}, {10, 199, {10, 199, 0}}, {10, 255, {10, 199, 0}},
-       {511, 255, {43, 199, 1}},
+       {10, 20, {10, 20, 0}},   {299, 20, {43, 20, 1}},  {300, 20, {43, 20, 1}},   {511, 20, {43, 20, 1}},
+       {10, 199, {10, 199, 0}}, {10, 255, {10, 199, 0}}, {511, 255, {43, 199, 1}},
    };
    for (const auto& c : cases)
       EXPECT_EQ(pixel(c.x, c.y), c.want) << c.x << "," << c.y;
@@ -203,10 +202,18 @@ TEST_F(TextureTest, DeviceFormatsAndSamplingParameters)
       GBitmap::BitmapFormat format;
       std::uint32_t device;
    } formats[] = {
-       {GBitmap::Intensity, kGfxTexLuminance}, {GBitmap::Luminance, kGfxTexLuminance}, {GBitmap::RGB, kGfxTexRGB},
-       {GBitmap::RGBA, kGfxTexRGBA},           {GBitmap::Alpha, kGfxTexAlpha},         {GBitmap::BGR, kGfxTexBGR},
-       {GBitmap::BGRA, kGfxTexBGRA},           {GBitmap::DXT1, kGfxTexDXT1},           {GBitmap::DXT5, kGfxTexDXT5},
-       {GBitmap::Palettized, 0},               {GBitmap::RGB565, 0},                   {GBitmap::RGB5551, 0},
+       {GBitmap::Intensity, kGfxTexLuminance},
+       {GBitmap::Luminance, kGfxTexLuminance},
+       {GBitmap::RGB, kGfxTexRGB},
+       {GBitmap::RGBA, kGfxTexRGBA},
+       {GBitmap::Alpha, kGfxTexAlpha},
+       {GBitmap::BGR, kGfxTexBGR},
+       {GBitmap::BGRA, kGfxTexBGRA},
+       {GBitmap::DXT1, kGfxTexDXT1},
+       {GBitmap::DXT5, kGfxTexDXT5},
+       {GBitmap::Palettized, 0},
+       {GBitmap::RGB565, 0},
+       {GBitmap::RGB5551, 0},
    };
    for (const auto& f : formats) {
       EXPECT_EQ(TextureManager::deviceFormatOf(f.format, false), f.device) << GBitmap::formatName(f.format);

@@ -147,7 +147,8 @@ TEST_F(TextureWindow, LoadingScreenShowsANamedBitmap)
    EXPECT_NEAR(pixel[1], 90, 3);
    EXPECT_NEAR(pixel[2], 30, 3);
    EXPECT_EQ(object->refCount, 0u); // handed back at the end
-   EXPECT_FALSE(mConsole.contains("LoadingAdjunct: unable to load \"ui/loading_bg\"; showing the current frame instead."));
+   EXPECT_FALSE(
+       mConsole.contains("LoadingAdjunct: unable to load \"ui/loading_bg\"; showing the current frame instead."));
 }
 
 } // namespace
