@@ -2,6 +2,7 @@
 
 #include "dgl/deviceEvents.h"
 #include "dgl/gfxResources.h"
+#include "dgl/textureSeams.h"
 #include "game/cameraFX.h"
 #include "ts/tsMaterialList.h"
 
@@ -10,7 +11,10 @@ namespace {
 EngineServices makeDefaults()
 {
    EngineServices s;
-   s.createTextureManager = s.destroyTextureManager = s.zombifyTextures = s.resurrectTextures = [] {};
+   s.createTextureManager = TextureSeams::createManager;
+   s.destroyTextureManager = TextureSeams::destroyManager;
+   s.zombifyTextures = TextureSeams::zombify;
+   s.resurrectTextures = TextureSeams::resurrect;
    s.gfxInit = gfxInit;
    s.initShapeRenderStatics = s.freeShapeStaticTexture = [] {};
    s.advanceToonColours = [](float) {};

@@ -4,6 +4,7 @@
 #include "console/consoleRegistration.h"
 #include "dgl/gfxDevice.h"
 #include "dgl/shader.h"
+#include "dgl/textureSeams.h"
 #include "platformSDL/video.h"
 
 #include <GL/glew.h>
@@ -67,14 +68,8 @@ constexpr GLfloat kQuad[4][5] = {
 LoadingAdjunctServices makeDefaultServices()
 {
    LoadingAdjunctServices s;
-   s.loadTexture = [](const char*, std::int32_t& w, std::int32_t& h) -> std::uint32_t {
-      w = h = 0;
-      return 0;
-   };
-   s.releaseTexture = [](std::uint32_t texture) {
-      const GLuint id = texture;
-      glDeleteTextures(1, &id);
-   };
+   s.loadTexture = TextureSeams::loadLoadingTexture;
+   s.releaseTexture = TextureSeams::releaseLoadingTexture;
    s.computeGuiViewport = [](float vp[4]) {
       const auto [w, h] = Platform::getWindowSize();
       const float aspect = Video::getAspectRatio();
