@@ -330,6 +330,7 @@ void SceneContainer::initRadiusSearch(const Point3F& centre, float radius, std::
 {
    mSearchList.clear();
    mSearchNext = 0;
+   mSearchCurrent = kNoCurrent;
    mSearchCentre = centre;
    const Box3F box(centre - Point3F(radius), centre + Point3F(radius));
    findObjects(box, mask, [&](SceneObject* object) {
@@ -343,26 +344,27 @@ void SceneContainer::initRadiusSearch(const Point3F& centre, float radius, std::
 SceneObject* SceneContainer::radiusSearchNext()
 {
    while (mSearchNext < mSearchList.size()) {
-      SceneObject* object = mSearchList[mSearchNext++].object;
-      if (object)
+      mSearchCurrent = mSearchNext++;
+      if (SceneObject* object = mSearchList[mSearchCurrent].object)
          return object;
    }
+   mSearchCurrent = kNoCurrent;
    return nullptr;
 }
 
 float SceneContainer::radiusSearchCurrDist() const
 {
-   if (mSearchNext == 0 || mSearchNext > mSearchList.size())
+   if (mSearchCurrent >= mSearchList.size())
       return 0.0f;
-   const SceneObject* object = mSearchList[mSearchNext - 1].object;
+   const SceneObject* object = mSearchList[mSearchCurrent].object;
    return object ? (object->getBoxCenter() - mSearchCentre).len() : 0.0f;
 }
 
 float SceneContainer::radiusSearchCurrRadiusDist() const
 {
-   if (mSearchNext == 0 || mSearchNext > mSearchList.size())
+   if (mSearchCurrent >= mSearchList.size())
       return 0.0f;
-   const SceneObject* object = mSearchList[mSearchNext - 1].object;
+   const SceneObject* object = mSearchList[mSearchCurrent].object;
    if (!object)
       return 0.0f;
    const float d = (object->getBoxCenter() - mSearchCentre).len() - object->getWorldBox().getExtents().least();

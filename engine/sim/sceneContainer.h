@@ -125,7 +125,9 @@ private:
       float distance = 0.0f;
    };
    std::vector<Found> mSearchList;
+   static constexpr std::size_t kNoCurrent = ~std::size_t(0);
    std::size_t mSearchNext = 0;
+   std::size_t mSearchCurrent = kNoCurrent; // the object containerSearchNext answered last
    Point3F mSearchCentre;
 };
 

@@ -280,6 +280,7 @@ TEST_F(SceneTest, RadiusSearchSortsByCentreDistanceAndSkipsDeletedObjects)
    EXPECT_FLOAT_EQ(c.radiusSearchCurrRadiusDist(), 0.0f) << "3 away, smallest extent 4";
    EXPECT_EQ(c.radiusSearchNext(), far);
    EXPECT_EQ(c.radiusSearchNext(), nullptr);
+   EXPECT_FLOAT_EQ(c.radiusSearchCurrDist(), 0.0f) << "no current object after the last";
    // The box must come strictly closer than the radius.
    c.initRadiusSearch(Point3F(0, 0, 0), 7.5f, 0x1);
    int found = 0;
