@@ -54,10 +54,12 @@ void PathManager::updatePath(std::uint32_t index, std::vector<PathKnot> knots, b
    e.knots = std::move(knots);
    e.looping = looping;
    e.totalMs = 0;
+   e.spanEnds.clear();
    for (PathKnot& k : e.knots) {
       k.msToNext = nonNegative(k.msToNext);
       k.delayMs = nonNegative(k.delayMs);
       e.totalMs += k.delayMs + k.msToNext;
+      e.spanEnds.push_back(e.totalMs);
    }
 }
 
@@ -114,11 +116,11 @@ void PathManager::getPathPosition(std::uint32_t index, double timeMs, Point3F& p
    }
    double t = std::isfinite(timeMs) ? std::clamp(timeMs, 0.0, total) : 0.0;
 
-   std::size_t i = 0;
-   while (i + 1 < n && t > double(k[i].delayMs + k[i].msToNext)) {
-      t -= double(k[i].delayMs + k[i].msToNext);
-      ++i;
-   }
+   // The first knot whose span ends at or after t (the last one at most).
+   const auto end = std::lower_bound(e.spanEnds.begin(), e.spanEnds.end() - 1, t,
+                                     [](std::int64_t spanEnd, double v) { return double(spanEnd) < v; });
+   const std::size_t i = std::size_t(end - e.spanEnds.begin());
+   t -= i > 0 ? double(e.spanEnds[i - 1]) : 0.0;
    const std::size_t next = (i + 1) % n;
    t = std::max(0.0, t - double(k[i].delayMs));
    // A knot without travel time hands over to the next at once.

@@ -60,6 +60,7 @@ private:
       std::vector<PathKnot> knots;
       bool looping = true;
       std::int64_t totalMs = 0;
+      std::vector<std::int64_t> spanEnds; // Σ (delay + travel) up to and including each knot
    };
    std::vector<Entry> mPaths;
    std::uint32_t mGeneration = 1;
