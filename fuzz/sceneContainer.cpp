@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -67,8 +68,23 @@ void checkQuery(SceneContainer& c, const std::array<std::unique_ptr<Piece>, 16>&
       if (p->getContainer() == &c && (p->getType() & mask) && p->isCollisionEnabled() &&
           (p->isGlobalBounds() || p->getWorldBox().isOverlapped(box)))
          expected.insert(p.get());
-   if (found != expected)
+   if (found != expected) {
+      auto show = [](const char* what, const SceneObject* o) {
+         const Box3F& b = o->getWorldBox();
+         std::fprintf(stderr, "%s %p global %d box %g %g %g .. %g %g %g\n", what, static_cast<const void*>(o),
+                      int(o->isGlobalBounds()), double(b.minExtents.x), double(b.minExtents.y),
+                      double(b.minExtents.z), double(b.maxExtents.x), double(b.maxExtents.y),
+                      double(b.maxExtents.z));
+      };
+      std::fprintf(stderr, "query %g %g %g .. %g %g %g\n", double(box.minExtents.x), double(box.minExtents.y),
+                   double(box.minExtents.z), double(box.maxExtents.x), double(box.maxExtents.y),
+                   double(box.maxExtents.z));
+      for (const SceneObject* o : found)
+         show("found", o);
+      for (const SceneObject* o : expected)
+         show("expected", o);
       __builtin_trap();
+   }
 }
 
 } // namespace

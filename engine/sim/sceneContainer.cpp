@@ -138,7 +138,8 @@ void SceneContainer::bin(SceneObject* object, const BinSpan& x, const BinSpan& y
    object->mBinMaxX = x.last;
    object->mBinMinY = y.first;
    object->mBinMaxY = y.last;
-   if (x.coversAll() && (y.coversAll() || object->isGlobalBounds())) {
+   // Global bounds cover the whole world whatever the box says, so every query must see them.
+   if (object->isGlobalBounds() || (x.coversAll() && y.coversAll())) {
       linkInto(mBins[kOverflow], object);
       return;
    }

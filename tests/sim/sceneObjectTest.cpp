@@ -234,6 +234,14 @@ TEST_F(SceneTest, ALongObjectIsFiledInEveryXBinOfItsRowsNotInOverflow)
    p->setObjectBox(Box3F(0, 0, 0, 1100, 10, 1));
    p->setGlobalBounds(true);
    EXPECT_EQ(c.objectsInOverflow(), std::vector<SceneObject*>{p});
+
+   // A small object of global bounds is seen by every query, even one far away.
+   p->setGlobalBounds(false);
+   ScenePiece* everywhere = ScenePiece::make(Box3F(15.5f, 0, 0, 16.5f, 1, 1), Point3F(0, 0, 0));
+   everywhere->setGlobalBounds(true);
+   int seen = 0;
+   c.findObjects(Box3F(7590, 7590, 7590, 7600, 7600, 7600), 0x1, [&](SceneObject* o) { seen += o == everywhere; });
+   EXPECT_EQ(seen, 1);
 }
 
 TEST_F(SceneTest, MovesRebinOnlyWhenTheRangeChangesAndQueriesReportEachObjectOnce)
