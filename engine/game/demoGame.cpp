@@ -18,6 +18,7 @@
 #include "game/engineSeams.h"
 #include "game/gameConnection.h"
 #include "game/physicsSeams.h"
+#include "game/sceneSeams.h"
 #include "game/gamerStats.h"
 #include "game/processList.h"
 #include "game/tickable.h"
@@ -97,6 +98,7 @@ DemoGame::~DemoGame()
 int DemoGame::main(int argc, const char** argv)
 {
    installPhysicsServices(Engine::services());
+   installSceneServices(Engine::services());
    if (!initLibraries())
       return 1;
 
