@@ -56,6 +56,7 @@ void CodeBlock::clearTables()
    mNames.clear();
    mSites.clear();
    mSiteCache.clear();
+   mGlobalCache.clear();
    mFunctions.clear();
    mDefs.clear();
    mSlotNameTables.clear();
@@ -419,6 +420,7 @@ bool CodeBlock::load(Image&& img, std::string& error)
    mFloats = std::move(img.floats);
    for (const std::string& n : img.names)
       mNames.push_back(intern(n));
+   mGlobalCache.assign(mNames.size(), GlobalCache{});
    mSites = std::move(img.sites);
    mSiteCache.assign(mSites.size(), SiteCache{});
    mFunctions = std::move(img.functions);

@@ -539,7 +539,7 @@ private:
 
    // Loads the value of an lvalue, leaving what the matching store needs under it
    // (nothing, [name], [obj] or [obj index]).
-   enum class Target { Slot, LocalDyn, Global, GlobalDyn, Field, FieldIdx };
+   enum class Target { Slot, LocalDyn, Global, GlobalIdx, GlobalDyn, Field, FieldIdx };
    Target prepareTarget(const Node& t)
    {
       switch (t.kind) {
@@ -551,6 +551,10 @@ private:
       case NodeKind::Global:
          if (t.list.empty())
             return Target::Global;
+         if (t.list.size() == 1) {
+            expr(*t.list[0], true);
+            return Target::GlobalIdx;
+         }
          dynamicName(t);
          return Target::GlobalDyn;
       default:
@@ -567,6 +571,7 @@ private:
       case Target::Slot: emit(Op::LoadLocal, slotFor(t.name)); break;
       case Target::LocalDyn: emit(Op::Dup); emit(Op::LoadLocalDyn); break;
       case Target::Global: emit(Op::LoadGlobal, nameIndex(t.name)); break;
+      case Target::GlobalIdx: emit(Op::Dup); emit(Op::LoadGlobalIdx, nameIndex(t.name)); break;
       case Target::GlobalDyn: emit(Op::Dup); emit(Op::LoadGlobalDyn); break;
       case Target::Field: emit(Op::Dup); emit(Op::GetField, nameIndex(t.name)); break;
       case Target::FieldIdx: emit(Op::Dup2); emit(Op::GetFieldIdx, nameIndex(t.name)); break;
@@ -579,6 +584,7 @@ private:
       case Target::Slot: emit(want ? Op::StoreLocal : Op::StoreLocalPop, slotFor(t.name)); return;
       case Target::LocalDyn: emit(Op::StoreLocalDyn); break;
       case Target::Global: emit(Op::StoreGlobal, nameIndex(t.name)); break;
+      case Target::GlobalIdx: emit(Op::StoreGlobalIdx, nameIndex(t.name)); break;
       case Target::GlobalDyn: emit(Op::StoreGlobalDyn); break;
       case Target::Field:
          if (!want) {
@@ -756,7 +762,10 @@ private:
       case NodeKind::Global:
          if (n.list.empty())
             emit(Op::LoadGlobal, nameIndex(n.name));
-         else {
+         else if (n.list.size() == 1) {
+            expr(*n.list[0], true);
+            emit(Op::LoadGlobalIdx, nameIndex(n.name));
+         } else {
             dynamicName(n);
             emit(Op::LoadGlobalDyn);
          }

@@ -226,7 +226,7 @@ VariableDictionary::Entry* ConsoleHost::globalEntry(Name name, bool create)
 Value ConsoleHost::getGlobal(Name name)
 {
    VariableDictionary::Entry* e = globalEntry(name, false);
-   return e ? textValue(e->getStringValue()) : Value();
+   return e ? e->getValue() : Value();
 }
 
 bool ConsoleHost::hasGlobal(Name name)
@@ -236,8 +236,26 @@ bool ConsoleHost::hasGlobal(Name name)
 
 void ConsoleHost::setGlobal(Name name, const Value& value)
 {
-   char buf[32];
-   globalEntry(name, true)->setStringValue(cText(value, buf));
+   globalEntry(name, true)->setValue(value);
+}
+
+Name ConsoleHost::existingGlobal(std::string_view name)
+{
+   // The dictionary's names carry the "$".
+   const std::string dollarName = "$" + std::string(name);
+   const StringTableEntry key = StringTable::find(std::string_view(dollarName));
+   return key && Con::globalVariables().lookup(key) ? intern(name) : nullptr;
+}
+
+Value* ConsoleHost::globalStorage(Name name, bool create)
+{
+   VariableDictionary::Entry* e = globalEntry(name, create);
+   return e ? e->plainValue() : nullptr;
+}
+
+const std::uint32_t* ConsoleHost::globalsGeneration() const
+{
+   return Con::globalVariables().generationCounter();
 }
 
 ObjectRef ConsoleHost::findObject(const Value& key)

@@ -86,7 +86,9 @@ namespace Script {
    X(SetFieldPop, 0, Name, 2, 0)             /* A = name; [obj value] -> [] */ \
    X(StepLocalJmpIfLtNum, 4, Target, 0, 0)   /* A = target, w1 = slot, w2 = delta (int32), w3 w4 = a double; adds delta to the slot, jumps while it is < that constant */ \
    X(SetLocalFieldPop, 1, Name, 1, 0)        /* A = name, w1 = slot holding the object; [value] -> [] */ \
-   X(AddNum, 2, None, 1, 1)                  /* w1 w2 = the low and high words of a double; [x] -> [x + it] */
+   X(AddNum, 2, None, 1, 1)                  /* w1 w2 = the low and high words of a double; [x] -> [x + it] */ \
+   X(LoadGlobalIdx, 0, Name, 1, 1)           /* A = base name; [index] -> [value of the global named base + the index's text] */ \
+   X(StoreGlobalIdx, 0, Name, 2, 1)          /* A = base name; [index value] -> [value] */
 
 enum class Op : std::uint8_t {
 #define MW_OP_ENUM(name, extra, a, pops, pushes) name,

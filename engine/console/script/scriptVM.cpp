@@ -111,7 +111,8 @@ const char* ObjectDesc::fileLine() const
 ScriptVM::ScriptVM(ScriptHost& host)
    : mHost(host), mStack(new Value[kStackValues]), mStackEnd(mStack.get() + kStackValues), mSp(mStack.get()),
      mObjectSlots(new ObjectSlot[kObjectSlots]), mBudgetLeft(INT64_MAX), mConFile(intern("Con::File")),
-     mConRoot(intern("Con::Root")), mObjectGeneration(host.objectGeneration())
+     mConRoot(intern("Con::Root")), mObjectGeneration(host.objectGeneration()),
+     mGlobalsGeneration(host.globalsGeneration() ? host.globalsGeneration() : &mNoGlobalsGeneration)
 {
    mFrames.reserve(kMaxFrames + 1);
 }
@@ -440,6 +441,60 @@ ObjectRef ScriptVM::findObjectSlow(const Value& key)
    return obj;
 }
 
+Value* ScriptVM::globalStorageSlow(const Frame& f, std::uint32_t nameIndex, bool create)
+{
+   Value* s = mHost.globalStorage(f.block->name(nameIndex), create);
+   if (s && mGlobalsGeneration != &mNoGlobalsGeneration) {
+      CodeBlock::GlobalCache& c = f.block->globalCache(nameIndex);
+      c.storage = s;
+      c.storageGeneration = *mGlobalsGeneration;
+   }
+   return s;
+}
+
+Value* ScriptVM::elementStorage(const Frame& f, std::uint32_t nameIndex, const Value& index, bool create, Name& fullName)
+{
+   // The element's name is made only to find the variable the first time; an element that
+   // does not exist is looked up without interning its name.
+   const Name base = f.block->name(nameIndex);
+   char ibuf[32];
+   const std::string_view iv = index.view(ibuf);
+   const std::size_t baseLen = std::strlen(base);
+   char small[256];
+   std::string big;
+   std::string_view text;
+   if (baseLen + iv.size() <= sizeof small) {
+      std::memcpy(small, base, baseLen);
+      std::memcpy(small + baseLen, iv.data(), iv.size());
+      text = std::string_view(small, baseLen + iv.size());
+   } else {
+      big.assign(base).append(iv);
+      text = big;
+   }
+   fullName = create ? intern(text) : mHost.existingGlobal(text);
+   if (!fullName)
+      return nullptr;
+   Value* s = mHost.globalStorage(fullName, create);
+   if (!s || mGlobalsGeneration == &mNoGlobalsGeneration || !index.isNumber())
+      return s;
+   const double d = index.number();
+   if (!(d >= 0 && d < double(GlobalArray::kMaxDense)) || double(std::size_t(d)) != d)
+      return s;
+   if (mArraysGeneration != *mGlobalsGeneration) {
+      mArrays.clear();
+      mArraysGeneration = *mGlobalsGeneration;
+   }
+   GlobalArray& arr = mArrays[base];
+   CodeBlock::GlobalCache& c = f.block->globalCache(nameIndex);
+   c.array = &arr;
+   c.arrayGeneration = mArraysGeneration;
+   const std::size_t k = std::size_t(d);
+   if (arr.dense.size() <= k)
+      arr.dense.resize(std::max(k + 1, std::min(arr.dense.size() * 2, GlobalArray::kMaxDense)));
+   arr.dense[k] = s;
+   return s;
+}
+
 bool ScriptVM::budgetSpent(const Frame& f, std::uint32_t ip)
 {
    // Once interrupted, every later check (in runs nested deeper, too) ends its run.
@@ -671,6 +726,11 @@ Value ScriptVM::run(std::size_t stopDepth)
          NEXT();
       }
       case Op::LoadGlobal: OP_LABEL(LoadGlobal) {
+         if (const Value* g = globalStorage(*f, a, false)) [[likely]] {
+            *sp++ = *g;
+            ++ip;
+            NEXT();
+         }
          SYNC();
          const Name n = f->block->name(a);
          *sp = mHost.getGlobal(n);
@@ -681,10 +741,46 @@ Value ScriptVM::run(std::size_t stopDepth)
          NEXT();
       }
       case Op::StoreGlobal: OP_LABEL(StoreGlobal)
-         SYNC();
-         mHost.setGlobal(f->block->name(a), sp[-1]);
+         if (Value* g = globalStorage(*f, a, true)) [[likely]]
+            storePrinted(*g, sp[-1]);
+         else {
+            SYNC();
+            mHost.setGlobal(f->block->name(a), sp[-1]);
+         }
          ++ip;
          NEXT();
+      case Op::LoadGlobalIdx: OP_LABEL(LoadGlobalIdx) {
+         if (const Value* g = cachedElement(*f, a, sp[-1])) [[likely]] {
+            sp[-1] = *g;
+            ++ip;
+            NEXT();
+         }
+         SYNC();
+         {
+            Name full = nullptr;
+            const Value* g = elementStorage(*f, a, sp[-1], false, full);
+            Value v = g ? *g : full ? mHost.getGlobal(full) : Value();
+            sp[-1] = std::move(v);
+         }
+         ++ip;
+         NEXT();
+      }
+      case Op::StoreGlobalIdx: OP_LABEL(StoreGlobalIdx) {
+         Value* g = cachedElement(*f, a, sp[-2]);
+         if (!g) [[unlikely]] {
+            SYNC();
+            Name full = nullptr;
+            g = elementStorage(*f, a, sp[-2], true, full);
+            if (!g)
+               mHost.setGlobal(full, sp[-1]);
+         }
+         if (g)
+            storePrinted(*g, sp[-1]);
+         sp[-2] = std::move(sp[-1]);
+         (--sp)->clear();
+         ++ip;
+         NEXT();
+      }
       case Op::LoadGlobalDyn: OP_LABEL(LoadGlobalDyn) {
          SYNC();
          char buf[32];
