@@ -146,3 +146,49 @@ TEST_F(InterpTest, StoredNumbersReadAsTextFromNative)
 }
 
 } // namespace
+
+namespace {
+
+// Number natives hand numbers to scripts; what scripts see is the text the console printed
+// for them before.
+struct NativeAnswer {
+   const char* label;
+   float value;
+   const char* expected; // the answer as text
+};
+
+class FloatNativeTest : public InterpTest, public ::testing::WithParamInterface<NativeAnswer> {};
+
+float gFloatAnswer = 0;
+
+TEST_P(FloatNativeTest, AnswerReadsAsItsText)
+{
+   if (!Namespace::global()->lookup(StringTable::insert("floatAnswer")))
+      Con::addCommand(nullptr, "floatAnswer", [](SimObject*, int, const char**) { return gFloatAnswer; }, "", 1, 1);
+   gFloatAnswer = GetParam().value;
+   EXPECT_EQ(eval("return floatAnswer() @ \"\";"), GetParam().expected);
+   // Used as a number it is the number of that text.
+   EXPECT_EQ(eval("return floatAnswer() * 1;"), eval(std::string("return \"") + GetParam().expected + "\" * 1;"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Floats, FloatNativeTest,
+                         ::testing::Values(NativeAnswer{"whole", 42.0f, "42"}, NativeAnswer{"third", 1.0f / 3, "0.333333"},
+                                           NativeAnswer{"largeWhole", 1234567.0f, "1.23457e+06"},
+                                           NativeAnswer{"negativeZero", -0.0f, "-0"},
+                                           NativeAnswer{"infinity", 1.0f / 0.0f, "inf"},
+                                           NativeAnswer{"small", 0.000012f, "1.2e-05"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(InterpTest, IntAndBoolNativesAnswerNumbers)
+{
+   eval("new SimSet(NativeNumbers); NativeNumbers.add(new SimObject()); NativeNumbers.add(new SimObject());");
+   EXPECT_EQ(eval("%o = NativeNumbers.getObject(1); return (%o == NativeNumbers.getObject(1)) @ isObject(%o) @ "
+                  "NativeNumbers.getCount() * 2 @ strlen(\"abc\") + 1;"),
+             "1144");
+   // Too many arguments still print the usage and give "".
+   EXPECT_EQ(eval("return NativeNumbers.getCount(1, 2) @ \"|\";"), "|");
+   EXPECT_TRUE(has(lines(), "wrong number of arguments"));
+   eval("NativeNumbers.deleteObject();");
+}
+
+} // namespace

@@ -92,6 +92,19 @@ Value printedNumber(double n)
    return Value(back);
 }
 
+bool printedAsNumber(double n, double& out)
+{
+   if (isPrintedWhole(n)) {
+      out = n;
+      return true;
+   }
+   if (printedNumberFast(n, out))
+      return true;
+   const Value v = printedNumber(n);
+   out = v.toNumber();
+   return v.isNumber();
+}
+
 double parseNumber(std::string_view t)
 {
    std::size_t i = 0;
