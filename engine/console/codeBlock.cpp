@@ -218,7 +218,11 @@ long analyzeStack(const std::vector<std::uint32_t>& code, std::uint32_t begin, s
          return -1;
       }
       isStart[ip - begin] = 1;
-      ip += 1 + kOpInfo[std::size_t(op)].extra;
+      if (op == Op::SwitchTable && (end - ip < 3 || code[ip + 2] > end - ip - 3 || code[ip + 2] > 1u << 16)) {
+         error = "bad switch table at " + std::to_string(ip);
+         return -1;
+      }
+      ip += instructionLength(&code[ip], end - ip);
       if (ip > end) {
          error = "truncated instruction";
          return -1;
@@ -272,6 +276,11 @@ long analyzeStack(const std::vector<std::uint32_t>& code, std::uint32_t begin, s
          default:
             break;
          }
+         for (std::uint32_t i = 0; i < info.extra; ++i)
+            if ((info.slotWords >> i & 1) && code[ip + 1 + i] >= numSlots) {
+               error = "bad local slot";
+               return -1;
+            }
          std::int32_t pops = info.pops, pushes = info.pushes;
          switch (op) {
          case Op::JmpIfLocalLt:
@@ -314,8 +323,18 @@ long analyzeStack(const std::vector<std::uint32_t>& code, std::uint32_t begin, s
             return -1;
          }
          maxDepth = std::max<long>(maxDepth, std::max(d, nd));
-         const std::uint32_t next = ip + 1 + info.extra;
+         const std::uint32_t next = ip + instructionLength(&code[ip], end - ip);
          bool fallsThrough = true;
+         if (info.kind == OpKind::CondJump && !reach(a, nd))
+            return -1;
+         if (info.kind == OpKind::Table) {
+            if (!reach(a, nd))
+               return -1;
+            for (std::uint32_t i = 0; i < code[ip + 2]; ++i)
+               if (!reach(code[ip + 3 + i], nd))
+                  return -1;
+            fallsThrough = false;
+         }
          switch (op) {
          case Op::Jmp:
             if (!reach(a, nd)) return -1;
