@@ -16,7 +16,7 @@ CodeBlock* CodeBlock::smCodeBlockList = nullptr;
 
 namespace {
 
-constexpr std::uint32_t kMagic = 0x4353574du; // "MWSC"
+constexpr std::uint32_t kMagic = CodeBlock::kFormatMark;
 constexpr std::uint32_t kMaxCount = 1u << 22;
 constexpr std::uint32_t kMaxText = 1u << 24;
 
@@ -561,7 +561,7 @@ bool CodeBlock::read(const char* fileName, Stream& s)
    };
    std::uint32_t magic = 0, n = 0;
    if (!s.read(&magic) || magic != kMagic)
-      return fail("bad header");
+      return fail(magic == kEarlierMark ? "made by an earlier build: compile it again" : "bad header");
    if (!readCount(s, n, kMaxCount))
       return fail("string table");
    for (std::uint32_t i = 0; i < n; ++i) {

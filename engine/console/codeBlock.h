@@ -31,6 +31,11 @@ struct GlobalArray;
 class CodeBlock {
 public:
    static constexpr std::uint32_t kVersion = 36;
+   // The first word after the version: our own mark of the compiled form's layout. Files of an
+   // earlier build carry kEarlierMark (an instruction set without the register instructions)
+   // and are compiled again from their source, never read.
+   static constexpr std::uint32_t kFormatMark = 0x3253574du;  // "MWS2"
+   static constexpr std::uint32_t kEarlierMark = 0x4353574du; // "MWSC"
 
    struct LineEntry {
       std::uint32_t ip;
