@@ -88,4 +88,29 @@ INSTANTIATE_TEST_SUITE_P(
                    "%s = 0; for (%i = 0; %i < 4; %i++) for (%j = %i; %j <= 4; %j++) %s += %i * %j; return %s;", "49"}),
    [](const auto& info) { return std::string(info.param.label); });
 
+// Whole-number cases close together jump through a table: the same answers as comparing in turn.
+const char* const kSwitchFunction =
+   "function pick(%v) { switch (%v) { case 1: return \"one\"; case 2 or 3: return \"few\"; case 3: return \"three\"; "
+   "case -1: return \"minus\"; case 5: %r = \"five\"; default: %r = %r @ \"other\"; } return %r; }";
+
+TEST_F(InterpTest, SwitchTableAnswersAsComparingInTurn)
+{
+   eval(kSwitchFunction);
+   EXPECT_EQ(eval("return pick(1) SPC pick(3) SPC pick(-1) SPC pick(5) SPC pick(4) SPC pick(9) SPC pick(\"2\") SPC "
+                  "pick(1.5) SPC pick(0 / 0) SPC pick(\"\") SPC pick(\"abc\") SPC pick(2.0000001);"),
+             "one few minus five other other few other other other other other")
+      << ::testing::PrintToString(lines());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Switches, RegisterCaseTest,
+   ::testing::Values(
+      RegisterCase{"breakAndContinue",
+                   "%s = \"\"; for (%i = 0; %i < 6; %i++) { switch (%i) { case 0: continue; case 1 or 2: %s = %s @ \"a\"; "
+                   "case 3: break; case 4: %s = %s @ \"b\"; } %s = %s @ %i; } return %s;",
+                   "a1a23b45"},
+      RegisterCase{"noDefaultFallsOut", "%s = 0; switch (7) { case 0: %s = 1; case 1: %s = 2; case 2: %s = 3; } return %s;",
+                   "0"}),
+   [](const auto& info) { return std::string(info.param.label); });
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "console/script/compiler.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include <cmath>
@@ -314,10 +316,64 @@ private:
          patch(j, continueTarget);
    }
 
-   // switch := a chain of compares against the subject kept in a temporary slot.
+   // The range of a numeric switch whose cases are all whole number literals, dense enough for
+   // a jump table; false otherwise.
+   static bool switchTableRange(const Node& n, std::int64_t& lo, std::int64_t& hi)
+   {
+      if (n.flag)
+         return false;
+      std::size_t values = 0;
+      lo = INT32_MAX;
+      hi = INT32_MIN;
+      for (const NodePtr& c : n.list)
+         for (const NodePtr& v : c->list) {
+            if (v->kind != NodeKind::Number || v->num != std::trunc(v->num) || v->num < -1e9 || v->num > 1e9)
+               return false;
+            lo = std::min(lo, std::int64_t(v->num));
+            hi = std::max(hi, std::int64_t(v->num));
+            ++values;
+         }
+      return values >= 3 && hi - lo < 1024 && std::size_t(hi - lo + 1) <= 3 * values;
+   }
+
+   // switch := a jump table for dense whole-number cases, else a chain of compares against the
+   // subject kept in a temporary slot.
    void switchStmt(const Node& n)
    {
       markLine(n.line);
+      if (std::int64_t lo, hi; switchTableRange(n, lo, hi)) {
+         expr(*n.a, true);
+         const std::uint32_t table = emit(Op::SwitchTable);
+         word(std::uint32_t(std::int32_t(lo)));
+         word(std::uint32_t(hi - lo + 1));
+         for (std::int64_t v = lo; v <= hi; ++v)
+            word(0);
+         std::vector<bool> taken(std::size_t(hi - lo + 1), false);
+         mLoops.push_back({{}, {}, true});
+         std::vector<std::uint32_t> ends;
+         for (const NodePtr& c : n.list) {
+            for (const NodePtr& v : c->list) {
+               const std::size_t at = std::size_t(std::int64_t(v->num) - lo);
+               if (!taken[at]) { // the first case of a value wins, as in the chain
+                  taken[at] = true;
+                  code(table + 3 + std::uint32_t(at)) = here();
+               }
+            }
+            for (const NodePtr& s : c->list2)
+               statement(*s);
+            ends.push_back(emit(Op::Jmp));
+         }
+         patch(table, here());
+         for (std::size_t at = 0; at < taken.size(); ++at)
+            if (!taken[at])
+               code(table + 3 + std::uint32_t(at)) = here();
+         if (n.b)
+            statement(*n.b);
+         for (std::uint32_t j : ends)
+            patch(j, here());
+         closeSwitch();
+         return;
+      }
       const std::uint32_t tmp = tempSlot();
       expr(*n.a, true);
       emit(Op::StoreLocalPop, tmp);
@@ -343,6 +399,12 @@ private:
          statement(*n.b);
       for (std::uint32_t j : ends)
          patch(j, here());
+      closeSwitch();
+   }
+
+   // Ends a switch's loop entry: breaks go here, continues to the enclosing loop.
+   void closeSwitch()
+   {
       Loop l = std::move(mLoops.back());
       mLoops.pop_back();
       for (std::uint32_t j : l.breaks)
