@@ -103,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "$gj[1] = 5; %a = $gj[1]; deleteVariables(\"$gj*\"); %b = $gj[1]; $gj[1] = 6; return %a @ \"|\" @ %b @ "
                  "\"|\" @ $gj1;",
                  "5||6"},
+      GlobalCase{"emptyIndexIsTheBase", "$gm[\"\"] = 3; return $gm @ \"|\" @ $gm[%nothing];", "3|3"},
       GlobalCase{"exportSeesElements", "$gk[2] = 11; export(\"$gk*\"); return $gk2;", "11"}),
    [](const auto& info) { return std::string(info.param.label); });
 

@@ -470,7 +470,8 @@ Value* ScriptVM::elementStorage(const Frame& f, std::uint32_t nameIndex, const V
    std::string_view text;
    if (baseLen + iv.size() <= sizeof small) {
       std::memcpy(small, base, baseLen);
-      std::memcpy(small + baseLen, iv.data(), iv.size());
+      if (!iv.empty()) // an empty text's view has no storage
+         std::memcpy(small + baseLen, iv.data(), iv.size());
       text = std::string_view(small, baseLen + iv.size());
    } else {
       big.assign(base).append(iv);
