@@ -16,7 +16,7 @@ CodeBlock* CodeBlock::smCodeBlockList = nullptr;
 
 namespace {
 
-constexpr std::uint32_t kMagic = 0x4353574du; // "MWSC"
+constexpr std::uint32_t kMagic = CodeBlock::kFormatMark;
 constexpr std::uint32_t kMaxCount = 1u << 22;
 constexpr std::uint32_t kMaxText = 1u << 24;
 
@@ -56,6 +56,7 @@ void CodeBlock::clearTables()
    mNames.clear();
    mSites.clear();
    mSiteCache.clear();
+   mGlobalCache.clear();
    mFunctions.clear();
    mDefs.clear();
    mSlotNameTables.clear();
@@ -217,7 +218,11 @@ long analyzeStack(const std::vector<std::uint32_t>& code, std::uint32_t begin, s
          return -1;
       }
       isStart[ip - begin] = 1;
-      ip += 1 + kOpInfo[std::size_t(op)].extra;
+      if (op == Op::SwitchTable && (end - ip < 3 || code[ip + 2] > end - ip - 3 || code[ip + 2] > 1u << 16)) {
+         error = "bad switch table at " + std::to_string(ip);
+         return -1;
+      }
+      ip += instructionLength(&code[ip], end - ip);
       if (ip > end) {
          error = "truncated instruction";
          return -1;
@@ -271,6 +276,11 @@ long analyzeStack(const std::vector<std::uint32_t>& code, std::uint32_t begin, s
          default:
             break;
          }
+         for (std::uint32_t i = 0; i < info.extra; ++i)
+            if ((info.slotWords >> i & 1) && code[ip + 1 + i] >= numSlots) {
+               error = "bad local slot";
+               return -1;
+            }
          std::int32_t pops = info.pops, pushes = info.pushes;
          switch (op) {
          case Op::JmpIfLocalLt:
@@ -313,8 +323,18 @@ long analyzeStack(const std::vector<std::uint32_t>& code, std::uint32_t begin, s
             return -1;
          }
          maxDepth = std::max<long>(maxDepth, std::max(d, nd));
-         const std::uint32_t next = ip + 1 + info.extra;
+         const std::uint32_t next = ip + instructionLength(&code[ip], end - ip);
          bool fallsThrough = true;
+         if (info.kind == OpKind::CondJump && !reach(a, nd))
+            return -1;
+         if (info.kind == OpKind::Table) {
+            if (!reach(a, nd))
+               return -1;
+            for (std::uint32_t i = 0; i < code[ip + 2]; ++i)
+               if (!reach(code[ip + 3 + i], nd))
+                  return -1;
+            fallsThrough = false;
+         }
          switch (op) {
          case Op::Jmp:
             if (!reach(a, nd)) return -1;
@@ -419,6 +439,7 @@ bool CodeBlock::load(Image&& img, std::string& error)
    mFloats = std::move(img.floats);
    for (const std::string& n : img.names)
       mNames.push_back(intern(n));
+   mGlobalCache.assign(mNames.size(), GlobalCache{});
    mSites = std::move(img.sites);
    mSiteCache.assign(mSites.size(), SiteCache{});
    mFunctions = std::move(img.functions);
@@ -540,7 +561,7 @@ bool CodeBlock::read(const char* fileName, Stream& s)
    };
    std::uint32_t magic = 0, n = 0;
    if (!s.read(&magic) || magic != kMagic)
-      return fail("bad header");
+      return fail(magic == kEarlierMark ? "made by an earlier build: compile it again" : "bad header");
    if (!readCount(s, n, kMaxCount))
       return fail("string table");
    for (std::uint32_t i = 0; i < n; ++i) {

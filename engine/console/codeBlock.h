@@ -25,11 +25,17 @@ class Stream;
 
 namespace Script {
 class ScriptVM;
+struct GlobalArray;
 }
 
 class CodeBlock {
 public:
    static constexpr std::uint32_t kVersion = 36;
+   // The first word after the version: our own mark of the compiled form's layout. Files of an
+   // earlier build carry kEarlierMark (an instruction set without the register instructions)
+   // and are compiled again from their source, never read.
+   static constexpr std::uint32_t kFormatMark = 0x3253574du;  // "MWS2"
+   static constexpr std::uint32_t kEarlierMark = 0x4353574du; // "MWSC"
 
    struct LineEntry {
       std::uint32_t ip;
@@ -59,6 +65,15 @@ public:
       Script::NamespaceRef ns = nullptr;
       Script::Callee callee;
       Script::Value nameText; // the called name as a value, for native callees
+   };
+
+   // Per global name, filled by the interpreter: the variable's storage and the table of its
+   // indexed elements, each with the variables' generation it was found at.
+   struct GlobalCache {
+      std::uint32_t storageGeneration = ~0u;
+      std::uint32_t arrayGeneration = ~0u;
+      Script::Value* storage = nullptr;
+      Script::GlobalArray* array = nullptr;
    };
 
    CodeBlock();
@@ -123,6 +138,7 @@ public:
    const std::vector<Script::Name>& names() const { return mNames; }
    const CallSite& callSite(std::uint32_t i) const { return mSites[i]; }
    SiteCache& siteCache(std::uint32_t i) const { return mSiteCache[i]; }
+   GlobalCache& globalCache(std::uint32_t nameIndex) const { return mGlobalCache[nameIndex]; }
    const FunctionInfo& function(std::uint32_t i) const { return mFunctions[i]; }
    std::size_t functionCount() const { return mFunctions.size(); }
    const Region& topLevel() const { return mTop; }
@@ -166,6 +182,7 @@ private:
    std::vector<Script::Name> mNames;
    std::vector<CallSite> mSites;
    mutable std::vector<SiteCache> mSiteCache;
+   mutable std::vector<GlobalCache> mGlobalCache; // by name index
    std::vector<FunctionInfo> mFunctions;
    std::vector<std::vector<Script::Name>> mSlotNameTables;
    std::vector<Script::Name> mTopSlotNameTable;

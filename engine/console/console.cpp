@@ -191,13 +191,16 @@ bool lineHasReceiver(const PrintState& s)
 }
 
 // Called under the print lock, after deliverPendingLocked on the main thread.
-void printLineLocked(PrintState& s, bool mainThread, Con::ConsoleLogLevel level, int category, const char* text)
+// Hands a line to the receivers; the line is the caller's own buffer of len characters,
+// which is changed for the log and the backlog (tabs become "^") after the consumers had it.
+void printLineLocked(PrintState& s, bool mainThread, Con::ConsoleLogLevel level, int category, char* line,
+                     std::size_t len)
 {
    bool queued = false;
    // Indexed: a consumer may remove itself while being called.
    for (std::size_t i = 0; i < s.consumers.size(); ++i) {
       if (mainThread || s.consumers[i].threads == Con::ConsumerThreads::Any)
-         s.consumers[i].cb(level, text);
+         s.consumers[i].cb(level, line);
       else
          queued = true;
    }
@@ -206,18 +209,14 @@ void printLineLocked(PrintState& s, bool mainThread, Con::ConsoleLogLevel level,
          s.pending.pop_front();
          ++s.droppedPending;
       }
-      s.pending.push_back({level, text});
+      s.pending.push_back({level, line});
    }
 
    if (!s.logBufferEnabled && s.logMode == 0)
       return;
-   char copy[kLineSize];
-   std::size_t len = std::min(std::strlen(text), kLineSize - 1);
-   std::memcpy(copy, text, len);
-   copy[len] = '\0';
-   std::replace(copy, copy + len, '\t', '^');
-   const char* piece = copy;
-   const char* end = copy + len;
+   std::replace(line, line + len, '\t', '^');
+   const char* piece = line;
+   const char* end = line + len;
    for (;;) {
       const char* lf = static_cast<const char*>(std::memchr(piece, '\n', std::size_t(end - piece)));
       const std::size_t pieceLen = std::size_t((lf ? lf : end) - piece);
@@ -361,11 +360,19 @@ void printFormatted(const char* fmt, va_list args, ConsoleLogLevel level, int ca
          indent = std::min<std::size_t>(std::size_t(depth) * 3, kLineSize / 2);
       std::memset(line, ' ', indent);
    }
-   if (fmt)
-      std::vsnprintf(line + indent, kLineSize - indent, fmt, args);
-   else
-      line[indent] = '\0';
-   printLineLocked(s, mainThread, level, category, line);
+   std::size_t len = indent;
+   if (fmt && std::strcmp(fmt, "%s") == 0) {
+      // A finished line (the interpreter's, say) is copied, not formatted again.
+      const char* text = va_arg(args, const char*);
+      const std::size_t n = text ? std::min(std::strlen(text), kLineSize - 1 - indent) : 0;
+      std::memcpy(line + indent, text, n);
+      len += n;
+   } else if (fmt) {
+      const int n = std::vsnprintf(line + indent, kLineSize - indent, fmt, args);
+      len += n < 0 ? 0 : std::min<std::size_t>(std::size_t(n), kLineSize - 1 - indent);
+   }
+   line[len] = '\0';
+   printLineLocked(s, mainThread, level, category, line, len);
 }
 
 #define MW_PRINT_BODY(level, category)                                                                                 \

@@ -35,8 +35,14 @@ private:
 
 const char* VariableDictionary::Entry::getStringValue() const
 {
-   if (!mType)
-      return mValue.c_str();
+   if (!mType) {
+      if (mValue.isNumber()) {
+         Script::formatNumber(mValue.number(), mNumberText);
+         return mNumberText;
+      }
+      const Script::StrRep* r = mValue.rep();
+      return r ? r->data : "";
+   }
    ConsoleBaseType* type = ConsoleBaseType::getType(mType);
    if (!type)
       return "";
@@ -59,7 +65,7 @@ void VariableDictionary::Entry::setStringValue(const char* value)
    if (!value)
       value = "";
    if (!mType) {
-      mValue.assign(value);
+      mValue = *value ? Script::Value(std::string_view(value)) : Script::Value();
       return;
    }
    ConsoleBaseType* type = ConsoleBaseType::getType(mType);
@@ -81,6 +87,30 @@ void VariableDictionary::Entry::setFloatValue(float value)
    char buf[32];
    std::snprintf(buf, sizeof buf, "%g", double(value));
    setStringValue(buf);
+}
+
+Script::Value VariableDictionary::Entry::getValue() const
+{
+   if (!mType)
+      return mValue;
+   const char* text = getStringValue();
+   return *text ? Script::Value(std::string_view(text)) : Script::Value();
+}
+
+void VariableDictionary::Entry::setValue(const Script::Value& value)
+{
+   if (!mType) {
+      Script::storePrinted(mValue, value);
+      return;
+   }
+   char buf[32];
+   const char* text = "";
+   if (value.isNumber()) {
+      Script::formatNumber(value.number(), buf);
+      text = buf;
+   } else if (const Script::StrRep* r = value.rep())
+      text = r->data;
+   setStringValue(text);
 }
 
 VariableDictionary::Entry* VariableDictionary::lookup(StringTableEntry name) const
@@ -123,6 +153,7 @@ bool VariableDictionary::bind(StringTableEntry name, std::int32_t typeId, void* 
    e->mData = address;
    e->mGuard = guard;
    e->mValue.clear();
+   ++mGeneration; // a plain value handed out before is no longer the variable's
    return true;
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 // A dictionary of script variables keyed by interned name (names ignore case, because the
 // string table does). Globals keep their "$"; the interpreter may use the same class for a
-// frame's locals. A variable is plain text or bound to a native value through a console
-// type. Entry pointers stay valid until the entry is removed; every removal bumps
-// generation(), so callers may cache an Entry* with the generation they read it at.
+// frame's locals. A variable holds a script value (a number or a shared text, the text of a
+// number made only when asked) or is bound to a native value through a console type. Entry
+// pointers stay valid until the entry is removed; every removal and every binding bumps
+// generation(), so callers may cache an Entry* (or its plain value) with the generation they
+// read it at.
 //
 // Main thread only, except bound variables given a guard lock: their reads and writes take
 // that lock (the console's print flags, which other threads read while printing).
 
+#include "console/script/scriptValue.h"
 #include "console/stringTable.h"
 
 #include <cstdint>
@@ -35,6 +38,14 @@ public:
       void setStringValue(const char* value);
       void setIntValue(std::int32_t value);
       void setFloatValue(float value);
+      // The value as scripts see it (a bound variable's text as a text value).
+      Script::Value getValue() const;
+      // Stores a script value; a number that is not whole is kept as the number its printed
+      // text reads back as, so it reads back exactly as if it had been stored as text.
+      void setValue(const Script::Value& value);
+      // The stored value of a plain variable for reading and writing in place (stores through
+      // it go through Script::storePrinted); null for a bound variable.
+      Script::Value* plainValue() { return mType ? nullptr : &mValue; }
 
    private:
       friend class VariableDictionary;
@@ -42,7 +53,8 @@ public:
       std::int32_t mType = 0;
       void* mData = nullptr;
       std::recursive_mutex* mGuard = nullptr;
-      std::string mValue;
+      Script::Value mValue;
+      mutable char mNumberText[32] = ""; // a number's text, made when asked for
    };
 
    // The entry of that name, or null.
@@ -61,6 +73,8 @@ public:
    void clear();
    std::size_t size() const { return mEntries.size(); }
    std::uint32_t generation() const { return mGeneration; }
+   // The counter itself, for callers that check it on every use; lives as long as the dictionary.
+   const std::uint32_t* generationCounter() const { return &mGeneration; }
 
 private:
    std::unordered_map<StringTableEntry, std::unique_ptr<Entry>> mEntries;

@@ -105,15 +105,15 @@ void DynamicFieldDictionary::setNumberSlow(StringTableEntry name, double number,
    }
    // Keep the number the text reads back as; when the text is exactly that number's form it
    // can be made again on demand, so only other texts ("1e+06" for 999999.5) are stored.
-   char text[32];
-   const int len = Script::formatNumber(number, text);
-   const double back = Script::parseNumber({text, std::size_t(len)});
-   char again[32];
-   if (Script::formatNumber(back, again) == len && std::memcmp(text, again, std::size_t(len)) == 0) {
-      e->setNumberText(back);
+   const Script::Value printed = Script::printedNumber(number);
+   if (printed.isNumber()) {
+      e->setNumberText(printed.number());
       return;
    }
-   e->mText.assign(text, std::size_t(len));
+   char buf[32];
+   const std::string_view text = printed.view(buf);
+   const double back = Script::parseNumber(text);
+   e->mText.assign(text);
    e->mTextStale = false;
    e->dropShared();
    e->number = back;

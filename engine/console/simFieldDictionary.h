@@ -87,13 +87,14 @@ public:
       if (!setRecentNumber(name, number))
          setNumberSlow(name, number, unshadowed);
    }
-   // setNumber for the case scripts mostly hit: a whole number into the entry looked at last,
-   // which holds a number already and is marked unshadowed. False (and nothing changed) in
-   // any other case.
+   // setNumber for the case scripts mostly hit: a number whose text reads back as a number
+   // into the entry looked at last, which holds a number already and is marked unshadowed.
+   // False (and nothing changed) in any other case.
    bool setRecentNumber(StringTableEntry name, double number)
    {
-      if (!mLast || mLast->slotName != name || !mLast->hasNumber || !mLast->mUnshadowed ||
-          !Script::isPrintedWhole(number))
+      if (!mLast || mLast->slotName != name || !mLast->hasNumber || !mLast->mUnshadowed)
+         return false;
+      if (!Script::isPrintedWhole(number) && !Script::printedAsNumber(number, number))
          return false;
       mLast->storeNumber(number);
       return true;

@@ -139,6 +139,35 @@ TEST_F(ScriptLibrary, CorruptCompiledFileNewerThanItsSourceIsReplacedFromIt)
    EXPECT_FALSE(has(printed, "exec: Invalid script file"));
 }
 
+// A compiled file of an earlier build (same version word, our earlier mark) is never run: its
+// source replaces it.
+TEST_F(ScriptLibrary, CompiledFileOfAnEarlierBuildIsCompiledAgain)
+{
+   write("early.cs", "$earlyRan = $earlyRan + 1; for (%i = 0; %i < 3; %i++) $earlyRan = $earlyRan + 10;");
+   EXPECT_EQ(eval("return exec(\"early.cs\");"), "1");
+   std::string bytes;
+   {
+      std::ifstream in(mFolder / "early.cs.dso", std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+   }
+   ASSERT_GT(bytes.size(), 8u);
+   const std::uint32_t earlier = CodeBlock::kEarlierMark;
+   bytes.replace(4, 4, reinterpret_cast<const char*>(&earlier), 4);
+   write("early.cs.dso", bytes);
+   const auto sourceTime = std::filesystem::last_write_time(mFolder / "early.cs");
+   std::filesystem::last_write_time(mFolder / "early.cs.dso", sourceTime + std::chrono::seconds(10));
+   Con::setVariable("$earlyRan", "0");
+   lines();
+   EXPECT_EQ(eval("return exec(\"early.cs\");"), "1");
+   EXPECT_EQ(var("$earlyRan"), "31");
+   EXPECT_TRUE(has(lines(), "made by an earlier build"));
+   std::ifstream again(mFolder / "early.cs.dso", std::ios::binary);
+   std::uint32_t words[2] = {};
+   again.read(reinterpret_cast<char*>(words), sizeof words);
+   EXPECT_EQ(words[0], 36u);
+   EXPECT_EQ(words[1], CodeBlock::kFormatMark);
+}
+
 TEST_F(ScriptLibrary, UnwritableCompiledFileStillRunsTheSource)
 {
    write("ro.cs", "$roRan = 1;");

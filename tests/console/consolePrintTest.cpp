@@ -80,6 +80,20 @@ TEST_F(ConsolePrint, ModeOneCreatesTheLogAndAppendsEachLine)
    EXPECT_TRUE(std::regex_match(readLog(), std::regex(kHeader + "one\\^tab\r\ntwo\r\nthree\r\n")));
 }
 
+// A finished line printed through "%s" is taken as it is, cut at the line size like others.
+TEST_F(ConsolePrint, FinishedLineKeepsTabsForConsumersAndCutsAtTheLineSize)
+{
+   Con::executeArgv(2, std::array<const char*, 2>{"setLogMode", "1"}.data());
+   Con::printMessage("%s", "a\tb\nc %d");
+   const std::string longLine(5000, 'x');
+   Con::printMessage("%s", longLine.c_str());
+   const auto lines = ConsoleCapture::get().take();
+   ASSERT_EQ(lines.size(), 2u);
+   EXPECT_EQ(lines[0].text, "a\tb\nc %d");
+   EXPECT_EQ(lines[1].text, std::string(4095, 'x'));
+   EXPECT_TRUE(std::regex_match(readLog(), std::regex(kHeader + "a\\^b\r\nc %d\r\nx{4095}\r\n")));
+}
+
 TEST_F(ConsolePrint, ModeTwoKeepsTheFileAndIgnoresRepeats)
 {
    Con::setLogMode(2);

@@ -1,5 +1,7 @@
 #include "console/script/compiler.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include <cmath>
@@ -223,19 +225,32 @@ private:
          markLine(n.line);
          if (n.a)
             expr(*n.a, false);
-         if (countingLoop(n)) {
-            // for (...; %i < N; %i++): the step and the test are one instruction, tested first
-            // on entry.
+         if (CountingFor cf; countingFor(n, cf)) {
+            // The step and the test are one instruction, the test made first on entry too.
             const std::uint32_t jExit = condJump(*n.b, false);
             const std::uint32_t top = here();
             mLoops.push_back({{}, {}, false});
             statement(*n.d);
             const std::uint32_t step = here();
             markLine(n.line);
-            emit(Op::StepLocalJmpIfLtNum, top);
-            word(slotFor(n.c->a->name));
-            word(std::uint32_t(int(n.c->num)));
-            numberWords(n.b->b->num);
+            const int cmp = compareIndex(n.b->op);
+            if (cf.bound->kind == NodeKind::Global) {
+               // The global's load cannot change the local, so it may come before the step.
+               emit(Op::LoadGlobal, nameIndex(cf.bound->name));
+               emit(Op(int(Op::StepLtS) + 3 * cmp), top);
+               word(slotFor(cf.local->name));
+               numberWords(cf.step);
+            } else if (cf.bound->kind == NodeKind::Number) {
+               emit(Op(int(Op::StepLtLK) + 3 * cmp), top);
+               word(slotFor(cf.local->name));
+               numberWords(cf.step);
+               numberWords(cf.bound->num);
+            } else {
+               emit(Op(int(Op::StepLtLL) + 3 * cmp), top);
+               word(slotFor(cf.local->name));
+               numberWords(cf.step);
+               word(slotFor(cf.bound->name));
+            }
             patch(jExit, here());
             closeLoop(step, here());
             break;
@@ -301,10 +316,64 @@ private:
          patch(j, continueTarget);
    }
 
-   // switch := a chain of compares against the subject kept in a temporary slot.
+   // The range of a numeric switch whose cases are all whole number literals, dense enough for
+   // a jump table; false otherwise.
+   static bool switchTableRange(const Node& n, std::int64_t& lo, std::int64_t& hi)
+   {
+      if (n.flag)
+         return false;
+      std::size_t values = 0;
+      lo = INT32_MAX;
+      hi = INT32_MIN;
+      for (const NodePtr& c : n.list)
+         for (const NodePtr& v : c->list) {
+            if (v->kind != NodeKind::Number || v->num != std::trunc(v->num) || v->num < -1e9 || v->num > 1e9)
+               return false;
+            lo = std::min(lo, std::int64_t(v->num));
+            hi = std::max(hi, std::int64_t(v->num));
+            ++values;
+         }
+      return values >= 3 && hi - lo < 1024 && std::size_t(hi - lo + 1) <= 3 * values;
+   }
+
+   // switch := a jump table for dense whole-number cases, else a chain of compares against the
+   // subject kept in a temporary slot.
    void switchStmt(const Node& n)
    {
       markLine(n.line);
+      if (std::int64_t lo, hi; switchTableRange(n, lo, hi)) {
+         expr(*n.a, true);
+         const std::uint32_t table = emit(Op::SwitchTable);
+         word(std::uint32_t(std::int32_t(lo)));
+         word(std::uint32_t(hi - lo + 1));
+         for (std::int64_t v = lo; v <= hi; ++v)
+            word(0);
+         std::vector<bool> taken(std::size_t(hi - lo + 1), false);
+         mLoops.push_back({{}, {}, true});
+         std::vector<std::uint32_t> ends;
+         for (const NodePtr& c : n.list) {
+            for (const NodePtr& v : c->list) {
+               const std::size_t at = std::size_t(std::int64_t(v->num) - lo);
+               if (!taken[at]) { // the first case of a value wins, as in the chain
+                  taken[at] = true;
+                  code(table + 3 + std::uint32_t(at)) = here();
+               }
+            }
+            for (const NodePtr& s : c->list2)
+               statement(*s);
+            ends.push_back(emit(Op::Jmp));
+         }
+         patch(table, here());
+         for (std::size_t at = 0; at < taken.size(); ++at)
+            if (!taken[at])
+               code(table + 3 + std::uint32_t(at)) = here();
+         if (n.b)
+            statement(*n.b);
+         for (std::uint32_t j : ends)
+            patch(j, here());
+         closeSwitch();
+         return;
+      }
       const std::uint32_t tmp = tempSlot();
       expr(*n.a, true);
       emit(Op::StoreLocalPop, tmp);
@@ -330,6 +399,12 @@ private:
          statement(*n.b);
       for (std::uint32_t j : ends)
          patch(j, here());
+      closeSwitch();
+   }
+
+   // Ends a switch's loop entry: breaks go here, continues to the enclosing loop.
+   void closeSwitch()
+   {
       Loop l = std::move(mLoops.back());
       mLoops.pop_back();
       for (std::uint32_t j : l.breaks)
@@ -353,16 +428,143 @@ private:
       word(std::uint32_t(bits >> 32));
    }
 
-   // A local below a constant as the test and that local stepped as the only step.
-   static bool isLocalBelowConstant(const Node& c)
+   // ---- register instructions ----
+   // Locals and number constants are operands of their own; expressions of them compute into
+   // hidden registers (slots named with a blank), one instruction per operation.
+   static constexpr int kMaxRegDepth = 24;
+   struct RegOperand {
+      bool isConst;
+      std::uint32_t slot;
+      double k;
+   };
+   // Index of a numeric operator among the register instructions' (Add .. Ne); -1 for others.
+   static int arithIndex(Tok t)
    {
-      return c.kind == NodeKind::Binary && c.op == Tok::Lt && c.a->kind == NodeKind::Local && c.a->list.empty() &&
-             c.b->kind == NodeKind::Number;
+      const Op op = binaryOp(t);
+      return op >= Op::Add && op <= Op::Ne ? int(op) - int(Op::Add) : -1;
    }
-   static bool countingLoop(const Node& n)
+   static int compareIndex(Tok t)
    {
-      return n.b && n.c && isLocalBelowConstant(*n.b) && n.c->kind == NodeKind::IncDec &&
-             n.c->a->kind == NodeKind::Local && n.c->a->list.empty() && n.c->a->name == n.b->a->name;
+      const Op op = binaryOp(t);
+      return op >= Op::Lt && op <= Op::Ne ? int(op) - int(Op::Lt) : -1;
+   }
+   static Tok swappedCompare(Tok t)
+   {
+      switch (t) {
+      case Tok::Lt: return Tok::Gt;
+      case Tok::Le: return Tok::Ge;
+      case Tok::Gt: return Tok::Lt;
+      case Tok::Ge: return Tok::Le;
+      default: return t;
+      }
+   }
+   static bool isRegLeaf(const Node& n)
+   {
+      return (n.kind == NodeKind::Local && n.list.empty()) || n.kind == NodeKind::Number;
+   }
+   // True when n is a local, a number, or numeric operators over them (not over two numbers).
+   static bool isRegExpr(const Node& n, int depth = 0)
+   {
+      if (isRegLeaf(n))
+         return true;
+      if (depth >= kMaxRegDepth || n.kind != NodeKind::Binary || arithIndex(n.op) < 0 ||
+          (n.a->kind == NodeKind::Number && n.b->kind == NodeKind::Number))
+         return false;
+      return isRegExpr(*n.a, depth + 1) && isRegExpr(*n.b, depth + 1);
+   }
+   static bool isRegCompare(const Node& c)
+   {
+      return c.kind == NodeKind::Binary && compareIndex(c.op) >= 0 && isRegExpr(*c.a, 1) && isRegExpr(*c.b, 1) &&
+             !(c.a->kind == NodeKind::Number && c.b->kind == NodeKind::Number);
+   }
+   std::uint32_t regTemp(int level) { return slotFor(" r" + std::to_string(level)); }
+   // The operand holding n's value: n itself, or the register of that level computed from it.
+   RegOperand regOperand(const Node& n, int level)
+   {
+      if (n.kind == NodeKind::Number)
+         return {true, 0, n.num};
+      if (n.kind == NodeKind::Local)
+         return {false, slotFor(n.name), 0};
+      const std::uint32_t t = regTemp(level);
+      regInto(n, t, level + 1);
+      return {false, t, 0};
+   }
+   // dst = x op y; registers from level on are free.
+   void regOp(int index, std::uint32_t dst, const RegOperand& x, const RegOperand& y)
+   {
+      const int form = x.isConst ? 2 : y.isConst ? 1 : 0;
+      emit(Op(int(Op::AddLL) + 3 * index + form), dst);
+      if (x.isConst)
+         numberWords(x.k);
+      else
+         word(x.slot);
+      if (y.isConst)
+         numberWords(y.k);
+      else
+         word(y.slot);
+   }
+   // Computes the operator expression n into the slot dst; registers from level on are free.
+   void regInto(const Node& n, std::uint32_t dst, int level)
+   {
+      const RegOperand x = regOperand(*n.a, level);
+      const RegOperand y = regOperand(*n.b, level + 1);
+      regOp(arithIndex(n.op), dst, x, y);
+   }
+   // A jump taken when the register comparison c is `when`.
+   std::uint32_t regCompareJump(const Node& c, bool when)
+   {
+      RegOperand x = regOperand(*c.a, 0);
+      RegOperand y = regOperand(*c.b, 1);
+      Tok op = c.op;
+      if (x.isConst) {
+         std::swap(x, y);
+         op = swappedCompare(op);
+      }
+      const std::uint32_t j =
+         emit(Op(int(Op::JmpIfLtLL) + 4 * compareIndex(op) + (when ? 0 : 2) + (y.isConst ? 1 : 0)));
+      word(x.slot);
+      if (y.isConst)
+         numberWords(y.k);
+      else
+         word(y.slot);
+      return j;
+   }
+
+   // A counting `for`: its test is a local against a number, a local or a global with <, <=, >
+   // or >=, and its step adds a number to that local.
+   struct CountingFor {
+      const Node* local;
+      const Node* bound;
+      double step;
+   };
+   static bool countingFor(const Node& n, CountingFor& out)
+   {
+      if (!n.b || !n.c || n.b->kind != NodeKind::Binary || compareIndex(n.b->op) < 0 || compareIndex(n.b->op) > 3)
+         return false;
+      const Node& test = *n.b;
+      if (test.a->kind != NodeKind::Local || !test.a->list.empty())
+         return false;
+      const Node& bound = *test.b;
+      if (!(bound.kind == NodeKind::Number || ((bound.kind == NodeKind::Local || bound.kind == NodeKind::Global) &&
+                                               bound.list.empty())))
+         return false;
+      const Name i = intern(test.a->name);
+      const Node& step = *n.c;
+      const auto isI = [i](const Node& k) { return k.kind == NodeKind::Local && k.list.empty() && intern(k.name) == i; };
+      if (step.kind == NodeKind::IncDec && isI(*step.a))
+         out.step = step.num;
+      else if (step.kind == NodeKind::Assign && isI(*step.a) &&
+               (step.op == Tok::PlusAssign || step.op == Tok::MinusAssign) && step.b->kind == NodeKind::Number)
+         out.step = step.op == Tok::PlusAssign ? step.b->num : -step.b->num;
+      else if (step.kind == NodeKind::Assign && step.op == Tok::Assign && isI(*step.a) &&
+               step.b->kind == NodeKind::Binary && (step.b->op == Tok::Plus || step.b->op == Tok::Minus) &&
+               isI(*step.b->a) && step.b->b->kind == NodeKind::Number)
+         out.step = step.b->op == Tok::Plus ? step.b->b->num : -step.b->b->num;
+      else
+         return false;
+      out.local = test.a.get();
+      out.bound = &bound;
+      return true;
    }
 
    // Emits a conditional jump taken when the condition is `when`; answers the jump to patch.
@@ -370,37 +572,14 @@ private:
    {
       if (c.kind == NodeKind::Unary && c.op == Tok::Not)
          return condJump(*c.a, !when);
-      if (c.kind == NodeKind::Binary && c.op == Tok::Lt && c.a->kind == NodeKind::Local && c.a->list.empty() &&
-          c.b->kind == NodeKind::Number) {
-         const std::uint32_t j = emit(when ? Op::JmpIfLocalLtNum : Op::JmpIfLocalNotLtNum);
-         word(slotFor(c.a->name));
-         numberWords(c.b->num);
-         return j;
-      }
+      if (isRegCompare(c))
+         return regCompareJump(c, when);
       expr(c, true);
       return emit(when ? Op::JmpIf : Op::JmpIfNot);
    }
    void condJumpTo(const Node& c, bool when, std::uint32_t target)
    {
-      if (when && c.kind == NodeKind::Binary && c.op == Tok::Lt && c.a->kind == NodeKind::Local && c.a->list.empty() &&
-          c.b->kind == NodeKind::Number) {
-         std::uint64_t bits;
-         const double limit = c.b->num;
-         std::memcpy(&bits, &limit, sizeof bits);
-         emit(Op::JmpIfLocalLtNum, target);
-         word(slotFor(c.a->name));
-         word(std::uint32_t(bits));
-         word(std::uint32_t(bits >> 32));
-         return;
-      }
-      if (when && c.kind == NodeKind::Binary && c.op == Tok::Lt && c.a->kind == NodeKind::Local && c.a->list.empty() &&
-          (c.b->kind == NodeKind::Number || (c.b->kind == NodeKind::Local && c.b->list.empty()))) {
-         expr(*c.b, true);
-         emit(Op::JmpIfLocalLt, target);
-         word(slotFor(c.a->name));
-         return;
-      }
-      if (when && c.kind == NodeKind::Binary && c.op == Tok::Lt) {
+      if (when && c.kind == NodeKind::Binary && c.op == Tok::Lt && !isRegCompare(c)) {
          expr(*c.a, true);
          expr(*c.b, true);
          emit(Op::JmpIfLt, target);
@@ -539,7 +718,7 @@ private:
 
    // Loads the value of an lvalue, leaving what the matching store needs under it
    // (nothing, [name], [obj] or [obj index]).
-   enum class Target { Slot, LocalDyn, Global, GlobalDyn, Field, FieldIdx };
+   enum class Target { Slot, LocalDyn, Global, GlobalIdx, GlobalDyn, Field, FieldIdx };
    Target prepareTarget(const Node& t)
    {
       switch (t.kind) {
@@ -551,6 +730,10 @@ private:
       case NodeKind::Global:
          if (t.list.empty())
             return Target::Global;
+         if (t.list.size() == 1) {
+            expr(*t.list[0], true);
+            return Target::GlobalIdx;
+         }
          dynamicName(t);
          return Target::GlobalDyn;
       default:
@@ -567,6 +750,7 @@ private:
       case Target::Slot: emit(Op::LoadLocal, slotFor(t.name)); break;
       case Target::LocalDyn: emit(Op::Dup); emit(Op::LoadLocalDyn); break;
       case Target::Global: emit(Op::LoadGlobal, nameIndex(t.name)); break;
+      case Target::GlobalIdx: emit(Op::Dup); emit(Op::LoadGlobalIdx, nameIndex(t.name)); break;
       case Target::GlobalDyn: emit(Op::Dup); emit(Op::LoadGlobalDyn); break;
       case Target::Field: emit(Op::Dup); emit(Op::GetField, nameIndex(t.name)); break;
       case Target::FieldIdx: emit(Op::Dup2); emit(Op::GetFieldIdx, nameIndex(t.name)); break;
@@ -579,6 +763,7 @@ private:
       case Target::Slot: emit(want ? Op::StoreLocal : Op::StoreLocalPop, slotFor(t.name)); return;
       case Target::LocalDyn: emit(Op::StoreLocalDyn); break;
       case Target::Global: emit(Op::StoreGlobal, nameIndex(t.name)); break;
+      case Target::GlobalIdx: emit(Op::StoreGlobalIdx, nameIndex(t.name)); break;
       case Target::GlobalDyn: emit(Op::StoreGlobalDyn); break;
       case Target::Field:
          if (!want) {
@@ -638,9 +823,7 @@ private:
    // True when condJump on c compiles c's value and tests it.
    static bool testsValue(const Node& c)
    {
-      return !(c.kind == NodeKind::Unary && c.op == Tok::Not) &&
-             !(c.kind == NodeKind::Binary && c.op == Tok::Lt && c.a->kind == NodeKind::Local && c.a->list.empty() &&
-               c.b->kind == NodeKind::Number);
+      return !(c.kind == NodeKind::Unary && c.op == Tok::Not) && !isRegCompare(c);
    }
    // The operand of n compiled first, with nothing emitted before it, when n is a link of a
    // chain (a + b + c, a && b && c, a.f.g().h); null otherwise. Chains are compiled in a loop
@@ -719,6 +902,12 @@ private:
    {
       if (n.line)
          mLine = n.line;
+      if (want && n.kind == NodeKind::Binary && !isLocalPlusConstant(n) && !isRegLeaf(n) && isRegExpr(n)) {
+         const std::uint32_t t = regTemp(0);
+         regInto(n, t, 1);
+         emit(Op::LoadLocal, t);
+         return;
+      }
       if (const Node* first = chainOperand(n)) {
          std::vector<const Node*> links; // the links between n and the chain's start; mostly none
          for (const Node* next; (next = chainOperand(*first)) != nullptr; first = next)
@@ -756,7 +945,10 @@ private:
       case NodeKind::Global:
          if (n.list.empty())
             emit(Op::LoadGlobal, nameIndex(n.name));
-         else {
+         else if (n.list.size() == 1) {
+            expr(*n.list[0], true);
+            emit(Op::LoadGlobalIdx, nameIndex(n.name));
+         } else {
             dynamicName(n);
             emit(Op::LoadGlobalDyn);
          }
@@ -795,6 +987,20 @@ private:
       }
       case NodeKind::Assign: {
          const Node& t = *n.a;
+         const bool toSlot = t.kind == NodeKind::Local && t.list.empty();
+         if (toSlot && n.op == Tok::Assign && !isRegLeaf(*n.b) && isRegExpr(*n.b)) {
+            regInto(*n.b, slotFor(t.name), 0);
+            if (want)
+               emit(Op::LoadLocal, slotFor(t.name));
+            return;
+         }
+         if (toSlot && n.op != Tok::Assign && arithIndex(n.op) >= 0 && isRegExpr(*n.b, 1)) {
+            const std::uint32_t slot = slotFor(t.name);
+            regOp(arithIndex(n.op), slot, RegOperand{false, slot, 0}, regOperand(*n.b, 0));
+            if (want)
+               emit(Op::LoadLocal, slot);
+            return;
+         }
          if (n.op == Tok::Assign) {
             if (tryConcatInPlace(t, *n.b, want))
                return;

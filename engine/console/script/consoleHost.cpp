@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,6 +33,18 @@ const char* cText(const Value& v, char* buf)
 Value textValue(const char* text)
 {
    return text && *text ? Value(std::string_view(text)) : Value();
+}
+
+// What the "%g" text of a float native's answer reads back as; texts where "%g" prints what
+// script numbers print otherwise ("1.23457e+06", "-0", "-nan").
+Value floatAnswer(double v)
+{
+   if (!std::isfinite(v) || (v == 0 && std::signbit(v)) || (isPrintedWhole(v) && std::fabs(v) >= 1e6)) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%g", v);
+      return Value(std::string_view(buf));
+   }
+   return printedNumber(v);
 }
 
 SimObject* simObject(ObjectRef obj)
@@ -168,6 +181,20 @@ Value ConsoleHost::callNative(const void* native, ObjectRef self, const Value& n
       else
          texts[i] = cText(arg, buf);
    }
+   // Number natives answer numbers: no text on the way back. A float reads back as its
+   // printed text would.
+   if (e->argCountFits(argc)) {
+      switch (e->mType) {
+      case Namespace::Entry::IntFunction:
+         return Value(double(e->mIntCallback(obj, argc, texts)));
+      case Namespace::Entry::FloatFunction:
+         return floatAnswer(double(e->mFloatCallback(obj, argc, texts)));
+      case Namespace::Entry::BoolFunction:
+         return Value(e->mBoolCallback(obj, argc, texts) ? 1.0 : 0.0);
+      default:
+         break;
+      }
+   }
    return textValue(e->execute(argc, texts, obj));
 }
 
@@ -226,7 +253,7 @@ VariableDictionary::Entry* ConsoleHost::globalEntry(Name name, bool create)
 Value ConsoleHost::getGlobal(Name name)
 {
    VariableDictionary::Entry* e = globalEntry(name, false);
-   return e ? textValue(e->getStringValue()) : Value();
+   return e ? e->getValue() : Value();
 }
 
 bool ConsoleHost::hasGlobal(Name name)
@@ -236,8 +263,26 @@ bool ConsoleHost::hasGlobal(Name name)
 
 void ConsoleHost::setGlobal(Name name, const Value& value)
 {
-   char buf[32];
-   globalEntry(name, true)->setStringValue(cText(value, buf));
+   globalEntry(name, true)->setValue(value);
+}
+
+Name ConsoleHost::existingGlobal(std::string_view name)
+{
+   // The dictionary's names carry the "$".
+   const std::string dollarName = "$" + std::string(name);
+   const StringTableEntry key = StringTable::find(std::string_view(dollarName));
+   return key && Con::globalVariables().lookup(key) ? intern(name) : nullptr;
+}
+
+Value* ConsoleHost::globalStorage(Name name, bool create)
+{
+   VariableDictionary::Entry* e = globalEntry(name, create);
+   return e ? e->plainValue() : nullptr;
+}
+
+const std::uint32_t* ConsoleHost::globalsGeneration() const
+{
+   return Con::globalVariables().generationCounter();
 }
 
 ObjectRef ConsoleHost::findObject(const Value& key)

@@ -42,6 +42,9 @@ public:
    Value getGlobal(Name name) override;
    bool hasGlobal(Name name) override;
    void setGlobal(Name name, const Value& value) override;
+   Name existingGlobal(std::string_view name) override;
+   Value* globalStorage(Name name, bool create) override;
+   const std::uint32_t* globalsGeneration() const override;
 
    ObjectRef findObject(const Value& key) override;
    const std::uint64_t* objectGeneration() const override;

@@ -263,7 +263,15 @@ Value MemoryHost::getGlobal(Name name)
 
 bool MemoryHost::hasGlobal(Name name) { return mGlobals.count(name) != 0; }
 
-void MemoryHost::setGlobal(Name name, const Value& value) { mGlobals[name] = value; }
+void MemoryHost::setGlobal(Name name, const Value& value) { storePrinted(mGlobals[name], value); }
+
+Value* MemoryHost::globalStorage(Name name, bool create)
+{
+   if (create)
+      return &mGlobals[name];
+   auto it = mGlobals.find(name);
+   return it == mGlobals.end() ? nullptr : &it->second;
+}
 
 ObjectRef MemoryHost::findObject(const Value& key)
 {

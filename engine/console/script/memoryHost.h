@@ -57,6 +57,8 @@ public:
    Value getGlobal(Name name) override;
    bool hasGlobal(Name name) override;
    void setGlobal(Name name, const Value& value) override;
+   Value* globalStorage(Name name, bool create) override;
+   const std::uint32_t* globalsGeneration() const override { return &mGlobalsGeneration; }
    ObjectRef findObject(const Value& key) override;
    std::uint32_t objectId(ObjectRef obj) override;
    Value getField(ObjectRef obj, Name field, std::string_view index) override;
@@ -97,7 +99,8 @@ private:
    std::vector<std::unique_ptr<Native>> mNatives;
    std::vector<Name> mActivePackages;
    std::unordered_map<Name, bool> mKnownPackages;
-   std::unordered_map<Name, Value> mGlobals;
+   std::unordered_map<Name, Value> mGlobals; // nodes stay put, so storage can be handed out
+   std::uint32_t mGlobalsGeneration = 0;     // no global is ever removed
    std::unordered_map<Name, Name> mClassParents;
    std::map<std::uint32_t, std::unique_ptr<Object>> mObjects;
    std::vector<std::unique_ptr<Object>> mPending;

@@ -4,6 +4,7 @@
 // absolute word indices. Stack effects are listed in kOpInfo; the few that depend on an
 // operand are worked out by analyzeStack.
 
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 
@@ -86,33 +87,89 @@ namespace Script {
    X(SetFieldPop, 0, Name, 2, 0)             /* A = name; [obj value] -> [] */ \
    X(StepLocalJmpIfLtNum, 4, Target, 0, 0)   /* A = target, w1 = slot, w2 = delta (int32), w3 w4 = a double; adds delta to the slot, jumps while it is < that constant */ \
    X(SetLocalFieldPop, 1, Name, 1, 0)        /* A = name, w1 = slot holding the object; [value] -> [] */ \
-   X(AddNum, 2, None, 1, 1)                  /* w1 w2 = the low and high words of a double; [x] -> [x + it] */
+   X(AddNum, 2, None, 1, 1)                  /* w1 w2 = the low and high words of a double; [x] -> [x + it] */ \
+   X(LoadGlobalIdx, 0, Name, 1, 1)           /* A = base name; [index] -> [value of the global named base + the index's text] */ \
+   X(StoreGlobalIdx, 0, Name, 2, 1)          /* A = base name; [index value] -> [value] */
+
+// Register instructions: operands are locals (L, a slot word) or number constants (K, two
+// words holding a double, low word first), read in the order of the name's letters.
+//   <op>LL/LK/KL       A = destination slot; dst = a op b (numbers; comparisons give 0 or 1)
+//   JmpIf<cmp>LL/LK    A = target; jumps when a cmp b
+//   JmpNot<cmp>LL/LK   A = target; jumps when not (a cmp b)
+//   Step<cmp>LK/LL/S   A = target; w1 = slot, w2 w3 = the step (a double); adds the step to the
+//                      slot, jumps back while slot cmp bound (K, L, or S: popped from the stack)
+//   SwitchTable        A = no-match target, w1 = the lowest case (int32), w2 = n, then n
+//                      targets; pops a value and jumps by its number
+#define MW_REG_ARITH(X, name) \
+   X(name##LL, 2, Slot, 0, 0, 0x3, Plain) \
+   X(name##LK, 3, Slot, 0, 0, 0x1, Plain) \
+   X(name##KL, 3, Slot, 0, 0, 0x4, Plain)
+#define MW_REG_CMPJUMP(X, name) \
+   X(JmpIf##name##LL, 2, Target, 0, 0, 0x3, CondJump) \
+   X(JmpIf##name##LK, 3, Target, 0, 0, 0x1, CondJump) \
+   X(JmpNot##name##LL, 2, Target, 0, 0, 0x3, CondJump) \
+   X(JmpNot##name##LK, 3, Target, 0, 0, 0x1, CondJump)
+#define MW_REG_STEP(X, name) \
+   X(Step##name##LK, 5, Target, 0, 0, 0x1, CondJump) \
+   X(Step##name##LL, 4, Target, 0, 0, 0x9, CondJump) \
+   X(Step##name##S, 3, Target, 1, 0, 0x1, CondJump)
+#define MW_SCRIPT_REG_OPCODES(X) \
+   MW_REG_ARITH(X, Add) MW_REG_ARITH(X, Sub) MW_REG_ARITH(X, Mul) MW_REG_ARITH(X, Div) MW_REG_ARITH(X, Mod) \
+   MW_REG_ARITH(X, BitAnd) MW_REG_ARITH(X, BitOr) MW_REG_ARITH(X, BitXor) MW_REG_ARITH(X, Shl) MW_REG_ARITH(X, Shr) \
+   MW_REG_ARITH(X, Lt) MW_REG_ARITH(X, Le) MW_REG_ARITH(X, Gt) MW_REG_ARITH(X, Ge) MW_REG_ARITH(X, Eq) MW_REG_ARITH(X, Ne) \
+   MW_REG_CMPJUMP(X, Lt) MW_REG_CMPJUMP(X, Le) MW_REG_CMPJUMP(X, Gt) MW_REG_CMPJUMP(X, Ge) MW_REG_CMPJUMP(X, Eq) \
+   MW_REG_CMPJUMP(X, Ne) \
+   MW_REG_STEP(X, Lt) MW_REG_STEP(X, Le) MW_REG_STEP(X, Gt) MW_REG_STEP(X, Ge) \
+   X(SwitchTable, 2, Target, 1, 0, 0x0, Table)
 
 enum class Op : std::uint8_t {
 #define MW_OP_ENUM(name, extra, a, pops, pushes) name,
    MW_SCRIPT_OPCODES(MW_OP_ENUM)
 #undef MW_OP_ENUM
+#define MW_REG_OP_ENUM(name, extra, a, pops, pushes, slots, kind) name,
+   MW_SCRIPT_REG_OPCODES(MW_REG_OP_ENUM)
+#undef MW_REG_OP_ENUM
    Count
 };
+static_assert(std::size_t(Op::Count) <= 256);
 
 enum class Operand : std::uint8_t { None, Int, Float, Str, Slot, Name, Target, Site, Function, Small };
+
+// How an instruction may leave its place, beyond falling through (the register ones; the
+// others are told by name).
+enum class OpKind : std::uint8_t { Plain, CondJump, Table };
 
 struct OpInfo {
    const char* name;
    std::uint8_t extra; // words after the first
    Operand a;
    std::int8_t pops, pushes; // fixed part of the stack effect
+   std::uint8_t slotWords;   // bit i: extra word i + 1 is a local slot
+   OpKind kind;
 };
 
 inline constexpr OpInfo kOpInfo[] = {
-#define MW_OP_INFO(name, extra, a, pops, pushes) {#name, extra, Operand::a, pops, pushes},
+#define MW_OP_INFO(name, extra, a, pops, pushes) {#name, extra, Operand::a, pops, pushes, 0, OpKind::Plain},
    MW_SCRIPT_OPCODES(MW_OP_INFO)
 #undef MW_OP_INFO
+#define MW_REG_OP_INFO(name, extra, a, pops, pushes, slots, kind) \
+   {#name, extra, Operand::a, pops, pushes, slots, OpKind::kind},
+   MW_SCRIPT_REG_OPCODES(MW_REG_OP_INFO)
+#undef MW_REG_OP_INFO
 };
 static_assert(std::size(kOpInfo) == std::size_t(Op::Count));
 
 constexpr std::uint32_t kNoName = 0xffffffu;
 constexpr int kMaxCallArgs = 255;
+
+// Words of the instruction at code[0] (the switch table's are counted from its own words).
+inline std::uint32_t instructionLength(const std::uint32_t* code, std::size_t wordsLeft)
+{
+   const Op op = Op(code[0] & 0xff);
+   if (op == Op::SwitchTable && wordsLeft >= 3)
+      return 3 + code[2];
+   return 1 + kOpInfo[std::size_t(op) < std::size_t(Op::Count) ? std::size_t(op) : 0].extra;
+}
 
 inline std::uint32_t makeWord(Op op, std::uint32_t a = 0) { return std::uint32_t(op) | (a << 8); }
 inline Op wordOp(std::uint32_t w) { return Op(w & 0xff); }

@@ -105,6 +105,22 @@ public:
    virtual bool hasGlobal(Name name) = 0;
    virtual void setGlobal(Name name, const Value& value) = 0;
 
+   // The interned name (without "$") of a global that exists, found without interning names
+   // of variables that do not; null when there is no such variable.
+   virtual Name existingGlobal(std::string_view name)
+   {
+      const Name n = findName(name);
+      return n && hasGlobal(n) ? n : nullptr;
+   }
+   // In-place storage of a global (name without "$") for the interpreter to read and write
+   // directly; stores go through storePrinted. Null when the variable has to go through
+   // getGlobal and setGlobal: it does not exist (and create is false) or is bound to a native
+   // value. Valid while *globalsGeneration() keeps the value it had when it was handed out.
+   virtual Value* globalStorage(Name name, bool create) { return nullptr; }
+   // A counter bumped whenever storage handed out may go or stop being the variable's; it must
+   // outlive the interpreter. Null: never reuse storage.
+   virtual const std::uint32_t* globalsGeneration() const { return nullptr; }
+
    // Objects by id (a number or its text), by name or by path. Null when none.
    virtual ObjectRef findObject(const Value& key) = 0;
    // A counter that changes whenever findObject could answer differently (an object made,

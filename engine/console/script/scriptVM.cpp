@@ -74,6 +74,11 @@ inline std::int32_t toInt(double d)
    return 0;
 }
 inline std::uint32_t toU32(double d) { return std::uint32_t(toInt(d)); }
+inline double modNumbers(double xd, double yd)
+{
+   const std::int32_t x = toInt(xd), y = toInt(yd);
+   return (y == 0 || (y == -1 && x == INT_MIN)) ? 0.0 : double(x % y);
+}
 
 bool equalsNoCase(std::string_view a, std::string_view b)
 {
@@ -111,7 +116,8 @@ const char* ObjectDesc::fileLine() const
 ScriptVM::ScriptVM(ScriptHost& host)
    : mHost(host), mStack(new Value[kStackValues]), mStackEnd(mStack.get() + kStackValues), mSp(mStack.get()),
      mObjectSlots(new ObjectSlot[kObjectSlots]), mBudgetLeft(INT64_MAX), mConFile(intern("Con::File")),
-     mConRoot(intern("Con::Root")), mObjectGeneration(host.objectGeneration())
+     mConRoot(intern("Con::Root")), mObjectGeneration(host.objectGeneration()),
+     mGlobalsGeneration(host.globalsGeneration() ? host.globalsGeneration() : &mNoGlobalsGeneration)
 {
    mFrames.reserve(kMaxFrames + 1);
 }
@@ -440,6 +446,61 @@ ObjectRef ScriptVM::findObjectSlow(const Value& key)
    return obj;
 }
 
+Value* ScriptVM::globalStorageSlow(const Frame& f, std::uint32_t nameIndex, bool create)
+{
+   Value* s = mHost.globalStorage(f.block->name(nameIndex), create);
+   if (s && mGlobalsGeneration != &mNoGlobalsGeneration) {
+      CodeBlock::GlobalCache& c = f.block->globalCache(nameIndex);
+      c.storage = s;
+      c.storageGeneration = *mGlobalsGeneration;
+   }
+   return s;
+}
+
+Value* ScriptVM::elementStorage(const Frame& f, std::uint32_t nameIndex, const Value& index, bool create, Name& fullName)
+{
+   // The element's name is made only to find the variable the first time; an element that
+   // does not exist is looked up without interning its name.
+   const Name base = f.block->name(nameIndex);
+   char ibuf[32];
+   const std::string_view iv = index.view(ibuf);
+   const std::size_t baseLen = std::strlen(base);
+   char small[256];
+   std::string big;
+   std::string_view text;
+   if (baseLen + iv.size() <= sizeof small) {
+      std::memcpy(small, base, baseLen);
+      if (!iv.empty()) // an empty text's view has no storage
+         std::memcpy(small + baseLen, iv.data(), iv.size());
+      text = std::string_view(small, baseLen + iv.size());
+   } else {
+      big.assign(base).append(iv);
+      text = big;
+   }
+   fullName = create ? intern(text) : mHost.existingGlobal(text);
+   if (!fullName)
+      return nullptr;
+   Value* s = mHost.globalStorage(fullName, create);
+   if (!s || mGlobalsGeneration == &mNoGlobalsGeneration || !index.isNumber())
+      return s;
+   const double d = index.number();
+   if (!(d >= 0 && d < double(GlobalArray::kMaxDense)) || double(std::size_t(d)) != d)
+      return s;
+   if (mArraysGeneration != *mGlobalsGeneration) {
+      mArrays.clear();
+      mArraysGeneration = *mGlobalsGeneration;
+   }
+   GlobalArray& arr = mArrays[base];
+   CodeBlock::GlobalCache& c = f.block->globalCache(nameIndex);
+   c.array = &arr;
+   c.arrayGeneration = mArraysGeneration;
+   const std::size_t k = std::size_t(d);
+   if (arr.dense.size() <= k)
+      arr.dense.resize(std::max(k + 1, std::min(arr.dense.size() * 2, GlobalArray::kMaxDense)));
+   arr.dense[k] = s;
+   return s;
+}
+
 bool ScriptVM::budgetSpent(const Frame& f, std::uint32_t ip)
 {
    // Once interrupted, every later check (in runs nested deeper, too) ends its run.
@@ -504,6 +565,9 @@ Value ScriptVM::run(std::size_t stopDepth)
 #define MW_OP_TARGET(name, extra, a, pops, pushes) &&op_##name,
       MW_SCRIPT_OPCODES(MW_OP_TARGET)
 #undef MW_OP_TARGET
+#define MW_REG_OP_TARGET(name, extra, a, pops, pushes, slots, kind) &&op_##name,
+      MW_SCRIPT_REG_OPCODES(MW_REG_OP_TARGET)
+#undef MW_REG_OP_TARGET
    };
 #define OP_LABEL(name) op_##name:
 #define NEXT()                                         \
@@ -671,6 +735,11 @@ Value ScriptVM::run(std::size_t stopDepth)
          NEXT();
       }
       case Op::LoadGlobal: OP_LABEL(LoadGlobal) {
+         if (const Value* g = globalStorage(*f, a, false)) [[likely]] {
+            *sp++ = *g;
+            ++ip;
+            NEXT();
+         }
          SYNC();
          const Name n = f->block->name(a);
          *sp = mHost.getGlobal(n);
@@ -681,10 +750,46 @@ Value ScriptVM::run(std::size_t stopDepth)
          NEXT();
       }
       case Op::StoreGlobal: OP_LABEL(StoreGlobal)
-         SYNC();
-         mHost.setGlobal(f->block->name(a), sp[-1]);
+         if (Value* g = globalStorage(*f, a, true)) [[likely]]
+            storePrinted(*g, sp[-1]);
+         else {
+            SYNC();
+            mHost.setGlobal(f->block->name(a), sp[-1]);
+         }
          ++ip;
          NEXT();
+      case Op::LoadGlobalIdx: OP_LABEL(LoadGlobalIdx) {
+         if (const Value* g = cachedElement(*f, a, sp[-1])) [[likely]] {
+            sp[-1] = *g;
+            ++ip;
+            NEXT();
+         }
+         SYNC();
+         {
+            Name full = nullptr;
+            const Value* g = elementStorage(*f, a, sp[-1], false, full);
+            Value v = g ? *g : full ? mHost.getGlobal(full) : Value();
+            sp[-1] = std::move(v);
+         }
+         ++ip;
+         NEXT();
+      }
+      case Op::StoreGlobalIdx: OP_LABEL(StoreGlobalIdx) {
+         Value* g = cachedElement(*f, a, sp[-2]);
+         if (!g) [[unlikely]] {
+            SYNC();
+            Name full = nullptr;
+            g = elementStorage(*f, a, sp[-2], true, full);
+            if (!g)
+               mHost.setGlobal(full, sp[-1]);
+         }
+         if (g)
+            storePrinted(*g, sp[-1]);
+         sp[-2] = std::move(sp[-1]);
+         (--sp)->clear();
+         ++ip;
+         NEXT();
+      }
       case Op::LoadGlobalDyn: OP_LABEL(LoadGlobalDyn) {
          SYNC();
          char buf[32];
@@ -1093,6 +1198,135 @@ Value ScriptVM::run(std::size_t stopDepth)
          mBuilding.pop_back();
          (sp++)->setNumber(double(mHost.objectId(obj)));
          ++ip;
+         NEXT();
+      }
+
+#define REG_ARITH(name, expr)                                              \
+   case Op::name##LL: OP_LABEL(name##LL) {                                \
+      const NumberPair n = numbersOf(locals[ip[1]], locals[ip[2]]);       \
+      const double x = n.x, y = n.y;                                      \
+      locals[a].setNumber(expr);                                          \
+      ip += 3;                                                            \
+      NEXT();                                                             \
+   }                                                                      \
+   case Op::name##LK: OP_LABEL(name##LK) {                                \
+      const double x = numberOf(locals[ip[1]]), y = inlineNumber(ip + 2); \
+      locals[a].setNumber(expr);                                          \
+      ip += 4;                                                            \
+      NEXT();                                                             \
+   }                                                                      \
+   case Op::name##KL: OP_LABEL(name##KL) {                                \
+      const double x = inlineNumber(ip + 1), y = numberOf(locals[ip[3]]); \
+      locals[a].setNumber(expr);                                          \
+      ip += 4;                                                            \
+      NEXT();                                                             \
+   }
+      REG_ARITH(Add, x + y)
+      REG_ARITH(Sub, x - y)
+      REG_ARITH(Mul, x * y)
+      REG_ARITH(Div, x / y)
+      REG_ARITH(Mod, modNumbers(x, y))
+      REG_ARITH(BitAnd, double(toU32(x) & toU32(y)))
+      REG_ARITH(BitOr, double(toU32(x) | toU32(y)))
+      REG_ARITH(BitXor, double(toU32(x) ^ toU32(y)))
+      REG_ARITH(Shl, double(std::uint32_t(toU32(x) << (toU32(y) & 31))))
+      REG_ARITH(Shr, double(toU32(x) >> (toU32(y) & 31)))
+      REG_ARITH(Lt, x < y ? 1.0 : 0.0)
+      REG_ARITH(Le, x <= y ? 1.0 : 0.0)
+      REG_ARITH(Gt, x > y ? 1.0 : 0.0)
+      REG_ARITH(Ge, x >= y ? 1.0 : 0.0)
+      REG_ARITH(Eq, x == y ? 1.0 : 0.0)
+      REG_ARITH(Ne, x != y ? 1.0 : 0.0)
+#undef REG_ARITH
+
+#define REG_CMPJUMP(name, cmp)                                                    \
+   case Op::JmpIf##name##LL: OP_LABEL(JmpIf##name##LL) {                         \
+      const NumberPair n = numbersOf(locals[ip[1]], locals[ip[2]]);              \
+      if (n.x cmp n.y) {                                                         \
+         JUMP(a);                                                                \
+      } else                                                                     \
+         ip += 3;                                                                \
+      NEXT();                                                                    \
+   }                                                                             \
+   case Op::JmpIf##name##LK: OP_LABEL(JmpIf##name##LK) {                         \
+      if (numberOf(locals[ip[1]]) cmp inlineNumber(ip + 2)) {                    \
+         JUMP(a);                                                                \
+      } else                                                                     \
+         ip += 4;                                                                \
+      NEXT();                                                                    \
+   }                                                                             \
+   case Op::JmpNot##name##LL: OP_LABEL(JmpNot##name##LL) {                       \
+      const NumberPair n = numbersOf(locals[ip[1]], locals[ip[2]]);              \
+      if (!(n.x cmp n.y)) {                                                      \
+         JUMP(a);                                                                \
+      } else                                                                     \
+         ip += 3;                                                                \
+      NEXT();                                                                    \
+   }                                                                             \
+   case Op::JmpNot##name##LK: OP_LABEL(JmpNot##name##LK) {                       \
+      if (!(numberOf(locals[ip[1]]) cmp inlineNumber(ip + 2))) {                 \
+         JUMP(a);                                                                \
+      } else                                                                     \
+         ip += 4;                                                                \
+      NEXT();                                                                    \
+   }
+      REG_CMPJUMP(Lt, <)
+      REG_CMPJUMP(Le, <=)
+      REG_CMPJUMP(Gt, >)
+      REG_CMPJUMP(Ge, >=)
+      REG_CMPJUMP(Eq, ==)
+      REG_CMPJUMP(Ne, !=)
+#undef REG_CMPJUMP
+
+// The loop's jump is always back, so it spends budget.
+#define REG_STEP(name, cmp)                                                     \
+   case Op::Step##name##LK: OP_LABEL(Step##name##LK) {                         \
+      Value& v = locals[ip[1]];                                                \
+      const double now = numberOf(v) + inlineNumber(ip + 2);                   \
+      v.setNumber(now);                                                        \
+      if (now cmp inlineNumber(ip + 4)) {                                      \
+         SPEND();                                                              \
+         ip = f->code + a;                                                     \
+      } else                                                                   \
+         ip += 6;                                                              \
+      NEXT();                                                                  \
+   }                                                                           \
+   case Op::Step##name##LL: OP_LABEL(Step##name##LL) {                         \
+      Value& v = locals[ip[1]];                                                \
+      v.setNumber(numberOf(v) + inlineNumber(ip + 2));                         \
+      if (v.number() cmp numberOf(locals[ip[4]])) {                            \
+         SPEND();                                                              \
+         ip = f->code + a;                                                     \
+      } else                                                                   \
+         ip += 5;                                                              \
+      NEXT();                                                                  \
+   }                                                                           \
+   case Op::Step##name##S: OP_LABEL(Step##name##S) {                           \
+      const double bound = numberOf(sp[-1]);                                   \
+      (--sp)->clear();                                                         \
+      Value& v = locals[ip[1]];                                                \
+      const double now = numberOf(v) + inlineNumber(ip + 2);                   \
+      v.setNumber(now);                                                        \
+      if (now cmp bound) {                                                     \
+         SPEND();                                                              \
+         ip = f->code + a;                                                     \
+      } else                                                                   \
+         ip += 4;                                                              \
+      NEXT();                                                                  \
+   }
+      REG_STEP(Lt, <)
+      REG_STEP(Le, <=)
+      REG_STEP(Gt, >)
+      REG_STEP(Ge, >=)
+#undef REG_STEP
+
+      case Op::SwitchTable: OP_LABEL(SwitchTable) {
+         const double rel = numberOf(sp[-1]) - double(std::int32_t(ip[1]));
+         (--sp)->clear();
+         std::uint32_t to = a;
+         if (rel >= 0 && rel < double(ip[2]) && double(std::uint32_t(rel)) == rel)
+            to = ip[3 + std::uint32_t(rel)];
+         JUMP(to);
          NEXT();
       }
       default:

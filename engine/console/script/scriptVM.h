@@ -18,6 +18,13 @@
 
 namespace Script {
 
+// The elements of one global array found so far: index to the storage of the global named
+// base + index. Cleared when the host's variables change generation.
+struct GlobalArray {
+   static constexpr std::size_t kMaxDense = std::size_t(1) << 20;
+   std::vector<Value*> dense; // null: not found yet
+};
+
 class ScriptVM {
 public:
    static constexpr std::size_t kStackValues = 1u << 18;
@@ -106,6 +113,30 @@ private:
       return findObjectSlow(key);
    }
    ObjectRef findObjectSlow(const Value& key);
+   // A global's storage through the block's cache; null when it must go through the host's
+   // getGlobal and setGlobal.
+   Value* globalStorage(const Frame& f, std::uint32_t nameIndex, bool create)
+   {
+      CodeBlock::GlobalCache& c = f.block->globalCache(nameIndex);
+      if (c.storage && c.storageGeneration == *mGlobalsGeneration) [[likely]]
+         return c.storage;
+      return globalStorageSlow(f, nameIndex, create);
+   }
+   [[gnu::noinline]] Value* globalStorageSlow(const Frame& f, std::uint32_t nameIndex, bool create);
+   // An element of a global array ($a[index]) as a value, and a store into one.
+   Value* cachedElement(const Frame& f, std::uint32_t nameIndex, const Value& index)
+   {
+      const CodeBlock::GlobalCache& c = f.block->globalCache(nameIndex);
+      if (!index.isNumber() || !c.array || c.arrayGeneration != *mGlobalsGeneration)
+         return nullptr;
+      const double d = index.number();
+      if (!(d >= 0 && d < double(c.array->dense.size())))
+         return nullptr;
+      const std::size_t k = std::size_t(d);
+      return double(k) == d ? c.array->dense[k] : nullptr;
+   }
+   [[gnu::noinline]] Value* elementStorage(const Frame& f, std::uint32_t nameIndex, const Value& index, bool create,
+                                           Name& fullName);
    bool pushFrame(const ScriptFunctionDef* fn, CodeBlock& block, const CodeBlock::Region* region, Value* base,
                   int argc, ObjectRef self);
    void popFrame(Value&& result, Value*& sp);
@@ -139,6 +170,10 @@ private:
    Value mLastClassText;
    Name mLastClassName = nullptr;
    const std::uint64_t* mObjectGeneration; // the host's counter; null: lookups are not reused
+   const std::uint32_t* mGlobalsGeneration; // the host's counter (a never-changing one when it has none)
+   std::uint32_t mNoGlobalsGeneration = 0;
+   std::unordered_map<Name, GlobalArray> mArrays;
+   std::uint32_t mArraysGeneration = 0;
 };
 
 } // namespace Script

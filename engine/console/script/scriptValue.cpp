@@ -43,6 +43,68 @@ int formatNumber(double n, char* buf)
    return int(res.ptr - buf);
 }
 
+namespace {
+
+constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// printedNumber without text for numbers printed without an exponent, where the rounding to
+// six digits is certain: the scaled number is no tie and all the factors are exact, so the
+// quotient is the double nearest the printed decimal, as reading the text back gives. Answers
+// false when the text path must decide.
+bool printedNumberFast(double n, double& out)
+{
+   const double a = std::fabs(n);
+   if (!(a >= 1e-4 && a < 1e6))
+      return false;
+   int e = -4;
+   while (e < 5 && a >= kPow10[e + 5] / 1e4) // a >= 10^(e+1)
+      ++e;
+   const int k = 5 - e;
+   const double p = a * kPow10[k];
+   if (p < 1e5 || p >= 999999.5)
+      return false;
+   const double whole = std::floor(p);
+   if (std::fabs(p - whole - 0.5) < 1e-6)
+      return false;
+   const double m = double(std::int64_t(p + 0.5));
+   const double v = m / kPow10[k];
+   out = n < 0 ? -v : v;
+   return true;
+}
+
+} // namespace
+
+Value printedNumber(double n)
+{
+   if (isPrintedWhole(n))
+      return Value(n);
+   if (double fast; printedNumberFast(n, fast))
+      return Value(fast);
+   char buf[32];
+   const int len = formatNumber(n, buf);
+   const std::string_view text(buf, std::size_t(len));
+   if (!std::isfinite(n))
+      return Value(text);
+   // "1e+06" reads back as a whole number that prints differently: it stays a text.
+   const double back = parseNumber(text);
+   if (isPrintedWhole(back) && text.find('e') != std::string_view::npos)
+      return Value(text);
+   return Value(back);
+}
+
+bool printedAsNumber(double n, double& out)
+{
+   if (isPrintedWhole(n)) {
+      out = n;
+      return true;
+   }
+   if (printedNumberFast(n, out))
+      return true;
+   const Value v = printedNumber(n);
+   out = v.toNumber();
+   return v.isNumber();
+}
+
 double parseNumber(std::string_view t)
 {
    std::size_t i = 0;

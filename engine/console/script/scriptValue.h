@@ -173,4 +173,18 @@ private:
    Kind mKind;
 };
 
+// What a number stored where scripts read it back as text (a global, a field) reads back as:
+// a whole number itself, any other its printed text's number (a text for "inf" and "nan").
+Value printedNumber(double n);
+// The number printedNumber gives, when it gives one (false: it gives a text).
+bool printedAsNumber(double n, double& out);
+// Stores value where scripts read it back as text: numbers that are not whole as printedNumber.
+inline void storePrinted(Value& storage, const Value& value)
+{
+   if (value.isNumber() && !isPrintedWhole(value.number())) [[unlikely]]
+      storage = printedNumber(value.number());
+   else
+      storage = value;
+}
+
 } // namespace Script

@@ -1,0 +1,195 @@
+// Global variables holding numbers and texts, and global array elements found without
+// building their names, through the real console: what scripts and natives see, bound
+// variables, removed variables, and names of elements that were never created.
+
+#include "interpFixture.h"
+
+#include "console/consoleTypes.h"
+#include "console/consoleVariables.h"
+#include "console/stringTable.h"
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What a number stored as its printed text reads back as: the reference printedNumber keeps to.
+Script::Value readBackOfText(double n)
+{
+   char buf[32];
+   const std::string_view text(buf, std::size_t(Script::formatNumber(n, buf)));
+   const double back = Script::parseNumber(text);
+   if (!std::isfinite(n) || (Script::isPrintedWhole(back) && text.find('e') != std::string_view::npos))
+      return Script::Value(text);
+   return Script::Value(back);
+}
+
+TEST(PrintedNumber, IsWhatItsTextReadsBackAs)
+{
+   std::vector<double> values = {0.5,       1.0000005, 0.1234565,  123456.5, 999999.5,  99999.95,  0.00012345675,
+                                 1e-4,      9.9999996e-5, 0.99999949, 0.9999995, 1.5e15,  -2.0000004, 1.0 / 3,
+                                 1e300,     5e-324,    -0.0001,    999999.49, 100000.05, 12345.675, 2.675};
+   std::mt19937_64 rng(12345);
+   std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+   std::uniform_int_distribution<int> exponent(-7, 8);
+   for (int i = 0; i < 200000; ++i) {
+      const double v = mantissa(rng) * std::pow(10.0, exponent(rng));
+      values.push_back(i % 2 ? v : -v);
+      // Near ties of the sixth digit.
+      values.push_back(std::round(v * 1e3) / 1e3 + 5e-4 * (i % 3 == 0 ? 1 : -1) * std::pow(10.0, exponent(rng) % 3));
+   }
+   for (double v : values) {
+      const Script::Value got = Script::printedNumber(v), want = readBackOfText(v);
+      ASSERT_EQ(got.isNumber(), want.isNumber()) << v;
+      if (got.isNumber())
+         ASSERT_EQ(got.number(), want.number()) << std::hexfloat << v;
+      else
+         ASSERT_EQ(got.toString(), want.toString()) << v;
+   }
+}
+
+struct GlobalCase {
+   const char* label;
+   std::string text;
+   std::string expected; // the value of the text's return
+};
+
+std::ostream& operator<<(std::ostream& os, const GlobalCase& c)
+{
+   return os << c.label;
+}
+
+class GlobalCaseTest : public InterpTest, public ::testing::WithParamInterface<GlobalCase> {};
+
+TEST_P(GlobalCaseTest, GivesItsValue)
+{
+   EXPECT_EQ(eval(GetParam().text), GetParam().expected);
+}
+
+// A number stored in a global reads back as its printed text would.
+INSTANTIATE_TEST_SUITE_P(
+   StoredNumbers, GlobalCaseTest,
+   ::testing::Values(GlobalCase{"wholeStaysExact", "$gv = 123456789; return $gv + 1;", "123456790"},
+                     GlobalCase{"fractionToSixDigits", "$gv = 1 / 3; return $gv * 3;", "0.999999"},
+                     GlobalCase{"fractionText", "$gv = 2 / 3; return $gv @ \"|\" @ strlen($gv);", "0.666667|8"},
+                     GlobalCase{"roundsUpToExponent", "$gv = 999999.5; return $gv @ \"|\" @ ($gv + 0);", "1e+06|1000000"},
+                     GlobalCase{"infinity", "$gv = 1 / 0; return $gv;", "inf"},
+                     GlobalCase{"largeWhole", "$gv = 1e20; return $gv;", "1e+20"},
+                     GlobalCase{"negativeZero", "$gv = -0; return $gv;", "0"},
+                     GlobalCase{"textStaysText", "$gv = \"0012\"; return $gv @ \"|\" @ ($gv + 1);", "0012|13"},
+                     GlobalCase{"compoundAssign", "$gv = 10; $gv += 0.25; $gv *= 2; return $gv;", "20.5"},
+                     GlobalCase{"storeValueIsUnrounded", "%x = ($gv = 1 / 3) * 3; return %x;", "1"}),
+   [](const auto& info) { return std::string(info.param.label); });
+
+// $a[i] is the global named "a" followed by the index's text, however it is reached.
+INSTANTIATE_TEST_SUITE_P(
+   ArrayElements, GlobalCaseTest,
+   ::testing::Values(
+      GlobalCase{"elementIsNamedVariable", "$ga[5] = 7; return $ga5;", "7"},
+      GlobalCase{"namedVariableIsElement", "$gb7 = 3; return $gb[7];", "3"},
+      GlobalCase{"textIndex", "$gc[\"x\"] = 4; $gc[\"3\"] = 9; return $gcx @ $gc[3];", "49"},
+      GlobalCase{"leadingZeroTextIsOtherName", "$gd[\"05\"] = 1; return $gd[5] @ \"|\" @ $gd05;", "|1"},
+      GlobalCase{"fractionIndex", "$ge[1.5] = 2; return $ge[3 / 2] @ \"|\" @ getVariable(\"$ge1.5\");", "2|2"},
+      GlobalCase{"negativeIndex", "$gf[-2] = 8; return $gf[-2] @ \"|\" @ $gf[0 - 2];", "8|8"},
+      GlobalCase{"twoIndicesJoin", "$gg[1, 2] = 5; return $gg1_2;", "5"},
+      GlobalCase{"loopFillsAndReads",
+                 "for (%i = 0; %i < 50; %i++) $gh[%i] = %i * %i; %s = 0; for (%i = 49; %i >= 0; %i--) %s += $gh[%i];"
+                 " return %s @ \"|\" @ $gh49;",
+                 "40425|2401"},
+      GlobalCase{"compoundOnElement", "$gi[3] = 1; $gi[3] += 4; $gi[3]++; return $gi3;", "6"},
+      GlobalCase{"deletedElementReadsEmpty",
+                 "$gj[1] = 5; %a = $gj[1]; deleteVariables(\"$gj*\"); %b = $gj[1]; $gj[1] = 6; return %a @ \"|\" @ %b @ "
+                 "\"|\" @ $gj1;",
+                 "5||6"},
+      GlobalCase{"emptyIndexIsTheBase", "$gm[\"\"] = 3; return $gm @ \"|\" @ $gm[%nothing];", "3|3"},
+      GlobalCase{"exportSeesElements", "$gk[2] = 11; export(\"$gk*\"); return $gk2;", "11"}),
+   [](const auto& info) { return std::string(info.param.label); });
+
+// Reading elements that were never created makes no names for them.
+TEST_F(InterpTest, MissingElementsAreNotInterned)
+{
+   EXPECT_EQ(eval("%s = \"\"; for (%i = 900; %i < 903; %i++) %s = %s @ $neverMade[%i]; return %s @ \"end\";"), "end");
+   for (const char* name : {"neverMade900", "$neverMade900", "neverMade902", "$neverMade902"})
+      EXPECT_EQ(StringTable::find(name), nullptr) << name;
+}
+
+// A variable bound to a native value after scripts used it as a plain one: later stores and
+// loads, remembered or not, reach the native value.
+TEST_F(InterpTest, BindingAfterUseReachesTheNativeValue)
+{
+   static std::int32_t sPlain = 0, sElement = 0;
+   const char* script = "function useBound(%v) { $boundLater = %v; $boundArr[2] = %v + 1; return $boundLater + $boundArr[2]; }";
+   eval(script);
+   EXPECT_EQ(eval("return useBound(1);"), "3");
+   ASSERT_TRUE(Con::bindVariable("$boundLater", TypeS32, &sPlain));
+   ASSERT_TRUE(Con::bindVariable("$boundArr2", TypeS32, &sElement));
+   EXPECT_EQ(eval("return useBound(20);"), "41");
+   EXPECT_EQ(sPlain, 20);
+   EXPECT_EQ(sElement, 21);
+   sPlain = 5;
+   EXPECT_EQ(eval("return $boundLater @ \"|\" @ $boundArr[2];"), "5|21");
+   Con::removeVariable("$boundLater");
+   Con::removeVariable("$boundArr2");
+}
+
+// Natives and the console's variable calls see a stored number as its text.
+TEST_F(InterpTest, StoredNumbersReadAsTextFromNative)
+{
+   eval("$nativeSees = 0.1 + 0.2; $nativeWhole = 40 + 2; $nativeArr[4] = 2.5;");
+   EXPECT_EQ(var("$nativeSees"), "0.3");
+   EXPECT_EQ(var("$nativeWhole"), "42");
+   EXPECT_EQ(var("$nativeArr4"), "2.5");
+   EXPECT_EQ(Con::getIntVariable("$nativeWhole"), 42);
+   Con::setVariable("$nativeWhole", "7 apples");
+   EXPECT_EQ(eval("return $nativeWhole + 1 @ \"|\" @ $nativeWhole;"), "8|7 apples");
+}
+
+} // namespace
+
+namespace {
+
+// Number natives hand numbers to scripts; what scripts see is the text the console printed
+// for them before.
+struct NativeAnswer {
+   const char* label;
+   float value;
+   const char* expected; // the answer as text
+};
+
+class FloatNativeTest : public InterpTest, public ::testing::WithParamInterface<NativeAnswer> {};
+
+float gFloatAnswer = 0;
+
+TEST_P(FloatNativeTest, AnswerReadsAsItsText)
+{
+   if (!Namespace::global()->lookup(StringTable::insert("floatAnswer")))
+      Con::addCommand(nullptr, "floatAnswer", [](SimObject*, int, const char**) { return gFloatAnswer; }, "", 1, 1);
+   gFloatAnswer = GetParam().value;
+   EXPECT_EQ(eval("return floatAnswer() @ \"\";"), GetParam().expected);
+   // Used as a number it is the number of that text.
+   EXPECT_EQ(eval("return floatAnswer() * 1;"), eval(std::string("return \"") + GetParam().expected + "\" * 1;"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Floats, FloatNativeTest,
+                         ::testing::Values(NativeAnswer{"whole", 42.0f, "42"}, NativeAnswer{"third", 1.0f / 3, "0.333333"},
+                                           NativeAnswer{"largeWhole", 1234567.0f, "1.23457e+06"},
+                                           NativeAnswer{"negativeZero", -0.0f, "-0"},
+                                           NativeAnswer{"infinity", 1.0f / 0.0f, "inf"},
+                                           NativeAnswer{"small", 0.000012f, "1.2e-05"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(InterpTest, IntAndBoolNativesAnswerNumbers)
+{
+   eval("new SimSet(NativeNumbers); NativeNumbers.add(new SimObject()); NativeNumbers.add(new SimObject());");
+   EXPECT_EQ(eval("%o = NativeNumbers.getObject(1); return (%o == NativeNumbers.getObject(1)) @ isObject(%o) @ "
+                  "NativeNumbers.getCount() * 2 @ strlen(\"abc\") + 1;"),
+             "1144");
+   // Too many arguments still print the usage and give "".
+   EXPECT_EQ(eval("return NativeNumbers.getCount(1, 2) @ \"|\";"), "|");
+   EXPECT_TRUE(has(lines(), "wrong number of arguments"));
+   eval("NativeNumbers.deleteObject();");
+}
+
+} // namespace
