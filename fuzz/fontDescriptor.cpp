@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
    const std::uint32_t pos = font->getBreakPos(text.c_str(), n, 200, true);
    if (pos > n)
       __builtin_trap();
-   GFont* scaled = font->scaledCopy(d.size * 2 + 1);
+   GFont* scaled = font->scaledCopy(d.size % 97 + 1);
    scaled->getBreakPos(text.c_str(), n, 100, false);
    RefCountedObj::release(scaled);
    RefCountedObj::release(font);

@@ -207,11 +207,12 @@ GFont* GFont::create(const char* face, std::int32_t size, std::uint32_t style, c
       chosen = sizeless;
       const std::vector<std::int32_t>& sizes = sizeless->getSizes();
       if (!sizes.empty()) {
+         const auto distance = [size](std::int32_t s) { return std::abs(std::int64_t(s) - std::int64_t(size)); };
          std::int32_t best = sizes.front();
          for (const std::int32_t s : sizes)
-            if (std::abs(s - size) < std::abs(best - size))
+            if (distance(s) < distance(best))
                best = s;
-         if (std::abs(best - size) <= kNearestSizeRange)
+         if (distance(best) <= kNearestSizeRange)
             if (GFont* nearest = loadFont(getFontFileName(folder.c_str(), face, best, style)))
                chosen = nearest;
       }
