@@ -31,9 +31,10 @@ std::string descriptor(const char* face, int size, int cell)
                    "page id=0 file=\"a.png\"\npage id=1 file=\"b.png\"\nchars count=95\n";
    for (int c = 32; c < 127; ++c) {
       const int i = c - 32, w = c == ' ' ? 0 : cell / 2 + (c * 7) % (cell / 2);
-      s += "char id=" + std::to_string(c) + " x=" + std::to_string((i % 10) * cell) + " y=" +
-           std::to_string((i / 10 % 5) * cell) + " width=" + std::to_string(w) + " height=" + std::to_string(cell - 2) +
-           " xoffset=1 yoffset=2 xadvance=" + std::to_string(w + 2) + " page=" + std::to_string(i / 50) + " chnl=15\n";
+      s += "char id=" + std::to_string(c) + " x=" + std::to_string((i % 10) * cell) +
+           " y=" + std::to_string((i / 10 % 5) * cell) + " width=" + std::to_string(w) +
+           " height=" + std::to_string(cell - 2) + " xoffset=1 yoffset=2 xadvance=" + std::to_string(w + 2) +
+           " page=" + std::to_string(i / 50) + " chnl=15\n";
    }
    return s;
 }
@@ -87,9 +88,10 @@ struct Session {
 // glyph) of varied lengths.
 std::vector<std::string> pageOfText()
 {
-   static const char* const kWords[] = {"the", "fen", "Mirewatch", "lantern-bearer", "of", "42", "reeds,",
-                                        "drowned", "bell", "\t", "\xC3\xA9tang", "whispering", "a", "(grey)",
-                                        "Quartermaster", "stood;", "x", "marsh-light", "overhead."};
+   static const char* const kWords[] = {"the",          "fen",        "Mirewatch",   "lantern-bearer", "of",
+                                        "42",           "reeds,",     "drowned",     "bell",           "\t",
+                                        "\xC3\xA9tang", "whispering", "a",           "(grey)",         "Quartermaster",
+                                        "stood;",       "x",          "marsh-light", "overhead."};
    std::vector<std::string> lines;
    std::uint32_t seed = 12345;
    for (int l = 0; l < 200; ++l) {

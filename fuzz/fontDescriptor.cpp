@@ -1,8 +1,8 @@
 // ".fnt" font descriptors: parsing, the font built from what parsed, and measuring with it.
+#include "dgl/fontDescriptor.h"
 #include "console/console.h"
 #include "core/frameAllocator.h"
 #include "core/memStream.h"
-#include "dgl/fontDescriptor.h"
 #include "dgl/gFont.h"
 
 #include <algorithm>

@@ -19,21 +19,24 @@ char32_t decodeOne(std::string_view text, std::size_t at, std::size_t& used)
    if (lead >= 0xC2 && lead <= 0xDF) {
       length = 2;
       value = lead & 0x1F;
-   } else if (lead >= 0xE0 && lead <= 0xEF) {
+   }
+   else if (lead >= 0xE0 && lead <= 0xEF) {
       length = 3;
       value = lead & 0x0F;
       if (lead == 0xE0)
          low = 0xA0; // overlong
       if (lead == 0xED)
          high = 0x9F; // surrogates
-   } else if (lead >= 0xF0 && lead <= 0xF4) {
+   }
+   else if (lead >= 0xF0 && lead <= 0xF4) {
       length = 4;
       value = lead & 0x07;
       if (lead == 0xF0)
          low = 0x90; // overlong
       if (lead == 0xF4)
          high = 0x8F; // past U+10FFFF
-   } else {
+   }
+   else {
       return kReplacementCharacter;
    }
    for (std::size_t i = 1; i < length; ++i) {
@@ -64,7 +67,8 @@ std::size_t convertUTF8toUTF16(std::string_view text, char16_t* out, std::size_t
          const char32_t v = cp - 0x10000;
          out[written++] = char16_t(0xD800 + (v >> 10));
          out[written++] = char16_t(0xDC00 + (v & 0x3FF));
-      } else {
+      }
+      else {
          out[written++] = char16_t(cp);
       }
       at += used;

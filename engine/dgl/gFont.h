@@ -27,12 +27,12 @@ struct FontDescriptor;
 
 // One glyph: where its image lies on its sheet and how it sits on the line (pixels).
 struct GlyphRecord {
-   std::int16_t sheet = -1; // page index; -1 for a glyph without image
-   float x = 0, y = 0;      // texel position of the image on its sheet
+   std::int16_t sheet = -1;     // page index; -1 for a glyph without image
+   float x = 0, y = 0;          // texel position of the image on its sheet
    float width = 0, height = 0; // on screen; a scaled copy samples width x texelScale texels
-   float xOffset = 0;       // from the pen to the image's left edge
-   float ascent = 0;        // from the image's top edge up to the baseline
-   float xAdvance = 0;      // pen advance
+   float xOffset = 0;           // from the pen to the image's left edge
+   float ascent = 0;            // from the image's top edge up to the baseline
+   float xAdvance = 0;          // pen advance
 };
 
 class GFont : public ResourceObj {

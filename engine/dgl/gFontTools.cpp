@@ -20,10 +20,10 @@ const char* charsetName(std::uint32_t charset)
       const char* name;
    };
    static constexpr Name kNames[] = {
-       {0, "ANSI"},       {1, "DEFAULT"},    {2, "SYMBOL"},      {77, "MAC"},        {128, "SHIFTJIS"},
-       {129, "HANGEUL"},  {130, "JOHAB"},    {134, "GB2312"},    {136, "CHINESEBIG5"}, {161, "GREEK"},
-       {162, "TURKISH"},  {163, "VIETNAMESE"}, {177, "HEBREW"},  {178, "ARABIC"},    {186, "BALTIC"},
-       {204, "RUSSIAN"},  {222, "THAI"},     {238, "EASTEUROPE"}, {255, "OEM"},
+       {0, "ANSI"},      {1, "DEFAULT"},      {2, "SYMBOL"},       {77, "MAC"},          {128, "SHIFTJIS"},
+       {129, "HANGEUL"}, {130, "JOHAB"},      {134, "GB2312"},     {136, "CHINESEBIG5"}, {161, "GREEK"},
+       {162, "TURKISH"}, {163, "VIETNAMESE"}, {177, "HEBREW"},     {178, "ARABIC"},      {186, "BALTIC"},
+       {204, "RUSSIAN"}, {222, "THAI"},       {238, "EASTEUROPE"}, {255, "OEM"},
    };
    for (const Name& n : kNames)
       if (n.charset == charset)
@@ -39,8 +39,8 @@ bool hasImage(const GlyphRecord& g)
 
 } // namespace
 
-std::string GFont::getUnicodeFontFileName(const char* folder, const char* face, std::int32_t size,
-                                          std::uint32_t style, std::uint32_t charset)
+std::string GFont::getUnicodeFontFileName(const char* folder, const char* face, std::int32_t size, std::uint32_t style,
+                                          std::uint32_t charset)
 {
    std::string name = std::string(folder ? folder : "") + "/" + (face ? face : "");
    if (style & kBold)
@@ -123,7 +123,8 @@ bool GFont::exportStrip(const char* fileName, std::uint32_t padding) const
       if (!hasImage(g))
          continue;
       const std::uint32_t w = std::uint32_t(g.width * mTexelScale), h = std::uint32_t(g.height * mTexelScale);
-      const GBitmap* sheet = std::size_t(g.sheet) < mSheets.size() ? mSheets[std::size_t(g.sheet)].getBitmap() : nullptr;
+      const GBitmap* sheet =
+          std::size_t(g.sheet) < mSheets.size() ? mSheets[std::size_t(g.sheet)].getBitmap() : nullptr;
       if (sheet && sheet->getFormat() == GBitmap::Alpha)
          for (std::uint32_t row = 0; row < h; ++row)
             for (std::uint32_t col = 0; col < w; ++col) {

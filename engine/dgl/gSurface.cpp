@@ -222,8 +222,8 @@ void setFrustum(float left, float right, float bottom, float top, float nearZ, f
 void getFrustum(float* left, float* right, float* bottom, float* top, float* nearZ, float* farZ)
 {
    const SurfaceState& s = state();
-   const std::pair<float*, float> out[] = {{left, s.left},   {right, s.right}, {bottom, s.bottom},
-                                           {top, s.top},     {nearZ, s.nearZ}, {farZ, s.farZ}};
+   const std::pair<float*, float> out[] = {{left, s.left}, {right, s.right}, {bottom, s.bottom},
+                                           {top, s.top},   {nearZ, s.nearZ}, {farZ, s.farZ}};
    for (const auto& [p, v] : out)
       if (p)
          *p = v;

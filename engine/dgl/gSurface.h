@@ -42,7 +42,13 @@ namespace GSurface {
 // Blit vocabulary shared with the GUI controls' fields.
 enum Flip : std::int32_t { kFlipNone = 0, kFlipX = 1, kFlipY = 2, kFlipXY = 3 };
 enum Effect : std::int32_t { kEffectNone = 0, kEffectSilhouette = 1, kEffectSetStencil = 2, kEffectTestStencil = 3 };
-enum BlendOp : std::int32_t { kBlendAdd = 0, kBlendSubtract = 1, kBlendReverseSubtract = 2, kBlendMin = 3, kBlendMax = 4 };
+enum BlendOp : std::int32_t {
+   kBlendAdd = 0,
+   kBlendSubtract = 1,
+   kBlendReverseSubtract = 2,
+   kBlendMin = 3,
+   kBlendMax = 4
+};
 enum BlendFactor : std::int32_t {
    kFactorZero = 0,
    kFactorOne = 1,
@@ -56,7 +62,12 @@ enum BlendFactor : std::int32_t {
    kFactorOneMinusDstColor = 9,
 };
 // Device blend modes used here.
-enum DeviceBlend : std::int32_t { kDeviceAlpha = 1, kDeviceAdditive = 2, kDeviceReverseSubtract = 3, kDeviceMultiply = 4 };
+enum DeviceBlend : std::int32_t {
+   kDeviceAlpha = 1,
+   kDeviceAdditive = 2,
+   kDeviceReverseSubtract = 3,
+   kDeviceMultiply = 4
+};
 
 // Back to the start state (white tint, depth 0, empty rectangles, no frustum).
 void reset();

@@ -65,7 +65,8 @@ void drawBitmapBlend(const TextureRef& texture, const RectF& dst, const RectF& s
       corners[1] = dst.farCorner();
       corners[2] = Point2F(dst.point.x + dst.extent.x, dst.point.y);
       corners[3] = dst.point;
-   } else {
+   }
+   else {
       const float hw = dst.extent.x / 2, hh = dst.extent.y / 2;
       const Point2F c = dst.center();
       const float a = rotationDegrees * kDegreesToRadians;
@@ -84,7 +85,8 @@ void drawBitmapBlend(const TextureRef& texture, const RectF& dst, const RectF& s
       gfxSetStencilBit(gfxAllocStencilBits(1));
       gfxSetStencilMode(1);
       gfxSetAlphaTest(1);
-   } else if (effect == kEffectTestStencil) {
+   }
+   else if (effect == kEffectTestStencil) {
       gfxSetStencilMode(2);
    }
    if (flip & kFlipX)
@@ -113,8 +115,8 @@ void drawBitmapMasked(const TextureRef& texture, const RectF& dst, const RectF& 
 void drawBitmapRect(const TextureRef& texture, const RectF& dst, const RectF& src, std::int32_t flip,
                     float rotationDegrees, bool silhouette, std::int32_t dstFactor, const ColorI* color)
 {
-   drawBitmapMasked(texture, dst, src, flip, rotationDegrees, silhouette ? kEffectSilhouette : kEffectNone,
-                    kBlendAdd, kFactorSrcAlpha, dstFactor, color);
+   drawBitmapMasked(texture, dst, src, flip, rotationDegrees, silhouette ? kEffectSilhouette : kEffectNone, kBlendAdd,
+                    kFactorSrcAlpha, dstFactor, color);
 }
 
 namespace {

@@ -151,8 +151,8 @@ std::int32_t drawTextN16(const GFont* font, const Point2F& at, const char16_t* t
       return std::int32_t(at.x);
    if (!font || !text)
       return 0;
-   const MatrixF rotation = effects ? MatrixF::fromAxisAngle(Point3F(0, 0, 1), effects->rotation * kDegreesToRadians)
-                                    : MatrixF();
+   const MatrixF rotation =
+       effects ? MatrixF::fromAxisAngle(Point3F(0, 0, 1), effects->rotation * kDegreesToRadians) : MatrixF();
    const ColorI main = color ? *color : state().tint;
    gfxSetBlendMode(kDeviceAlpha);
    gfxSetTextureMode(4);
@@ -176,7 +176,8 @@ std::int32_t drawTextN16(const GFont* font, const Point2F& at, const char16_t* t
       const ColorI c = withAlphaOf(effects->outlineColor, main);
       for (const auto& d : kDirections)
          run(at.x + d[0] * w, at.y + d[1] * w, c);
-   } else if (shadow) {
+   }
+   else if (shadow) {
       run(at.x + std::max(1.0f, effects->shadowOffsetX), at.y + std::max(1.0f, effects->shadowOffsetY),
           withAlphaOf(effects->shadowColor, main));
    }

@@ -34,7 +34,10 @@ TEST(UnicodeText, ConvertsAndReplacesIllFormedParts)
        {"encoded surrogate", "\xED\xA0\x80", {R, R, R}},
        {"past U+10FFFF", "\xF4\x90\x80\x80", {R, R, R, R}},
        {"invalid lead bytes", "\xF8\xFF", {R, R}},
-       {"sequence cut by another lead", "\xE2\x82" "A", {R, u'A'}},
+       {"sequence cut by another lead",
+        "\xE2\x82"
+        "A",
+        {R, u'A'}},
        {"sequence cut by the end", "A\xF0\x9F\x98", {u'A', R}},
    };
    for (const Case& c : cases)

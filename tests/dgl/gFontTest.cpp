@@ -15,8 +15,9 @@ using bitmaptest::Bytes;
 // A face file at a size whose glyph "A" is `aWidth` wide: tells the fonts apart.
 std::pair<std::string, Bytes> faceFile(const std::string& file, const std::string& face, int size, int aWidth)
 {
-   return {"fonts/" + file, bytesOf(descriptorText(face, size, {"sheet.png"},
-                                                    {{'A', 0, 0, aWidth, 10, 0, 2, aWidth + 1}, {'_', 0, 0, 6, 2, 0, 10, 7}}))};
+   return {"fonts/" + file,
+           bytesOf(descriptorText(face, size, {"sheet.png"},
+                                  {{'A', 0, 0, aWidth, 10, 0, 2, aWidth + 1}, {'_', 0, 0, 6, 2, 0, 10, 7}}))};
 }
 
 std::pair<std::string, Bytes> sheetFile()
@@ -65,8 +66,8 @@ TEST(FontDescriptor, ReadsEveryRecord)
    EXPECT_EQ(d.glyphs[1].id, 65535);
 
    // A face name is kept to 127 characters; a count of 0 reads no glyph lines.
-   ASSERT_TRUE(parse("face=\"" + std::string(200, 'f') + "\" size=9 bold=0 italic=0\npages=0 lineHeight=1 base=1\ncount=0\n",
-                     d, e));
+   ASSERT_TRUE(parse(
+       "face=\"" + std::string(200, 'f') + "\" size=9 bold=0 italic=0\npages=0 lineHeight=1 base=1\ncount=0\n", d, e));
    EXPECT_EQ(d.face.size(), 127u);
    EXPECT_TRUE(d.glyphs.empty());
 }
@@ -92,8 +93,10 @@ TEST(FontDescriptor, MalformedDescriptorsFailWithTheLine)
        {"size without digits", "info face=\"F\" size=x bold=0 italic=0\n", 1},
        {"size past 32 bits", "info face=\"F\" size=4294967297 bold=0 italic=0\n", 1},
        {"negative pages", "info face=\"F\" size=10 bold=0 italic=0\npages=-1 lineHeight=1 base=1\n", 2},
-       {"second page says id=0", "info face=\"F\" size=10 bold=0 italic=0\npages=2 lineHeight=1 base=1\n"
-                                 "page id=0 file=\"a.png\"\npage id=0 file=\"b.png\"\n", 4},
+       {"second page says id=0",
+        "info face=\"F\" size=10 bold=0 italic=0\npages=2 lineHeight=1 base=1\n"
+        "page id=0 file=\"a.png\"\npage id=0 file=\"b.png\"\n",
+        4},
        {"page without file", "info face=\"F\" size=10 bold=0 italic=0\npages=1 lineHeight=1 base=1\npage id=0\n", 3},
        {"count above 65536", head + "count=65537\n", 4},
        {"negative count", head + "count=-1\n", 4},
@@ -102,7 +105,8 @@ TEST(FontDescriptor, MalformedDescriptorsFailWithTheLine)
        {"negative glyph id", head + "count=1\n" + glyph("-1", "0"), 5},
        {"page outside the sheets", head + "count=1\n" + glyph("65", "1"), 5},
        {"negative page", head + "count=1\n" + glyph("65", "-1"), 5},
-       {"glyph without chnl", head + "count=1\nchar id=65 x=0 y=0 width=1 height=1 xoffset=0 yoffset=0 xadvance=1 page=0\n", 5},
+       {"glyph without chnl",
+        head + "count=1\nchar id=65 x=0 y=0 width=1 height=1 xoffset=0 yoffset=0 xadvance=1 page=0\n", 5},
        // Only 511 characters of a line are kept: keys beyond them are missing.
        {"keys past the line bound", "info face=\"F\"" + std::string(520, ' ') + "size=10 bold=0 italic=0\n", 1},
    };
@@ -116,8 +120,9 @@ TEST(FontDescriptor, MalformedDescriptorsFailWithTheLine)
    // A long line whose keys come first reads, and the rest of it does not become a line.
    FontDescriptor d;
    FontDescriptorError e;
-   EXPECT_TRUE(parse("face=\"F\" size=10 bold=0 italic=0" + std::string(2000, 'x') + "\npages=0 lineHeight=1 base=1\ncount=0\n",
-                     d, e))
+   EXPECT_TRUE(
+       parse("face=\"F\" size=10 bold=0 italic=0" + std::string(2000, 'x') + "\npages=0 lineHeight=1 base=1\ncount=0\n",
+             d, e))
        << e.message;
 }
 
@@ -166,7 +171,7 @@ TEST_F(FontTest, ResourceTypeReadsDescriptorsAndTheirSheets)
 TEST_F(FontTest, BadDescriptorsFailOnceAndAreNotReadAgain)
 {
    startFonts({{"fonts/Bad 10.fnt", bytesOf("info face=\"Bad\" size=10 bold=0 italic=0\npages=2 lineHeight=9 base=7\n"
-                                           "page id=0 file=\"sheet.png\"\npage id=0 file=\"sheet.png\"\ncount=0\n")},
+                                            "page id=0 file=\"sheet.png\"\npage id=0 file=\"sheet.png\"\ncount=0\n")},
                {"fonts/NoSheet 10.fnt", bytesOf(descriptorText("NoSheet", 10, {"nothing.png"}, {}))},
                sheetFile()});
    EXPECT_EQ(ResourceMgr::getShared()->load("fonts/Bad 10.fnt"), nullptr);
@@ -182,9 +187,10 @@ TEST_F(FontTest, BadDescriptorsFailOnceAndAreNotReadAgain)
 
 TEST_F(FontTest, CreateChoosesTheExactTheNearestOrTheSizelessFont)
 {
-   startFonts({fallbackFile(), sheetFile(), faceFile("Face 12.fnt", "Face", 12, 6), faceFile("Face 30.fnt", "Face", 30, 15),
-               faceFile("Face.fnt", "Face", 18, 9), faceFile("Tie 16.fnt", "Tie", 16, 8),
-               faceFile("Tie 24.fnt", "Tie", 24, 12), faceFile("Tie.fnt", "Tie", 20, 1)});
+   startFonts({fallbackFile(), sheetFile(), faceFile("Face 12.fnt", "Face", 12, 6),
+               faceFile("Face 30.fnt", "Face", 30, 15), faceFile("Face.fnt", "Face", 18, 9),
+               faceFile("Tie 16.fnt", "Tie", 16, 8), faceFile("Tie 24.fnt", "Tie", 24, 12),
+               faceFile("Tie.fnt", "Tie", 20, 1)});
    ResourceMgr& mgr = *ResourceMgr::getShared();
 
    GFont* exact = GFont::create("Face", 12, 0);
@@ -197,9 +203,9 @@ TEST_F(FontTest, CreateChoosesTheExactTheNearestOrTheSizelessFont)
       float sourceWidth; // of "A" in the font that was scaled
       std::int32_t sourceSize;
    };
-   for (const Case c : {Case{"Face", 20, 6, 12},   // 12 is 8 away: scaled
-                        Case{"Face", 45, 9, 18},   // 30 is 15 away: the size-less font instead
-                        Case{"Tie", 20, 8, 16},    // 16 and 24 tie: the smaller
+   for (const Case c : {Case{"Face", 20, 6, 12},       // 12 is 8 away: scaled
+                        Case{"Face", 45, 9, 18},       // 30 is 15 away: the size-less font instead
+                        Case{"Tie", 20, 8, 16},        // 16 and 24 tie: the smaller
                         Case{"Nobody", 16, 12, 24}}) { // no such face: the fallback
       GFont* font = GFont::create(c.face, c.size, 0);
       ASSERT_NE(font, nullptr) << c.face;
@@ -264,8 +270,8 @@ protected:
    }
    static GFont* font(int bWidth, bool underscore = true, bool tabGlyph = false)
    {
-      std::vector<GlyphLine> glyphs = {{'a', 0, 0, 4, 8, 0, 0, 5}, {'b', 0, 0, bWidth, 8, 0, 0, 6},
-                                       {' ', 0, 0, 0, 0, 0, 0, 2}};
+      std::vector<GlyphLine> glyphs = {
+          {'a', 0, 0, 4, 8, 0, 0, 5}, {'b', 0, 0, bWidth, 8, 0, 0, 6}, {' ', 0, 0, 0, 0, 0, 0, 2}};
       if (underscore)
          glyphs.push_back({'_', 0, 0, 7, 1, 0, 0, 9});
       if (tabGlyph)
@@ -324,8 +330,14 @@ TEST_F(MeasureTest, InvalidUtf8MeasuresAsReplacementCharacters)
    GFont* f = font(6);
    // Neither a cut sequence at the end nor stray bytes are read past: they have no glyph.
    EXPECT_EQ(f->getTextWidth("ab\xE2\x82"), 12u);
-   EXPECT_EQ(f->getTextWidthN("a\xFF\xFE" "b", 4), 12u);
-   EXPECT_EQ(f->getBreakPos("a\xC0\xAF" "b", 4, 100, true), 4u);
+   EXPECT_EQ(f->getTextWidthN("a\xFF\xFE"
+                              "b",
+                              4),
+             12u);
+   EXPECT_EQ(f->getBreakPos("a\xC0\xAF"
+                            "b",
+                            4, 100, true),
+             4u);
    RefCountedObj::release(f);
 }
 
@@ -343,14 +355,14 @@ TEST_F(MeasureTest, BreakPositionsAndTheirKinds)
       std::uint32_t pos;
       GFont::BreakKind kind;
    };
-   for (const Case c : {Case{"hello world", 70, true, 6, GFont::kBreakAfterSpace},
-                        Case{"hello world", 70, false, 7, GFont::kBreakInWord},
-                        Case{"hello world", 110, true, 11, GFont::kBreakFitted},
-                        Case{"hello world", 200, false, 11, GFont::kBreakFitted},
-                        // The space does not fit and still becomes the break point, included.
-                        Case{"hello world", 55, true, 6, GFont::kBreakAfterSpace},
-                        Case{"hello", 0, true, 0, GFont::kBreakInWord},
-                        Case{"hello\tworld", 70, true, 6, GFont::kBreakAfterSpace}}) {
+   for (const Case c :
+        {Case{"hello world", 70, true, 6, GFont::kBreakAfterSpace},
+         Case{"hello world", 70, false, 7, GFont::kBreakInWord},
+         Case{"hello world", 110, true, 11, GFont::kBreakFitted},
+         Case{"hello world", 200, false, 11, GFont::kBreakFitted},
+         // The space does not fit and still becomes the break point, included.
+         Case{"hello world", 55, true, 6, GFont::kBreakAfterSpace}, Case{"hello", 0, true, 0, GFont::kBreakInWord},
+         Case{"hello\tworld", 70, true, 6, GFont::kBreakAfterSpace}}) {
       EXPECT_EQ(f->getBreakPos(c.text, std::uint32_t(std::strlen(c.text)), c.width, c.wrap), c.pos)
           << c.text << " " << c.width << " " << c.wrap;
       EXPECT_EQ(f->getLastBreakKind(), c.kind) << c.text << " " << c.width << " " << c.wrap;
@@ -378,9 +390,10 @@ TEST_F(MeasureTest, WrapDumpAndStrips)
 
    mConsole.clear();
    f->dumpInfo();
-   EXPECT_EQ(mConsole.texts(), (std::vector<std::string>{"   'W' 10pt Bold", "      - 1 texture sheets, 5 mapped characters.",
-                                                         "      - Codepoints range from 0x20 to 0x63.",
-                                                         "      - Platform font is not present."}));
+   EXPECT_EQ(mConsole.texts(),
+             (std::vector<std::string>{"   'W' 10pt Bold", "      - 1 texture sheets, 5 mapped characters.",
+                                       "      - Codepoints range from 0x20 to 0x63.",
+                                       "      - Platform font is not present."}));
 
    // A strip written from the glyphs reads back onto new sheets with the same pixels.
    std::uint8_t* bits = f->getSheets()[0].getBitmap()->getBits();

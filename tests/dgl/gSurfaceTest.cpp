@@ -32,8 +32,14 @@ TEST(IsPow2, PowersOfTwoOnly)
       std::uint32_t value;
       bool pow2;
    };
-   for (const Case c : {Case{0, false}, {1, true}, {2, true}, {3, false}, {256, true}, {300, false},
-                        {0x80000000u, true}, {0xFFFFFFFFu, false}})
+   for (const Case c : {Case{0, false},
+                        {1, true},
+                        {2, true},
+                        {3, false},
+                        {256, true},
+                        {300, false},
+                        {0x80000000u, true},
+                        {0xFFFFFFFFu, false}})
       EXPECT_EQ(isPow2(c.value), c.pow2) << c.value;
 }
 
@@ -71,8 +77,10 @@ TEST_F(SurfaceTest, FlipsSwapTheTextureCoordinates)
       std::int32_t flip;
       float uLeft, uRight, vTop, vBottom;
    };
-   for (const Case c : {Case{GSurface::kFlipNone, 0, 1, 0, 1}, {GSurface::kFlipX, 1, 0, 0, 1},
-                        {GSurface::kFlipY, 0, 1, 1, 0}, {GSurface::kFlipXY, 1, 0, 1, 0}}) {
+   for (const Case c : {Case{GSurface::kFlipNone, 0, 1, 0, 1},
+                        {GSurface::kFlipX, 1, 0, 0, 1},
+                        {GSurface::kFlipY, 0, 1, 1, 0},
+                        {GSurface::kFlipXY, 1, 0, 1, 0}}) {
       draws().clear();
       GSurface::drawBitmap(t, Point2F(0, 0), c.flip);
       ASSERT_EQ(draws().size(), 1u);
@@ -109,8 +117,9 @@ TEST_F(SurfaceTest, DegenerateRectangles)
    // A 0 x 10 source still draws, with one warning a call.
    GSurface::drawBitmapBlend(t, RectF(0, 0, 10, 10), RectF(0, 0, 0, 10), 0, 0, 0, 1, nullptr);
    EXPECT_EQ(draws().size(), 1u);
-   EXPECT_EQ(mConsole.texts(Con::Warning),
-             (std::vector<std::string>{" GSurface::drawBitmapBlend: routines assume normal rects for Texture: gen/image"}));
+   EXPECT_EQ(
+       mConsole.texts(Con::Warning),
+       (std::vector<std::string>{" GSurface::drawBitmapBlend: routines assume normal rects for Texture: gen/image"}));
 
    // An empty reference has nothing to map and draws nothing.
    draws().clear();
@@ -151,11 +160,16 @@ TEST(BlendTable, OperationAndFactorsChooseTheDeviceMode)
    struct Case {
       std::int32_t op, src, dst, mode;
    };
-   for (const Case c : {Case{kBlendReverseSubtract, kFactorOne, kFactorOne, 3}, {kBlendSubtract, kFactorOne, kFactorOne, 1},
-                        {kBlendMin, kFactorZero, kFactorZero, 1},               {kBlendMax, kFactorOne, kFactorZero, 1},
-                        {kBlendAdd, kFactorOne, kFactorOne, 2},                 {kBlendAdd, kFactorSrcAlpha, kFactorOne, 2},
-                        {kBlendAdd, kFactorDstColor, kFactorOne, 1},            {kBlendAdd, kFactorSrcAlpha, kFactorZero, 4},
-                        {kBlendAdd, kFactorOne, kFactorZero, 4},                {kBlendAdd, kFactorSrcAlpha, kFactorOneMinusSrcAlpha, 1}})
+   for (const Case c : {Case{kBlendReverseSubtract, kFactorOne, kFactorOne, 3},
+                        {kBlendSubtract, kFactorOne, kFactorOne, 1},
+                        {kBlendMin, kFactorZero, kFactorZero, 1},
+                        {kBlendMax, kFactorOne, kFactorZero, 1},
+                        {kBlendAdd, kFactorOne, kFactorOne, 2},
+                        {kBlendAdd, kFactorSrcAlpha, kFactorOne, 2},
+                        {kBlendAdd, kFactorDstColor, kFactorOne, 1},
+                        {kBlendAdd, kFactorSrcAlpha, kFactorZero, 4},
+                        {kBlendAdd, kFactorOne, kFactorZero, 4},
+                        {kBlendAdd, kFactorSrcAlpha, kFactorOneMinusSrcAlpha, 1}})
       EXPECT_EQ(blendModeFor(c.op, c.src, c.dst), c.mode) << c.op << " " << c.src << " " << c.dst;
 }
 
@@ -320,8 +334,9 @@ protected:
    void SetUp() override
    {
       SurfaceTest::SetUp();
-      mFont = fontFrom(descriptorText("Test", 16, {"sheet.png"},
-                                      {{'A', 0, 0, 4, 8, 1, 4, 5}, {'W', 8, 0, 9, 8, 0, 4, 10}, {' ', 0, 0, 0, 0, 0, 0, 3}}));
+      mFont = fontFrom(
+          descriptorText("Test", 16, {"sheet.png"},
+                         {{'A', 0, 0, 4, 8, 1, 4, 5}, {'W', 8, 0, 9, 8, 0, 4, 10}, {' ', 0, 0, 0, 0, 0, 0, 3}}));
    }
    void TearDown() override
    {
@@ -375,8 +390,8 @@ TEST_F(TextTest, ScaledCopiesSampleTheSourceTexels)
 
 TEST_F(TextTest, SheetChangesDrawThePendingQuads)
 {
-   GFont* two = fontFrom(descriptorText("Two", 16, {"a.png", "b.png"},
-                                        {{'a', 0, 0, 4, 4, 0, 0, 5, 0}, {'b', 0, 0, 4, 4, 0, 0, 5, 1}}));
+   GFont* two = fontFrom(
+       descriptorText("Two", 16, {"a.png", "b.png"}, {{'a', 0, 0, 4, 4, 0, 0, 5, 0}, {'b', 0, 0, 4, 4, 0, 0, 5, 1}}));
    GSurface::drawText(two, Point2F(0, 0), "aabba");
    ASSERT_EQ(draws().size(), 3u);
    EXPECT_EQ(draws()[0].vertices.size(), 8u);
@@ -445,7 +460,8 @@ TEST_F(TextTest, StrikeLineThroughTheMiddle)
    struct Case {
       ColorI strike, drawn;
    };
-   for (const Case c : {Case{ColorI(0, 255, 0, 255), ColorI(0, 255, 0, 255)}, Case{ColorI(0, 255, 0, 254), ColorI(255, 0, 0, 255)}}) {
+   for (const Case c :
+        {Case{ColorI(0, 255, 0, 255), ColorI(0, 255, 0, 255)}, Case{ColorI(0, 255, 0, 254), ColorI(255, 0, 0, 255)}}) {
       draws().clear();
       TextEffects fx;
       fx.strikeWidth = 3;

@@ -92,8 +92,8 @@ inline std::string descriptorText(const std::string& face, int size, const std::
                                   const std::vector<GlyphLine>& glyphs, int lineHeight = 16, int base = 12,
                                   bool bold = false)
 {
-   std::string s = "info face=\"" + face + "\" size=" + std::to_string(size) + " bold=" + (bold ? "1" : "0") +
-                   " italic=0\n";
+   std::string s =
+       "info face=\"" + face + "\" size=" + std::to_string(size) + " bold=" + (bold ? "1" : "0") + " italic=0\n";
    s += "common lineHeight=" + std::to_string(lineHeight) + " base=" + std::to_string(base) +
         " pages=" + std::to_string(pages.size()) + "\n";
    for (std::size_t i = 0; i < pages.size(); ++i)

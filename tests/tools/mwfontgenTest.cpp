@@ -38,8 +38,8 @@ int run(const std::string& command)
 fs::path generateAndPack(const TempFolder& temp, const std::string& name)
 {
    const fs::path root = temp.path() / name;
-   const std::string gen = "'" MW_BINARY_DIR "/mwfontgen' '" MW_SOURCE_DIR "/sample/fonts.txt' '" +
-                           (root / "fonts").string() + "'";
+   const std::string gen =
+       "'" MW_BINARY_DIR "/mwfontgen' '" MW_SOURCE_DIR "/sample/fonts.txt' '" + (root / "fonts").string() + "'";
    EXPECT_EQ(run(gen), 0) << gen;
    const fs::path archive = temp.path() / (name + ".qxa");
    const std::string pack =
