@@ -18,6 +18,10 @@ pkg_check_modules(ODE REQUIRED IMPORTED_TARGET ode)
 pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
 # The model importer of the shape tool (glTF 2.0, OBJ); the engine does not link it.
 pkg_check_modules(ASSIMP REQUIRED IMPORTED_TARGET assimp)
+# The font generator's rasteriser and the free faces it draws from (fonts-dejavu-core); the
+# engine does not link it.
+pkg_check_modules(FREETYPE2 REQUIRED IMPORTED_TARGET freetype2)
+find_path(MW_DEJAVU_DIR DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH REQUIRED)
 
 add_library(mw_deps INTERFACE)
 add_library(mw::deps ALIAS mw_deps)

@@ -4,6 +4,8 @@ echo("Mirewatch sample: entry script running");
 // The player's preferences, when there are any (the test logs' switches, for example).
 if (isFile("prefs.cs"))
    exec("prefs.cs");
+// The archive folder of the bitmap fonts.
+$fontPath = "fonts";
 mountArchive("data/sample", false);
 exec("scripts/start.cs");
 

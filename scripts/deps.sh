@@ -12,6 +12,7 @@ packages=(
   xvfb xauth libgl1-mesa-dri xdotool x11-utils
   liblua5.4-dev
   libassimp-dev
+  libfreetype-dev fonts-dejavu-core
 )
 
 missing=()

@@ -15,6 +15,7 @@
 #include "core/resourceManager.h"
 #include "core/resourceTypes.h"
 #include "dgl/gBitmapResources.h"
+#include "dgl/gFontResources.h"
 #include "game/engineSeams.h"
 #include "game/gameConnection.h"
 #include "game/physicsSeams.h"
@@ -143,6 +144,7 @@ bool DemoGame::initLibraries()
    s.createTextureManager();
    EngineResourceReaders readers;
    addBitmapResourceReaders(readers);
+   addFontResourceReaders(readers);
    readers.createShape = &TSShape::createResource;
    readers.readShape = &TSShape::loadResource;
    registerEngineResourceTypes(*ResourceMgr::getShared(), readers);
