@@ -1,5 +1,6 @@
 #include "dgl/gfxGLRecorder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -295,10 +296,12 @@ GLint GfxGLRecorder::programAnswer(GLenum pname) const
    if (pname == GL_PROGRAM_UNDER_NATIVE_LIMITS_ARB)
       return 1;
    // Native counts of 1 against maxima of 64.
-   return pname >= GL_MAX_PROGRAM_NATIVE_INSTRUCTIONS_ARB && pname <= GL_MAX_PROGRAM_NATIVE_ADDRESS_REGISTERS_ARB ? 64
-          : pname >= GL_MAX_PROGRAM_NATIVE_ALU_INSTRUCTIONS_ARB && pname <= GL_MAX_PROGRAM_NATIVE_TEX_INDIRECTIONS_ARB
-              ? 64
-              : 1;
+   static constexpr GLenum kMaxima[] = {
+       GL_MAX_PROGRAM_NATIVE_INSTRUCTIONS_ARB,     GL_MAX_PROGRAM_NATIVE_TEMPORARIES_ARB,
+       GL_MAX_PROGRAM_NATIVE_PARAMETERS_ARB,       GL_MAX_PROGRAM_NATIVE_ATTRIBS_ARB,
+       GL_MAX_PROGRAM_NATIVE_ADDRESS_REGISTERS_ARB, GL_MAX_PROGRAM_NATIVE_ALU_INSTRUCTIONS_ARB,
+       GL_MAX_PROGRAM_NATIVE_TEX_INSTRUCTIONS_ARB, GL_MAX_PROGRAM_NATIVE_TEX_INDIRECTIONS_ARB};
+   return std::find(std::begin(kMaxima), std::end(kMaxima), pname) != std::end(kMaxima) ? 64 : 1;
 }
 
 void* GfxGLRecorder::mapBuffer(GLenum target)
