@@ -24,6 +24,8 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -614,6 +616,22 @@ TEST_F(ToonTest, Dot3OutsideTheUserFolderStaysInMemory)
    }
    EXPECT_FALSE(std::filesystem::exists(folder / "user/escape_dot3.png"));
    texturetest::stopTextures();
+}
+
+TEST(ToonSample, StandInRampAndCubeRead)
+{
+   const std::string folder = std::string(MW_SOURCE_DIR) + "/sample/data/korub/data/textures/";
+   auto read = [](const std::string& path) {
+      std::ifstream in(path, std::ios::binary);
+      return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+   };
+   std::vector<std::uint8_t> ramp = read(folder + "toon.png"), cube = read(folder + "env.dds");
+   MemStream rampStream(ramp.data(), std::uint32_t(ramp.size())), cubeStream(cube.data(), std::uint32_t(cube.size()));
+   GBitmap rampBitmap, cubeBitmap;
+   ASSERT_TRUE(rampBitmap.readPng(rampStream));
+   EXPECT_EQ(rampBitmap.getWidth(), 64u);
+   ASSERT_TRUE(cubeBitmap.readDds(cubeStream));
+   EXPECT_TRUE(cubeBitmap.isCube());
 }
 
 } // namespace
