@@ -516,6 +516,25 @@ TEST_F(ToonTest, ChannelPassesSelectUnitZeroAndSetTheDotConstants)
    }
 }
 
+TEST_F(ToonTest, EachBeginLoadsTheEnvironmentMatrixIntoThePushedTextureMatrix)
+{
+   ASSERT_TRUE(startShaders());
+   ToonShader toon;
+   auto envLoads = [&] {
+      int loads = 0;
+      const auto& calls = mGL->calls();
+      for (std::size_t i = 1; i < calls.size(); ++i)
+         loads += calls[i].name == "glLoadTransposeMatrixfARB" && calls[i - 1] == GfxGLCall{"glMatrixMode", {GL_TEXTURE}};
+      return loads;
+   };
+   Shader::setActive(&toon, 0);
+   EXPECT_EQ(envLoads(), 1);
+   Shader::setActive(nullptr, 0); // pops the texture matrix
+   mGL->clear();
+   Shader::setActive(&toon, 0); // same view: the pushed copy must still get the matrix
+   EXPECT_EQ(envLoads(), 1) << mGL->dump();
+}
+
 TEST_F(ToonTest, Dot3NamesAndTexels)
 {
    struct NameCase {
