@@ -20,6 +20,10 @@ namespace {
    X(NormalPointer, glNormalPointer) X(TexCoordPointer, glTexCoordPointer) X(DrawArrays, glDrawArrays) \
    X(DrawElements, glDrawElements) X(ClearColor, glClearColor) X(ClearStencil, glClearStencil) X(Clear, glClear) \
    X(ReadBuffer, glReadBuffer) X(PixelStorei, glPixelStorei) X(Color4f, glColor4f) X(Flush, glFlush) \
+   X(PushMatrix, glPushMatrix) X(PopMatrix, glPopMatrix) X(TexGeni, glTexGeni) X(Lightf, glLightf) \
+   X(BindProgram, glBindProgramARB) X(ProgramEnvParameter4f, glProgramEnvParameter4fARB) X(Lightfv, glLightfv) \
+   X(LightModelfv, glLightModelfv) X(Materialfv, glMaterialfv) X(GenPrograms, glGenProgramsARB) \
+   X(DeletePrograms, glDeleteProgramsARB) X(GetProgramiv, glGetProgramivARB) \
    X(QuadricDrawStyle, gluQuadricDrawStyle) X(QuadricNormals, gluQuadricNormals) X(Sphere, gluSphere) \
    X(Cylinder, gluCylinder) X(TexEnvfv, glTexEnvfv) \
    X(GetIntegerv, glGetIntegerv) X(GetString, glGetString) X(GenTextures, glGenTextures) \
@@ -60,7 +64,18 @@ MW_GFX_GL_REAL(GLboolean, UnmapBuffer, (GLenum target), (target))
 MW_GFX_GL_REAL(void, ReadPixels, (GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void* out),
                (x, y, w, h, format, type, out))
 MW_GFX_GL_REAL(GLUquadric*, NewQuadric, (), ())
+MW_GFX_GL_REAL(void, Lightfv, (GLenum light, GLenum pname, const GLfloat* v), (light, pname, v))
+MW_GFX_GL_REAL(void, LightModelfv, (GLenum pname, const GLfloat* v), (pname, v))
+MW_GFX_GL_REAL(void, Materialfv, (GLenum face, GLenum pname, const GLfloat* v), (face, pname, v))
+MW_GFX_GL_REAL(void, GenPrograms, (GLsizei n, GLuint* names), (n, names))
+MW_GFX_GL_REAL(void, DeletePrograms, (GLsizei n, const GLuint* names), (n, names))
+MW_GFX_GL_REAL(void, GetProgramiv, (GLenum target, GLenum pname, GLint* out), (target, pname, out))
 #undef MW_GFX_GL_REAL
+
+void realProgramString(GLenum target, GLenum format, GLsizei length, const void* text)
+{
+   glProgramStringARB(target, format, length, text);
+}
 
 void realGetWindowSize(std::int32_t* w, std::int32_t* h)
 {

@@ -66,6 +66,13 @@
    X(void, PixelStorei, (GLenum pname, GLint param), (pname, param)) \
    X(void, Color4f, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a)) \
    X(void, Flush, (), ()) \
+   X(void, PushMatrix, (), ()) \
+   X(void, PopMatrix, (), ()) \
+   X(void, TexGeni, (GLenum coord, GLenum pname, GLint param), (coord, pname, param)) \
+   X(void, Lightf, (GLenum light, GLenum pname, GLfloat param), (light, pname, param)) \
+   X(void, BindProgram, (GLenum target, GLuint program), (target, program)) \
+   X(void, ProgramEnvParameter4f, (GLenum target, GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w), \
+     (target, index, x, y, z, w)) \
    X(void, QuadricDrawStyle, (GLUquadric * q, GLenum style), (q, style)) \
    X(void, QuadricNormals, (GLUquadric * q, GLenum normals), (q, normals)) \
    X(void, Sphere, (GLUquadric * q, GLdouble radius, GLint slices, GLint stacks), (q, radius, slices, stacks)) \
@@ -90,6 +97,14 @@
    X(void, ReadPixels, (GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void* out), \
      (x, y, w, h, format, type, out)) \
    X(GLUquadric*, NewQuadric, (), ()) \
+   X(void, Lightfv, (GLenum light, GLenum pname, const GLfloat* v), (light, pname, v)) \
+   X(void, LightModelfv, (GLenum pname, const GLfloat* v), (pname, v)) \
+   X(void, Materialfv, (GLenum face, GLenum pname, const GLfloat* v), (face, pname, v)) \
+   X(void, GenPrograms, (GLsizei n, GLuint * names), (n, names)) \
+   X(void, DeletePrograms, (GLsizei n, const GLuint* names), (n, names)) \
+   X(void, ProgramString, (GLenum target, GLenum format, GLsizei length, const void* text), \
+     (target, format, length, text)) \
+   X(void, GetProgramiv, (GLenum target, GLenum pname, GLint * out), (target, pname, out)) \
    X(void, GetWindowSize, (std::int32_t * w, std::int32_t * h), (w, h))
 
 struct GfxGLTable {

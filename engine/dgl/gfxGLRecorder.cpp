@@ -1,5 +1,6 @@
 #include "dgl/gfxGLRecorder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -52,12 +53,19 @@ void recordTexEnvfv(GLenum target, GLenum pname, const GLfloat* v)
 void recordGetIntegerv(GLenum pname, GLint* out)
 {
    gCurrent->record("glGetIntegerv", {double(pname)});
-   *out = pname == GL_STENCIL_BITS ? gCurrent->stencilBits() : 0;
+   if (pname == GL_STENCIL_BITS)
+      *out = gCurrent->stencilBits();
+   else if (pname == GL_PROGRAM_ERROR_POSITION_ARB)
+      *out = gCurrent->programErrorPosition();
+   else
+      *out = 0;
 }
 
 const GLubyte* recordGetString(GLenum name)
 {
    gCurrent->record("glGetString", {double(name)});
+   if (name == GL_PROGRAM_ERROR_STRING_ARB)
+      return reinterpret_cast<const GLubyte*>(gCurrent->programErrorText().c_str());
    return reinterpret_cast<const GLubyte*>(name == GL_VENDOR ? gCurrent->vendor().c_str() : "");
 }
 
@@ -126,6 +134,57 @@ GLUquadric* recordNewQuadric()
    return reinterpret_cast<GLUquadric*>(&quadric);
 }
 
+void recordArray(const char* name, std::vector<double> head, const GLfloat* v, std::size_t n)
+{
+   if (!gCurrent->logging())
+      return gCurrent->tally();
+   head.insert(head.end(), v, v + n);
+   gCurrent->record(name, std::move(head));
+}
+
+void recordLightfv(GLenum light, GLenum pname, const GLfloat* v)
+{
+   const bool single = pname == GL_SPOT_EXPONENT || pname == GL_SPOT_CUTOFF || pname == GL_CONSTANT_ATTENUATION ||
+                       pname == GL_LINEAR_ATTENUATION || pname == GL_QUADRATIC_ATTENUATION;
+   recordArray("glLightfv", {double(light), double(pname)}, v, single ? 1 : pname == GL_SPOT_DIRECTION ? 3 : 4);
+}
+
+void recordLightModelfv(GLenum pname, const GLfloat* v)
+{
+   recordArray("glLightModelfv", {double(pname)}, v, 4);
+}
+
+void recordMaterialfv(GLenum face, GLenum pname, const GLfloat* v)
+{
+   recordArray("glMaterialfv", {double(face), double(pname)}, v, 4);
+}
+
+void recordGenPrograms(GLsizei n, GLuint* names)
+{
+   for (GLsizei i = 0; i < n; ++i)
+      names[i] = gCurrent->nextName();
+   gCurrent->record("glGenProgramsARB", {double(n), double(n > 0 ? names[0] : 0)});
+}
+
+void recordDeletePrograms(GLsizei n, const GLuint* names)
+{
+   std::vector<double> args{double(n)};
+   args.insert(args.end(), names, names + n);
+   gCurrent->record("glDeleteProgramsARB", std::move(args));
+}
+
+void recordProgramString(GLenum target, GLenum format, GLsizei length, const void* text)
+{
+   gCurrent->programText(std::string(static_cast<const char*>(text), std::size_t(length)));
+   gCurrent->record("glProgramStringARB", {double(target), double(format), double(length)});
+}
+
+void recordGetProgramiv(GLenum target, GLenum pname, GLint* out)
+{
+   gCurrent->record("glGetProgramivARB", {double(target), double(pname)});
+   *out = gCurrent->programAnswer(pname);
+}
+
 void recordGetWindowSize(std::int32_t* w, std::int32_t* h)
 {
    *w = gCurrent->windowWidth();
@@ -174,7 +233,8 @@ void GfxGLRecorder::record(const char* name, std::vector<double> args)
        {"glBlendEquation", "glBlendEquationEXT"}, {"glBlendColor", "glBlendColorEXT"},
        {"glActiveTexture", "glActiveTextureARB"}, {"glCompressedTexImage2D", "glCompressedTexImage2DARB"},
        {"glQuadricDrawStyle", "gluQuadricDrawStyle"}, {"glQuadricNormals", "gluQuadricNormals"},
-       {"glSphere", "gluSphere"}, {"glCylinder", "gluCylinder"}};
+       {"glSphere", "gluSphere"}, {"glCylinder", "gluCylinder"}, {"glBindProgram", "glBindProgramARB"},
+       {"glProgramEnvParameter4f", "glProgramEnvParameter4fARB"}};
    if (!mLogging)
       return;
    for (const auto& [plain, shown] : kSuffixed)
@@ -218,6 +278,30 @@ void GfxGLRecorder::setWindowSize(std::int32_t w, std::int32_t h)
 {
    mWindowW = w;
    mWindowH = h;
+}
+
+void GfxGLRecorder::programText(std::string text)
+{
+   mProgramTexts.push_back(std::move(text));
+   mProgramErrorPosition = mFailProgramContaining.empty() || mProgramTexts.back().find(mFailProgramContaining) ==
+                                                                 std::string::npos
+                               ? -1
+                               : 0;
+}
+
+GLint GfxGLRecorder::programAnswer(GLenum pname) const
+{
+   if (auto it = mProgramAnswers.find(pname); it != mProgramAnswers.end())
+      return it->second;
+   if (pname == GL_PROGRAM_UNDER_NATIVE_LIMITS_ARB)
+      return 1;
+   // Native counts of 1 against maxima of 64.
+   static constexpr GLenum kMaxima[] = {
+       GL_MAX_PROGRAM_NATIVE_INSTRUCTIONS_ARB,     GL_MAX_PROGRAM_NATIVE_TEMPORARIES_ARB,
+       GL_MAX_PROGRAM_NATIVE_PARAMETERS_ARB,       GL_MAX_PROGRAM_NATIVE_ATTRIBS_ARB,
+       GL_MAX_PROGRAM_NATIVE_ADDRESS_REGISTERS_ARB, GL_MAX_PROGRAM_NATIVE_ALU_INSTRUCTIONS_ARB,
+       GL_MAX_PROGRAM_NATIVE_TEX_INSTRUCTIONS_ARB, GL_MAX_PROGRAM_NATIVE_TEX_INDIRECTIONS_ARB};
+   return std::find(std::begin(kMaxima), std::end(kMaxima), pname) != std::end(kMaxima) ? 64 : 1;
 }
 
 void* GfxGLRecorder::mapBuffer(GLenum target)

@@ -58,6 +58,17 @@ public:
    }
    // Makes glMapBufferARB answer null (a driver that cannot map).
    void setMapFails(bool fails) { mMapFails = fails; }
+   // ARB programs: a program text holding this text fails to compile at position 0 with the
+   // error text; glGetProgramivARB answers from the table (native counts 1, maxima 64 and
+   // under the native limits otherwise).
+   void setFailProgramContaining(std::string text, std::string error)
+   {
+      mFailProgramContaining = std::move(text);
+      mProgramError = std::move(error);
+   }
+   void setProgramAnswer(GLenum pname, GLint value) { mProgramAnswers[pname] = value; }
+   // Every text handed to glProgramStringARB, in order.
+   const std::vector<std::string>& programTexts() const { return mProgramTexts; }
 
    // Used by the recorded entries.
    void record(const char* name, std::vector<double> args);
@@ -71,6 +82,10 @@ public:
    void bufferData(GLenum target, std::size_t bytes) { mBufferMemory[mBound[target]].assign(bytes, 0); }
    void* mapBuffer(GLenum target);
    void readPixels(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, void* out);
+   void programText(std::string text);
+   GLint programAnswer(GLenum pname) const;
+   GLint programErrorPosition() const { return mProgramErrorPosition; }
+   const std::string& programErrorText() const { return mProgramError; }
 
 private:
    std::vector<GfxGLCall> mCalls;
@@ -84,5 +99,9 @@ private:
    GLuint mLastName = 0;
    std::map<GLenum, GLuint> mBound;
    std::map<GLuint, std::vector<std::uint8_t>> mBufferMemory;
+   std::string mFailProgramContaining, mProgramError;
+   std::map<GLenum, GLint> mProgramAnswers;
+   std::vector<std::string> mProgramTexts;
+   GLint mProgramErrorPosition = -1;
    GfxGLTable mTable{};
 };

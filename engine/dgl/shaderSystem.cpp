@@ -7,7 +7,9 @@
 #include "dgl/gfxGL.h"
 #include "dgl/graphicsShader.h"
 #include "dgl/planarShadowShader.h"
-#include "dgl/toonShaderSeam.h"
+#include "dgl/arbProgramToonShader.h"
+#include "dgl/fixedFunctionToonShader.h"
+#include "dgl/toonShader.h"
 #include "platformSDL/glCapabilities.h"
 
 #include <cstdlib>
@@ -29,7 +31,7 @@ ShaderSystemState& state()
 
 bool initDeviceObjects()
 {
-   if (!ToonShaderSeam::initDevice())
+   if (!ToonShader::initDevice())
       return false;
    gfxGetDevice().anisotropicFiltering = Video::getGLCaps().textureFilterAnisotropic;
    const GLubyte* vendor = gfxGL().GetString(GL_VENDOR);
@@ -44,9 +46,11 @@ void releaseDeviceObjects()
 {
    GraphicsShader::releaseDevice();
    Con::printMessage("Terminating toon shader:");
-   ToonShaderSeam::releaseFixedFunction();
-   if (ToonShaderSeam::arbProgramsReady())
-      ToonShaderSeam::releaseArbPrograms();
+   FixedFunctionToonShader::releaseDevice();
+   if (ARBProgramToonShader::isInitialised()) {
+      ARBProgramToonShader::releasePrograms();
+      ARBProgramToonShader::setInitialised(false);
+   }
 }
 
 } // namespace
@@ -81,7 +85,7 @@ std::int32_t getShadingMode()
 
 bool isShadingModeSupported(std::int32_t mode)
 {
-   return mode == 0 || (mode == 1 && ToonShaderSeam::arbProgramsReady());
+   return mode == 0 || (mode == 1 && ARBProgramToonShader::isInitialised());
 }
 
 bool getMissingShaderMarking()

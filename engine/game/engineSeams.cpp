@@ -3,6 +3,7 @@
 #include "dgl/deviceEvents.h"
 #include "dgl/gfxResources.h"
 #include "dgl/textureSeams.h"
+#include "dgl/toonShader.h"
 #include "game/cameraFX.h"
 #include "ts/tsMaterialList.h"
 
@@ -17,7 +18,7 @@ EngineServices makeDefaults()
    s.resurrectTextures = TextureSeams::resurrect;
    s.gfxInit = gfxInit;
    s.initShapeRenderStatics = s.freeShapeStaticTexture = [] {};
-   s.advanceToonColours = [](float) {};
+   s.advanceToonColours = ToonShader::advanceColorMatrix;
    s.setShapeTexturePath = [](const char* folder) { TSMaterialList::setTexturePathOverride(folder ? folder : ""); };
    s.runDeviceKillCallbacks = runDeviceReleaseCallbacks;
    s.runDeviceResurrectCallbacks = runDeviceRestoreCallbacks;

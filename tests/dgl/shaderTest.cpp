@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "core/resourcePath.h"
 #include "dgl/deviceEvents.h"
+#include "dgl/gfxCaps.h"
 #include "dgl/planarShadowShader.h"
 #include "dgl/shaderSystem.h"
 #include "support/consoleCall.h"
@@ -137,7 +138,11 @@ TEST_F(ShaderTest, PlanarShadowBeginsWithStencilAndBlendAndUploadsMatricesOnChan
 TEST_F(ShaderTest, InitAndShutdownOfTheShaderSystem)
 {
    TestSupport::ConsoleCapture console;
-   Con::setVariable("$pref::Video::shading", "1"); // no ARB programs here: mode 0
+   GLCapabilities caps; // the combiners, but no ARB programs: mode 0
+   caps.multitexture = caps.textureEnvCombine = caps.textureEnvDot3 = true;
+   caps.textureUnits = 4;
+   gfxUseCaps(&caps);
+   Con::setVariable("$pref::Video::shading", "1");
    mGL->setVendor("ATI Technologies Inc.");
    const std::int32_t entries = getDeviceEventCallbackCount();
    ASSERT_TRUE(initShaders());
@@ -160,8 +165,10 @@ TEST_F(ShaderTest, InitAndShutdownOfTheShaderSystem)
    shutdownShaders();
    EXPECT_EQ(getDeviceEventCallbackCount(), entries);
    EXPECT_EQ(GraphicsShader::constantTexture(), 0u);
-   EXPECT_EQ(console.texts(), (std::vector<std::string>{"Terminating toon shader:"}));
+   EXPECT_EQ(console.texts(), (std::vector<std::string>{"Terminating toon shader:",
+                                                        "  > Terminating fixed-function toon shader."}));
    Con::setVariable("$pref::Video::shading", "");
+   gfxUseCaps(nullptr);
    PlanarShadowShader::setPolygonOffset(0, -500);
 }
 

@@ -34,6 +34,16 @@ TEST_F(VideoDevice, InitVideoPrintsItsLinesAndOpensTheWindow)
        "  > Enabled extensions:",
        "  > Disabled extensions:",
        "  > Clearing front and back buffers.",
+       "Initializing toon shader:",
+       "  > Initializing fixed-function toon shader.",
+       "  > Initializing ARB program toon shader.",
+       "  > Vertex program counts:",
+       "  > Fragment program counts:",
+       "  > Fragment program counts:",
+       "  > Fragment program counts:",
+       "  > Fragment program counts:",
+       "  > Fragment program counts:",
+       "  > Fragment program counts:",
    };
    const auto lines = ConsoleCapture::lines();
    EXPECT_EQ(framingLines(lines), expected);
