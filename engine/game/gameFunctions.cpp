@@ -1,7 +1,7 @@
 // Script functions of the game object: mouse grab, the (loopback) network port, the shape
 // texture folder, the device context cycle and the two clocks.
 #include "console/console.h"
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 #include "game/engineSeams.h"
 #include "game/gameInterface.h"
 #include "platformSDL/platform.h"

@@ -14,7 +14,7 @@
 // instead. A journal file that does not open leaves the mode unchanged and reports failure.
 // The journal ends with the program's game object (or, when playing, at its last record).
 
-#include "game/gameEvent.h"
+#include "platformSDL/gameEvent.h"
 
 #include <atomic>
 #include <cstdint>

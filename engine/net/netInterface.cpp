@@ -1,7 +1,7 @@
 #include "net/netInterface.h"
 
 #include "console/console.h"
-#include "console/consoleObject.h"
+#include "console/sim/consoleObject.h"
 #include "console/consoleRegistration.h"
 #include "net/bitStream.h"
 #include "net/netConnection.h"

@@ -1,7 +1,7 @@
-#include "game/gameEvent.h"
+#include "platformSDL/gameEvent.h"
 
 #include "console/console.h"
-#include "console/stringEscape.h"
+#include "console/script/stringEscape.h"
 
 #include <algorithm>
 #include <cstring>

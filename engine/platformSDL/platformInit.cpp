@@ -2,7 +2,7 @@
 
 #include "console/console.h"
 #include "console/script/scriptVM.h"
-#include "game/gameEvent.h"
+#include "platformSDL/gameEvent.h"
 #include "game/gameInterface.h"
 #include "platformSDL/loadingAdjunct.h"
 #include "platformSDL/platformInput.h"

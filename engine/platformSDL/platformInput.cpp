@@ -1,7 +1,7 @@
 #include "platformSDL/platformInput.h"
 
 #include "console/console.h"
-#include "game/gameEvent.h"
+#include "platformSDL/gameEvent.h"
 #include "game/gameInterface.h"
 #include "platformSDL/inputCodes.h"
 #include "platformSDL/sdlInputManager.h"

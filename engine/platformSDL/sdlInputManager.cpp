@@ -1,6 +1,6 @@
 #include "platformSDL/sdlInputManager.h"
 
-#include "game/gameEvent.h"
+#include "platformSDL/gameEvent.h"
 #include "game/gameInterface.h"
 #include "platformSDL/inputCodes.h"
 #include "platformSDL/platform.h"

@@ -3,7 +3,7 @@
 #include "consoleFixture.h"
 #include "simFixture.h"
 
-#include "console/dataBlockTypes.h"
+#include "console/sim/dataBlockTypes.h"
 #include "console/mathTypes.h"
 #include "math/mMath.h"
 

@@ -2,10 +2,10 @@
 // then (with a game map pushed) the canvas before the maps.
 #include "console/console.h"
 #include "console/consoleRegistration.h"
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 #include "game/demoGame.h"
 #include "game/engineSeams.h"
-#include "game/gameEvent.h"
+#include "platformSDL/gameEvent.h"
 #include "platformSDL/inputCodes.h"
 #include "platformSDL/platformInput.h"
 #include "sim/actionMap.h"

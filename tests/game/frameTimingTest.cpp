@@ -6,7 +6,7 @@
 #include "game/processList.h"
 
 #include "console/console.h"
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 #include "platformSDL/platform.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // bound console function.
 
 #include "console/console.h"
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 #include "game/gameInterface.h"
 #include "inputTestSupport.h"
 #include "platformSDL/inputCodes.h"

@@ -3,7 +3,7 @@
 // quit into a quit event and drops the rest; mode changes reach the game object's texture
 // hooks and failure boxes reach the dialogs.
 #include "console/console.h"
-#include "game/gameEvent.h"
+#include "platformSDL/gameEvent.h"
 #include "inputTestSupport.h"
 #include "platformSDL/platformDialogs.h"
 #include "platformSDL/platformInit.h"

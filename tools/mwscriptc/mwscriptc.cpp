@@ -1,6 +1,6 @@
 // mwscriptc FILE.cs [OUT.dso]: compiles a script with the game's own compiler. Prints the parse
 // error and exits with 1 on bad input, 2 on a usage or file error.
-#include "console/codeBlock.h"
+#include "console/script/codeBlock.h"
 
 #include <cstdio>
 #include <filesystem>

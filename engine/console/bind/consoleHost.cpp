@@ -1,9 +1,9 @@
-#include "console/script/consoleHost.h"
+#include "console/bind/consoleHost.h"
 
-#include "console/codeBlock.h"
+#include "console/script/codeBlock.h"
 #include "console/console.h"
 #include "console/consoleNamespace.h"
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 #include "console/taggedStrings.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "console/simConsoleEvents.h"
+#include "console/bind/simConsoleEvents.h"
 
 #include "console/console.h"
 #include "console/consoleNamespace.h"
-#include "console/simFieldDictionary.h"
+#include "console/sim/simFieldDictionary.h"
 
 #include <cstring>
 

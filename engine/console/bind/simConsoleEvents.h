@@ -7,7 +7,7 @@
 // object deleted, the queue shut down) releases the waiter with "". Main thread runs every
 // event; any thread may make and post them.
 
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,16 +1,16 @@
 // Script library functions for printing, evaluation, variables, deferred calls, colours,
 // the random seed and the program-level requests (quit, restart, web page).
 
-#include "console/consoleFunctions.h"
+#include "console/functions/consoleFunctions.h"
 
 #include "console/console.h"
 #include "console/consoleNamespace.h"
 #include "console/consoleRegistration.h"
 #include "console/consoleVariables.h"
-#include "console/stringEscape.h"
+#include "console/script/stringEscape.h"
 #include "console/stringTable.h"
 #include "core/safeFileWriter.h"
-#include "game/gameEvent.h"
+#include "platformSDL/gameEvent.h"
 #include "game/gameInterface.h"
 #include "math/mColor.h"
 #include "math/mRandom.h"

@@ -3,11 +3,11 @@
 // arguments are expanded relative to the running script first; a path that cannot be
 // expanded prints an error naming the argument and gives the function's failure value.
 
-#include "console/consoleFunctions.h"
+#include "console/functions/consoleFunctions.h"
 
 #include "console/console.h"
 #include "console/consoleRegistration.h"
-#include "console/stringEscape.h"
+#include "console/script/stringEscape.h"
 #include "core/archiveMgr.h"
 #include "core/resourceFacade.h"
 #include "core/resourceManager.h"

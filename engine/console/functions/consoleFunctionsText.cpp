@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "console/consoleRegistration.h"
-#include "console/stringEscape.h"
+#include "console/script/stringEscape.h"
 #include "console/taggedStrings.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "console/codeBlock.h"
+#include "console/script/codeBlock.h"
 
 #include "console/console.h"
 #include "console/script/compiler.h"

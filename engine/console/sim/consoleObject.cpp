@@ -1,8 +1,8 @@
-#include "console/consoleObject.h"
+#include "console/sim/consoleObject.h"
 
 #include "console/console.h"
 #include "console/consoleNamespace.h"
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 #include "platformSDL/platformAssert.h"
 
 #include <algorithm>

@@ -1,3 +1,3 @@
-#include "console/dataBlockTypes.h"
+#include "console/sim/dataBlockTypes.h"
 
 ConsoleDataBlockType(TypeSimDataBlockPtr, SimDataBlock)

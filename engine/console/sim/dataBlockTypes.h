@@ -11,8 +11,8 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
-#include "console/simBase.h"
-#include "console/simObjectTypes.h"
+#include "console/sim/simBase.h"
+#include "console/sim/simObjectTypes.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "console/scriptObjects.h"
+#include "console/sim/scriptObjects.h"
 
 #include "console/console.h"
 #include "console/consoleNamespace.h"

@@ -11,7 +11,7 @@
 // link that other objects still hold stays counted for them.
 // Main thread only; lifetimes are the Sim layer's (registered objects live until deleted).
 
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 
 #include <utility>
 #include <vector>

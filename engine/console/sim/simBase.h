@@ -10,9 +10,9 @@
 // queue queries, which take the event-queue mutex. Failures: bad names, ids and indices are
 // reported on the console and answered with a safe value (none, −1, false); nothing throws.
 
-#include "console/consoleObject.h"
-#include "console/simDictionary.h"
-#include "console/simFieldDictionary.h"
+#include "console/sim/consoleObject.h"
+#include "console/sim/simDictionary.h"
+#include "console/sim/simFieldDictionary.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,9 +2,9 @@
 #include "console/console.h"
 #include "console/consoleNamespace.h"
 #include "console/consoleRegistration.h"
-#include "console/simBase.h"
-#include "console/simConsoleEvents.h"
-#include "console/simFieldDictionary.h"
+#include "console/sim/simBase.h"
+#include "console/bind/simConsoleEvents.h"
+#include "console/sim/simFieldDictionary.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #include "console/console.h"
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 
 IMPLEMENT_CONOBJECT(SimDataBlock);
 IMPLEMENT_CONOBJECT(SimDataBlockGroup);

@@ -1,7 +1,7 @@
-#include "console/simDictionary.h"
+#include "console/sim/simDictionary.h"
 
-#include "console/simBase.h"
-#include "console/simInternal.h"
+#include "console/sim/simBase.h"
+#include "console/sim/simInternal.h"
 
 namespace {
 // Marks an object that is in no name dictionary.

@@ -1,4 +1,4 @@
-#include "console/simFieldDictionary.h"
+#include "console/sim/simFieldDictionary.h"
 
 #include "console/script/scriptValue.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Shared state of the Sim manager, for the Sim layer's own files only.
 
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 
 namespace Sim::detail {
 

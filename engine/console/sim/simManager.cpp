@@ -1,8 +1,8 @@
 // The Sim manager: dictionaries, the root group with its named sets and groups, object
 // lookup by text, and the simulation event queue.
 #include "console/console.h"
-#include "console/simBase.h"
-#include "console/simInternal.h"
+#include "console/sim/simBase.h"
+#include "console/sim/simInternal.h"
 
 #include <cctype>
 #include <cstdlib>

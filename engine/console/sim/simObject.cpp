@@ -1,9 +1,9 @@
 #include "console/console.h"
 #include "console/consoleNamespace.h"
-#include "console/simBase.h"
-#include "console/simFieldDictionary.h"
-#include "console/simInternal.h"
-#include "console/simObjectTypes.h"
+#include "console/sim/simBase.h"
+#include "console/sim/simFieldDictionary.h"
+#include "console/sim/simInternal.h"
+#include "console/sim/simObjectTypes.h"
 #include "platformSDL/platformAssert.h"
 #include "platformSDL/platformStrings.h"
 

@@ -1,7 +1,7 @@
-#include "console/simObjectTypes.h"
+#include "console/sim/simObjectTypes.h"
 
 #include "console/console.h"
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 
 #include <cstdint>
 #include <cstdio>

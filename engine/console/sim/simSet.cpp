@@ -1,6 +1,6 @@
 #include "console/console.h"
-#include "console/simBase.h"
-#include "console/simInternal.h"
+#include "console/sim/simBase.h"
+#include "console/sim/simInternal.h"
 
 #include <algorithm>
 #include <cstring>
