@@ -14,9 +14,9 @@
 #include "core/frameAllocator.h"
 #include "core/resourceManager.h"
 #include "core/resourceTypes.h"
-#include "game/engineSeams.h"
 #include "game/gameConnection.h"
 #include "game/gamerStats.h"
+#include "game/subsystemSetup.h"
 #include "game/processList.h"
 #include "game/tickable.h"
 #include "game/timeManager.h"
@@ -25,6 +25,7 @@
 #include "platformSDL/platform.h"
 #include "platformSDL/platformInit.h"
 #include "platformSDL/platformNet.h"
+#include "services/subsystems.h"
 #include "sim/actionMap.h"
 
 #include <cstdio>
@@ -73,12 +74,19 @@ void execEntryBlock(CodeBlock& code)
    ScriptConsole::vm().execute(code, false);
 }
 
+// The engine's move-input variables; the move manager has none that scripts set yet.
+void registerMoveVariables() {}
+
 const char* const kBoundNames[] = {"timeScale",      "timeAdvance",   "frameSkip",
                                    "editingMission", "movementSpeed", "cameraFov"};
 
 } // namespace
 
-DemoGame::DemoGame() = default;
+DemoGame::DemoGame() : mSubsystems(std::make_unique<Subsystems>())
+{
+   installEngineSubsystems(*mSubsystems);
+   Subsystems::makeCurrent(mSubsystems.get());
+}
 
 DemoGame::~DemoGame()
 {
@@ -124,22 +132,24 @@ int DemoGame::main(int argc, const char** argv)
 
 bool DemoGame::initLibraries()
 {
-   EngineServices& s = Engine::services();
+   RenderingSystem& rendering = mSubsystems->rendering();
    if (!Net::init()) {
       Platform::showMessageBox("Network Error", "Unable to initialize the network... aborting.");
       return false;
    }
    ProcessList::setConnectionSource(&mConnectionSource);
    FrameAllocator::init();
-   s.createTextureManager();
-   registerEngineResourceTypes(*ResourceMgr::getShared(), EngineResourceReaders{});
+   rendering.createTextureManager();
+   EngineResourceReaders readers;
+   rendering.fillResourceReaders(readers);
+   registerEngineResourceTypes(*ResourceMgr::getShared(), readers);
    Con::init();
    NetStringTable::create();
    Processor::init();
    Math::init();
    Platform::init();
-   s.gfxInit();
-   s.initShapeRenderStatics();
+   rendering.gfxInit();
+   rendering.initShapeRenderStatics();
    GamerStats::startWorker(); // its result never ends the program
    return true;
 }
@@ -157,7 +167,8 @@ void DemoGame::bindVariables()
 
 bool DemoGame::initGame(int argc, const char** argv)
 {
-   EngineServices& s = Engine::services();
+   DevToolsSystem& tools = mSubsystems->devTools();
+   SceneSystem& scene = mSubsystems->scene();
    Con::setFloatVariable("Video::texResidentPercentage", -1.0f);
    Con::setIntVariable("Video::textureCacheMisses", -1);
    bindVariables();
@@ -168,19 +179,19 @@ bool DemoGame::initGame(int argc, const char** argv)
    bindAudioSwitches();
    Con::setVariable("MasterServerAddress", "");
 
-   s.initFileAccessLog();
-   s.initPlaytestLog();
-   s.initPhysicsWorld();
+   tools.initFileAccessLog();
+   tools.initPlaytestLog();
+   mSubsystems->physics().initPhysicsWorld();
 
-   s.initShapeViewer();
-   s.registerMoveVariables();
+   tools.initShapeViewer();
+   registerMoveVariables();
    Sim::init();
 
    ActionMap::createGlobalActionMap();
-   s.createMaterialPropertyMap();
-   s.createSceneGraphs();
-   s.createDetailManager();
-   s.createPathManager();
+   scene.createMaterialPropertyMap();
+   scene.createSceneGraphs();
+   scene.createDetailManager();
+   scene.createPathManager();
 
    return runEntryScript();
 }
@@ -212,27 +223,27 @@ bool DemoGame::runEntryScript()
 
 void DemoGame::shutdownGame()
 {
-   EngineServices& s = Engine::services();
+   SceneSystem& scene = mSubsystems->scene();
    Con::callFunction("onExit");
-   s.destroyPathManager();
-   s.destroyDetailManager();
+   scene.destroyPathManager();
+   scene.destroyDetailManager();
    Sim::shutdown();
-   s.destroySceneGraphs();
+   scene.destroySceneGraphs();
 }
 
 void DemoGame::shutdownLibraries()
 {
-   EngineServices& s = Engine::services();
+   RenderingSystem& rendering = mSubsystems->rendering();
    if (ResourceMgr* mgr = ResourceMgr::getShared())
       mgr->clearDictionary();
    GamerStats::shutdown();
-   s.freeShapeStaticTexture();
+   rendering.freeShapeStaticTexture();
    Platform::shutdown();
    NetStringTable::destroy();
    Con::shutdown();
    ResourceMgr::releaseShared();
    ArchiveMgr::releaseShared();
-   s.destroyTextureManager();
+   rendering.destroyTextureManager();
    FrameAllocator::destroy();
    if (ProcessList::getConnectionSource() == &mConnectionSource)
       ProcessList::setConnectionSource(nullptr);
@@ -243,19 +254,17 @@ void DemoGame::shutdownLibraries()
 
 void DemoGame::textureKill()
 {
-   Engine::services().runDeviceKillCallbacks();
-   Engine::services().zombifyTextures();
+   mSubsystems->rendering().killDeviceTextures();
 }
 
 void DemoGame::textureResurrect()
 {
-   Engine::services().resurrectTextures();
-   Engine::services().runDeviceResurrectCallbacks();
+   mSubsystems->rendering().resurrectDeviceTextures();
 }
 
 void DemoGame::refreshWindow()
 {
-   Engine::services().canvasRepaint();
+   mSubsystems->canvas().repaint();
 }
 
 //------------------------------------------------------------------------------ events
@@ -267,15 +276,15 @@ void DemoGame::processPacketReceiveEvent(const PacketReceiveEvent* event)
 
 void DemoGame::processMouseMoveEvent(const MouseMoveEvent* event)
 {
-   if (Engine::services().canvasExists())
-      Engine::services().canvasProcessMouseMove(*event);
+   CanvasSystem& canvas = mSubsystems->canvas();
+   if (canvas.canvasExists())
+      canvas.processMouseMove(*event);
 }
 
 void DemoGame::processInputEvent(const InputEvent* event)
 {
-   static const std::function<bool(const InputEvent&)> canvas = [](const InputEvent& e) {
-      EngineServices& s = Engine::services();
-      return s.canvasExists() && s.canvasProcessInput(e);
+   const std::function<bool(const InputEvent&)> canvas = [&c = mSubsystems->canvas()](const InputEvent& e) {
+      return c.canvasExists() && c.processInput(e);
    };
    ActionMap::dispatchInputEvent(*event, canvas);
 }
@@ -299,12 +308,12 @@ void DemoGame::processScriptCallEvent(const ScriptCallEvent* event)
 
 void DemoGame::processTimeEvent(const TimeEvent* event)
 {
-   EngineServices& s = Engine::services();
+   CanvasSystem& canvas = mSubsystems->canvas();
    const std::uint32_t elapsed = FrameTiming::clampElapsed(event->elapsedTime);
    const std::uint32_t delta = FrameTiming::computeDelta(elapsed, mTimeScale, mTimeAdvance);
 
    Platform::advanceGameTime(elapsed);
-   s.advanceToonColours(float(delta) / 1000.0f);
+   mSubsystems->rendering().advanceToonColours(float(delta) / 1000.0f);
    advanceServerObjects(delta);
    GNetInterface->flushConnectionsToClients();
    if (!areProcessListsPaused() || isSimTimeKeptWhilePaused())
@@ -312,10 +321,10 @@ void DemoGame::processTimeEvent(const TimeEvent* event)
    advanceClientObjects(delta);
    GNetInterface->flushConnectionsToServer();
 
-   if (s.canvasExists()) {
+   if (canvas.canvasExists()) {
       const bool preRenderOnly = FrameTiming::isPreRenderOnly(mFrameCount, mFrameSkip);
       ++smRenderFrameCount;
-      s.canvasRenderFrame(preRenderOnly, true);
+      canvas.renderFrame(preRenderOnly, true);
       ++mFrameCount;
    }
    GNetInterface->checkConnectTimeouts();
@@ -327,13 +336,13 @@ bool DemoGame::advanceServerObjects(std::uint32_t deltaMs)
 {
    if (areProcessListsPaused())
       return false;
-   Engine::services().stepPhysicsWorld(float(deltaMs) / 1000.0f);
+   mSubsystems->physics().stepPhysicsWorld(float(deltaMs) / 1000.0f);
    return serverProcessList.advanceServerTime(deltaMs);
 }
 
 bool DemoGame::advanceClientObjects(std::uint32_t deltaMs)
 {
-   Engine::services().advanceShapeViewer(deltaMs);
+   mSubsystems->devTools().advanceShapeViewer(deltaMs);
    ITickable::advanceTime(deltaMs);
    const bool ticked = ghostProcessList.advanceClientTime(deltaMs);
    if (GameConnection* server = GameConnection::getConnectionToServer())

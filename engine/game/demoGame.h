@@ -20,6 +20,9 @@
 #include "game/gameInterface.h"
 
 #include <cstdint>
+#include <memory>
+
+class Subsystems;
 
 class DemoGame : public GameInterface {
 public:
@@ -57,6 +60,10 @@ public:
    bool advanceClientObjects(std::uint32_t deltaMs);
    void fpsUpdate();
 
+   // The game's subsystems (rendering, scene, physics, canvas, tools); current while this
+   // object lives.
+   Subsystems& subsystems() const { return *mSubsystems; }
+
    float getTimeScale() const { return mTimeScale; }
    std::uint32_t getFrameCount() const { return mFrameCount; }
 
@@ -67,6 +74,7 @@ public:
    static constexpr const char* kEntryScriptFile = "main.cs.dso";
 
 private:
+   std::unique_ptr<Subsystems> mSubsystems;
    float mTimeScale = 1.0f;
    std::int32_t mTimeAdvance = 0;
    std::int32_t mFrameSkip = 0;

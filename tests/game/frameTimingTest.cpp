@@ -2,7 +2,7 @@
 // frame-rate publication; then one real DemoGame pass over the simulation and the lists.
 #include "game/frameTiming.h"
 #include "game/demoGame.h"
-#include "game/engineSeams.h"
+#include "services/subsystems.h"
 #include "game/processList.h"
 
 #include "console/console.h"
@@ -75,6 +75,17 @@ TEST(FpsCounter, PublishesAboutEveryThreeQuartersOfASecond)
 
 namespace {
 
+// A canvas that exists and records each render: 'p' pre-render only, 'F' a whole frame.
+class RecordingCanvas : public NullCanvasSystem {
+public:
+   explicit RecordingCanvas(std::string& renders) : mRenders(renders) {}
+   bool canvasExists() override { return true; }
+   void renderFrame(bool preRenderOnly, bool) override { mRenders += preRenderOnly ? 'p' : 'F'; }
+
+private:
+   std::string& mRenders;
+};
+
 class DemoGameStepTest : public ::testing::Test {
 protected:
    void SetUp() override
@@ -83,13 +94,11 @@ protected:
       Sim::init();
       game = std::make_unique<DemoGame>();
       game->bindVariables();
-      Engine::services().canvasExists = [] { return true; };
-      Engine::services().canvasRenderFrame = [this](bool pre, bool) { renders += pre ? 'p' : 'F'; };
+      game->subsystems().install(std::make_unique<RecordingCanvas>(renders));
    }
    void TearDown() override
    {
       game.reset();
-      Engine::resetServices();
       resumeProcessLists();
       Sim::shutdown();
       Con::shutdown();

@@ -5,8 +5,10 @@
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "platformSDL/loadingAdjunct.h"
+#include "platformSDL/platformDialogs.h"
 #include "platformSDL/sdlDevice.h"
 #include "platformSDL/video.h"
+#include "services/subsystemGuard.h"
 
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
@@ -15,7 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,25 +115,81 @@ inline bool haveDisplay()
    return d && *d;
 }
 
-// Records the video layer's calls into other layers.
+// Records the video layer's calls into other layers: the rendering subsystem's texture hooks,
+// the script function "resetCanvas", the message box and the exit after a start-up failure.
 struct ServiceLog {
    std::vector<std::string> calls;
    int boxes = 0;
    int exitCode = -1;
+   // What the loading screen asks of the rendering layer; unset, it finds no texture.
+   std::function<void()> onInvalidateDeviceState;
+   std::function<std::uint32_t(const char* name, std::int32_t& w, std::int32_t& h)> loadTexture;
+   // Set while a log is installed; the test's "resetCanvas" script function writes here.
+   static inline ServiceLog* active = nullptr;
+
+   class Rendering final : public NullRenderingSystem {
+   public:
+      explicit Rendering(ServiceLog& log) : mLog(log) {}
+      void zombifyTextures() override { mLog.calls.push_back("kill"); }
+      void resurrectTextures() override { mLog.calls.push_back("resurrect"); }
+      void invalidateDeviceState() override
+      {
+         if (mLog.onInvalidateDeviceState)
+            mLog.onInvalidateDeviceState();
+      }
+      std::uint32_t loadTexture(const char* name, std::int32_t& w, std::int32_t& h) override
+      {
+         return mLog.loadTexture ? mLog.loadTexture(name, w, h) : 0u;
+      }
+
+   private:
+      ServiceLog& mLog;
+   };
+   class Dialogs final : public DialogBackend {
+   public:
+      explicit Dialogs(ServiceLog& log) : mLog(log) {}
+      void alert(const char* text) override
+      {
+         ++mLog.boxes;
+         mLog.calls.push_back(std::string("box ") + text);
+      }
+      int choice(const char*, const char*, const char*) override { return 0; }
+      bool chooseFile(const char*, const char*, const char*, std::string&) override { return false; }
+
+   private:
+      ServiceLog& mLog;
+   };
+
    void install()
    {
-      Video::resetServices();
-      VideoServices& s = Video::services();
-      s.textureKill = [this] { calls.push_back("kill"); };
-      s.textureResurrect = [this] { calls.push_back("resurrect"); };
-      s.callScript = [this](const char* f) { calls.push_back(f); };
-      s.showMessageBox = [this](const char* title, const char* text) {
-         ++boxes;
-         calls.push_back(std::string("box ") + title + "|" + text);
-      };
-      s.exitProgram = [this](int code) { exitCode = code; };
+      active = this;
+      // "resetCanvas" is found through the console's namespaces.
+      mStartedConsole = !Con::isActive();
+      if (mStartedConsole)
+         Con::init();
+      mRendering.emplace(std::make_unique<Rendering>(*this));
+      mPreviousDialogs = Platform::setDialogBackend(&mDialogs);
+      Video::setStartupExitHandler([this](int code) { exitCode = code; });
    }
+   void uninstall()
+   {
+      if (active != this)
+         return;
+      Video::setStartupExitHandler(nullptr);
+      Platform::setDialogBackend(mPreviousDialogs);
+      mRendering.reset();
+      if (mStartedConsole)
+         Con::shutdown();
+      active = nullptr;
+   }
+   ~ServiceLog() { uninstall(); }
    int count(const std::string& what) const { return int(std::count(calls.begin(), calls.end(), what)); }
+
+private:
+   std::optional<SubsystemGuard<RenderingSystem>> mRendering;
+   Dialogs mDialogs{*this};
+   DialogBackend* mPreviousDialogs = nullptr;
+   bool mStartedConsole = false;
 };
 
 // A fixture with a window opened on the test display, through the real start-up path.
@@ -148,12 +209,11 @@ protected:
    void TearDown() override
    {
       LoadingAdjunct::endIfRunning();
-      LoadingAdjunct::resetServices();
       Video::shutdown();
       Video::reset();
       SDLDevice::backend() = {};
       SDLDevice::setDriverProbe(nullptr);
-      Video::resetServices();
+      mLog.uninstall();
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
    }
    virtual std::vector<std::pair<int, int>> modes() const { return standardModes(); }

@@ -28,7 +28,6 @@
 
 namespace {
 
-ConsoleFunctions::Seams gSeams;
 bool gRestartRequested = false;
 
 // Arguments 1..argc-1 joined without separators.
@@ -81,16 +80,6 @@ void postQuit()
 } // namespace
 
 namespace ConsoleFunctions {
-
-void setSeams(const Seams& seams)
-{
-   gSeams = seams;
-}
-
-const Seams& seams()
-{
-   return gSeams;
-}
 
 bool restartRequested()
 {

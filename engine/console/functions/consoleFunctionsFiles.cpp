@@ -14,6 +14,7 @@
 #include "platformSDL/platform.h"
 #include "platformSDL/platformFile.h"
 #include "platformSDL/platformFolders.h"
+#include "services/subsystems.h"
 
 #include <algorithm>
 #include <cctype>
@@ -290,13 +291,11 @@ ConsoleFunction(getSaveFilename, const char*, 3, 4,
 
 ConsoleFunction(FlagResourcesForPurge, void, 1, 1, "FlagResourcesForPurge() - marks the textures for purging.")
 {
-   if (ConsoleFunctions::seams().flagTexturesForPurge)
-      ConsoleFunctions::seams().flagTexturesForPurge();
+   Subsystems::current().rendering().flagTexturesForPurge();
 }
 
 ConsoleFunction(PurgeResources, void, 1, 1, "PurgeResources() - drops the resources and textures nobody holds.")
 {
    ResourceMgr::getShared()->purge();
-   if (ConsoleFunctions::seams().purgeTextures)
-      ConsoleFunctions::seams().purgeTextures();
+   Subsystems::current().rendering().purgeTextures();
 }

@@ -6,6 +6,7 @@
 #include "core/resourceFacade.h"
 #include "core/safeFileWriter.h"
 #include "core/stream.h"
+#include "services/subsystems.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,9 +20,6 @@ namespace {
 constexpr std::uint32_t kMagic = 0x4353574du; // "MWSC"
 constexpr std::uint32_t kMaxCount = 1u << 22;
 constexpr std::uint32_t kMaxText = 1u << 24;
-
-// The file-access log belongs to the development tools; until they land reads are not recorded.
-void recordFileAccess(const char*) {}
 
 } // namespace
 
@@ -518,7 +516,7 @@ bool CodeBlock::write(Stream& s) const
 
 bool CodeBlock::read(const char* fileName, Stream& s)
 {
-   recordFileAccess(fileName);
+   Subsystems::current().devTools().recordFileAccess(fileName ? fileName : "");
    const char* shownName = fileName ? fileName : "<input>";
    Image img;
    std::string error;

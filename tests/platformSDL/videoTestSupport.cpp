@@ -1,0 +1,9 @@
+// The script function the video layer runs after a mode change; the tests' service log
+// records it.
+#include "videoTestSupport.h"
+
+ConsoleFunction(resetCanvas, void, 1, 1, "resetCanvas() - test stand-in: recorded by the video tests.")
+{
+   if (videotest::ServiceLog* log = videotest::ServiceLog::active)
+      log->calls.push_back("resetCanvas");
+}
