@@ -9,6 +9,7 @@
 #include "platformSDL/platformMutex.h"
 #include "platformSDL/platformStrings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -103,6 +104,7 @@ GameInterface::GameInterface()
 {
    eventMutex();
    Game = this;
+   Platform::setEventSink(&mSink);
 }
 
 GameInterface::~GameInterface()
@@ -118,6 +120,8 @@ GameInterface::~GameInterface()
          stopJournal(JournalOff);
       Game = nullptr;
    }
+   if (Platform::getEventSink() == &mSink)
+      Platform::setEventSink(nullptr);
 }
 
 int GameInterface::main(int, const char**)
@@ -247,6 +251,15 @@ void GameInterface::stopJournal(JournalMode endMode)
 Stream* GameInterface::getJournalStream()
 {
    return journal().isOpen() ? &journal() : nullptr;
+}
+
+std::uint64_t GameInterface::Sink::journalBytesLeft() const
+{
+   Stream* journal = getJournalStream();
+   if (!journal)
+      return 0;
+   const std::uint64_t size = journal->getStreamSize();
+   return size - std::min<std::uint64_t>(journal->getPosition(), size);
 }
 
 bool GameInterface::journalReadInt(std::uint32_t* value)

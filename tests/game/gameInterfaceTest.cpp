@@ -319,3 +319,25 @@ TEST_F(JournalTest, CorruptRecordsStopPlaybackWithAnError)
 }
 
 } // namespace
+
+TEST(GameEventSink, TheGameObjectIsThePlatformsSinkWhileItLives)
+{
+   TimeEvent tick;
+   tick.elapsedTime = 7;
+   {
+      RecordingGame game;
+      ASSERT_NE(Platform::getEventSink(), nullptr);
+      EXPECT_TRUE(Platform::postEvent(tick));
+      game.processEvents();
+      EXPECT_EQ(game.log, std::vector<std::string>{"time:7"});
+      EXPECT_FALSE(Journal::isPlaying());
+   }
+   // Gone with its game object: posts are dropped and the journal answers as switched off.
+   EXPECT_EQ(Platform::getEventSink(), nullptr);
+   EXPECT_FALSE(Platform::postEvent(tick));
+   std::uint32_t value = 1;
+   EXPECT_FALSE(Journal::readInt(&value));
+   EXPECT_EQ(value, 0u);
+   EXPECT_FALSE(Journal::writeInt(3));
+   EXPECT_EQ(Journal::bytesLeft(), 0u);
+}

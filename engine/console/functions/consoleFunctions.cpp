@@ -10,10 +10,9 @@
 #include "console/script/stringEscape.h"
 #include "console/stringTable.h"
 #include "core/safeFileWriter.h"
-#include "platformSDL/gameEvent.h"
-#include "game/gameInterface.h"
 #include "math/mColor.h"
 #include "math/mRandom.h"
+#include "platformSDL/eventSink.h"
 #include "platformSDL/platform.h"
 #include "platformSDL/platformFile.h"
 #include "platformSDL/platformFolders.h"
@@ -73,8 +72,8 @@ void postQuit()
 {
    // Without an SDL event queue (no window yet, headless runs) the request goes to the game
    // object's own queue, so a script's quit is never lost.
-   if (!Platform::postQuitRequest() && Game)
-      Game->postEvent(QuitEvent());
+   if (!Platform::postQuitRequest())
+      Platform::postEvent(QuitEvent());
 }
 
 } // namespace
@@ -140,13 +139,13 @@ ConsoleFunction(yield, void, 1, 0, "yield(function, args...) - calls the functio
       Con::printError("yield: \"%s\" is not a function name; nothing queued.", argv[1]);
       return;
    }
-   if (!Game) {
+   if (!Platform::getEventSink()) {
       Con::printError("yield: no game object to queue %s on.", argv[1]);
       return;
    }
    ScriptCallEvent event;
    if (event.setCall(argv[1], argc - 2, argv + 2))
-      Game->postEvent(event);
+      Platform::postEvent(event);
 }
 
 //------------------------------------------------------------------------------ variables
@@ -243,10 +242,10 @@ ConsoleFunction(setRandomSeed, void, 1, 2, "setRandomSeed([seed]) - restarts the
    std::uint32_t seed = argc == 2 ? std::uint32_t(std::atoi(argv[1])) : Platform::getRealTimeMs();
    // A replayed journal gives back the seed that was recorded, so the run repeats.
    std::uint32_t recorded = 0;
-   if (GameInterface::journalReadInt(&recorded))
+   if (Journal::readInt(&recorded))
       seed = recorded;
    else
-      GameInterface::journalWriteInt(seed);
+      Journal::writeInt(seed);
    MRandomLCG::shared().setSeed(seed);
 }
 

@@ -22,7 +22,7 @@
 #include "core/memStream.h"
 #include "core/resourceFacade.h"
 #include "core/safeFileWriter.h"
-#include "game/gameInterface.h"
+#include "platformSDL/eventSink.h"
 #include "platformSDL/platformFolders.h"
 
 #include <algorithm>
@@ -162,26 +162,24 @@ public:
 
 bool journalPlaying()
 {
-   return Game && Game->getJournalMode() == GameInterface::JournalPlay;
+   return Journal::isPlaying();
 }
 
 // Journal texts: a 32-bit length, then the bytes.
 void journalWriteText(std::string_view text)
 {
-   GameInterface::journalWriteInt(std::uint32_t(text.size()));
-   GameInterface::journalWriteBytes(text.size(), text.data());
+   Journal::writeInt(std::uint32_t(text.size()));
+   Journal::writeBytes(text.size(), text.data());
 }
 
 // A length read from the journal is trusted only as far as the journal reaches.
 bool journalReadText(std::string& out)
 {
    std::uint32_t size = 0;
-   Stream* journal = GameInterface::getJournalStream();
-   if (!journal || !GameInterface::journalReadInt(&size) ||
-       size > journal->getStreamSize() - std::min(journal->getPosition(), journal->getStreamSize()))
+   if (!Journal::readInt(&size) || size > Journal::bytesLeft())
       return false;
    out.assign(size, '\0');
-   return size == 0 || GameInterface::journalReadBytes(size, out.data());
+   return size == 0 || Journal::readBytes(size, out.data());
 }
 
 // A journaled run during playback: the recorded text of the script, run from memory.
@@ -189,7 +187,7 @@ bool execFromJournal(const char* name, bool noCalls)
 {
    std::string recordedName, text;
    std::uint32_t opened = 0;
-   if (!journalReadText(recordedName) || !GameInterface::journalReadInt(&opened) || !opened ||
+   if (!journalReadText(recordedName) || !Journal::readInt(&opened) || !opened ||
        !journalReadText(text)) {
       Con::printTypedError(Con::Script, "Journal script read (failed) for %s", name);
       return false;
@@ -237,7 +235,7 @@ ConsoleFunction(exec, bool, 2, 4, "exec(file, [noCalls], [journal]) - runs a scr
    if (!source)
       source = readLoose(name);
    if (journaled)
-      GameInterface::journalWriteInt(source ? 1 : 0);
+      Journal::writeInt(source ? 1 : 0);
    if (!source) {
       Con::printTypedError(Con::Script, "exec: Invalid script file %s", name);
       return false;
