@@ -91,12 +91,7 @@ struct ConsoleEvent : GameEvent {
 struct ScriptCallEvent : GameEvent {
    static constexpr std::size_t kTextSize = 512; // 511 characters and the terminator
    ScriptCallEvent() : GameEvent{ScriptCallEventType, sizeof(ScriptCallEvent)} {}
-   // Takes text as it is. False (and a console error) when it is longer than 511 characters.
-   bool setText(const char* text);
-   // Builds "name();" or "name("a","b");" with every argument in the console's escapes, so
-   // that the called function receives exactly the given texts. False (and a console error)
-   // when the call does not fit 511 characters.
-   bool setCall(const char* functionName, int argc, const char* const* argv);
+   // The text is set by console/functions/scriptCall.h.
    char data[kTextSize] = {};
 };
 

@@ -1,6 +1,7 @@
 #include "game/gameInterface.h"
 
 #include "console/console.h"
+#include "console/functions/scriptCall.h"
 #include "core/stream.h"
 #include "game/timeManager.h"
 #include "support/tempFolder.h"
@@ -126,7 +127,7 @@ TEST(GameInterface, PacketAndScriptCallRecordsKeepTheirPayload)
    packet->size = std::uint16_t(PacketReceiveEvent::kHeaderSize + 5);
    game.postEvent(*packet);
    ScriptCallEvent call;
-   ASSERT_TRUE(call.setText("echo(\"x\");"));
+   ASSERT_TRUE(ScriptCall::setText(call, "echo(\"x\");"));
    game.postEvent(call);
    game.processEvents();
    EXPECT_EQ(game.log, (Log{"packet:hello", "call:echo(\"x\");"}));
@@ -207,7 +208,7 @@ protected:
             EXPECT_TRUE(GameInterface::journalWriteInt(0x5eed));
             ScriptCallEvent call;
             const char* args[] = {"a"};
-            call.setCall("later", 1, args);
+            ScriptCall::setCall(call, "later", 1, args);
             game.postEvent(call);
          }
       };

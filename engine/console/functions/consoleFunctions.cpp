@@ -2,6 +2,7 @@
 // the random seed and the program-level requests (quit, restart, web page).
 
 #include "console/functions/consoleFunctions.h"
+#include "console/functions/scriptCall.h"
 
 #include "console/console.h"
 #include "console/consoleNamespace.h"
@@ -144,7 +145,7 @@ ConsoleFunction(yield, void, 1, 0, "yield(function, args...) - calls the functio
       return;
    }
    ScriptCallEvent event;
-   if (event.setCall(argv[1], argc - 2, argv + 2))
+   if (ScriptCall::setCall(event, argv[1], argc - 2, argv + 2))
       Platform::postEvent(event);
 }
 
