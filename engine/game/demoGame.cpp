@@ -209,14 +209,10 @@ bool DemoGame::runEntryScript()
       Con::printError("The entry script \"%s\" is empty.", kEntryScriptFile);
       return false;
    }
-   CodeBlock* code = new CodeBlock;
-   if (!code->read(name, file)) {
-      delete code;
+   const CodeBlockRef code = CodeBlockRef::make();
+   if (!code->read(name, file))
       return false;
-   }
-   code->incRefCount();
    execEntryBlock(*code);
-   code->decRefCount();
    file.close();
    return true;
 }
@@ -297,7 +293,7 @@ void DemoGame::processQuitEvent()
 void DemoGame::processConsoleEvent(const ConsoleEvent* event)
 {
    const char* argv[] = {"eval", event->data};
-   Sim::postEvent(Sim::getRootGroup(), new SimConsoleEvent(2, argv, false), Sim::getCurrentTime());
+   Sim::postEvent(Sim::getRootGroup(), std::make_unique<SimConsoleEvent>(2, argv, false), Sim::getCurrentTime());
 }
 
 void DemoGame::processScriptCallEvent(const ScriptCallEvent* event)

@@ -58,10 +58,8 @@ const char* hookRunScriptFunction(const Namespace*, CodeBlock* code, std::uint32
 
 const char* hookEvaluate(const char* text, const char* fileName)
 {
-   auto* block = new CodeBlock;
-   block->incRefCount();
+   const CodeBlockRef block = CodeBlockRef::make();
    const std::string r = block->compileExec(fileName, text ? text : "", false, theVm());
-   block->decRefCount();
    return Con::returnString(r);
 }
 
@@ -176,12 +174,10 @@ bool execCompiled(const char* scriptName, Stream& stream, bool noCalls)
                            unsigned(CodeBlock::kVersion), unsigned(version));
       return false;
    }
-   auto* block = new CodeBlock;
-   block->incRefCount();
+   const CodeBlockRef block = CodeBlockRef::make();
    const bool ok = block->read(name, stream);
    if (ok)
       theVm().execute(*block, noCalls);
-   block->decRefCount();
    return ok;
 }
 
@@ -206,7 +202,7 @@ void postConsoleLine(const char* text)
       return;
    }
    const char* argv[] = {"eval", text ? text : ""};
-   Sim::postEvent(root, new SimConsoleEvent(2, argv, false), Sim::getCurrentTime());
+   Sim::postEvent(root, std::make_unique<SimConsoleEvent>(2, argv, false), Sim::getCurrentTime());
 }
 
 void runScriptCall(const char* text)

@@ -96,9 +96,9 @@ const char* hookCrossThreadCall(SimObject* obj, int argc, const char** argv)
    }
    SimObject* target = obj ? obj : Sim::getRootGroup();
    ThreadExecWaiter waiter;
-   auto* event = new SimConsoleThreadExecEvent(argc, argv, obj != nullptr, &waiter);
+   auto event = std::make_unique<SimConsoleThreadExecEvent>(argc, argv, obj != nullptr, &waiter);
    // Posting takes the queue's mutex, so the event joins after any advance in progress.
-   if (Sim::postEvent(target, event, Sim::getCurrentTime()) == 0)
+   if (Sim::postEvent(target, std::move(event), Sim::getCurrentTime()) == 0)
       return "";
    tCrossThreadResult = waiter.wait();
    return tCrossThreadResult.c_str();

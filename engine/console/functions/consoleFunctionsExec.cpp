@@ -142,10 +142,8 @@ bool runCompiled(const char* scriptName, std::vector<std::uint8_t>&& bytes, bool
 // Compiles and runs source text in memory under the script's name; nothing is written.
 void runSource(const char* scriptName, std::string_view text, bool noCalls)
 {
-   auto* block = new CodeBlock;
-   block->incRefCount();
+   const CodeBlockRef block = CodeBlockRef::make();
    block->compileExec(scriptName, text, noCalls, ScriptConsole::vm());
-   block->decRefCount();
 }
 
 // Nested exec calls, and the depth below which runs are journaled (see "exec").

@@ -20,8 +20,7 @@ SimObject* findByText(const char* text)
 // Posts a copy of argv (from argv[first] on, the name first) as a script call.
 std::uint32_t postCall(SimObject* target, SimTime delay, int argc, const char** argv, bool onObject)
 {
-   auto* event = new SimConsoleEvent(argc, argv, onObject);
-   return Sim::postEvent(target, event, Sim::getCurrentTime() + delay);
+   return Sim::postEvent(target, std::make_unique<SimConsoleEvent>(argc, argv, onObject), Sim::getCurrentTime() + delay);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class Stream;
@@ -80,6 +81,7 @@ public:
    // Writes the compiled form (without the version word); false when the stream fails.
    bool write(Stream& stream) const;
 
+   // Hold blocks through CodeBlockRef; these are its mechanism (and the interpreter frames').
    void incRefCount() { ++mRefCount; }
    // Destroys the block when the count reaches 0.
    void decRefCount();
@@ -172,6 +174,45 @@ private:
    Region mTop;
    std::vector<std::uint32_t> mBreakLines;
    std::set<std::uint32_t> mBreakIps;
+};
+
+// CodeBlockRef: one holder of a code block (its reference count); the last holder going
+// destroys the block. The way to keep a block alive; only the interpreter's frames count by
+// hand, on their hot path, and a block's own functions point at it without holding it.
+class CodeBlockRef {
+public:
+   CodeBlockRef() = default;
+   explicit CodeBlockRef(CodeBlock* block) : mBlock(block)
+   {
+      if (mBlock)
+         mBlock->incRefCount();
+   }
+   CodeBlockRef(const CodeBlockRef& other) : CodeBlockRef(other.mBlock) {}
+   CodeBlockRef(CodeBlockRef&& other) noexcept : mBlock(other.mBlock) { other.mBlock = nullptr; }
+   CodeBlockRef& operator=(CodeBlockRef other) noexcept
+   {
+      std::swap(mBlock, other.mBlock);
+      return *this;
+   }
+   ~CodeBlockRef() { reset(); }
+
+   // A new, empty block held by the result.
+   static CodeBlockRef make() { return CodeBlockRef(new CodeBlock); }
+
+   void reset()
+   {
+      CodeBlock* block = mBlock;
+      mBlock = nullptr;
+      if (block)
+         block->decRefCount();
+   }
+   CodeBlock* get() const { return mBlock; }
+   CodeBlock* operator->() const { return mBlock; }
+   CodeBlock& operator*() const { return *mBlock; }
+   explicit operator bool() const { return mBlock != nullptr; }
+
+private:
+   CodeBlock* mBlock = nullptr;
 };
 
 namespace Script {

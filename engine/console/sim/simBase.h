@@ -4,9 +4,17 @@
 // and data blocks. The Sim manager (Sim::) owns every registered object through the root
 // group and keeps the id and name dictionaries and the simulation event queue.
 //
-// Lifetimes: an object lives from `new` until deleteObject (or its group's deletion); a
-// reference that must survive a deletion is a SimObjectPtr, which turns null when its target
-// is deleted. Threads: everything here is main-thread only except Sim::postEvent and the
+// Lifetimes: an object lives from `new` until deleteObject (or its group's deletion).
+//
+// Which reference to use when:
+// - A raw pointer only for the length of a call (arguments, the object being processed).
+// - SimObjectRef (id plus registration generation, resolved through the id dictionary) is the
+//   default for one subsystem holding another's object across frames: a plain value, no
+//   deletion notification, null once the object is gone or its id serves another object.
+// - SimObjectPtr where the object model names it (fields, sets, connections): it is told of
+//   the deletion and turns null at once, at the cost of a notification entry on the target.
+//
+// Threads: everything here is main-thread only except Sim::postEvent and the
 // queue queries, which take the event-queue mutex. Failures: bad names, ids and indices are
 // reported on the console and answered with a safe value (none, −1, false); nothing throws.
 
@@ -16,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,8 +73,11 @@ public:
    StringTableEntry getName() const { return mName; }
    // Renames the object (an empty text or null clears the name) in both name dictionaries.
    void assignName(const char* name);
-   // Changes the id; 0 takes the next free object id. Registered objects move in the dictionary.
+   // Changes the id; 0 takes the next free object id. Registered objects move in the dictionary
+   // (references by SimObjectRef do not follow the move).
    void setId(SimObjectId id);
+   // Tells registrations apart: a new, never-0 number at each registration, 0 before the first.
+   std::uint32_t getRegistrationGeneration() const { return mRegistrationGeneration; }
    StringTableEntry getInternalName() const { return mInternalName; }
    void setInternalName(const char* name);
    SimGroup* getGroup() const { return mGroup; }
@@ -226,6 +238,7 @@ private:
    SimObject* nextIdObject = nullptr;
    std::uint32_t mFlags = ModStaticFields | ModDynamicFields;
    SimObjectId mId = 0;
+   std::uint32_t mRegistrationGeneration = 0;
    Namespace* mNamespace = nullptr;
    DynamicFieldDictionary* mFieldDictionary = nullptr;
    mutable StringTableEntry mLastFieldName = nullptr;
@@ -445,6 +458,33 @@ private:
 template <class T>
 using SimObjectSmartPtr = SimObjectPtr<T>;
 
+// A generation-checked reference: the object's id and registration generation, looked up in the
+// id dictionary on every resolve. Null (never a stale pointer) once the object is unregistered
+// or deleted, or when its id has been given to another object. Main thread only.
+class SimObjectRef {
+public:
+   SimObjectRef() = default;
+   // A reference to a registered object; an unregistered one (or null) gives a null reference.
+   explicit SimObjectRef(const SimObject* object);
+
+   // The object, or null when it is gone.
+   SimObject* resolve() const;
+   // The object when it is still there and is a T; null otherwise.
+   template <class T>
+   T* resolveAs() const
+   {
+      return dynamic_cast<T*>(resolve());
+   }
+   // The id it was made with (0 for a null reference), e.g. for messages.
+   SimObjectId getId() const { return mId; }
+   bool isEmpty() const { return mGeneration == 0; }
+   bool operator==(const SimObjectRef&) const = default;
+
+private:
+   SimObjectId mId = 0;
+   std::uint32_t mGeneration = 0;
+};
+
 namespace Sim {
 
 // Makes the dictionaries, the event queue, "RootGroup" and the named sets and groups.
@@ -493,12 +533,12 @@ SimObjectId getNextObjectId();
 // answer may be cached together with the value read before the lookup. Never 0.
 inline std::uint64_t lookupGeneration();
 
-// Queues event for object at time (milliseconds of simulation time); the event's number,
-// or 0 (event deleted) without an object. Any thread.
-std::uint32_t postEvent(SimObject* object, SimEvent* event, SimTime time);
-inline std::uint32_t postEvent(SimObjectId id, SimEvent* event, SimTime time)
+// Queues event for object at time (milliseconds of simulation time), taking it over; the
+// event's number, or 0 (event deleted) without an object. Any thread.
+std::uint32_t postEvent(SimObject* object, std::unique_ptr<SimEvent> event, SimTime time);
+inline std::uint32_t postEvent(SimObjectId id, std::unique_ptr<SimEvent> event, SimTime time)
 {
-   return postEvent(findObjectById(id), event, time);
+   return postEvent(findObjectById(id), std::move(event), time);
 }
 void cancelEvent(std::uint32_t sequence);
 void cancelPendingEvents(SimObject* object);

@@ -243,18 +243,16 @@ SimObject* findObjectByPath(const char* text)
 
 // --- event queue ----------------------------------------------------------------------------
 
-std::uint32_t postEvent(SimObject* object, SimEvent* event, SimTime time)
+std::uint32_t postEvent(SimObject* object, std::unique_ptr<SimEvent> owned, SimTime time)
 {
-   if (!event)
+   if (!owned || !object)
       return 0;
    std::lock_guard lock(gQueue.mutex);
+   // The queue owns its events from here until they run or are cancelled.
+   SimEvent* event = owned.release();
    event->time = time;
    event->startTime = gQueue.currentTime;
    event->destObject = object;
-   if (!object) {
-      delete event;
-      return 0;
-   }
    event->sequenceCount = gQueue.nextSequence++;
    gQueue.events.insert(event);
    gQueue.bySequence.emplace(event->sequenceCount, event);

@@ -15,6 +15,17 @@
 
 IMPLEMENT_CONOBJECT(SimObject);
 
+namespace {
+// Registrations so far; 0 stays "never registered".
+std::uint32_t gRegistrations = 0;
+std::uint32_t nextRegistrationGeneration()
+{
+   if (++gRegistrations == 0)
+      ++gRegistrations;
+   return gRegistrations;
+}
+} // namespace
+
 SimObject::SimObject()
 {
    Sim::detail::noteObjectBorn(this);
@@ -59,6 +70,22 @@ void SimObject::assignName(const char* name)
       mGroup->mNameDictionary.insert(this);
    if (mRegistered)
       Sim::detail::nameDictionary()->insert(this);
+}
+
+SimObjectRef::SimObjectRef(const SimObject* object)
+{
+   if (object && Sim::findObjectById(object->getId()) == object) {
+      mId = object->getId();
+      mGeneration = object->getRegistrationGeneration();
+   }
+}
+
+SimObject* SimObjectRef::resolve() const
+{
+   if (mGeneration == 0)
+      return nullptr;
+   SimObject* object = Sim::findObjectById(mId);
+   return object && object->getRegistrationGeneration() == mGeneration ? object : nullptr;
 }
 
 void SimObject::setId(SimObjectId id)
@@ -137,6 +164,7 @@ bool SimObject::registerObject()
    if (mId == 0)
       mId = Sim::detail::takeNextObjectId();
    updateIdString();
+   mRegistrationGeneration = nextRegistrationGeneration();
    Sim::detail::idDictionary()->insert(this);
    Sim::detail::nameDictionary()->insert(this);
    mRegistered = true;
