@@ -91,7 +91,7 @@ struct World {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
    static World* world = new World;
-   if (!world->client->isEstablished() || size > 4096)
+   if (!world->client->isEstablished() || size > NetConnection::kMaxPacketSize)
       return 0;
    PacketReceiveEvent& e = *world->event;
    e.sourceAddress = NetAddress{};

@@ -1,6 +1,9 @@
 // Mirewatch sample game: the entry script.
 setLogMode(6);
 echo("Mirewatch sample: entry script running");
+// The player's preferences, when there are any (the test logs' switches, for example).
+if (isFile("prefs.cs"))
+   exec("prefs.cs");
 mountArchive("data/sample", false);
 exec("scripts/start.cs");
 

@@ -6,6 +6,7 @@
 #include "core/resourcePath.h"
 #include "core/safeFileWriter.h"
 #include "core/wildcardMatch.h"
+#include "platformSDL/scriptFileGate.h"
 
 #include <cstring>
 
@@ -195,15 +196,23 @@ void ResourceMgr::printUnreferencedResources(const char* fileName)
    printListing(fileName, true);
 }
 
+namespace {
+// The listing's file when script may write it; null (console only) otherwise.
+const char* listingFile(const char* function, int argc, const char** argv)
+{
+   return argc > 1 && Platform::allowScriptFileChange(function, argv[1]) ? argv[1] : nullptr;
+}
+} // namespace
+
 ConsoleFunction(PrintResources, void, 1, 2, "([fileName]) Lists every resource in the dictionary.")
 {
-   ResourceMgr::getShared()->printResources(argc > 1 ? argv[1] : nullptr);
+   ResourceMgr::getShared()->printResources(listingFile("PrintResources", argc, argv));
 }
 
 ConsoleFunction(PrintUnreferencedResources, void, 1, 2,
                 "([fileName]) Lists the resources that only the dictionary holds.")
 {
-   ResourceMgr::getShared()->printUnreferencedResources(argc > 1 ? argv[1] : nullptr);
+   ResourceMgr::getShared()->printUnreferencedResources(listingFile("PrintUnreferencedResources", argc, argv));
 }
 
 ConsoleFunction(isFileLoaded, bool, 2, 2, "(path) True when the resource is loaded.")

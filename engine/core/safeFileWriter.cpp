@@ -5,12 +5,79 @@
 #include "platformSDL/platformPath.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <set>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
+
+// The temporary files this process is writing at the moment. Any other temporary file that
+// carries this process's id was left by an earlier run that had the same id.
+struct LiveTemporaries {
+   std::mutex mutex;
+   std::set<std::string> names;
+};
+LiveTemporaries& liveTemporaries()
+{
+   static auto* live = new LiveTemporaries; // never destroyed: writers may outlive static teardown
+   return *live;
+}
+
+void noteLive(const std::string& name, bool live)
+{
+   LiveTemporaries& l = liveTemporaries();
+   std::lock_guard lock(l.mutex);
+   if (live)
+      l.names.insert(name);
+   else
+      l.names.erase(name);
+}
+
+// The process id of a temporary name's tail "PID-N"; 0 when the tail is not of that form.
+pid_t temporaryOwner(std::string_view tail)
+{
+   const std::size_t dash = tail.find('-');
+   if (dash == 0 || dash == std::string_view::npos || dash + 1 == tail.size() || dash > 9)
+      return 0;
+   for (std::size_t i = 0; i < tail.size(); ++i)
+      if (i != dash && (tail[i] < '0' || tail[i] > '9'))
+         return 0;
+   return pid_t(std::stol(std::string(tail.substr(0, dash))));
+}
+
+// Removes the temporary files of target that a writer killed mid-write left behind: those
+// of processes that have ended, and those of this process that no writer holds.
+void removeStaleTemporaries(const std::string& target)
+{
+   const std::filesystem::path targetPath(target);
+   const std::string prefix = targetPath.filename().string() + ".new-";
+   std::error_code ec;
+   std::filesystem::directory_iterator entries(targetPath.parent_path(), ec);
+   for (; !ec && entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
+      const std::string name = entries->path().filename().string();
+      if (name.compare(0, prefix.size(), prefix) != 0)
+         continue;
+      const pid_t owner = temporaryOwner(std::string_view(name).substr(prefix.size()));
+      if (owner <= 0)
+         continue;
+      bool stale;
+      if (owner == getpid()) {
+         LiveTemporaries& l = liveTemporaries();
+         std::lock_guard lock(l.mutex);
+         stale = !l.names.contains(entries->path().string());
+      }
+      else {
+         stale = ::kill(owner, 0) != 0 && errno == ESRCH;
+      }
+      if (stale)
+         ::unlink(entries->path().c_str());
+   }
+}
 
 // Makes a new, exclusive temporary file beside target; -1 when none can be made.
 int createTemporary(const std::string& target, std::string& name)
@@ -18,9 +85,16 @@ int createTemporary(const std::string& target, std::string& name)
    static unsigned counter = 0;
    for (int attempt = 0; attempt < 100; ++attempt) {
       name = target + ".new-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+      // Known as live before it exists, so no other writer's clean-up takes it.
+      noteLive(name, true);
       const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0 || errno != EEXIST)
+      if (fd >= 0)
          return fd;
+      const int error = errno;
+      noteLive(name, false);
+      errno = error;
+      if (error != EEXIST)
+         return -1;
    }
    return -1;
 }
@@ -54,6 +128,7 @@ bool SafeFileWriter::open(const char* path)
    // Writes land in the user data folder (the first place a relative path is looked up).
    mTarget = candidates.front();
    Platform::createPath(mTarget.c_str());
+   removeStaleTemporaries(mTarget);
    const int fd = createTemporary(mTarget, mTemporary);
    if (fd < 0) {
       Con::printError("SafeFileWriter - cannot create a file beside %s (%s)", mTarget.c_str(), std::strerror(errno));
@@ -100,6 +175,7 @@ bool SafeFileWriter::commit()
       discardTemporary();
       return false;
    }
+   noteLive(mTemporary, false);
    mTemporary.clear();
    syncFolderOf(mTarget);
    setStatus(Closed);
@@ -117,8 +193,10 @@ void SafeFileWriter::abandon()
 
 void SafeFileWriter::discardTemporary()
 {
-   if (!mTemporary.empty())
+   if (!mTemporary.empty()) {
       ::unlink(mTemporary.c_str());
+      noteLive(mTemporary, false);
+   }
    mTemporary.clear();
 }
 

@@ -16,7 +16,6 @@
 #include "core/resourceTypes.h"
 #include "game/gameConnection.h"
 #include "game/gamerStats.h"
-#include "game/subsystemSetup.h"
 #include "game/processList.h"
 #include "game/tickable.h"
 #include "game/timeManager.h"
@@ -84,7 +83,6 @@ const char* const kBoundNames[] = {"timeScale",      "timeAdvance",   "frameSkip
 
 DemoGame::DemoGame() : mSubsystems(std::make_unique<Subsystems>())
 {
-   installEngineSubsystems(*mSubsystems);
    Subsystems::makeCurrent(mSubsystems.get());
 }
 
@@ -122,6 +120,9 @@ int DemoGame::main(int argc, const char** argv)
          Platform::processEvents();
          TimeManager::process();
          processEvents();
+         // The buffer swap paces a window's passes; without one the loop would spin a core.
+         if (!mSubsystems->canvas().canvasExists())
+            Platform::sleep(1);
       }
    }
 
@@ -220,6 +221,7 @@ bool DemoGame::runEntryScript()
 void DemoGame::shutdownGame()
 {
    SceneSystem& scene = mSubsystems->scene();
+   mSubsystems->devTools().writePlaytestEnd();
    Con::callFunction("onExit");
    scene.destroyPathManager();
    scene.destroyDetailManager();
@@ -306,7 +308,7 @@ void DemoGame::processTimeEvent(const TimeEvent* event)
 {
    CanvasSystem& canvas = mSubsystems->canvas();
    const std::uint32_t elapsed = FrameTiming::clampElapsed(event->elapsedTime);
-   const std::uint32_t delta = FrameTiming::computeDelta(elapsed, mTimeScale, mTimeAdvance);
+   const std::uint32_t delta = FrameTiming::computeDelta(elapsed, mTimeScale, mTimeAdvance, mCarriedSimMs);
 
    Platform::advanceGameTime(elapsed);
    mSubsystems->rendering().advanceToonColours(float(delta) / 1000.0f);

@@ -1,9 +1,10 @@
 #pragma once
 // DemoGame: the program's game object. main brings the libraries and the game up in a fixed
 // order, runs the compiled entry script "main.cs.dso", turns the loop until a quit event and
-// tears everything down in a fixed order. The loop never sleeps: each pass the network, the
-// platform's pump and the time manager post events, and the pass's time event drives the
-// simulation, the 32 ms ticks and the frame.
+// tears everything down in a fixed order. Each pass the network, the platform's pump and the
+// time manager post events, and the pass's time event drives the simulation, the 32 ms ticks
+// and the frame. The buffer swap paces a window's loop; without a canvas each pass waits
+// about 1 ms.
 //
 // Lifetimes: one instance for the program (programMain's), constructed before main runs.
 // Tests make their own to drive single steps (bindVariables, processTimeEvent) without main.
@@ -77,6 +78,7 @@ private:
    std::unique_ptr<Subsystems> mSubsystems;
    float mTimeScale = 1.0f;
    std::int32_t mTimeAdvance = 0;
+   double mCarriedSimMs = 0.0; // the part of a millisecond of simulation time not yet run
    std::int32_t mFrameSkip = 0;
    bool mEditingMission = false;
    float mMovementSpeed = 1.0f;

@@ -11,16 +11,24 @@ std::uint32_t clampElapsed(std::uint32_t elapsedMs)
    return std::min(elapsedMs, kMaxElapsedMs);
 }
 
-std::uint32_t computeDelta(std::uint32_t clampedElapsedMs, float timeScale, std::int32_t timeAdvance)
+std::uint32_t computeDelta(std::uint32_t clampedElapsedMs, float timeScale, std::int32_t timeAdvance,
+                           double& carriedMs)
 {
    if (timeAdvance > 0)
       return std::min(std::uint32_t(timeAdvance), kMaxDeltaMs);
-   double scale = double(timeScale);
-   if (!(scale > 0.0)) // negative and NaN alike
-      scale = 0.0;
-   const double scaled = std::trunc(double(clampedElapsedMs) * scale);
-   const std::uint32_t delta = scaled >= double(kMaxDeltaMs) ? kMaxDeltaMs : std::uint32_t(scaled);
-   return delta == 0 ? 1 : delta;
+   const double scale = double(timeScale);
+   if (!(scale > 0.0)) { // zero, negative and NaN alike: time still moves
+      carriedMs = 0.0;
+      return 1;
+   }
+   const double total = double(clampedElapsedMs) * scale + carriedMs;
+   if (total >= double(kMaxDeltaMs)) {
+      carriedMs = 0.0;
+      return kMaxDeltaMs;
+   }
+   const double whole = std::trunc(total);
+   carriedMs = total - whole;
+   return std::uint32_t(whole);
 }
 
 bool isPreRenderOnly(std::uint32_t frameCount, std::int32_t frameSkip)

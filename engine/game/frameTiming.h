@@ -13,9 +13,12 @@ constexpr std::uint32_t kMaxElapsedMs = 1024;
 constexpr std::uint32_t kMaxDeltaMs = 65536;
 
 std::uint32_t clampElapsed(std::uint32_t elapsedMs);
-// timeAdvance when positive, else clamped elapsed x timeScale truncated; at least 1 ms. A
-// negative or not-a-number timeScale counts as 0, a negative timeAdvance as 0 (unused).
-std::uint32_t computeDelta(std::uint32_t clampedElapsedMs, float timeScale, std::int32_t timeAdvance);
+// timeAdvance when positive, else clamped elapsed x timeScale plus carriedMs, truncated; the
+// fraction left is carried to the next pass in carriedMs, so simulation time follows real
+// time however short the passes are. A zero timeScale moves 1 ms a pass. A negative or
+// not-a-number timeScale counts as 0, a negative timeAdvance as 0 (unused).
+std::uint32_t computeDelta(std::uint32_t clampedElapsedMs, float timeScale, std::int32_t timeAdvance,
+                           double& carriedMs);
 // True on frames that frameSkip leaves at the pre-render pass; frameSkip <= 0 is off.
 bool isPreRenderOnly(std::uint32_t frameCount, std::int32_t frameSkip);
 

@@ -8,6 +8,7 @@
 #include "platformSDL/platformMemory.h"
 #include "platformSDL/platformMutex.h"
 #include "platformSDL/platformStrings.h"
+#include "platformSDL/scriptFileGate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,10 +28,12 @@ MutexHandle eventMutex()
    return mutex;
 }
 
+// Never destroyed either: the game object that closes it is a global that may go after the
+// function-level statics.
 FileStream& journal()
 {
-   static FileStream stream;
-   return stream;
+   static FileStream* const stream = new FileStream;
+   return *stream;
 }
 
 // A replayed pass longer than this is dispatched in pieces.
@@ -317,7 +320,7 @@ bool GameInterface::journalProcess()
 
 ConsoleFunction(saveJournal, void, 2, 2, "saveJournal(file) - records every event into file.")
 {
-   if (Game)
+   if (Game && Platform::allowScriptFileChange("saveJournal", argv[1]))
       Game->startJournalSave(argv[1]);
 }
 

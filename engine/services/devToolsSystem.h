@@ -12,9 +12,11 @@ class DevToolsSystem {
 public:
    virtual ~DevToolsSystem() = default;
    virtual void initFileAccessLog() = 0;
-   // Called for every compiled script read, with its file name.
+   // Called for every compiled script read, with its file name (never null).
    virtual void recordFileAccess(const char* path) = 0;
    virtual void initPlaytestLog() = 0;
+   // The playtest log's closing record, first thing at game shutdown.
+   virtual void writePlaytestEnd() = 0;
    virtual void initShapeViewer() = 0;
    virtual void advanceShapeViewer(std::uint32_t ms) = 0;
 };
@@ -24,6 +26,7 @@ public:
    void initFileAccessLog() override {}
    void recordFileAccess(const char*) override {}
    void initPlaytestLog() override {}
+   void writePlaytestEnd() override {}
    void initShapeViewer() override {}
    void advanceShapeViewer(std::uint32_t) override {}
 };

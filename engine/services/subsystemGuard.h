@@ -15,6 +15,8 @@ public:
    {
    }
    ~SubsystemGuard() { mSet.install(std::move(mPrevious)); }
+   // The one replaced, e.g. for a fake that records and passes calls on.
+   System& previous() const { return *mPrevious; }
    SubsystemGuard(const SubsystemGuard&) = delete;
    SubsystemGuard& operator=(const SubsystemGuard&) = delete;
 

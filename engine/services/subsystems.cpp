@@ -12,12 +12,7 @@ Subsystems& nullSet()
 
 } // namespace
 
-Subsystems::Subsystems()
-    : mSystems(std::make_unique<NullRenderingSystem>(), std::make_unique<NullSceneSystem>(),
-               std::make_unique<NullPhysicsSystem>(), std::make_unique<NullCanvasSystem>(),
-               std::make_unique<NullDevToolsSystem>())
-{
-}
+Subsystems::Subsystems() = default;
 
 Subsystems::~Subsystems()
 {

@@ -6,6 +6,7 @@
 #include "platformSDL/gameEvent.h"
 #include "platformSDL/inputCodes.h"
 #include "platformSDL/platformInput.h"
+#include "platformSDL/scriptFileGate.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -290,6 +291,8 @@ bool ActionMap::save(const char* fileName, bool append) const
       Con::printError("Unable to open file '%s' for writing.", fileName);
       return false;
    }
+   if (!Platform::allowScriptFileChange("ActionMap::save", path))
+      return false;
    SafeFileWriter writer;
    if (!writer.open(path)) {
       Con::printError("Unable to open file '%s' for writing.", path);

@@ -8,6 +8,7 @@
 #include "game/gameInterface.h"
 #include "platformSDL/platformFolders.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -105,6 +106,37 @@ TEST_F(ScriptLibrary, OldCompiledFilesAreIgnoredAndReplaced)
           has(lines(), "exec: Found an old DSO (old.cs.dso, ver " + std::to_string(version) + " < 36), ignoring"));
       EXPECT_EQ(versionOf("old.cs.dso"), 36u);
    }
+}
+
+TEST_F(ScriptLibrary, CorruptCompiledFileNewerThanItsSourceIsReplacedFromIt)
+{
+   const std::uint32_t version = 36;
+   const std::string header(reinterpret_cast<const char*>(&version), 4);
+   const std::string corruptions[] = {header, header + "garbage that is no code block",
+                                      header + "MWSC\xff\xff\xff\xff"};
+   for (const std::string& bytes : corruptions) {
+      write("bad.cs", "$badRan = $badRan + 1;");
+      write("bad.cs.dso", bytes);
+      const auto sourceTime = std::filesystem::last_write_time(mFolder / "bad.cs");
+      std::filesystem::last_write_time(mFolder / "bad.cs.dso", sourceTime + std::chrono::seconds(10));
+      Con::setVariable("$badRan", "0");
+      lines();
+      EXPECT_EQ(eval("return exec(\"bad.cs\");"), "1");
+      EXPECT_EQ(var("$badRan"), "1");
+      EXPECT_TRUE(has(lines(), "bad.cs is not a valid compiled script"));
+      // Rewritten whole: the next run reads it without a word.
+      EXPECT_EQ(versionOf("bad.cs.dso"), 36u);
+      EXPECT_GT(std::filesystem::file_size(mFolder / "bad.cs.dso"), bytes.size());
+      EXPECT_EQ(eval("return exec(\"bad.cs\");"), "1");
+      EXPECT_EQ(var("$badRan"), "2");
+      EXPECT_FALSE(has(lines(), "not a valid compiled script"));
+   }
+   // Without its source a corrupt compiled file fails with its own error only.
+   write("lone.cs.dso", header + "garbage");
+   EXPECT_EQ(eval("return exec(\"lone.cs\");"), "0");
+   const std::vector<std::string> printed = lines();
+   EXPECT_TRUE(has(printed, "lone.cs is not a valid compiled script"));
+   EXPECT_FALSE(has(printed, "exec: Invalid script file"));
 }
 
 TEST_F(ScriptLibrary, UnwritableCompiledFileStillRunsTheSource)

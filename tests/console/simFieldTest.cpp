@@ -3,6 +3,7 @@
 
 #include "console/consoleTypes.h"
 #include "console/sim/simObjectTypes.h"
+#include "support/tempFolder.h"
 
 #include <cstring>
 #include <filesystem>
@@ -193,9 +194,10 @@ TEST_F(SimFieldTest, ObjectReferenceFields)
 
 TEST_F(SimFieldTest, SaveWritesEscapedScriptBetweenMarkers)
 {
-   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "mw_sim_save";
-   std::filesystem::create_directories(folder);
-   const std::string file = (folder / "probe.cs").string();
+   // Scripts may save only into the user data folder.
+   TestSupport::TempFolder folder{"mw_sim_save"};
+   folder.useAsBaseFolders();
+   const std::string file = folder / "probe.cs";
    {
       std::ofstream out(file, std::ios::binary);
       out << "// kept above\r\n//--- OBJECT WRITE BEGIN ---\r\nold text\r\n//--- OBJECT WRITE END ---\r\n// kept below\r\n";
@@ -240,7 +242,6 @@ TEST_F(SimFieldTest, SaveWritesEscapedScriptBetweenMarkers)
    EXPECT_EQ(text.str(), expected);
    EXPECT_STREQ(Con::getVariable("$DocRoot"), "");
    group->deleteObject();
-   std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <fstream>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,6 +99,51 @@ TEST_F(SafeFileWriterTest, UnwritablePlacesFailCleanly)
    std::filesystem::create_directories(mUser + "/folder.sav");
    EXPECT_FALSE(SafeFileWriter::writeWhole("folder.sav", "x", 1)) << "a folder is never replaced";
    EXPECT_TRUE(std::filesystem::is_directory(mUser + "/folder.sav"));
+}
+
+// A process id that no process holds: a child that has already been reaped.
+pid_t endedProcessId()
+{
+   const pid_t child = fork();
+   if (child == 0)
+      _exit(0);
+   int status = 0;
+   waitpid(child, &status, 0);
+   return child;
+}
+
+TEST_F(SafeFileWriterTest, WritingATargetRemovesItsStaleTemporaryFiles)
+{
+   const std::string dead = std::to_string(endedProcessId());
+   const std::string self = std::to_string(getpid());
+   struct Leftover {
+      std::string name;
+      bool removed;
+   };
+   const Leftover leftovers[] = {
+       {"slot.sav.new-" + dead + "-3", true},   // its writer was killed
+       {"slot.sav.new-" + self + "-900", true}, // an earlier run with this process's id
+       {"slot.sav.new-1-4", false},             // a live process may still be writing it
+       {"other.sav.new-" + dead + "-1", false}, // another target's
+       {"slot.sav.new-x-1", false},             // not a temporary name
+       {"slot.sav.new-" + dead, false},
+   };
+   std::filesystem::create_directories(mUser + "/saves");
+   for (const Leftover& l : leftovers)
+      std::ofstream(mUser + "/saves/" + l.name) << "half";
+
+   ASSERT_TRUE(SafeFileWriter::writeWhole("saves/slot.sav", "new", 3));
+   EXPECT_EQ(read(mUser + "/saves/slot.sav"), "new");
+   for (const Leftover& l : leftovers)
+      EXPECT_EQ(std::filesystem::exists(mUser + "/saves/" + l.name), !l.removed) << l.name;
+
+   // A write in progress keeps its own temporary file while another writer of the target runs.
+   SafeFileWriter first;
+   ASSERT_TRUE(first.open("saves/slot.sav"));
+   ASSERT_TRUE(first.writeText("first"));
+   ASSERT_TRUE(SafeFileWriter::writeWhole("saves/slot.sav", "second", 6));
+   ASSERT_TRUE(first.commit());
+   EXPECT_EQ(read(mUser + "/saves/slot.sav"), "first");
 }
 
 } // namespace

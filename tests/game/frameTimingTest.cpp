@@ -14,6 +14,8 @@
 #include <cmath>
 #include <limits>
 #include <regex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -31,13 +33,16 @@ class DeltaTest : public ::testing::TestWithParam<DeltaCase> {};
 TEST_P(DeltaTest, GivesTheSimulationStep)
 {
    const DeltaCase& c = GetParam();
-   EXPECT_EQ(FrameTiming::computeDelta(FrameTiming::clampElapsed(c.elapsed), c.timeScale, c.timeAdvance), c.delta);
+   double carried = 0.0;
+   EXPECT_EQ(FrameTiming::computeDelta(FrameTiming::clampElapsed(c.elapsed), c.timeScale, c.timeAdvance, carried),
+             c.delta);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, DeltaTest,
                          ::testing::Values(DeltaCase{16, 1.0f, 0, 16}, DeltaCase{5000, 1.0f, 0, 1024},
                                            DeltaCase{5000, 0.5f, 0, 512}, DeltaCase{10, 0.25f, 0, 2},
-                                           DeltaCase{3, 0.1f, 0, 1},    // truncates to 0: 1 ms
+                                           DeltaCase{3, 0.1f, 0, 0},    // 0.3 ms: carried to the next pass
+                                           DeltaCase{0, 1.0f, 0, 0},    // a pass shorter than 1 ms
                                            DeltaCase{100, 0.0f, 0, 1},  // scale 0 still moves
                                            DeltaCase{100, -3.0f, 0, 1}, // negative scale counts as 0
                                            DeltaCase{100, std::numeric_limits<float>::quiet_NaN(), 0, 1},
@@ -45,6 +50,46 @@ INSTANTIATE_TEST_SUITE_P(Rules, DeltaTest,
                                            DeltaCase{5000, 1.0f, 16, 16}, // timeAdvance wins
                                            DeltaCase{40, 1.0f, -50, 40},  // negative advance is unused
                                            DeltaCase{40, 1.0f, 2000000000, FrameTiming::kMaxDeltaMs}));
+
+struct PassesCase {
+   const char* label;
+   std::vector<std::uint32_t> elapsed; // real milliseconds of each pass
+   float timeScale;
+   std::uint64_t simulated; // milliseconds of simulation time after them
+};
+
+class DeltaOverPasses : public ::testing::TestWithParam<PassesCase> {};
+
+TEST_P(DeltaOverPasses, FollowsRealTimeScaled)
+{
+   const PassesCase& c = GetParam();
+   double carried = 0.0;
+   std::uint64_t total = 0;
+   for (std::uint32_t ms : c.elapsed)
+      total += FrameTiming::computeDelta(FrameTiming::clampElapsed(ms), c.timeScale, 0, carried);
+   EXPECT_EQ(total, c.simulated);
+}
+
+std::vector<std::uint32_t> repeated(std::size_t count, std::uint32_t ms)
+{
+   return std::vector<std::uint32_t>(count, ms);
+}
+
+std::vector<std::uint32_t> fastLoop()
+{
+   // 1000 passes over 100 ms of real time: most of them under a millisecond.
+   std::vector<std::uint32_t> passes(1000, 0);
+   for (std::size_t i = 0; i < passes.size(); i += 10)
+      passes[i] = 1;
+   return passes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, DeltaOverPasses,
+                         ::testing::Values(PassesCase{"fastLoopAtScale1", fastLoop(), 1.0f, 100},
+                                           PassesCase{"fractionsAddUp", repeated(10, 3), 0.1f, 3},
+                                           PassesCase{"halfSpeed", repeated(7, 1), 0.5f, 3},
+                                           PassesCase{"zeroScaleFloor", repeated(5, 0), 0.0f, 5}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(FrameSkip, RendersEveryNthFrameFully)
 {

@@ -223,3 +223,17 @@ TEST(ProgramStartup, SampleGameRunsWithSound)
    EXPECT_TRUE(run.hasLine("Mirewatch sample: shutting down")) << run.consoleLog;
    EXPECT_EQ(run.find("audio:"), std::string::npos) << run.consoleLog;
 }
+
+TEST(ProgramStartup, SampleGameAnswersASoundSystemThatDoesNotStart)
+{
+   ProgramOptions options;
+   options.copies = {{MW_BINARY_DIR "/game", "."}};
+   options.args = {"-quitafter", "300"};
+   options.environment = {{"SDL_AUDIODRIVER", "nosuchdriver"}};
+   const ProgramRun run = runProgram(options);
+   ASSERT_FALSE(run.timedOut) << run.errorText;
+   EXPECT_EQ(run.exitCode, 0) << run.errorText;
+   EXPECT_TRUE(run.hasLine("Mirewatch sample: the sound system did not start")) << run.consoleLog;
+   EXPECT_TRUE(run.hasLine("Mirewatch sample: no sound"));
+   EXPECT_EQ(run.find("Unknown command"), std::string::npos) << run.consoleLog;
+}

@@ -1,6 +1,6 @@
 // The game object's subsystems: a fake rendering layer installed through the guard sees the
-// start-up, loop, device-hook and shutdown calls in their fixed order, and the Null one is
-// back once the guard ends.
+// start-up, loop, device-hook and shutdown calls in their fixed order, and the one installed
+// before (the registered rendering layer, or the Null one) is back once the guard ends.
 #include "console/sim/simBase.h"
 #include "core/resourceTypes.h"
 #include "game/demoGame.h"
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,7 @@ private:
 
 bool isNullRendering(const Subsystems& set)
 {
-   return dynamic_cast<NullRenderingSystem*>(&set.rendering()) != nullptr &&
-          dynamic_cast<RecordingRendering*>(&set.rendering()) == nullptr;
+   return typeid(set.rendering()) == typeid(NullRenderingSystem);
 }
 
 } // namespace
@@ -49,6 +49,7 @@ TEST(GameSubsystems, FakeRenderingSeesTheStartUpOrderAndTheNullComesBack)
 {
    DemoGame game;
    ASSERT_EQ(&Subsystems::current(), &game.subsystems());
+   const RenderingSystem* installed = &game.subsystems().rendering();
    std::vector<std::string> calls;
    {
       SubsystemGuard<RenderingSystem> guard(std::make_unique<RecordingRendering>(calls));
@@ -68,13 +69,14 @@ TEST(GameSubsystems, FakeRenderingSeesTheStartUpOrderAndTheNullComesBack)
        "zombifyTextures",        "resurrectTextures",     "runDeviceResurrectCallbacks",
        "freeShapeStaticTexture", "destroyTextureManager"};
    EXPECT_EQ(calls, expected);
-   EXPECT_TRUE(isNullRendering(game.subsystems()));
+   EXPECT_EQ(&game.subsystems().rendering(), installed);
 }
 
-TEST(GameSubsystems, GuardsNestAndTheProgramWideNullSetServesWithoutAGame)
+TEST(GameSubsystems, GuardsNestAndAGamesSetIsCurrentWhileItLives)
 {
    std::vector<std::string> outer, inner;
    Subsystems set;
+   const RenderingSystem* made = &set.rendering(); // the registered layer's, made on first use
    {
       SubsystemGuard<RenderingSystem> first(std::make_unique<RecordingRendering>(outer), set);
       {
@@ -85,7 +87,7 @@ TEST(GameSubsystems, GuardsNestAndTheProgramWideNullSetServesWithoutAGame)
    }
    EXPECT_EQ(inner, std::vector<std::string>{"gfxInit"});
    EXPECT_EQ(outer, std::vector<std::string>{"gfxInit"});
-   EXPECT_TRUE(isNullRendering(set));
+   EXPECT_EQ(&set.rendering(), made);
    // Installing nothing puts the Null one in.
    set.install(std::make_unique<RecordingRendering>(outer));
    set.install(std::unique_ptr<RenderingSystem>());
@@ -98,5 +100,4 @@ TEST(GameSubsystems, GuardsNestAndTheProgramWideNullSetServesWithoutAGame)
       EXPECT_EQ(&Subsystems::current(), gameSet);
    }
    EXPECT_NE(&Subsystems::current(), gameSet);
-   EXPECT_TRUE(isNullRendering(Subsystems::current()));
 }

@@ -1,53 +1,6 @@
-// Holds one X connection open for the whole test run of this executable.
-//
-// An X server started without -noreset (xvfb-run's default) resets itself whenever its last
-// client leaves, and a connection that arrives during the reset is dropped ("Connection reset
-// by peer"). SDL's video start-up opens and closes a probe connection before the real one, and
-// the test processes follow each other on the same server, so without a connection held all
-// along a window now and then failed to open with "Couldn't open X11 display". The hold
-// connects before the first test, retrying through a reset left behind by the previous
-// process, and lets go after the last test.
-
-#include <gtest/gtest.h>
-
-// After gtest: Xlib's macros (None, Bool) would break its headers.
-#include <X11/Xlib.h>
-
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <thread>
+// These tests open windows: one X connection stays open for the whole run.
+#include "support/displayHold.h"
 
 namespace {
-
-class DisplayHold final : public ::testing::Environment {
-public:
-   void SetUp() override
-   {
-      const char* name = std::getenv("DISPLAY");
-      if (!name || !*name)
-         return;
-      // A reset takes milliseconds; the bound only matters for a server that is gone.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (!(mDisplay = XOpenDisplay(nullptr))) {
-         if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "could not connect to the X display %s\n", name);
-            return;
-         }
-         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-   }
-   void TearDown() override
-   {
-      if (mDisplay)
-         XCloseDisplay(mDisplay);
-      mDisplay = nullptr;
-   }
-
-private:
-   Display* mDisplay = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment* const gDisplayHold = ::testing::AddGlobalTestEnvironment(new DisplayHold);
-
-} // namespace
+[[maybe_unused]] const bool gDisplayHeld = TestSupport::holdDisplayForTheRun();
+}

@@ -1,6 +1,6 @@
 // The loading screen's render thread on a real window: nesting, frames, the context
 // hand-over, the fade-out, clean-up, and what a frame looks like.
-#include "videoTestSupport.h"
+#include "support/videoTestSupport.h"
 
 #include <GL/glew.h>
 #include <png.h>

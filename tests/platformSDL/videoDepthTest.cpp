@@ -1,6 +1,6 @@
 // A real 16-bit X screen: start-up must end with the device box and exit code 1. The test
 // starts its own Xvfb and runs this test binary again as the child that opens the video.
-#include "videoTestSupport.h"
+#include "support/videoTestSupport.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
 // The SDL display device on the test's X display: start-up lines, the window, mode changes
 // with their texture hooks, refusals and the script functions.
-#include "videoTestSupport.h"
+#include "support/videoTestSupport.h"
 
 #include <GL/gl.h>
 

@@ -1,6 +1,6 @@
 // The mode-list rules, the driver check against a scripted driver, the cog's motion and the
 // settings that need no window.
-#include "videoTestSupport.h"
+#include "support/videoTestSupport.h"
 
 #include <GL/glew.h>
 

@@ -7,6 +7,7 @@
 #include "platformSDL/inputCodes.h"
 #include "platformSDL/platformInput.h"
 #include "support/consoleHookGuard.h"
+#include "support/tempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -472,8 +473,10 @@ TEST_F(ActionMapTest, SavedMapRecreatesTheSameBindings)
                                 "MoveMap.bind(\"gamepad2\", \"btn_start\", \"amFnA\");\n";
    EXPECT_EQ(a->toScript(), expected);
 
-   const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "actionMapSave.cs";
-   std::filesystem::remove(file);
+   // Scripts may save only into the user data folder.
+   TestSupport::TempFolder folder{"mw_am_save"};
+   folder.useAsBaseFolders();
+   const std::filesystem::path file = folder.path() / "actionMapSave.cs";
    call(a, {"save", file.c_str()});
    call(a, {"save", file.c_str(), "1"});
    std::ifstream in(file);

@@ -117,6 +117,8 @@ ProgramRun runProgram(const ProgramOptions& options)
       setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
       setenv("MIREWATCH_DIALOGS", "stderr", 1);
       unsetenv("DISPLAY");
+      for (const auto& [name, value] : options.environment)
+         setenv(name.c_str(), value.c_str(), 1);
       std::vector<const char*> argv{program.c_str(), "-nouserdir"};
       for (const std::string& a : options.args)
          argv.push_back(a.c_str());

@@ -40,6 +40,8 @@ struct ProgramOptions {
    // When set: one SIGINT (Ctrl+C) is sent as soon as console.log holds this text.
    std::string interruptOnText;
    std::string programPath; // empty: MW_BINARY_DIR/mirewatch
+   // Set in the program's environment after the headless defaults (so they may replace them).
+   std::vector<std::pair<std::string, std::string>> environment;
    // Copied into the working folder before the start, as (folder to copy, place inside the
    // working folder) pairs; the test's own entry script, when given, replaces a copied one.
    std::vector<std::pair<std::filesystem::path, std::string>> copies;

@@ -156,11 +156,12 @@ Value ConsoleHost::callNative(const void* native, ObjectRef self, const Value& n
    SimObject* obj = simObject(self);
    // A method's object argument is mostly its own id, whose text the object keeps; it is
    // copied, since the call may delete the object.
-   const double selfId = obj ? double(obj->getId()) : -1;
+   const double selfId = obj ? double(obj->getId()) : 0;
    for (int i = 0; i < argc; ++i) {
       char* buf = argc > kSmall ? bigBufs[std::size_t(i)].data() : smallBufs[i];
       const Value& arg = i == 0 ? name : args[i - 1];
-      if (arg.isNumber() && arg.toNumber() == selfId) {
+      // Without an object no argument is its id, whatever number it holds.
+      if (obj && arg.isNumber() && arg.number() == selfId) {
          std::strcpy(buf, obj->getIdString());
          texts[i] = buf;
       }

@@ -18,6 +18,7 @@
 #include "platformSDL/platformFile.h"
 #include "platformSDL/platformFolders.h"
 #include "platformSDL/platformServices.h"
+#include "platformSDL/scriptFileGate.h"
 
 #include <cctype>
 #include <cstdio>
@@ -181,6 +182,8 @@ ConsoleFunction(export, void, 2, 4,
       Con::printError("export: invalid file name %s", argv[2]);
       return;
    }
+   if (!Platform::allowScriptFileChange("export", path))
+      return;
    if (argc == 4 && Con::readBool(argv[3]))
       text = readWholeFile(path) + text;
    SafeFileWriter::writeWhole(path, text.data(), text.size());

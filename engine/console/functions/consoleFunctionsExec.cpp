@@ -6,7 +6,9 @@
 // folder, then the compiled file runs. Saved games, "prefs.cs" and every script while
 // $Scripts::ignoreDSOs is set run straight from source and never leave a compiled file. When
 // the compiled file cannot be written the source that was read runs instead, so a read-only
-// user folder never stops the game.
+// user folder never stops the game. A compiled file that cannot be read is replaced from its
+// source the same way. A script outside the user data folder runs from source: no compiled
+// file is written beside it.
 //
 // Journaled runs (an exec given the journal flag and every exec nested inside it) also run
 // from source. While the event journal records, each one writes its name, whether its source
@@ -24,6 +26,7 @@
 #include "core/safeFileWriter.h"
 #include "platformSDL/eventSink.h"
 #include "platformSDL/platformFolders.h"
+#include "platformSDL/scriptFileGate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -222,9 +225,14 @@ ConsoleFunction(exec, bool, 2, 4, "exec(file, [noCalls], [journal]) - runs a scr
    if (journaled && journalPlaying())
       return execFromJournal(name, noCalls);
 
+   // A compiled file that cannot be read gives way to its source, which replaces it.
+   bool compiledUnreadable = false;
    if (!sourceOnly)
-      if (std::optional<std::vector<std::uint8_t>> compiled = usableCompiled(compiledName.c_str(), name))
-         return runCompiled(name, std::move(*compiled), noCalls);
+      if (std::optional<std::vector<std::uint8_t>> compiled = usableCompiled(compiledName.c_str(), name)) {
+         if (runCompiled(name, std::move(*compiled), noCalls))
+            return true;
+         compiledUnreadable = true;
+      }
 
    // Journal writes do nothing unless the journal records.
    if (journaled)
@@ -235,14 +243,16 @@ ConsoleFunction(exec, bool, 2, 4, "exec(file, [noCalls], [journal]) - runs a scr
    if (journaled)
       Journal::writeInt(source ? 1 : 0);
    if (!source) {
-      Con::printTypedError(Con::Script, "exec: Invalid script file %s", name);
+      if (!compiledUnreadable) // its read error is printed already
+         Con::printTypedError(Con::Script, "exec: Invalid script file %s", name);
       return false;
    }
    const std::string_view text(reinterpret_cast<const char*>(source->data()), source->size());
    if (journaled)
       journalWriteText(text);
 
-   if (sourceOnly) {
+   // A compiled file may not land outside the user data folder; the source runs instead.
+   if (sourceOnly || !Platform::allowScriptFileChange("exec", compiledName.c_str())) {
       runSource(name, text, noCalls);
       return true;
    }
@@ -278,6 +288,8 @@ ConsoleFunction(compile, bool, 2, 3,
    else {
       output = std::string(name) + (isEditorScript(name) ? ".edso" : ".dso");
    }
+   if (!Platform::allowScriptFileChange("compile", output.c_str()))
+      return false;
    const std::optional<std::vector<std::uint8_t>> source = readArchived(name);
    if (!source) {
       Con::printTypedError(Con::Script, "compile: invalid script file %s.", name);

@@ -14,6 +14,7 @@
 #include "platformSDL/platform.h"
 #include "platformSDL/platformFile.h"
 #include "platformSDL/platformFolders.h"
+#include "platformSDL/scriptFileGate.h"
 #include "services/subsystems.h"
 
 #include <algorithm>
@@ -137,7 +138,8 @@ ConsoleFunction(fileSize, std::int32_t, 2, 2, "fileSize(path) - the size of a lo
 ConsoleFunction(fileDelete, bool, 2, 2, "fileDelete(path) - deletes a loose file.")
 {
    const ExpandedPath p = expand("fileDelete", argv[1]);
-   return p.ok && Platform::fileDelete(p.text);
+   return p.ok && Platform::allowScriptFileChange("fileDelete", p.text, Platform::ScriptFileChange::Delete) &&
+          Platform::fileDelete(p.text);
 }
 
 ConsoleFunction(createPath, bool, 2, 2, "createPath(path) - creates the folders of a path below the working folder.")

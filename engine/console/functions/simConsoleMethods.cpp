@@ -2,9 +2,10 @@
 #include "console/console.h"
 #include "console/consoleNamespace.h"
 #include "console/consoleRegistration.h"
-#include "console/sim/simBase.h"
 #include "console/bind/simConsoleEvents.h"
+#include "console/sim/simBase.h"
 #include "console/sim/simFieldDictionary.h"
+#include "platformSDL/scriptFileGate.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,8 @@ ConsoleMethod(SimObject, save, bool, 3, 6, "")
    const bool selectedOnly = argc > 3 && Con::readBool(argv[3]);
    const bool childrenOnly = argc > 4 && Con::readBool(argv[4]);
    const bool asDataBlock = argc > 5 && Con::readBool(argv[5]);
+   if (!Platform::allowScriptFileChange("SimObject::save", argv[2]))
+      return false;
    return object->saveToFile(argv[2], selectedOnly, childrenOnly, asDataBlock);
 }
 

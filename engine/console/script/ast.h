@@ -62,6 +62,36 @@ struct Node {
    std::vector<NodePtr> list, list2;
 
    Node(NodeKind k, int ln) : kind(k), line(ln) {}
+   Node(const Node&) = delete;
+   Node& operator=(const Node&) = delete;
+   // Long chains (a + b + c ..., a.f.g().h ...) make trees as deep as they are long: the
+   // children are taken apart in a loop, so freeing a tree never recurses per level.
+   ~Node()
+   {
+      if (!a && !b && !c && !d && list.empty() && list2.empty())
+         return;
+      std::vector<NodePtr> pending;
+      releaseChildren(pending);
+      while (!pending.empty()) {
+         NodePtr n = std::move(pending.back());
+         pending.pop_back();
+         n->releaseChildren(pending);
+      }
+   }
+
+private:
+   void releaseChildren(std::vector<NodePtr>& out)
+   {
+      for (NodePtr* k : {&a, &b, &c, &d})
+         if (*k)
+            out.push_back(std::move(*k));
+      for (std::vector<NodePtr>* l : {&list, &list2}) {
+         for (NodePtr& k : *l)
+            if (k)
+               out.push_back(std::move(k));
+         l->clear();
+      }
+   }
 };
 
 } // namespace Script

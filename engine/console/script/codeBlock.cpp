@@ -516,7 +516,8 @@ bool CodeBlock::write(Stream& s) const
 
 bool CodeBlock::read(const char* fileName, Stream& s)
 {
-   Subsystems::current().devTools().recordFileAccess(fileName ? fileName : "");
+   if (fileName)
+      Subsystems::current().devTools().recordFileAccess(fileName);
    const char* shownName = fileName ? fileName : "<input>";
    Image img;
    std::string error;

@@ -97,11 +97,13 @@ private:
       mImg.strings.push_back(text);
       return mStrIdx[text] = std::uint32_t(mImg.strings.size() - 1);
    }
-   std::uint32_t siteIndex(const std::string& ns, const std::string& name)
+   // Function calls and method calls of one name get sites of their own, as each site
+   // remembers what its last call found.
+   std::uint32_t siteIndex(const std::string& ns, const std::string& name, bool isMethod = false)
    {
       const std::uint32_t nsi = ns.empty() ? kNoName : nameIndex(ns);
       const std::uint32_t ni = nameIndex(name);
-      const std::uint64_t key = (std::uint64_t(nsi) << 32) | ni;
+      const std::uint64_t key = (std::uint64_t(isMethod) << 63) | (std::uint64_t(nsi) << 32) | ni;
       auto it = mSiteIdx.find(key);
       if (it != mSiteIdx.end())
          return it->second;
@@ -409,47 +411,53 @@ private:
 
    // ---- expressions ----
 
+   // True when pred holds for n or a node below it. The walk keeps its own list, as long
+   // chains make trees as deep as they are long.
+   template <class Pred>
+   static bool anyNode(const Node& n, Pred pred)
+   {
+      std::vector<const Node*> todo{&n};
+      while (!todo.empty()) {
+         const Node& k = *todo.back();
+         todo.pop_back();
+         if (pred(k))
+            return true;
+         for (const NodePtr* c : {&k.a, &k.b, &k.c, &k.d})
+            if (*c)
+               todo.push_back(c->get());
+         for (const auto* l : {&k.list, &k.list2})
+            for (const NodePtr& c : *l)
+               todo.push_back(c.get());
+      }
+      return false;
+   }
+
    static bool hasDynamicLocal(const Node& n, Name local)
    {
-      if (n.kind == NodeKind::Local && (!n.list.empty() || intern(n.name) == local))
-         return true;
-      for (const NodePtr* k : {&n.a, &n.b, &n.c, &n.d})
-         if (*k && hasDynamicLocal(**k, local))
-            return true;
-      for (const auto* l : {&n.list, &n.list2})
-         for (const NodePtr& k : *l)
-            if (hasDynamicLocal(*k, local))
-               return true;
-      return false;
+      return anyNode(n, [local](const Node& k) {
+         return k.kind == NodeKind::Local && (!k.list.empty() || intern(k.name) == local);
+      });
    }
 
    // True when evaluating n cannot assign any local: no calls (evaluated text shares the
    // caller's locals), no assignments, no object blocks, no locals named at run time.
    static bool leavesLocalsAlone(const Node& n)
    {
-      switch (n.kind) {
-      case NodeKind::Call:
-      case NodeKind::ParentCall:
-      case NodeKind::MethodCall:
-      case NodeKind::Assign:
-      case NodeKind::IncDec:
-      case NodeKind::NewObject:
-         return false;
-      case NodeKind::Local:
-         if (!n.list.empty())
+      return !anyNode(n, [](const Node& k) {
+         switch (k.kind) {
+         case NodeKind::Call:
+         case NodeKind::ParentCall:
+         case NodeKind::MethodCall:
+         case NodeKind::Assign:
+         case NodeKind::IncDec:
+         case NodeKind::NewObject:
+            return true;
+         case NodeKind::Local:
+            return !k.list.empty();
+         default:
             return false;
-         break;
-      default:
-         break;
-      }
-      for (const NodePtr* k : {&n.a, &n.b, &n.c, &n.d})
-         if (*k && !leavesLocalsAlone(**k))
-            return false;
-      for (const auto* l : {&n.list, &n.list2})
-         for (const NodePtr& k : *l)
-            if (!leavesLocalsAlone(*k))
-               return false;
-      return true;
+         }
+      });
    }
 
    static std::uint8_t concatSep(Tok op)
@@ -622,11 +630,107 @@ private:
          expr(*e, true);
    }
 
+   static bool isLocalPlusConstant(const Node& n)
+   {
+      return (n.op == Tok::Plus || n.op == Tok::Minus) && n.a->kind == NodeKind::Local && n.a->list.empty() &&
+             n.b->kind == NodeKind::Number;
+   }
+   // True when condJump on c compiles c's value and tests it.
+   static bool testsValue(const Node& c)
+   {
+      return !(c.kind == NodeKind::Unary && c.op == Tok::Not) &&
+             !(c.kind == NodeKind::Binary && c.op == Tok::Lt && c.a->kind == NodeKind::Local && c.a->list.empty() &&
+               c.b->kind == NodeKind::Number);
+   }
+   // The operand of n compiled first, with nothing emitted before it, when n is a link of a
+   // chain (a + b + c, a && b && c, a.f.g().h); null otherwise. Chains are compiled in a loop
+   // from the innermost link out, so a long one cannot exhaust the compiler's stack.
+   static const Node* chainOperand(const Node& n)
+   {
+      switch (n.kind) {
+      case NodeKind::Binary:
+         return isLocalPlusConstant(n) ? nullptr : n.a.get();
+      case NodeKind::Field:
+         return n.list.empty() && n.a->kind == NodeKind::Local && n.a->list.empty() ? nullptr : n.a.get();
+      case NodeKind::MethodCall:
+      case NodeKind::Unary:
+         return n.a.get();
+      case NodeKind::LogicAnd:
+      case NodeKind::LogicOr:
+         return testsValue(*n.a) ? n.a.get() : nullptr;
+      default:
+         return nullptr;
+      }
+   }
+   // The rest of a chain link, with the value of its chain operand on the stack.
+   void chainLink(const Node& n)
+   {
+      if (n.line)
+         mLine = n.line;
+      switch (n.kind) {
+      case NodeKind::Binary:
+         if ((n.op == Tok::Plus || n.op == Tok::Minus) && n.b->kind == NodeKind::Number) {
+            emit(Op::AddNum);
+            numberWords(n.op == Tok::Plus ? n.b->num : -n.b->num);
+            return;
+         }
+         expr(*n.b, true);
+         emit(binaryOp(n.op));
+         return;
+      case NodeKind::Field:
+         if (n.list.empty())
+            emit(Op::GetField, nameIndex(n.name));
+         else {
+            indexText(n.list);
+            emit(Op::GetFieldIdx, nameIndex(n.name));
+         }
+         return;
+      case NodeKind::MethodCall:
+         args(n.list, n.line);
+         emit(Op::CallMethod, siteIndex(std::string(), n.name, true));
+         word(std::uint32_t(n.list.size()));
+         return;
+      case NodeKind::Unary:
+         emit(n.op == Tok::Minus ? Op::Neg : n.op == Tok::Not ? Op::Not : Op::BitNot);
+         return;
+      default: { // LogicAnd, LogicOr
+         const bool isAnd = n.kind == NodeKind::LogicAnd;
+         const std::uint32_t j1 = emit(isAnd ? Op::JmpIfNot : Op::JmpIf);
+         logicTail(n, j1);
+         return;
+      }
+      }
+   }
+   // `a && b` / `a || b` after the jump on a: the jump on b and the 0 or 1 they give.
+   void logicTail(const Node& n, std::uint32_t j1)
+   {
+      const bool isAnd = n.kind == NodeKind::LogicAnd;
+      const std::uint32_t j2 = condJump(*n.b, !isAnd);
+      emit(Op::PushInt, isAnd ? 1 : 0);
+      const std::uint32_t jEnd = emit(Op::Jmp);
+      patch(j1, here());
+      patch(j2, here());
+      emit(Op::PushInt, isAnd ? 0 : 1);
+      patch(jEnd, here());
+   }
+
    // Compiles an expression; leaves its value on the stack when want.
    void expr(const Node& n, bool want)
    {
       if (n.line)
          mLine = n.line;
+      if (const Node* first = chainOperand(n)) {
+         std::vector<const Node*> links; // the links between n and the chain's start; mostly none
+         for (const Node* next; (next = chainOperand(*first)) != nullptr; first = next)
+            links.push_back(first);
+         expr(*first, true);
+         for (auto it = links.rbegin(); it != links.rend(); ++it)
+            chainLink(**it);
+         chainLink(n);
+         if (!want)
+            emit(Op::Pop);
+         return;
+      }
       switch (n.kind) {
       case NodeKind::Number:
          pushNumber(n.num, n.flag);
@@ -657,19 +761,9 @@ private:
             emit(Op::LoadGlobalDyn);
          }
          break;
-      case NodeKind::Field:
-         if (n.list.empty() && n.a->kind == NodeKind::Local && n.a->list.empty()) {
-            emit(Op::GetLocalField, nameIndex(n.name));
-            word(slotFor(n.a->name));
-            break;
-         }
-         expr(*n.a, true);
-         if (n.list.empty())
-            emit(Op::GetField, nameIndex(n.name));
-         else {
-            indexText(n.list);
-            emit(Op::GetFieldIdx, nameIndex(n.name));
-         }
+      case NodeKind::Field: // `%local.field`; the other forms are chain links
+         emit(Op::GetLocalField, nameIndex(n.name));
+         word(slotFor(n.a->name));
          break;
       case NodeKind::Call:
          args(n.list, n.line);
@@ -681,47 +775,15 @@ private:
          emit(Op::CallParent, siteIndex(std::string(), n.name));
          word(std::uint32_t(n.list.size()));
          break;
-      case NodeKind::MethodCall:
-         expr(*n.a, true);
-         args(n.list, n.line);
-         emit(Op::CallMethod, siteIndex(std::string(), n.name));
-         word(std::uint32_t(n.list.size()));
+      case NodeKind::Binary: // `%local + c` or `%local - c`; the other forms are chain links
+         // x - c is exactly x + (-c)
+         emit(Op::LoadLocalAddNum, slotFor(n.a->name));
+         numberWords(n.op == Tok::Plus ? n.b->num : -n.b->num);
          break;
-      case NodeKind::Unary:
-         expr(*n.a, true);
-         emit(n.op == Tok::Minus ? Op::Neg : n.op == Tok::Not ? Op::Not : Op::BitNot);
+      case NodeKind::LogicAnd: // a first operand that jumps without its value
+      case NodeKind::LogicOr:
+         logicTail(n, condJump(*n.a, n.kind != NodeKind::LogicAnd));
          break;
-      case NodeKind::Binary:
-         if ((n.op == Tok::Plus || n.op == Tok::Minus) && n.a->kind == NodeKind::Local && n.a->list.empty() &&
-             n.b->kind == NodeKind::Number) {
-            // x - c is exactly x + (-c)
-            emit(Op::LoadLocalAddNum, slotFor(n.a->name));
-            numberWords(n.op == Tok::Plus ? n.b->num : -n.b->num);
-            break;
-         }
-         if ((n.op == Tok::Plus || n.op == Tok::Minus) && n.b->kind == NodeKind::Number) {
-            expr(*n.a, true);
-            emit(Op::AddNum);
-            numberWords(n.op == Tok::Plus ? n.b->num : -n.b->num);
-            break;
-         }
-         expr(*n.a, true);
-         expr(*n.b, true);
-         emit(binaryOp(n.op));
-         break;
-      case NodeKind::LogicAnd:
-      case NodeKind::LogicOr: {
-         const bool isAnd = n.kind == NodeKind::LogicAnd;
-         const std::uint32_t j1 = condJump(*n.a, !isAnd);
-         const std::uint32_t j2 = condJump(*n.b, !isAnd);
-         emit(Op::PushInt, isAnd ? 1 : 0);
-         const std::uint32_t jEnd = emit(Op::Jmp);
-         patch(j1, here());
-         patch(j2, here());
-         emit(Op::PushInt, isAnd ? 0 : 1);
-         patch(jEnd, here());
-         break;
-      }
       case NodeKind::Ternary: {
          const std::uint32_t jElse = condJump(*n.a, false);
          expr(*n.b, true);

@@ -25,6 +25,10 @@ std::atomic<int> gActiveRuns{0};
 std::atomic<bool> gInterruptRequested{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
+// Marks a call-site entry filled by a function lookup; no object's namespace has this address.
+const char kFunctionLookupTag = 0;
+const NamespaceRef kFunctionLookup = &kFunctionLookupTag;
+
 inline double inlineNumber(const std::uint32_t* words)
 {
    const std::uint64_t bits = std::uint64_t(words[0]) | (std::uint64_t(words[1]) << 32);
@@ -545,7 +549,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          ++ip;
          NEXT();
       case Op::PushEmpty: OP_LABEL(PushEmpty)
-         ++sp;
+         (sp++)->clear();
          ++ip;
          NEXT();
       case Op::Pop: OP_LABEL(Pop)
@@ -810,11 +814,13 @@ Value ScriptVM::run(std::size_t stopDepth)
          if (op == Op::CallFunc) {
             CodeBlock::SiteCache& c = f->block->siteCache(a);
             const std::uint64_t gen = mHost.generation();
-            if (c.generation == gen)
+            // A method call of the same name may share the site: its entry holds a method.
+            if (c.generation == gen && c.ns == kFunctionLookup)
                callee = c.callee;
             else {
                callee = mHost.findFunction(site.nameSpace == kNoName ? nullptr : f->block->name(site.nameSpace), name);
                c.generation = gen;
+               c.ns = kFunctionLookup;
                c.callee = callee;
             }
             if (!callee) {
@@ -934,6 +940,8 @@ Value ScriptVM::run(std::size_t stopDepth)
          const ObjectRef obj = findObject(locals[ip[1]]);
          if (obj)
             *sp = mHost.getField(obj, f->block->name(a), std::string_view());
+         else
+            sp->clear();
          ++sp;
          ip += 2;
          NEXT();
@@ -979,8 +987,11 @@ Value ScriptVM::run(std::size_t stopDepth)
       case Op::ReturnEmpty: OP_LABEL(ReturnEmpty) {
          {
             Value r;
-            if (Op(*ip & 0xff) == Op::Return)
+            if (Op(*ip & 0xff) == Op::Return) {
+               // A moved number stays behind: the slot is cleared, as every slot above sp must be.
                r = std::move(*--sp);
+               sp->clear();
+            }
             const ScriptFunctionDef* fn = f->fn;
             if (mTrace && fn) {
                SYNC();

@@ -18,7 +18,7 @@ struct Manager {
    std::unique_ptr<SimIdDictionary> ids;
    std::unique_ptr<SimNameDictionary> names;
    SimObjectId nextObjectId = DynamicObjectIdFirst;
-   SimGroup* root = nullptr;
+   SimObjectPtr<SimGroup> root; // a script may delete it too
    bool running = false;
 };
 Manager gManager;
@@ -43,25 +43,26 @@ struct EventQueue {
 };
 EventQueue gQueue;
 
-SimSet* gActiveActionMapSet = nullptr;
-SimSet* gGhostAlwaysSet = nullptr;
-SimSet* gLightSet = nullptr;
-SimSet* gWayPointSet = nullptr;
-SimSet* gfxReplicatorSet = nullptr;
-SimSet* gfxFoliageSet = nullptr;
-SimGroup* gActionMapGroup = nullptr;
-SimGroup* gClientGroup = nullptr;
-SimGroup* gGuiGroup = nullptr;
-SimGroup* gScriptClassGroup = nullptr;
-SimGroup* gGuiDataGroup = nullptr;
-SimGroup* gTCPGroup = nullptr;
-SimGroup* gClientConnectionGroup = nullptr;
-SimGroup* gChunkFileGroup = nullptr;
-SimDataBlockGroup* gDataBlockGroup = nullptr;
-SimSet* gsgMissionLightingFilterSet = nullptr;
+// References, not owners: the root group owns them, and a script may delete any of them.
+SimObjectPtr<SimSet> gActiveActionMapSet;
+SimObjectPtr<SimSet> gGhostAlwaysSet;
+SimObjectPtr<SimSet> gLightSet;
+SimObjectPtr<SimSet> gWayPointSet;
+SimObjectPtr<SimSet> gfxReplicatorSet;
+SimObjectPtr<SimSet> gfxFoliageSet;
+SimObjectPtr<SimGroup> gActionMapGroup;
+SimObjectPtr<SimGroup> gClientGroup;
+SimObjectPtr<SimGroup> gGuiGroup;
+SimObjectPtr<SimGroup> gScriptClassGroup;
+SimObjectPtr<SimGroup> gGuiDataGroup;
+SimObjectPtr<SimGroup> gTCPGroup;
+SimObjectPtr<SimGroup> gClientConnectionGroup;
+SimObjectPtr<SimGroup> gChunkFileGroup;
+SimObjectPtr<SimDataBlockGroup> gDataBlockGroup;
+SimObjectPtr<SimSet> gsgMissionLightingFilterSet;
 
 template <class T>
-T* makeSet(T*& slot, const char* name)
+T* makeSet(SimObjectPtr<T>& slot, const char* name)
 {
    T* set = new T;
    set->registerObjectWithName(name);
@@ -71,7 +72,7 @@ T* makeSet(T*& slot, const char* name)
 }
 
 template <class T>
-T* makeGroup(T*& slot, const char* name)
+T* makeGroup(SimObjectPtr<T>& slot, const char* name)
 {
    T* group = new T;
    group->setAllowDuplicates(false);
@@ -84,10 +85,12 @@ T* makeGroup(T*& slot, const char* name)
 
 void clearNamedSets()
 {
-   gActiveActionMapSet = gGhostAlwaysSet = gLightSet = gWayPointSet = nullptr;
-   gfxReplicatorSet = gfxFoliageSet = gsgMissionLightingFilterSet = nullptr;
-   gActionMapGroup = gClientGroup = gGuiGroup = gScriptClassGroup = gGuiDataGroup = nullptr;
-   gTCPGroup = gClientConnectionGroup = gChunkFileGroup = nullptr;
+   for (SimObjectPtr<SimSet>* set : {&gActiveActionMapSet, &gGhostAlwaysSet, &gLightSet, &gWayPointSet,
+                                     &gfxReplicatorSet, &gfxFoliageSet, &gsgMissionLightingFilterSet})
+      *set = nullptr;
+   for (SimObjectPtr<SimGroup>* group : {&gActionMapGroup, &gClientGroup, &gGuiGroup, &gScriptClassGroup,
+                                         &gGuiDataGroup, &gTCPGroup, &gClientConnectionGroup, &gChunkFileGroup})
+      *group = nullptr;
    gDataBlockGroup = nullptr;
 }
 

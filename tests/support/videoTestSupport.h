@@ -124,26 +124,56 @@ struct ServiceLog {
    // What the loading screen asks of the rendering layer; unset, it finds no texture.
    std::function<void()> onInvalidateDeviceState;
    std::function<std::uint32_t(const char* name, std::int32_t& w, std::int32_t& h)> loadTexture;
-   // Set while a log is installed; the test's "resetCanvas" script function writes here.
-   static inline ServiceLog* active = nullptr;
+   // Set while a log is installed; the test's "resetCanvas" script function
+   // (videoTestSupport.cpp) writes here.
+   static ServiceLog* active;
 
-   class Rendering final : public NullRenderingSystem {
+   // Records the texture hooks (and drops the device listeners' calls, which belong to the
+   // game object's hooks); everything else goes to the rendering subsystem it replaces.
+   class Rendering final : public RenderingSystem {
    public:
       explicit Rendering(ServiceLog& log) : mLog(log) {}
+      void setInner(RenderingSystem* inner) { mInner = inner; }
+
       void zombifyTextures() override { mLog.calls.push_back("kill"); }
       void resurrectTextures() override { mLog.calls.push_back("resurrect"); }
+      void runDeviceKillCallbacks() override {}
+      void runDeviceResurrectCallbacks() override {}
       void invalidateDeviceState() override
       {
          if (mLog.onInvalidateDeviceState)
             mLog.onInvalidateDeviceState();
+         else
+            mInner->invalidateDeviceState();
       }
       std::uint32_t loadTexture(const char* name, std::int32_t& w, std::int32_t& h) override
       {
-         return mLog.loadTexture ? mLog.loadTexture(name, w, h) : 0u;
+         return mLog.loadTexture ? mLog.loadTexture(name, w, h) : mInner->loadTexture(name, w, h);
       }
+      void releaseTexture(std::uint32_t texture) override
+      {
+         if (!mLog.loadTexture)
+            mInner->releaseTexture(texture);
+      }
+
+      void createTextureManager() override { mInner->createTextureManager(); }
+      void destroyTextureManager() override { mInner->destroyTextureManager(); }
+      void flagTexturesForPurge() override { mInner->flagTexturesForPurge(); }
+      void purgeTextures() override { mInner->purgeTextures(); }
+      void gfxInit() override { mInner->gfxInit(); }
+      void initShapeRenderStatics() override { mInner->initShapeRenderStatics(); }
+      void freeShapeStaticTexture() override { mInner->freeShapeStaticTexture(); }
+      bool initShaders() override { return mInner->initShaders(); }
+      void shutdownShaders() override { mInner->shutdownShaders(); }
+      void deactivateShader() override { mInner->deactivateShader(); }
+      void advanceToonColours(float seconds) override { mInner->advanceToonColours(seconds); }
+      void setShapeTexturePath(const char* folder) override { mInner->setShapeTexturePath(folder); }
+      SDL_Surface* loadWindowIcon() override { return mInner->loadWindowIcon(); }
+      void fillResourceReaders(EngineResourceReaders& readers) const override { mInner->fillResourceReaders(readers); }
 
    private:
       ServiceLog& mLog;
+      RenderingSystem* mInner = nullptr;
    };
    class Dialogs final : public DialogBackend {
    public:
@@ -167,7 +197,10 @@ struct ServiceLog {
       mStartedConsole = !Con::isActive();
       if (mStartedConsole)
          Con::init();
-      mRendering.emplace(std::make_unique<Rendering>(*this));
+      auto rendering = std::make_unique<Rendering>(*this);
+      Rendering* recorder = rendering.get();
+      mRendering.emplace(std::move(rendering));
+      recorder->setInner(&mRendering->previous());
       mPreviousDialogs = Platform::setDialogBackend(&mDialogs);
       Video::setStartupExitHandler([this](int code) { exitCode = code; });
    }

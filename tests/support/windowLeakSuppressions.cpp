@@ -13,9 +13,13 @@ extern "C" const char* __lsan_default_suppressions()
 
 #include <dlfcn.h>
 
-namespace {
+#include "support/displayHold.h"
+
 // Keeps Mesa's software driver loaded after SDL closes the display, so that its frames stay
 // named in leak reports and the suppressions above can match them.
-const void* const gKeepDriver =
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-} // namespace
+void TestSupport::keepWindowDriverLoaded()
+{
+   static const void* const driver =
+       dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+   (void)driver;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Flattens what the shape meshes draw onto a plane, away from a light, as a shadow: each
+// covered pixel is multiplied by 1 - darkness exactly once, because the first shadow fragment
+// sets a stencil bit that later fragments of the pixel fail. Plane and light are given in the
+// drawn object's own space. Main thread only.
+
+#include "dgl/shader.h"
+#include "math/mMatrix.h"
+#include "math/mPoint3.h"
+
+#include <array>
+
+// M[i][j] = (P . L) when i = j, minus L[i] x P[j] (row-major).
+MatrixF buildPlanarShadowMatrix(const std::array<float, 4>& plane, const std::array<float, 4>& light);
+
+class PlanarShadowShader final : public Shader {
+public:
+   ~PlanarShadowShader() override;
+   Shader* clone() const override { return new PlanarShadowShader(*this); }
+   const char* getName() const override { return "PlanarShadowShader"; }
+   std::uint32_t getTypeId() const override;
+   void resetState() override;
+   bool applyState(std::int32_t pass) override;
+   void setDefaultState() override;
+   void setParameter(std::uint32_t, const ShaderParamValue&) override {}
+   bool queryParameter(ShaderParamValue&, std::uint32_t) const override { return false; }
+
+   void setStencilBit(std::int32_t bit) { mStencilBit = bit; }
+   void setPlane(float a, float b, float c, float d) { mPlane = {a, b, c, d}; }
+   void setLightPosition(const Point3F& p) { mLight = p; }
+   void setDarkness(float darkness) { mDarkness = darkness; }
+
+   // Pushes the world stack and applies the flattening before the object's transform.
+   void pushProjection() const;
+   static void popProjection();
+
+   // The polygon offset shared by every planar shadow (factor 0, units -500 at start).
+   static void setPolygonOffset(float factor, float units);
+   static std::pair<float, float> getPolygonOffset();
+   // Forgets the matrices last uploaded, so the next apply loads them.
+   static void resetMatrixCaches();
+
+private:
+   Point3F mLight{0, 0, 100};
+   std::array<float, 4> mPlane{0, 0, 1, 0};
+   float mDarkness = 0.5f;
+   std::int32_t mStencilBit = 0;
+};

@@ -1,0 +1,14 @@
+// Feeds random bytes to GBitmap::readBmp and walks whatever it accepts.
+#include "bitmapFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+   bitmapfuzz::installQuietConsole();
+   MemStream stream(data, std::uint32_t(size));
+   GBitmap bitmap;
+   if (bitmap.readBmp(stream))
+      bitmapfuzz::exercise(bitmap);
+   else if (bitmap.getBits() != nullptr)
+      __builtin_trap(); // a refused file leaves no partial bitmap
+   return 0;
+}
