@@ -1,9 +1,9 @@
 // Script field access over the real console: a million iterations of each loop, from one
 // field touched over and over to several fields in turn and text fields read into locals.
-#include "console/script/codeBlock.h"
-#include "console/console.h"
-#include "console/script/scriptVM.h"
 #include "console/bind/scriptConsole.h"
+#include "console/console.h"
+#include "console/script/codeBlock.h"
+#include "console/script/scriptVM.h"
 #include "console/sim/simBase.h"
 
 #include <benchmark/benchmark.h>

@@ -1,13 +1,13 @@
 // The interpreter against Lua 5.4 on the same small programs, once over the in-memory host
 // and once over the real console and Sim objects. Each pair runs in one process; the ratio
 // (ours / Lua) is printed as a counter of the script benchmark.
-#include "console/script/codeBlock.h"
+#include "console/bind/scriptConsole.h"
 #include "console/console.h"
 #include "console/consoleNamespace.h"
 #include "console/consoleTypes.h"
+#include "console/script/codeBlock.h"
 #include "console/script/memoryHost.h"
 #include "console/script/scriptVM.h"
-#include "console/bind/scriptConsole.h"
 #include "console/sim/simBase.h"
 
 #include <benchmark/benchmark.h>

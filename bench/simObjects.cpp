@@ -1,8 +1,8 @@
 // Costs of the Sim layer at 100,000 objects: registration and deletion, name lookup and the
 // event queue.
+#include "console/bind/simConsoleEvents.h"
 #include "console/console.h"
 #include "console/sim/simBase.h"
-#include "console/bind/simConsoleEvents.h"
 
 #include <benchmark/benchmark.h>
 

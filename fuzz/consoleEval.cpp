@@ -1,9 +1,9 @@
 // Random text through compile-and-execute on the real console and simulation, with a bounded
 // instruction budget so that loops end.
-#include "console/script/codeBlock.h"
-#include "console/console.h"
-#include "console/script/scriptVM.h"
 #include "console/bind/scriptConsole.h"
+#include "console/console.h"
+#include "console/script/codeBlock.h"
+#include "console/script/scriptVM.h"
 #include "console/sim/simBase.h"
 
 #include <cstddef>

@@ -2,11 +2,11 @@
 // texture folder, the device context cycle and the two clocks.
 #include "console/console.h"
 #include "console/sim/simBase.h"
-#include "services/subsystems.h"
 #include "game/gameInterface.h"
 #include "platformSDL/platform.h"
 #include "platformSDL/platformInput.h"
 #include "platformSDL/platformNet.h"
+#include "services/subsystems.h"
 
 #include <cstdlib>
 

@@ -1,9 +1,9 @@
 // Script functions of the pause switch, the camera-path clean-up and the container search.
 #include "console/console.h"
-#include "services/subsystems.h"
 #include "game/processList.h"
 #include "math/mBox.h"
 #include "platformSDL/platformStrings.h"
+#include "services/subsystems.h"
 
 #include <cmath>
 #include <cstdio>

@@ -17,9 +17,9 @@
 // (setLastError, or a read past the end) is printed and the rest of the packet dropped.
 
 #include "console/sim/simBase.h"
-#include "platformSDL/gameEvent.h"
 #include "net/netObject.h"
 #include "net/netStringTable.h"
+#include "platformSDL/gameEvent.h"
 
 #include <cstdint>
 #include <string>

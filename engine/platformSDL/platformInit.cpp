@@ -2,8 +2,8 @@
 
 #include "console/console.h"
 #include "console/script/scriptVM.h"
-#include "platformSDL/gameEvent.h"
 #include "platformSDL/eventSink.h"
+#include "platformSDL/gameEvent.h"
 #include "platformSDL/loadingAdjunct.h"
 #include "platformSDL/platformInput.h"
 #include "platformSDL/platformServices.h"

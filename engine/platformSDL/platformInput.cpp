@@ -1,8 +1,8 @@
 #include "platformSDL/platformInput.h"
 
 #include "console/console.h"
-#include "platformSDL/gameEvent.h"
 #include "platformSDL/eventSink.h"
+#include "platformSDL/gameEvent.h"
 #include "platformSDL/inputCodes.h"
 #include "platformSDL/sdlInputManager.h"
 

@@ -1,7 +1,7 @@
 #include "platformSDL/sdlInputManager.h"
 
-#include "platformSDL/gameEvent.h"
 #include "platformSDL/eventSink.h"
+#include "platformSDL/gameEvent.h"
 #include "platformSDL/inputCodes.h"
 #include "platformSDL/platform.h"
 

@@ -2,8 +2,8 @@
 // behind that the next start (or the program's exit) could trip over.
 #include "interpFixture.h"
 
-#include "console/script/codeBlock.h"
 #include "console/bind/simConsoleEvents.h"
+#include "console/script/codeBlock.h"
 
 namespace {
 

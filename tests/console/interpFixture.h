@@ -2,11 +2,11 @@
 // Script text through the real console and simulation: a running console and Sim, captured
 // console lines, and a few native helpers scripts call ("out" records its arguments).
 
-#include "console/script/codeBlock.h"
+#include "console/bind/scriptConsole.h"
 #include "console/console.h"
 #include "console/consoleNamespace.h"
+#include "console/script/codeBlock.h"
 #include "console/script/scriptVM.h"
-#include "console/bind/scriptConsole.h"
 #include "console/sim/simBase.h"
 #include "consoleFixture.h"
 

@@ -1,7 +1,7 @@
 // The script language end to end: text through the parser, the compiler, the compiled-file
 // reader and the interpreter, with the in-memory host standing in for the console.
-#include "console/script/codeBlock.h"
 #include "console/script/byteStream.h"
+#include "console/script/codeBlock.h"
 #include "console/script/memoryHost.h"
 #include "console/script/parser.h"
 #include "console/script/scriptVM.h"

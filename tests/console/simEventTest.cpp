@@ -1,7 +1,7 @@
 #include "simFixture.h"
 
-#include "console/consoleRegistration.h"
 #include "console/bind/simConsoleEvents.h"
+#include "console/consoleRegistration.h"
 
 namespace {
 std::vector<std::string> gCalls;

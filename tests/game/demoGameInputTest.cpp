@@ -4,10 +4,10 @@
 #include "console/consoleRegistration.h"
 #include "console/sim/simBase.h"
 #include "game/demoGame.h"
-#include "services/subsystems.h"
 #include "platformSDL/gameEvent.h"
 #include "platformSDL/inputCodes.h"
 #include "platformSDL/platformInput.h"
+#include "services/subsystems.h"
 #include "sim/actionMap.h"
 
 #include <gtest/gtest.h>

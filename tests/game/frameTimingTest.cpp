@@ -1,9 +1,9 @@
 // The time event's rules: the elapsed clamp, timeScale / timeAdvance, frameSkip and the
 // frame-rate publication; then one real DemoGame pass over the simulation and the lists.
-#include "game/frameTiming.h"
 #include "game/demoGame.h"
-#include "services/subsystems.h"
+#include "game/frameTiming.h"
 #include "game/processList.h"
+#include "services/subsystems.h"
 
 #include "console/console.h"
 #include "console/sim/simBase.h"

@@ -3,8 +3,8 @@
 // quit into a quit event and drops the rest; mode changes reach the game object's texture
 // hooks and failure boxes reach the dialogs.
 #include "console/console.h"
-#include "platformSDL/gameEvent.h"
 #include "inputTestSupport.h"
+#include "platformSDL/gameEvent.h"
 #include "platformSDL/platformInit.h"
 #include "platformSDL/platformInput.h"
 #include "platformSDL/video.h"

@@ -1,8 +1,8 @@
 #include "sim/actionMap.h"
 
 #include "console/console.h"
-#include "console/sim/simBase.h"
 #include "console/script/stringEscape.h"
+#include "console/sim/simBase.h"
 #include "platformSDL/gameEvent.h"
 #include "platformSDL/inputCodes.h"
 #include "platformSDL/platformInput.h"

@@ -1,8 +1,8 @@
 #include "console/bind/consoleHost.h"
 
-#include "console/script/codeBlock.h"
 #include "console/console.h"
 #include "console/consoleNamespace.h"
+#include "console/script/codeBlock.h"
 #include "console/sim/simBase.h"
 #include "console/taggedStrings.h"
 

@@ -12,8 +12,8 @@
 // Failures: unknown classes, failed registrations and bad copy sources print an error line
 // naming the block's file and line and answer null/false; nothing throws.
 
-#include "console/script/scriptHost.h"
 #include "console/consoleVariables.h"
+#include "console/script/scriptHost.h"
 
 #include <unordered_map>
 #include <vector>

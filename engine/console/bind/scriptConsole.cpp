@@ -1,13 +1,13 @@
 #include "console/bind/scriptConsole.h"
 
-#include "console/script/codeBlock.h"
+#include "console/bind/consoleHost.h"
+#include "console/bind/simConsoleEvents.h"
 #include "console/console.h"
 #include "console/consoleNamespace.h"
-#include "console/bind/consoleHost.h"
+#include "console/script/codeBlock.h"
 #include "console/script/parser.h"
 #include "console/script/scriptVM.h"
 #include "console/sim/simBase.h"
-#include "console/bind/simConsoleEvents.h"
 #include "core/fileStream.h"
 
 #include <cstring>

@@ -15,10 +15,10 @@
 // opened, and the text; while the journal plays back, the text comes from the journal instead
 // of the disk, so a replay runs exactly the scripts the recorded session ran.
 
-#include "console/script/codeBlock.h"
+#include "console/bind/scriptConsole.h"
 #include "console/console.h"
 #include "console/consoleRegistration.h"
-#include "console/bind/scriptConsole.h"
+#include "console/script/codeBlock.h"
 #include "console/stringTable.h"
 #include "core/fileStream.h"
 #include "core/memStream.h"

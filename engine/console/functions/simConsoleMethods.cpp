@@ -1,8 +1,8 @@
 // Script methods of Sim objects, sets and groups, and the Sim manager's script functions.
+#include "console/bind/simConsoleEvents.h"
 #include "console/console.h"
 #include "console/consoleNamespace.h"
 #include "console/consoleRegistration.h"
-#include "console/bind/simConsoleEvents.h"
 #include "console/sim/simBase.h"
 #include "console/sim/simFieldDictionary.h"
 #include "platformSDL/scriptFileGate.h"

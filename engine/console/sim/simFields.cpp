@@ -2,10 +2,10 @@
 // through the object's dictionary.
 #include "console/console.h"
 #include "console/consoleNamespace.h"
-#include "console/sim/simBase.h"
 #include "console/script/scriptValue.h"
-#include "console/sim/simFieldDictionary.h"
 #include "console/script/stringEscape.h"
+#include "console/sim/simBase.h"
+#include "console/sim/simFieldDictionary.h"
 
 #include <algorithm>
 #include <strings.h>

@@ -1,8 +1,8 @@
 // Writing objects as script text, and saving them between the object markers of a file.
 #include "console/console.h"
+#include "console/script/stringEscape.h"
 #include "console/sim/simBase.h"
 #include "console/sim/simFieldDictionary.h"
-#include "console/script/stringEscape.h"
 #include "core/safeFileWriter.h"
 #include "platformSDL/platformFile.h"
 
