@@ -40,7 +40,8 @@ private:
 
 bool isNullRendering(const Subsystems& set)
 {
-   return typeid(set.rendering()) == typeid(NullRenderingSystem);
+   const RenderingSystem& rendering = set.rendering();
+   return typeid(rendering) == typeid(NullRenderingSystem);
 }
 
 } // namespace
