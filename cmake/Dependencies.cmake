@@ -16,6 +16,8 @@ find_path(FLTK_INCLUDE_DIR FL/Fl.H REQUIRED)
 pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl)
 pkg_check_modules(ODE REQUIRED IMPORTED_TARGET ode)
 pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
+# The model importer of the shape tool (glTF 2.0, OBJ); the engine does not link it.
+pkg_check_modules(ASSIMP REQUIRED IMPORTED_TARGET assimp)
 
 add_library(mw_deps INTERFACE)
 add_library(mw::deps ALIAS mw_deps)

@@ -11,6 +11,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev openssl
   xvfb xauth libgl1-mesa-dri xdotool x11-utils
   liblua5.4-dev
+  libassimp-dev
   python3
 )
 

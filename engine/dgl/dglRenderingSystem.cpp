@@ -1,16 +1,20 @@
-// The rendering subsystem as far as the graphics device layer provides it: graphics start-up,
-// the device listeners, the shader system, the device state cache and the bitmap readers. The
-// texture manager, shapes, toon colours and the window icon stay as the Null ones do until
-// their layers land and take their places here.
+// The rendering subsystem as far as the rendering layer provides it: the texture manager,
+// graphics start-up, the device listeners, the shader system, the device state cache, the
+// loading screen's textures, the shape texture path and the bitmap and shape readers. Shape
+// render statics, toon colours, fonts and the window icon stay as the Null ones do until their
+// parts land and take their places here.
+#include "core/resourceTypes.h"
 #include "dgl/deviceEvents.h"
 #include "dgl/gBitmapResources.h"
 #include "dgl/gfxDevice.h"
 #include "dgl/gfxResources.h"
 #include "dgl/shader.h"
 #include "dgl/shaderSystem.h"
+#include "dgl/textureManager.h"
+#include "dgl/textureSeams.h"
 #include "services/subsystems.h"
-
-#include <GL/glew.h>
+#include "ts/tsMaterialList.h"
+#include "ts/tsShape.h"
 
 #include <memory>
 
@@ -18,6 +22,12 @@ namespace {
 
 class DglRenderingSystem final : public NullRenderingSystem {
 public:
+   void createTextureManager() override { TextureSeams::createManager(); }
+   void destroyTextureManager() override { TextureSeams::destroyManager(); }
+   void zombifyTextures() override { TextureSeams::zombify(); }
+   void resurrectTextures() override { TextureSeams::resurrect(); }
+   void flagTexturesForPurge() override { TextureManager::flagAllForPurge(); }
+   void purgeTextures() override { TextureManager::freeUnusedTextures(false); }
    void runDeviceKillCallbacks() override { runDeviceReleaseCallbacks(); }
    void runDeviceResurrectCallbacks() override { runDeviceRestoreCallbacks(); }
    void gfxInit() override { ::gfxInit(); }
@@ -25,13 +35,18 @@ public:
    void shutdownShaders() override { ::shutdownShaders(); }
    void deactivateShader() override { Shader::setActive(nullptr, 0); }
    void invalidateDeviceState() override { gfxInvalidateState(kGfxAllFlags); }
-   // The loading screen's textures are plain GL objects until the texture manager owns them.
-   void releaseTexture(std::uint32_t texture) override
+   void setShapeTexturePath(const char* folder) override { TSMaterialList::setTexturePathOverride(folder ? folder : ""); }
+   std::uint32_t loadTexture(const char* name, std::int32_t& width, std::int32_t& height) override
    {
-      const GLuint id = texture;
-      glDeleteTextures(1, &id);
+      return TextureSeams::loadLoadingTexture(name, width, height);
    }
-   void fillResourceReaders(EngineResourceReaders& readers) const override { addBitmapResourceReaders(readers); }
+   void releaseTexture(std::uint32_t texture) override { TextureSeams::releaseLoadingTexture(texture); }
+   void fillResourceReaders(EngineResourceReaders& readers) const override
+   {
+      addBitmapResourceReaders(readers);
+      readers.createShape = &TSShape::createResource;
+      readers.readShape = &TSShape::loadResource;
+   }
 };
 
 const SubsystemRegistration<RenderingSystem> kRegistration{[]() -> std::unique_ptr<RenderingSystem> {

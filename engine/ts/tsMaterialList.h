@@ -1,0 +1,129 @@
+#pragma once
+// TSMaterialList: the material list of a shape. Per material a name and the per-material
+// values of the shape file, and the shader records of the file's shader section (shape
+// version 28 on): each record says which shader to make and which parameters to give it.
+//
+// The records are kept as data, already converted to their parameter kinds, so that the
+// drawing side can make one shader object per record; a record of an unsupported type stays
+// as an empty entry, which keeps the materials' shader indices pointing at the right records.
+// Textures and default shaders are made when a shape instance adopts the list (drawing side).
+//
+// Main thread only. Failures: read answers false with a reason; the list is then unusable.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "math/mPoint3.h"
+
+namespace TS {
+class ByteReader;
+class ByteWriter;
+} // namespace TS
+
+// One parameter of a shader record, converted from its type name and value text.
+struct TSShaderParam {
+   enum Kind : std::int32_t { Bool = 0, Int = 1, Float = 2, Float3 = 4, Texture = 8, String = 9 };
+   std::string name;
+   std::string typeName;  // as written in the file
+   std::string valueText; // as written in the file
+   Kind kind = String;
+   bool boolValue = false;
+   std::int32_t intValue = 0;
+   float floatValue = 0.0f;
+   Point3F float3Value;
+   std::string textValue; // string value, or the texture path ("%s/%s")
+};
+
+// One record of the shader section.
+struct TSShaderRecord {
+   std::string typeName; // as written: "toon", "crap_toon" or another name
+   // Whether the record makes a shader ("toon", "crap_toon"); false for an empty entry.
+   bool supported = false;
+   // "crap_toon": the toon shader in its character-appearance mode ("crapShader" true).
+   bool crapShader = false;
+   // The parameters in file order whose types converted (none for an empty entry).
+   std::vector<TSShaderParam> params;
+   // Every parameter as written, for writing the record back.
+   struct RawParam {
+      std::string name, type, value;
+   };
+   std::vector<RawParam> rawParams;
+};
+
+class TSMaterialList {
+public:
+   // Material flag bits read here.
+   enum Flags : std::uint32_t {
+      Translucent = 0x4,
+      OldTranslucent = 0x40,
+      NoMipMap = 0x80,
+      AlphaTest = 0x200,
+      IflMaterial = 0x08000000,
+   };
+   static constexpr int kFirstShaderVersion = 28;
+   // Bounds on what a file may declare.
+   static constexpr std::uint32_t kMaxMaterials = 4096;
+   static constexpr std::uint32_t kMaxShaders = 4096;
+   static constexpr std::uint32_t kMaxShaderParams = 256;
+
+   TSMaterialList() = default;
+   // Copies every per-material array, the names and the shader records (each a clone).
+   TSMaterialList(const TSMaterialList&) = default;
+   TSMaterialList& operator=(const TSMaterialList&) = default;
+
+   // Appends a material; a reflectance map of -1 becomes the new material's own index, its
+   // shader index is -1.
+   void push_back(const std::string& name, std::uint32_t flags, std::int32_t reflectanceMap = -1,
+                  std::int32_t bumpMap = -1, std::int32_t detailMap = -1, float detailScale = 1.0f,
+                  float reflectionAmount = 1.0f);
+
+   // Reads the list of a shape of that version; shapeFolder is used for "texture" parameters
+   // when no texture path override is set. False (with the reason in the reader) on bad data.
+   bool read(TS::ByteReader& in, std::uint32_t version, const std::string& shapeFolder);
+   // Writes the list for a shape of that version: the names, the arrays that version has and,
+   // from version 28 on, the shader section rebuilt from the records.
+   void write(TS::ByteWriter& out, std::uint32_t version) const;
+
+   std::uint32_t size() const { return std::uint32_t(mNames.size()); }
+   bool empty() const { return mNames.empty(); }
+   const std::string& getMaterialName(std::uint32_t i) const { return mNames[i]; }
+   const std::vector<std::string>& getMaterialNames() const { return mNames; }
+   std::uint32_t getMaterialFlags(std::uint32_t i) const { return mFlags[i]; }
+   std::int32_t getReflectanceMap(std::uint32_t i) const { return mReflectanceMaps[i]; }
+   std::int32_t getBumpMap(std::uint32_t i) const { return mBumpMaps[i]; }
+   std::int32_t getDetailMap(std::uint32_t i) const { return mDetailMaps[i]; }
+   std::int32_t getShaderIndex(std::uint32_t i) const { return mShaderIndices[i]; }
+   float getDetailScale(std::uint32_t i) const { return mDetailScales[i]; }
+   float getReflectionAmount(std::uint32_t i) const { return mReflectionAmounts[i]; }
+   void setShaderIndex(std::uint32_t i, std::int32_t index) { mShaderIndices[i] = index; }
+
+   const std::vector<TSShaderRecord>& getShaderRecords() const { return mShaders; }
+   // Appends a record (the tool's way of building a list); its index.
+   std::int32_t addShaderRecord(TSShaderRecord record);
+   // Converts a parameter's value text by its type name; false (and the message "Unsupported
+   // shader param type: %s") for an unknown type.
+   static bool convertParam(const std::string& name, const std::string& type, const std::string& value,
+                            const std::string& shapeFolder, TSShaderParam& out);
+   // Fills a record from a type name: supported for "toon" and "crap_toon"; any other name
+   // prints "Unsupported shader type: %s" and makes an empty entry.
+   static TSShaderRecord makeShaderRecord(const std::string& typeName);
+
+   // Process-wide texture path override ("setShapeTexturePath"); empty when unset.
+   static const std::string& getTexturePathOverride();
+   static void setTexturePathOverride(const std::string& path);
+
+private:
+   bool readShaderSection(TS::ByteReader& in, const std::string& shapeFolder);
+   void writeShaderSection(TS::ByteWriter& out) const;
+
+   std::vector<std::string> mNames;
+   std::vector<std::uint32_t> mFlags;
+   std::vector<std::int32_t> mReflectanceMaps;
+   std::vector<std::int32_t> mBumpMaps;
+   std::vector<std::int32_t> mDetailMaps;
+   std::vector<std::int32_t> mShaderIndices;
+   std::vector<float> mDetailScales;
+   std::vector<float> mReflectionAmounts;
+   std::vector<TSShaderRecord> mShaders;
+};

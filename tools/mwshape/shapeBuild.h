@@ -1,0 +1,35 @@
+#pragma once
+// The shape tool's building blocks: a line-based text description (README.md) or a glTF 2.0
+// / OBJ model turned into a TSShape, and a readable dump of a shape file. Shared by the tool,
+// its tests and the shape benchmark.
+
+#include "ts/tsShape.h"
+
+#include <string>
+#include <vector>
+
+namespace MwShape {
+
+// Where and why a build failed; line 0 when the message is not about one line.
+struct BuildError {
+   std::string file;
+   int line = 0;
+   std::string message;
+   // "FILE:LINE: message" (or "FILE: message").
+   std::string text() const;
+};
+
+// Builds a shape from a description file; false with the error.
+bool buildFromDescription(const std::string& path, TSShape& shape, BuildError& error);
+// Builds a shape from a glTF 2.0 (".gltf", ".glb") or OBJ (".obj") model through the
+// importer; warnings are things dropped on the way (extra weights, unknown channels).
+bool importModel(const std::string& path, TSShape& shape, BuildError& error, std::vector<std::string>& warnings);
+// Whether the path names a model the importer reads (by extension).
+bool isModelPath(const std::string& path);
+// A readable listing of a shape.
+std::string dumpShape(const TSShape& shape);
+
+// Bounds, centre, radius and smallest visible detail from the meshes and details.
+void finishShapeBounds(TSShape& shape);
+
+} // namespace MwShape
