@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Fails when an engine include crosses the layer order.
 
-A file may include its own layer and the layers below it. Layers of the same rank (net, sim,
-audio) do not include each other. The remaining exceptions are listed in
+A file may include its own layer and the layers below it. Layers of the same rank (net, audio)
+do not include each other. The remaining exceptions are listed in
 scripts/layerExceptions.txt, by file and include, each with its reason: that list may shrink
 and never grow. An exception that no longer occurs fails the check too, so the list is kept
 short. A folder under engine/ that no layer names fails the check: give it its place here and
@@ -31,13 +31,13 @@ LAYERS = [
     (7, "consoleBind", ["console/bind"]),
     (8, "consoleFunctions", ["console/functions"]),
     (9, "net", ["net"]),
-    (9, "sim", ["sim"]),
     (9, "audio", ["audio"]),
     (10, "physics", ["physics"]),
-    (11, "rendering", ["dgl", "ts", "sceneGraph", "render"]),
-    (12, "gui", ["gui"]),
-    (13, "tools", ["tools"]),
-    (14, "game", ["game", "combat"]),
+    (11, "sim", ["sim"]),
+    (12, "rendering", ["dgl", "ts", "sceneGraph", "render"]),
+    (13, "gui", ["gui"]),
+    (14, "tools", ["tools"]),
+    (15, "game", ["game", "combat"]),
 ]
 # The program entry sits above everything: it makes the game object.
 PROGRAM_ENTRY = "platformSDL/programMain.cpp"
