@@ -2,7 +2,7 @@
 // a step is the server's flush, the loopback delivery and the client's unpacking. Reports
 // microseconds per step (the benchmark's time) and bytes per object update.
 #include "console/console.h"
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 #include "game/gameConnection.h"
 #include "game/gameInterface.h"
 #include "net/bitStream.h"

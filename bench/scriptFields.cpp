@@ -1,10 +1,10 @@
 // Script field access over the real console: a million iterations of each loop, from one
 // field touched over and over to several fields in turn and text fields read into locals.
-#include "console/codeBlock.h"
+#include "console/bind/scriptConsole.h"
 #include "console/console.h"
+#include "console/script/codeBlock.h"
 #include "console/script/scriptVM.h"
-#include "console/scriptConsole.h"
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,14 +8,14 @@
 // MW_BENCH_ONLY=host/name with MW_BENCH_SIDE=ours|lua runs one side of one program once
 // (after a warm-up) inside measuredRun, for instruction counts:
 //   valgrind --tool=callgrind --toggle-collect='*measuredRun*' bench_scriptVm
-#include "console/codeBlock.h"
+#include "console/bind/scriptConsole.h"
 #include "console/console.h"
 #include "console/consoleNamespace.h"
 #include "console/consoleTypes.h"
+#include "console/script/codeBlock.h"
 #include "console/script/memoryHost.h"
 #include "console/script/scriptVM.h"
-#include "console/scriptConsole.h"
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 
 #include <benchmark/benchmark.h>
 #include <lua5.4/lua.hpp>

@@ -1,8 +1,8 @@
 // Costs of the Sim layer at 100,000 objects: registration and deletion, name lookup and the
 // event queue.
+#include "console/bind/simConsoleEvents.h"
 #include "console/console.h"
-#include "console/simBase.h"
-#include "console/simConsoleEvents.h"
+#include "console/sim/simBase.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,7 +93,7 @@ void BM_PostAndAdvance(benchmark::State& state)
    for (auto _ : state) {
       const SimTime now = Sim::getCurrentTime();
       for (int i = 0; i < kObjects; ++i)
-         Sim::postEvent(target, new NopEvent, now + SimTime(i % 64)); // a short horizon, as in play
+         Sim::postEvent(target, std::make_unique<NopEvent>(), now + SimTime(i % 64)); // a short horizon, as in play
       Sim::advanceTime(64);
    }
    state.SetItemsProcessed(state.iterations() * kObjects);

@@ -34,9 +34,19 @@ function(mw_test_folder dir)
   # Suites that open windows take turns on their X server, since real input events reach any
   # window, and run apart from the rest (scripts/test.sh).
   set(lock "")
+  set(labels "")
   if(rel MATCHES "^(platformSDL|gui|dgl/window)")
-    set(lock RESOURCE_LOCK x11display LABELS x11)
+    set(lock RESOURCE_LOCK x11display)
+    list(APPEND labels x11)
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "MW_BINARY_DIR=${PROJECT_BINARY_DIR}" ${lock})
+  # Suites that exercise threads (their names hold "Threaded") carry the label "threaded"; the
+  # ThreadSanitizer build runs those (scripts/test.sh).
+  # (Two labels reach the discovery script's set_tests_properties as one list only with their
+  # semicolon escaped for each of the list passes on the way.)
+  set(threaded_labels ${labels} threaded)
+  string(REPLACE ";" "\\\\\\\\\\\\\\;" threaded_labels "${threaded_labels}")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-*Threaded*"
+    PROPERTIES ENVIRONMENT "MW_BINARY_DIR=${PROJECT_BINARY_DIR}" ${lock} LABELS "${labels}")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "*Threaded*"
+    PROPERTIES ENVIRONMENT "MW_BINARY_DIR=${PROJECT_BINARY_DIR}" ${lock} LABELS "${threaded_labels}")
 endfunction()

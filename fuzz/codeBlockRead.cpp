@@ -1,6 +1,6 @@
 // Random bytes through the compiled-file reader; whatever it accepts runs on a budget.
-#include "console/codeBlock.h"
 #include "console/script/byteStream.h"
+#include "console/script/codeBlock.h"
 #include "console/script/memoryHost.h"
 #include "console/script/scriptVM.h"
 

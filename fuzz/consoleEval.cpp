@@ -1,10 +1,10 @@
 // Random text through compile-and-execute on the real console and simulation, with a bounded
 // instruction budget so that loops end.
-#include "console/codeBlock.h"
+#include "console/bind/scriptConsole.h"
 #include "console/console.h"
+#include "console/script/codeBlock.h"
 #include "console/script/scriptVM.h"
-#include "console/scriptConsole.h"
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 
 #include <cstddef>
 #include <cstdint>

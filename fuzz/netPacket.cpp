@@ -1,8 +1,8 @@
 // Feeds random datagrams to an established client connection: as data packets (with a
 // fresh sequence number, so they get past the order check) and as raw datagrams.
 #include "console/console.h"
-#include "console/consoleObject.h"
-#include "console/simBase.h"
+#include "console/sim/consoleObject.h"
+#include "console/sim/simBase.h"
 #include "game/gameConnection.h"
 #include "game/gameInterface.h"
 #include "net/bitStream.h"

@@ -1,5 +1,5 @@
 // Random text through compile-and-execute with the in-memory host and an instruction budget.
-#include "console/codeBlock.h"
+#include "console/script/codeBlock.h"
 #include "console/script/memoryHost.h"
 #include "console/script/scriptVM.h"
 

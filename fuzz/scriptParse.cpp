@@ -1,5 +1,5 @@
 // Random text through the script parser and compiler.
-#include "console/codeBlock.h"
+#include "console/script/codeBlock.h"
 #include "console/script/compiler.h"
 #include "console/script/parser.h"
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Everything a fresh Debian 12 machine needs to build and pass the tests:
 # dependencies, the normal build's tests under Xvfb, then the sanitizer build's tests
-# (with short fuzz runs), then the threading tests (suites named *Threaded*) under
-# ThreadSanitizer.
+# (with short fuzz runs), then the threading tests (ctest label "threaded") under
+# ThreadSanitizer. The layer check (scripts/checkLayers.py) runs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
@@ -32,6 +32,8 @@ run_ctest() { # dir, extra ctest args...
   return $rc
 }
 
+python3 scripts/checkLayers.py
+
 ./scripts/build.sh normal
 run_ctest build -LE x11
 run_ctest build -L x11
@@ -43,10 +45,10 @@ run_ctest build-sanitize -L x11
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 ./scripts/build.sh tsan
-if ctest --test-dir build-tsan -N -R Threaded | grep -q 'Total Tests: [1-9]'; then
+if ctest --test-dir build-tsan -N -L threaded | grep -q 'Total Tests: [1-9]'; then
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-  run_ctest build-tsan -R Threaded -LE x11
-  run_ctest build-tsan -R Threaded -L x11
+  run_ctest build-tsan -L threaded -LE x11
+  run_ctest build-tsan -L threaded -L x11
 fi
 
 echo "all builds: $passed passed, $failed failed"

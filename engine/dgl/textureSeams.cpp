@@ -1,6 +1,5 @@
 #include "dgl/textureSeams.h"
 
-#include "console/consoleFunctions.h"
 #include "dgl/gfxDevice.h"
 #include "dgl/gfxResources.h"
 #include "dgl/graphicsShader.h"
@@ -29,15 +28,10 @@ namespace TextureSeams {
 void createManager()
 {
    TextureManager::create();
-   ConsoleFunctions::Seams seams;
-   seams.flagTexturesForPurge = TextureManager::flagAllForPurge;
-   seams.purgeTextures = [] { TextureManager::freeUnusedTextures(false); };
-   ConsoleFunctions::setSeams(seams);
 }
 
 void destroyManager()
 {
-   ConsoleFunctions::setSeams({});
    loadingTextures().clear();
    TextureManager::destroy();
 }

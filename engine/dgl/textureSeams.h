@@ -1,16 +1,14 @@
 #pragma once
-// What the texture manager plugs into the layers that call it before it exists: the engine
-// core's start-up, shutdown and device-change services, the loading screen's texture loads
-// and the script functions "FlagResourcesForPurge" and "PurgeResources". Each fill is one
-// function here; the seam tables name them. Main thread only.
+// What the texture manager gives the rendering subsystem (dgl/dglRenderingSystem.cpp): start-up,
+// shutdown and device changes, and the loading screen's texture loads. Main thread only.
 
 #include <cstdint>
 
 namespace TextureSeams {
 
-// TextureManager::create, and the purge seams of the script function library.
+// TextureManager::create.
 void createManager();
-// Clears those seams again, then TextureManager::destroy.
+// Drops the loading screen's textures, then TextureManager::destroy.
 void destroyManager();
 void zombify();
 void resurrect();

@@ -8,8 +8,8 @@
 // (the name already linked below another class) keeps the class namespace, with the
 // console's error; a missing data block starts no shake and prints nothing.
 
-#include "console/scriptObjects.h"
-#include "console/simBase.h"
+#include "console/sim/scriptObjects.h"
+#include "console/sim/simBase.h"
 #include "game/cameraFX.h"
 
 #include <memory>

@@ -1,25 +1,20 @@
 #include "game/demoGame.h"
 
 #include "audio/fmodEventManager.h"
-#include "console/codeBlock.h"
+#include "console/bind/scriptConsole.h"
+#include "console/bind/simConsoleEvents.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/script/codeBlock.h"
 #include "console/script/scriptVM.h"
-#include "console/scriptConsole.h"
-#include "console/simBase.h"
-#include "console/simConsoleEvents.h"
+#include "console/sim/simBase.h"
 #include "console/stringTable.h"
 #include "core/archiveMgr.h"
 #include "core/fileStream.h"
 #include "core/frameAllocator.h"
 #include "core/resourceManager.h"
 #include "core/resourceTypes.h"
-#include "dgl/gBitmapResources.h"
-#include "dgl/gFontResources.h"
-#include "game/engineSeams.h"
 #include "game/gameConnection.h"
-#include "game/physicsSeams.h"
-#include "game/sceneSeams.h"
 #include "game/gamerStats.h"
 #include "game/processList.h"
 #include "game/tickable.h"
@@ -29,8 +24,8 @@
 #include "platformSDL/platform.h"
 #include "platformSDL/platformInit.h"
 #include "platformSDL/platformNet.h"
+#include "services/subsystems.h"
 #include "sim/actionMap.h"
-#include "ts/tsShape.h"
 
 #include <cstdio>
 #include <functional>
@@ -78,12 +73,18 @@ void execEntryBlock(CodeBlock& code)
    ScriptConsole::vm().execute(code, false);
 }
 
+// The engine's move-input variables; the move manager has none that scripts set yet.
+void registerMoveVariables() {}
+
 const char* const kBoundNames[] = {"timeScale",      "timeAdvance",   "frameSkip",
                                    "editingMission", "movementSpeed", "cameraFov"};
 
 } // namespace
 
-DemoGame::DemoGame() = default;
+DemoGame::DemoGame() : mSubsystems(std::make_unique<Subsystems>())
+{
+   Subsystems::makeCurrent(mSubsystems.get());
+}
 
 DemoGame::~DemoGame()
 {
@@ -98,8 +99,6 @@ DemoGame::~DemoGame()
 
 int DemoGame::main(int argc, const char** argv)
 {
-   installPhysicsServices(Engine::services());
-   installSceneServices(Engine::services());
    if (!initLibraries())
       return 1;
 
@@ -122,7 +121,7 @@ int DemoGame::main(int argc, const char** argv)
          TimeManager::process();
          processEvents();
          // The buffer swap paces a window's passes; without one the loop would spin a core.
-         if (!Engine::services().canvasExists())
+         if (!mSubsystems->canvas().canvasExists())
             Platform::sleep(1);
       }
    }
@@ -134,27 +133,24 @@ int DemoGame::main(int argc, const char** argv)
 
 bool DemoGame::initLibraries()
 {
-   EngineServices& s = Engine::services();
+   RenderingSystem& rendering = mSubsystems->rendering();
    if (!Net::init()) {
       Platform::showMessageBox("Network Error", "Unable to initialize the network... aborting.");
       return false;
    }
    ProcessList::setConnectionSource(&mConnectionSource);
    FrameAllocator::init();
-   s.createTextureManager();
+   rendering.createTextureManager();
    EngineResourceReaders readers;
-   addBitmapResourceReaders(readers);
-   addFontResourceReaders(readers);
-   readers.createShape = &TSShape::createResource;
-   readers.readShape = &TSShape::loadResource;
+   rendering.fillResourceReaders(readers);
    registerEngineResourceTypes(*ResourceMgr::getShared(), readers);
    Con::init();
    NetStringTable::create();
    Processor::init();
    Math::init();
    Platform::init();
-   s.gfxInit();
-   s.initShapeRenderStatics();
+   rendering.gfxInit();
+   rendering.initShapeRenderStatics();
    GamerStats::startWorker(); // its result never ends the program
    return true;
 }
@@ -172,7 +168,8 @@ void DemoGame::bindVariables()
 
 bool DemoGame::initGame(int argc, const char** argv)
 {
-   EngineServices& s = Engine::services();
+   DevToolsSystem& tools = mSubsystems->devTools();
+   SceneSystem& scene = mSubsystems->scene();
    Con::setFloatVariable("Video::texResidentPercentage", -1.0f);
    Con::setIntVariable("Video::textureCacheMisses", -1);
    bindVariables();
@@ -183,19 +180,19 @@ bool DemoGame::initGame(int argc, const char** argv)
    bindAudioSwitches();
    Con::setVariable("MasterServerAddress", "");
 
-   s.initFileAccessLog();
-   s.initPlaytestLog();
-   s.initPhysicsWorld();
+   tools.initFileAccessLog();
+   tools.initPlaytestLog();
+   mSubsystems->physics().initPhysicsWorld();
 
-   s.initShapeViewer();
-   s.registerMoveVariables();
+   tools.initShapeViewer();
+   registerMoveVariables();
    Sim::init();
 
    ActionMap::createGlobalActionMap();
-   s.createMaterialPropertyMap();
-   s.createSceneGraphs();
-   s.createDetailManager();
-   s.createPathManager();
+   scene.createMaterialPropertyMap();
+   scene.createSceneGraphs();
+   scene.createDetailManager();
+   scene.createPathManager();
 
    return runEntryScript();
 }
@@ -213,42 +210,38 @@ bool DemoGame::runEntryScript()
       Con::printError("The entry script \"%s\" is empty.", kEntryScriptFile);
       return false;
    }
-   CodeBlock* code = new CodeBlock;
-   if (!code->read(name, file)) {
-      delete code;
+   const CodeBlockRef code = CodeBlockRef::make();
+   if (!code->read(name, file))
       return false;
-   }
-   code->incRefCount();
    execEntryBlock(*code);
-   code->decRefCount();
    file.close();
    return true;
 }
 
 void DemoGame::shutdownGame()
 {
-   EngineServices& s = Engine::services();
-   s.writePlaytestEnd();
+   SceneSystem& scene = mSubsystems->scene();
+   mSubsystems->devTools().writePlaytestEnd();
    Con::callFunction("onExit");
-   s.destroyPathManager();
-   s.destroyDetailManager();
+   scene.destroyPathManager();
+   scene.destroyDetailManager();
    Sim::shutdown();
-   s.destroySceneGraphs();
+   scene.destroySceneGraphs();
 }
 
 void DemoGame::shutdownLibraries()
 {
-   EngineServices& s = Engine::services();
+   RenderingSystem& rendering = mSubsystems->rendering();
    if (ResourceMgr* mgr = ResourceMgr::getShared())
       mgr->clearDictionary();
    GamerStats::shutdown();
-   s.freeShapeStaticTexture();
+   rendering.freeShapeStaticTexture();
    Platform::shutdown();
    NetStringTable::destroy();
    Con::shutdown();
    ResourceMgr::releaseShared();
    ArchiveMgr::releaseShared();
-   s.destroyTextureManager();
+   rendering.destroyTextureManager();
    FrameAllocator::destroy();
    if (ProcessList::getConnectionSource() == &mConnectionSource)
       ProcessList::setConnectionSource(nullptr);
@@ -259,19 +252,17 @@ void DemoGame::shutdownLibraries()
 
 void DemoGame::textureKill()
 {
-   Engine::services().runDeviceKillCallbacks();
-   Engine::services().zombifyTextures();
+   mSubsystems->rendering().killDeviceTextures();
 }
 
 void DemoGame::textureResurrect()
 {
-   Engine::services().resurrectTextures();
-   Engine::services().runDeviceResurrectCallbacks();
+   mSubsystems->rendering().resurrectDeviceTextures();
 }
 
 void DemoGame::refreshWindow()
 {
-   Engine::services().canvasRepaint();
+   mSubsystems->canvas().repaint();
 }
 
 //------------------------------------------------------------------------------ events
@@ -283,15 +274,15 @@ void DemoGame::processPacketReceiveEvent(const PacketReceiveEvent* event)
 
 void DemoGame::processMouseMoveEvent(const MouseMoveEvent* event)
 {
-   if (Engine::services().canvasExists())
-      Engine::services().canvasProcessMouseMove(*event);
+   CanvasSystem& canvas = mSubsystems->canvas();
+   if (canvas.canvasExists())
+      canvas.processMouseMove(*event);
 }
 
 void DemoGame::processInputEvent(const InputEvent* event)
 {
-   static const std::function<bool(const InputEvent&)> canvas = [](const InputEvent& e) {
-      EngineServices& s = Engine::services();
-      return s.canvasExists() && s.canvasProcessInput(e);
+   const std::function<bool(const InputEvent&)> canvas = [&c = mSubsystems->canvas()](const InputEvent& e) {
+      return c.canvasExists() && c.processInput(e);
    };
    ActionMap::dispatchInputEvent(*event, canvas);
 }
@@ -304,7 +295,7 @@ void DemoGame::processQuitEvent()
 void DemoGame::processConsoleEvent(const ConsoleEvent* event)
 {
    const char* argv[] = {"eval", event->data};
-   Sim::postEvent(Sim::getRootGroup(), new SimConsoleEvent(2, argv, false), Sim::getCurrentTime());
+   Sim::postEvent(Sim::getRootGroup(), std::make_unique<SimConsoleEvent>(2, argv, false), Sim::getCurrentTime());
 }
 
 void DemoGame::processScriptCallEvent(const ScriptCallEvent* event)
@@ -315,12 +306,12 @@ void DemoGame::processScriptCallEvent(const ScriptCallEvent* event)
 
 void DemoGame::processTimeEvent(const TimeEvent* event)
 {
-   EngineServices& s = Engine::services();
+   CanvasSystem& canvas = mSubsystems->canvas();
    const std::uint32_t elapsed = FrameTiming::clampElapsed(event->elapsedTime);
    const std::uint32_t delta = FrameTiming::computeDelta(elapsed, mTimeScale, mTimeAdvance, mCarriedSimMs);
 
    Platform::advanceGameTime(elapsed);
-   s.advanceToonColours(float(delta) / 1000.0f);
+   mSubsystems->rendering().advanceToonColours(float(delta) / 1000.0f);
    advanceServerObjects(delta);
    GNetInterface->flushConnectionsToClients();
    if (!areProcessListsPaused() || isSimTimeKeptWhilePaused())
@@ -328,10 +319,10 @@ void DemoGame::processTimeEvent(const TimeEvent* event)
    advanceClientObjects(delta);
    GNetInterface->flushConnectionsToServer();
 
-   if (s.canvasExists()) {
+   if (canvas.canvasExists()) {
       const bool preRenderOnly = FrameTiming::isPreRenderOnly(mFrameCount, mFrameSkip);
       ++smRenderFrameCount;
-      s.canvasRenderFrame(preRenderOnly, true);
+      canvas.renderFrame(preRenderOnly, true);
       ++mFrameCount;
    }
    GNetInterface->checkConnectTimeouts();
@@ -343,13 +334,13 @@ bool DemoGame::advanceServerObjects(std::uint32_t deltaMs)
 {
    if (areProcessListsPaused())
       return false;
-   Engine::services().stepPhysicsWorld(float(deltaMs) / 1000.0f);
+   mSubsystems->physics().stepPhysicsWorld(float(deltaMs) / 1000.0f);
    return serverProcessList.advanceServerTime(deltaMs);
 }
 
 bool DemoGame::advanceClientObjects(std::uint32_t deltaMs)
 {
-   Engine::services().advanceShapeViewer(deltaMs);
+   mSubsystems->devTools().advanceShapeViewer(deltaMs);
    ITickable::advanceTime(deltaMs);
    const bool ticked = ghostProcessList.advanceClientTime(deltaMs);
    if (GameConnection* server = GameConnection::getConnectionToServer())

@@ -21,6 +21,9 @@
 #include "game/gameInterface.h"
 
 #include <cstdint>
+#include <memory>
+
+class Subsystems;
 
 class DemoGame : public GameInterface {
 public:
@@ -58,6 +61,10 @@ public:
    bool advanceClientObjects(std::uint32_t deltaMs);
    void fpsUpdate();
 
+   // The game's subsystems (rendering, scene, physics, canvas, tools); current while this
+   // object lives.
+   Subsystems& subsystems() const { return *mSubsystems; }
+
    float getTimeScale() const { return mTimeScale; }
    std::uint32_t getFrameCount() const { return mFrameCount; }
 
@@ -68,6 +75,7 @@ public:
    static constexpr const char* kEntryScriptFile = "main.cs.dso";
 
 private:
+   std::unique_ptr<Subsystems> mSubsystems;
    float mTimeScale = 1.0f;
    std::int32_t mTimeAdvance = 0;
    double mCarriedSimMs = 0.0; // the part of a millisecond of simulation time not yet run

@@ -1,12 +1,12 @@
 // Script functions of the game object: mouse grab, the (loopback) network port, the shape
 // texture folder, the device context cycle and the two clocks.
 #include "console/console.h"
-#include "console/simBase.h"
-#include "game/engineSeams.h"
+#include "console/sim/simBase.h"
 #include "game/gameInterface.h"
 #include "platformSDL/platform.h"
 #include "platformSDL/platformInput.h"
 #include "platformSDL/platformNet.h"
+#include "services/subsystems.h"
 
 #include <cstdlib>
 
@@ -22,7 +22,7 @@ ConsoleFunction(setNetPort, bool, 2, 2, "setNetPort(port) - always true: the loo
 
 ConsoleFunction(setShapeTexturePath, void, 2, 2, "setShapeTexturePath(folder) - where shape textures load from.")
 {
-   Engine::services().setShapeTexturePath(argv[1]);
+   Subsystems::current().rendering().setShapeTexturePath(argv[1]);
 }
 
 ConsoleFunction(doContextCycle, void, 1, 1, "doContextCycle() - drops and rebuilds the device's textures.")

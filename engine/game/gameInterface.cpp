@@ -10,6 +10,7 @@
 #include "platformSDL/platformStrings.h"
 #include "platformSDL/scriptFileGate.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -106,6 +107,7 @@ GameInterface::GameInterface()
 {
    eventMutex();
    Game = this;
+   Platform::setEventSink(&mSink);
 }
 
 GameInterface::~GameInterface()
@@ -121,6 +123,8 @@ GameInterface::~GameInterface()
          stopJournal(JournalOff);
       Game = nullptr;
    }
+   if (Platform::getEventSink() == &mSink)
+      Platform::setEventSink(nullptr);
 }
 
 int GameInterface::main(int, const char**)
@@ -250,6 +254,15 @@ void GameInterface::stopJournal(JournalMode endMode)
 Stream* GameInterface::getJournalStream()
 {
    return journal().isOpen() ? &journal() : nullptr;
+}
+
+std::uint64_t GameInterface::Sink::journalBytesLeft() const
+{
+   Stream* journal = getJournalStream();
+   if (!journal)
+      return 0;
+   const std::uint64_t size = journal->getStreamSize();
+   return size - std::min<std::uint64_t>(journal->getPosition(), size);
 }
 
 bool GameInterface::journalReadInt(std::uint32_t* value)

@@ -13,8 +13,12 @@
 // than quit are dropped and processEvents replays the journal one recorded pass at a time
 // instead. A journal file that does not open leaves the mode unchanged and reports failure.
 // The journal ends with the program's game object (or, when playing, at its last record).
+//
+// The object installs itself as the platform's event sink (platformSDL/eventSink.h) while it is
+// the program's game object, so the layers below the game post and journal without naming it.
 
-#include "game/gameEvent.h"
+#include "platformSDL/eventSink.h"
+#include "platformSDL/gameEvent.h"
 
 #include <atomic>
 #include <cstdint>
@@ -81,6 +85,28 @@ public:
    bool journalProcess();
 
 private:
+   // The platform's view of this object: posts and journal calls forwarded.
+   class Sink final : public EventSink {
+   public:
+      explicit Sink(GameInterface& game) : mGame(game) {}
+      void postEvent(const GameEvent& event) override { mGame.postEvent(event); }
+      bool isJournalPlaying() const override { return mGame.getJournalMode() == JournalPlay; }
+      bool journalReadInt(std::uint32_t* value) override { return GameInterface::journalReadInt(value); }
+      bool journalWriteInt(std::uint32_t value) override { return GameInterface::journalWriteInt(value); }
+      bool journalReadBytes(std::size_t count, void* buffer) override
+      {
+         return GameInterface::journalReadBytes(count, buffer);
+      }
+      bool journalWriteBytes(std::size_t count, const void* buffer) override
+      {
+         return GameInterface::journalWriteBytes(count, buffer);
+      }
+      std::uint64_t journalBytesLeft() const override;
+
+   private:
+      GameInterface& mGame;
+   };
+
    using EventBuffer = std::vector<GameEvent*>;
    void stopJournal(JournalMode endMode);
 
@@ -89,6 +115,7 @@ private:
    bool mJournalBreak = false;
    EventBuffer mEventBuffers[2];
    EventBuffer* mCurrentBuffer = &mEventBuffers[0];
+   Sink mSink{*this};
 };
 
 // The program's game object: the last constructed GameInterface, null when none exists.

@@ -1,9 +1,9 @@
 // Script functions of the pause switch, the camera-path clean-up and the container search.
 #include "console/console.h"
-#include "game/engineSeams.h"
 #include "game/processList.h"
 #include "math/mBox.h"
 #include "platformSDL/platformStrings.h"
+#include "services/subsystems.h"
 
 #include <cmath>
 #include <cstdio>
@@ -35,8 +35,9 @@ ConsoleFunction(ProcessListResume, void, 1, 1, "ProcessListResume() - starts the
 
 ConsoleFunction(cleanupCameraPaths, void, 1, 1, "cleanupCameraPaths() - drops every camera effect and path.")
 {
-   Engine::services().clearCameraEffects();
-   Engine::services().clearPaths();
+   SceneSystem& scene = Subsystems::current().scene();
+   scene.clearCameraEffects();
+   scene.clearPaths();
 }
 
 ConsoleFunction(containerFindFirst, const char*, 6, 6,
@@ -53,7 +54,7 @@ ConsoleFunction(containerFindFirst, const char*, 6, 6,
 
    gSearchResults.clear();
    gSearchPosition = 0;
-   Engine::services().findInServerContainer(mask, box, gSearchResults);
+   Subsystems::current().scene().findInServerContainer(mask, box, gSearchResults);
    if (gSearchResults.empty())
       return "";
    return idText(gSearchResults[gSearchPosition++]);

@@ -1,7 +1,7 @@
 #include "net/netConnection.h"
 
 #include "console/console.h"
-#include "console/consoleObject.h"
+#include "console/sim/consoleObject.h"
 #include "net/bitStream.h"
 #include "net/netInterface.h"
 #include "platformSDL/platformNet.h"

@@ -16,10 +16,10 @@
 // Failures: a corrupt or truncated packet never reads past its buffer; the first error
 // (setLastError, or a read past the end) is printed and the rest of the packet dropped.
 
-#include "console/simBase.h"
-#include "game/gameEvent.h"
+#include "console/sim/simBase.h"
 #include "net/netObject.h"
 #include "net/netStringTable.h"
+#include "platformSDL/gameEvent.h"
 
 #include <cstdint>
 #include <string>

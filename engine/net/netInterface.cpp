@@ -1,8 +1,8 @@
 #include "net/netInterface.h"
 
 #include "console/console.h"
-#include "console/consoleObject.h"
 #include "console/consoleRegistration.h"
+#include "console/sim/consoleObject.h"
 #include "net/bitStream.h"
 #include "net/netConnection.h"
 #include "platformSDL/platform.h"

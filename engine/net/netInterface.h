@@ -9,7 +9,7 @@
 // themselves as they are registered and unregistered. Threads: main thread only.
 // Failures: unknown, truncated or corrupt datagrams are dropped with a console line.
 
-#include "game/gameEvent.h"
+#include "platformSDL/gameEvent.h"
 
 #include <cstdint>
 #include <vector>

@@ -13,7 +13,7 @@
 // Threads: main thread only. Failures: a ghost that cannot read its update calls
 // NetConnection::setLastError; the connection reports it and drops the rest of the packet.
 
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 #include "math/mMatrix.h"
 #include "math/mPoint3.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// The values an InputEvent carries (game/gameEvent.h): device types, object types, actions,
+// The values an InputEvent carries (platformSDL/gameEvent.h): device types, object types, actions,
 // modifier bits and the engine's key, button, axis and gamepad codes. The input manager
 // writes them; the action maps and the GUI read them. Plain constants, no state.
 

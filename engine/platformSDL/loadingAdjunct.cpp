@@ -2,10 +2,8 @@
 
 #include "console/console.h"
 #include "console/consoleRegistration.h"
-#include "dgl/gfxDevice.h"
-#include "dgl/shader.h"
-#include "dgl/textureSeams.h"
 #include "platformSDL/video.h"
+#include "services/subsystems.h"
 
 #include <GL/glew.h>
 #include <GL/glx.h>
@@ -65,33 +63,21 @@ constexpr GLfloat kQuad[4][5] = {
     {-0.5f, 0.5f, 0.0f, 0.0f, 1.0f},
 };
 
-LoadingAdjunctServices makeDefaultServices()
+// The GUI's letterbox in the window at the video layer's aspect ratio, for when no canvas
+// answers.
+void letterboxViewport(float vp[4])
 {
-   LoadingAdjunctServices s;
-   s.loadTexture = TextureSeams::loadLoadingTexture;
-   s.releaseTexture = TextureSeams::releaseLoadingTexture;
-   s.computeGuiViewport = [](float vp[4]) {
-      const auto [w, h] = Platform::getWindowSize();
-      const float aspect = Video::getAspectRatio();
-      float vw = float(w), vh = float(w) / aspect;
-      if (vh > float(h)) {
-         vh = float(h);
-         vw = vh * aspect;
-      }
-      vp[0] = (float(w) - vw) * 0.5f;
-      vp[1] = (float(h) - vh) * 0.5f;
-      vp[2] = vw;
-      vp[3] = vh;
-   };
-   s.invalidateDeviceState = [] { gfxInvalidateState(kGfxAllFlags); };
-   s.deactivateShader = [] { Shader::setActive(nullptr, 0); };
-   return s;
-}
-
-LoadingAdjunctServices& servicesStorage()
-{
-   static LoadingAdjunctServices s = makeDefaultServices();
-   return s;
+   const auto [w, h] = Platform::getWindowSize();
+   const float aspect = Video::getAspectRatio();
+   float vw = float(w), vh = float(w) / aspect;
+   if (vh > float(h)) {
+      vh = float(h);
+      vw = vh * aspect;
+   }
+   vp[0] = (float(w) - vw) * 0.5f;
+   vp[1] = (float(h) - vh) * 0.5f;
+   vp[2] = vw;
+   vp[3] = vh;
 }
 
 std::uint32_t nextPowerOfTwo(std::uint32_t v)
@@ -157,8 +143,7 @@ void captureBackBuffer(Adjunct& a)
 Texture loadNamed(const char* name)
 {
    std::int32_t w = 0, h = 0;
-   auto& load = LoadingAdjunct::services().loadTexture;
-   return {load ? GLuint(load(name, w, h)) : 0u, false};
+   return {GLuint(Subsystems::current().rendering().loadTexture(name, w, h)), false};
 }
 
 void releaseTexture(Texture& t)
@@ -167,8 +152,8 @@ void releaseTexture(Texture& t)
       if (t.owned) {
          glDeleteTextures(1, &t.id);
       }
-      else if (auto& release = LoadingAdjunct::services().releaseTexture) {
-         release(t.id);
+      else {
+         Subsystems::current().rendering().releaseTexture(t.id);
       }
    }
    t = {};
@@ -297,15 +282,6 @@ void CogMotion::advance(double dt, bool fading)
       alpha = std::max(0.0f, float(double(alpha) - dt * 3.0));
 }
 
-LoadingAdjunctServices& LoadingAdjunct::services()
-{
-   return servicesStorage();
-}
-void LoadingAdjunct::resetServices()
-{
-   servicesStorage() = makeDefaultServices();
-}
-
 bool LoadingAdjunct::isRunning()
 {
    return adjunct().hasThread;
@@ -370,8 +346,8 @@ void LoadingAdjunct::start(const char* bitmapName, bool withCaption)
       a.caption = loadNamed("korub/data/ui/fe/loading_text");
 
    float vp[4] = {0, 0, float(ww), float(wh)};
-   if (auto& compute = services().computeGuiViewport)
-      compute(vp);
+   if (!Subsystems::current().canvas().computeGuiViewport(vp))
+      letterboxViewport(vp);
    const GLint vx = GLint(std::floor(vp[0])), vy = GLint(std::floor(vp[1]));
    const GLint vw = GLint(std::floor(vp[2])), vh = GLint(std::floor(vp[3]));
    a.guiViewport[0] = vx;
@@ -437,10 +413,9 @@ void LoadingAdjunct::end(bool endAll)
    stopThread();
    a.hasThread = false;
    releaseAllTextures(a);
-   if (auto& invalidate = services().invalidateDeviceState)
-      invalidate();
-   if (auto& deactivate = services().deactivateShader)
-      deactivate();
+   RenderingSystem& rendering = Subsystems::current().rendering();
+   rendering.invalidateDeviceState();
+   rendering.deactivateShader();
 }
 
 void LoadingAdjunct::endIfRunning()

@@ -9,23 +9,10 @@
 //
 // start / end nest; everything but acquireGLContext / releaseGLContext is main-thread only.
 // A start without a window prints an error and draws nothing; missing textures fall back to
-// the captured frame (background), a drawn cog, or no caption.
+// the captured frame (background), a drawn cog, or no caption. Textures come from the
+// rendering subsystem, the GUI viewport from the canvas (services/subsystems.h).
 
 #include <cstdint>
-#include <functional>
-
-// Services of the rendering and GUI layers, replaceable until they land (and by tests).
-struct LoadingAdjunctServices {
-   // A texture by resource name, its GL id (0 when missing) and pixel size.
-   std::function<std::uint32_t(const char* name, std::int32_t& w, std::int32_t& h)> loadTexture;
-   std::function<void(std::uint32_t texture)> releaseTexture;
-   // The GUI viewport in window pixels, top-left origin: x, y, width, height.
-   std::function<void(float viewport[4])> computeGuiViewport;
-   // Marks every cached render state and matrix stack of the device layer invalid.
-   std::function<void()> invalidateDeviceState;
-   // Switches the active shader off.
-   std::function<void()> deactivateShader;
-};
 
 // The cog's turn and fade, advanced once per frame.
 struct CogMotion {
@@ -57,6 +44,4 @@ public:
    static void acquireGLContext();
    static void releaseGLContext();
 
-   static LoadingAdjunctServices& services();
-   static void resetServices();
 };

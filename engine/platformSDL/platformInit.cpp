@@ -2,8 +2,8 @@
 
 #include "console/console.h"
 #include "console/script/scriptVM.h"
-#include "game/gameEvent.h"
-#include "game/gameInterface.h"
+#include "platformSDL/eventSink.h"
+#include "platformSDL/gameEvent.h"
 #include "platformSDL/loadingAdjunct.h"
 #include "platformSDL/platformInput.h"
 #include "platformSDL/platformServices.h"
@@ -96,11 +96,11 @@ void processEvents()
    // would be thrown away (a lost key release is a stuck key).
    SDL_Event event;
    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_ALLEVENTS) > 0) {
-      if (event.type == SDL_QUIT && Game)
-         Game->postEvent(QuitEvent());
+      if (event.type == SDL_QUIT)
+         Platform::postEvent(QuitEvent());
    }
-   if (gSignalQuit.exchange(false) && Game)
-      Game->postEvent(QuitEvent());
+   if (gSignalQuit.exchange(false))
+      Platform::postEvent(QuitEvent());
    processClipboardEvents();
 }
 

@@ -1,8 +1,8 @@
 #include "platformSDL/platformInput.h"
 
 #include "console/console.h"
-#include "game/gameEvent.h"
-#include "game/gameInterface.h"
+#include "platformSDL/eventSink.h"
+#include "platformSDL/gameEvent.h"
 #include "platformSDL/inputCodes.h"
 #include "platformSDL/sdlInputManager.h"
 
@@ -28,14 +28,12 @@ bool haveWindow()
 
 void postLogical(std::uint16_t code, std::uint16_t modifier)
 {
-   if (!Game)
-      return;
    InputEvent e;
    e.deviceType = LogicalDeviceType;
    e.objInst = code;
    e.action = ActionNone;
    e.modifier = modifier;
-   Game->postEvent(e);
+   Platform::postEvent(e);
 }
 
 } // namespace

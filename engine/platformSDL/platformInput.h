@@ -7,7 +7,7 @@
 // the missing manager and then does nothing. Threads: main thread only (the SDL event pump).
 // Failures: none to report; without SDL video the cursor and grab calls only keep state.
 
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "platformSDL/platformNet.h"
 
 #include "console/console.h"
-#include "game/gameInterface.h"
+#include "platformSDL/eventSink.h"
 
 #include <cstring>
 #include <deque>
@@ -93,8 +93,7 @@ void process()
       if (length == 0 || length > kMaxDatagramSize)
          continue;
       event.size = std::uint16_t(PacketReceiveEvent::kHeaderSize + length);
-      if (Game)
-         Game->postEvent(event);
+      Platform::postEvent(event);
    }
 }
 

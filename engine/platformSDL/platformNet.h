@@ -11,7 +11,7 @@
 // Failures: sends answer a Net::Error code; a datagram larger than a packet event can carry
 // is refused with a console warning (never posted with a wrapped size).
 
-#include "game/gameEvent.h"
+#include "platformSDL/gameEvent.h"
 
 #include <cstddef>
 #include <cstdint>

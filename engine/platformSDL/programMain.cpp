@@ -1,11 +1,8 @@
 // The program entry: reads the start-up switches, then hands over to the game object.
 #include "console/console.h"
 #include "game/demoGame.h"
-#include "game/engineSeams.h"
 #include "platformSDL/platformDialogs.h"
 #include "platformSDL/platformFolders.h"
-#include "tools/fileAccessLog.h"
-#include "tools/playtestLog.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,12 +48,6 @@ int programMain(int argc, const char** argv)
    static StderrDialogs stderrDialogs;
    if (const char* mode = std::getenv("MIREWATCH_DIALOGS"); mode && std::strcmp(mode, "stderr") == 0)
       Platform::setDialogBackend(&stderrDialogs);
-
-   // The development tools' logs, set up at game start-up and ended first at shutdown.
-   EngineServices& services = Engine::services();
-   services.initFileAccessLog = &initFileAccessLog;
-   services.initPlaytestLog = &initPlaytestLog;
-   services.writePlaytestEnd = &writePlaytestEnd;
 
    Con::addOutputConsumer(&printToTerminal, Con::ConsumerThreads::Any);
    const int code = gDemoGame.main(argc, argv);

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "platformSDL/loadingAdjunct.h"
 #include "platformSDL/video.h"
+#include "services/subsystems.h"
 
 #include <GL/glew.h>
 #include <GL/glxew.h>
@@ -379,8 +380,7 @@ void SDLDevice::restorePreviousWindow()
          glEnable(GL_MULTISAMPLE_ARB);
    }
    Con::printMessage("  > Resurrecting the texture manager.");
-   if (auto& hook = Video::services().textureResurrect)
-      hook();
+   Subsystems::current().rendering().resurrectDeviceTextures();
 }
 
 bool SDLDevice::setScreenMode(std::int32_t w, std::int32_t h, std::int32_t bpp, bool fullScreen, bool force,
@@ -413,8 +413,7 @@ bool SDLDevice::setScreenMode(std::int32_t w, std::int32_t h, std::int32_t bpp, 
 
    if (mModeSetOnce) {
       Con::printMessage("  > Killing the texture manager.");
-      if (auto& hook = Video::services().textureKill)
-         hook();
+      Subsystems::current().rendering().killDeviceTextures();
    }
 
    if (!openWindow(w, h, bpp, fullScreen)) {
@@ -432,11 +431,10 @@ bool SDLDevice::setScreenMode(std::int32_t w, std::int32_t h, std::int32_t bpp, 
 
    if (!mIconSet) {
       mIconSet = true;
-      if (auto& load = Video::services().loadWindowIcon)
-         if (SDL_Surface* icon = load()) {
-            SDL_WM_SetIcon(icon, nullptr);
-            SDL_FreeSurface(icon);
-         }
+      if (SDL_Surface* icon = Subsystems::current().rendering().loadWindowIcon()) {
+         SDL_WM_SetIcon(icon, nullptr);
+         SDL_FreeSurface(icon);
+      }
    }
 
    SDL_WarpMouse(Uint16(std::max(0, chosen.w / 2)), Uint16(std::max(0, chosen.h / 2)));
@@ -444,8 +442,7 @@ bool SDLDevice::setScreenMode(std::int32_t w, std::int32_t h, std::int32_t bpp, 
    if (!checkDriver()) {
       if (mModeSetOnce) {
          Con::printMessage("  > Resurrecting the texture manager.");
-         if (auto& hook = Video::services().textureResurrect)
-            hook();
+         Subsystems::current().rendering().resurrectDeviceTextures();
       }
       return false;
    }
@@ -463,8 +460,7 @@ bool SDLDevice::setScreenMode(std::int32_t w, std::int32_t h, std::int32_t bpp, 
 
    if (mModeSetOnce) {
       Con::printMessage("  > Resurrecting the texture manager.");
-      if (auto& hook = Video::services().textureResurrect)
-         hook();
+      Subsystems::current().rendering().resurrectDeviceTextures();
    }
 
    if (savePrefs) {
@@ -474,8 +470,7 @@ bool SDLDevice::setScreenMode(std::int32_t w, std::int32_t h, std::int32_t bpp, 
       Con::setVariable("$pref::Video::resolution", buf);
    }
    if (repaint)
-      if (auto& call = Video::services().callScript)
-         call("resetCanvas");
+      Con::callFunction("resetCanvas");
 
    mModeSetOnce = true;
    return true;

@@ -1,7 +1,7 @@
 #include "platformSDL/sdlInputManager.h"
 
-#include "game/gameEvent.h"
-#include "game/gameInterface.h"
+#include "platformSDL/eventSink.h"
+#include "platformSDL/gameEvent.h"
 #include "platformSDL/inputCodes.h"
 #include "platformSDL/platform.h"
 
@@ -169,8 +169,7 @@ void SDLInputManager::resetInputState()
 
 void SDLInputManager::post(const InputEvent& event) const
 {
-   if (Game)
-      Game->postEvent(event);
+   Platform::postEvent(event);
 }
 
 void SDLInputManager::openJoysticks()
@@ -275,8 +274,7 @@ void SDLInputManager::processMouseMotionEvent(const SDL_MouseMotionEvent& event)
       e.xPos = event.x;
       e.yPos = event.y;
       e.modifier = std::uint8_t(mModifiers & ModKeysMask);
-      if (Game)
-         Game->postEvent(e);
+      Platform::postEvent(e);
       return;
    }
    if (event.xrel != 0)

@@ -1,11 +1,10 @@
 #include "platformSDL/video.h"
 
 #include "console/console.h"
-#include "dgl/shaderSystem.h"
-#include "game/gameInterface.h"
 #include "platformSDL/loadingAdjunct.h"
 #include "platformSDL/platform.h"
 #include "platformSDL/sdlDevice.h"
+#include "services/subsystems.h"
 
 #include <SDL/SDL.h>
 
@@ -46,34 +45,25 @@ VideoState& state()
    return s;
 }
 
-VideoServices makeDefaultServices()
+Video::ExitHandler& exitHandler()
 {
-   VideoServices s;
-   // The game object drops and rebuilds its textures; shaders hook in once they exist.
-   s.textureKill = [] {
-      if (Game)
-         Game->textureKill();
-   };
-   s.textureResurrect = [] {
-      if (Game)
-         Game->textureResurrect();
-   };
-   s.initShaders = initShaders;
-   s.shutdownShaders = shutdownShaders;
-   s.showMessageBox = [](const char* title, const char* message) { Platform::showMessageBox(title, message); };
-   s.exitProgram = [](int code) {
-      SDL_Quit();
-      std::exit(code);
-   };
-   s.callScript = [](const char* function) { Con::callFunction(function); };
-   s.loadWindowIcon = [] { return static_cast<SDL_Surface*>(nullptr); };
-   return s;
+   static Video::ExitHandler handler;
+   return handler;
 }
 
-VideoServices& servicesStorage()
+void exitAfterStartupFailure(int code)
 {
-   static VideoServices s = makeDefaultServices();
-   return s;
+   if (const Video::ExitHandler& handler = exitHandler()) {
+      handler(code);
+      return;
+   }
+   SDL_Quit();
+   std::exit(code);
+}
+
+RenderingSystem& rendering()
+{
+   return Subsystems::current().rendering();
 }
 
 bool refusedWhileLoading()
@@ -88,13 +78,9 @@ bool refusedWhileLoading()
 
 namespace Video {
 
-VideoServices& services()
+void setStartupExitHandler(ExitHandler handler)
 {
-   return servicesStorage();
-}
-void resetServices()
-{
-   servicesStorage() = makeDefaultServices();
+   exitHandler() = std::move(handler);
 }
 
 void reset()
@@ -124,7 +110,7 @@ bool setDevice(const char* name, std::int32_t w, std::int32_t h, std::int32_t bp
 
    if (s.current && s.current != device) {
       Con::printMessage("Deactivating the previous display device...");
-      services().textureKill();
+      rendering().killDeviceTextures();
       s.resurrectPending = true;
       s.current->shutdown();
       s.current = nullptr;
@@ -150,10 +136,10 @@ bool setDevice(const char* name, std::int32_t w, std::int32_t h, std::int32_t bp
       return false;
 
    if (s.resurrectPending) {
-      services().textureResurrect();
+      rendering().resurrectDeviceTextures();
       s.resurrectPending = false;
    }
-   services().callScript("resetCanvas");
+   Con::callFunction("resetCanvas");
    return true;
 }
 
@@ -229,7 +215,7 @@ void shutdown()
 {
    VideoState& s = state();
    if (s.current) {
-      services().shutdownShaders();
+      rendering().shutdownShaders();
       s.current->shutdown();
    }
    deleteDevices();
@@ -380,11 +366,11 @@ bool initVideo(std::int32_t w, std::int32_t h, const char* title)
       auto* device = new SDLDevice;
       device->initDevice();
       Video::installDevice(device);
-      ok = Video::setDevice("OpenGL", w, h, 32, false) && Video::services().initShaders();
+      ok = Video::setDevice("OpenGL", w, h, 32, false) && rendering().initShaders();
    }
    if (!ok) {
-      Video::services().showMessageBox("Error", Video::kNoDeviceMessage);
-      Video::services().exitProgram(1);
+      Platform::showMessageBox("Error", Video::kNoDeviceMessage);
+      exitAfterStartupFailure(1);
    }
    return ok;
 }

@@ -5,10 +5,9 @@
 // screen runs, because its thread owns the OpenGL context then. Every failure is a console
 // line and a false result; only Platform::initVideo ends the program (message box, code 1).
 //
-// Services of other layers (the game object's texture hooks, shaders, the message box, the
-// window icon, script evaluation) are reached through VideoServices. The defaults call the
-// game object (when there is one), the platform's message box and the console; shaders and
-// the window icon do nothing until their layers land. Tests replace them.
+// The rendering layer (texture hooks, shaders, the window icon) is reached through the
+// program's RenderingSystem (services/subsystems.h); the start-up failure box goes through the
+// platform's dialogs, and "resetCanvas" runs as a script function.
 
 #include "platformSDL/displayDevice.h"
 
@@ -17,32 +16,12 @@
 #include <string>
 #include <vector>
 
-struct SDL_Surface;
-
-struct VideoServices {
-   // The game object's texture hooks: drop GL texture objects before a mode change and
-   // rebuild them after it.
-   std::function<void()> textureKill;
-   std::function<void()> textureResurrect;
-   // Shader system start-up after the first device is active; false when the driver cannot
-   // run it.
-   std::function<bool()> initShaders;
-   std::function<void()> shutdownShaders;
-   // A modal message box, then the end of the program (start-up failure only).
-   std::function<void(const char* title, const char* message)> showMessageBox;
-   std::function<void(int exitCode)> exitProgram;
-   // Runs a script function by name ("resetCanvas").
-   std::function<void(const char* function)> callScript;
-   // The program's window icon, or null; the device frees it after use.
-   std::function<SDL_Surface*()> loadWindowIcon;
-};
-
 namespace Video {
 
-// The replaceable services; defaults are installed at start-up.
-VideoServices& services();
-// Puts the default services back.
-void resetServices();
+// What ends the program after the start-up failure box: SDL_Quit and std::exit by default.
+// Tests hand in their own for a scope; null puts the default back.
+using ExitHandler = std::function<void(int exitCode)>;
+void setStartupExitHandler(ExitHandler handler);
 
 // Clears the mode, full-screen state and the resurrect mark (devices stay).
 void reset();

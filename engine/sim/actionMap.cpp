@@ -1,9 +1,9 @@
 #include "sim/actionMap.h"
 
 #include "console/console.h"
-#include "console/stringEscape.h"
+#include "console/script/stringEscape.h"
 #include "core/safeFileWriter.h"
-#include "game/gameEvent.h"
+#include "platformSDL/gameEvent.h"
 #include "platformSDL/inputCodes.h"
 #include "platformSDL/platformInput.h"
 #include "platformSDL/scriptFileGate.h"

@@ -12,7 +12,7 @@
 // delete maps while an event is routed. Threads: main thread only. Failures: bad devices, key
 // descriptors and arguments print a console error and change nothing.
 
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 
 #include <cstdint>
 #include <functional>

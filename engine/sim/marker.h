@@ -7,7 +7,7 @@
 // Lifetimes: registered Sim objects; a Path's entry lives in the path manager until
 // clearPaths, after which the next rebuild takes a new one. Main thread only.
 
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 #include "sim/sceneObject.h"
 
 #include <cstdint>

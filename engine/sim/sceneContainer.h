@@ -14,7 +14,7 @@
 // references. Callbacks of a query must not file or remove objects of the same container.
 // Main thread only.
 
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 #include "math/mBox.h"
 
 #include <cstdint>

@@ -1,6 +1,5 @@
 #include "tools/fileAccessLog.h"
 
-#include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
 
@@ -12,7 +11,6 @@ void FileAccessLog::init()
    Platform::LocalTime time;
    Platform::getLocalTime(time);
    mFile.name("access", time);
-   CodeBlock::setReadObserver(&recordFileAccess);
 }
 
 void FileAccessLog::record(const char* path)

@@ -8,8 +8,8 @@
 
 class FileAccessLog {
 public:
-   // Binds $korub::logFileAccess, names the file from the local time now and has every
-   // compiled-script read reported here. Creates no file.
+   // Binds $korub::logFileAccess and names the file from the local time now. Creates no file.
+   // Compiled-script reads reach record through the development-tools subsystem.
    void init();
    // Lists path when the log is on; nothing for a null path.
    void record(const char* path);

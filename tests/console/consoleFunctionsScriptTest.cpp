@@ -3,8 +3,8 @@
 
 #include "interpFixture.h"
 
-#include "console/codeBlock.h"
-#include "console/scriptObjects.h"
+#include "console/script/codeBlock.h"
+#include "console/sim/scriptObjects.h"
 #include "game/gameInterface.h"
 #include "platformSDL/platformFolders.h"
 

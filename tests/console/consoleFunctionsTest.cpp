@@ -2,7 +2,7 @@
 
 #include "consoleFixture.h"
 
-#include "console/consoleFunctions.h"
+#include "console/functions/consoleFunctions.h"
 #include "game/gameInterface.h"
 #include "math/mRandom.h"
 #include "platformSDL/platformDialogs.h"

@@ -2,8 +2,8 @@
 // behind that the next start (or the program's exit) could trip over.
 #include "interpFixture.h"
 
-#include "console/codeBlock.h"
-#include "console/simConsoleEvents.h"
+#include "console/bind/simConsoleEvents.h"
+#include "console/script/codeBlock.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST_F(ConsoleLifecycle, ShutdownDropsEverythingAndTheNextStartIsFresh)
         "$Lifecycle::inRoot.schedule(10, \"delete\");");
    auto* loose = new LifecycleCounted;
    ASSERT_TRUE(loose->registerObjectWithName("LifecycleLoose"));
-   Sim::postEvent(loose, new SimConsoleEvent(1, std::vector<const char*>{"lifecycleProbe"}.data(), false), 5);
+   Sim::postEvent(loose, std::make_unique<SimConsoleEvent>(1, std::vector<const char*>{"lifecycleProbe"}.data(), false), 5);
    ASSERT_EQ(gLiveCounted, 2);
 
    Sim::shutdown();

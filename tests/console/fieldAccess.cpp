@@ -2,7 +2,7 @@
 // what it remembers must never show a stale or wrong field.
 #include "interpFixture.h"
 
-#include "console/consoleObject.h"
+#include "console/sim/consoleObject.h"
 
 #include <ostream>
 #include <string>

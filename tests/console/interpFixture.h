@@ -2,12 +2,12 @@
 // Script text through the real console and simulation: a running console and Sim, captured
 // console lines, and a few native helpers scripts call ("out" records its arguments).
 
-#include "console/codeBlock.h"
+#include "console/bind/scriptConsole.h"
 #include "console/console.h"
 #include "console/consoleNamespace.h"
+#include "console/script/codeBlock.h"
 #include "console/script/scriptVM.h"
-#include "console/scriptConsole.h"
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 #include "consoleFixture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // scripts.
 #include "interpFixture.h"
 
-#include "console/consoleObject.h"
+#include "console/sim/consoleObject.h"
 #include "console/taggedStrings.h"
 
 #include <cstdio>

@@ -3,8 +3,8 @@
 #include "consoleFixture.h"
 #include "simFixture.h"
 
-#include "console/dataBlockTypes.h"
 #include "console/mathTypes.h"
+#include "console/sim/dataBlockTypes.h"
 #include "math/mMath.h"
 
 #include <cstring>

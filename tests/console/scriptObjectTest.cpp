@@ -3,7 +3,7 @@
 #include "simFixture.h"
 
 #include "console/consoleNamespace.h"
-#include "console/scriptObjects.h"
+#include "console/sim/scriptObjects.h"
 
 namespace {
 

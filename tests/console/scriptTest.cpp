@@ -1,7 +1,7 @@
 // The script language end to end: text through the parser, the compiler, the compiled-file
 // reader and the interpreter, with the in-memory host standing in for the console.
-#include "console/codeBlock.h"
 #include "console/script/byteStream.h"
+#include "console/script/codeBlock.h"
 #include "console/script/memoryHost.h"
 #include "console/script/parser.h"
 #include "console/script/scriptVM.h"
@@ -440,3 +440,33 @@ TEST(ScriptRun, TraceAndLocalsOfTheInnermostFrame)
 }
 
 } // namespace
+
+// ---- holding code blocks ----
+
+TEST(CodeBlockRefTest, HoldersShareTheBlockAndTheLastOneDestroysIt)
+{
+   CodeBlockRef first = CodeBlockRef::make();
+   ASSERT_TRUE(first);
+   first->addToCodeList();
+   const CodeBlock* block = first.get();
+   {
+      const CodeBlockRef copy = first;
+      EXPECT_EQ(block->getRefCount(), 2u);
+   }
+   EXPECT_EQ(block->getRefCount(), 1u);
+   CodeBlockRef moved = std::move(first);
+   EXPECT_FALSE(first);
+   EXPECT_EQ(moved.get(), block);
+   EXPECT_EQ(block->getRefCount(), 1u);
+
+   auto inList = [block] {
+      for (const CodeBlock* b = CodeBlock::getCodeBlockList(); b; b = b->getNext())
+         if (b == block)
+            return true;
+      return false;
+   };
+   EXPECT_TRUE(inList());
+   moved.reset(); // the last holder: the block is destroyed and leaves the list
+   EXPECT_FALSE(moved);
+   EXPECT_FALSE(inList());
+}

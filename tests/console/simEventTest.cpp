@@ -1,7 +1,7 @@
 #include "simFixture.h"
 
+#include "console/bind/simConsoleEvents.h"
 #include "console/consoleRegistration.h"
-#include "console/simConsoleEvents.h"
 
 namespace {
 std::vector<std::string> gCalls;
@@ -69,7 +69,7 @@ TEST_F(SimEventTest, QueueQueriesAndCancel)
    EXPECT_TRUE(gCalls.empty());
 
    EXPECT_EQ(schedule("10", "NoObjectOfThisName", "y"), "0");
-   EXPECT_EQ(Sim::postEvent(static_cast<SimObject*>(nullptr), new SimConsoleEvent(0, nullptr, false), 0), 0u);
+   EXPECT_EQ(Sim::postEvent(static_cast<SimObject*>(nullptr), std::make_unique<SimConsoleEvent>(0, nullptr, false), 0), 0u);
 }
 
 TEST_F(SimEventTest, MethodSchedulesDieWithTheirObject)

@@ -2,7 +2,7 @@
 #include "simFixture.h"
 
 #include "console/consoleTypes.h"
-#include "console/simObjectTypes.h"
+#include "console/sim/simObjectTypes.h"
 #include "support/tempFolder.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 // A running console and simulation per test, with the console lines captured.
 
 #include "console/console.h"
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 #include "consoleFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "console/simObjectTypes.h"
+#include "console/sim/simObjectTypes.h"
 #include "simFixture.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 
 #include "interpFixture.h"
 
-#include "console/scriptObjects.h"
+#include "console/sim/scriptObjects.h"
 #include "sim/actionMap.h"
 
 #include <functional>

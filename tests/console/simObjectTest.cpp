@@ -1,6 +1,6 @@
 #include "simFixture.h"
 
-#include "console/simFieldDictionary.h"
+#include "console/sim/simFieldDictionary.h"
 
 #include <tuple>
 

@@ -1,4 +1,4 @@
-#include "console/stringEscape.h"
+#include "console/script/stringEscape.h"
 
 #include <gtest/gtest.h>
 

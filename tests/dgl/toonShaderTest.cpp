@@ -15,7 +15,7 @@
 #include "dgl/toonColor.h"
 #include "dgl/toonPrograms.h"
 #include "dgl/toonShader.h"
-#include "game/engineSeams.h"
+#include "services/subsystems.h"
 #include "support/consoleCall.h"
 #include "support/consoleCapture.h"
 #include "support/tempFolder.h"
@@ -113,7 +113,7 @@ protected:
 
 TEST_F(ToonTest, IntensityRampsHoldsAndReturnsOverFrames)
 {
-   auto& s = Engine::services();
+   RenderingSystem& s = Subsystems::current().rendering();
    callScript({"setToonShaderIntensity", "2", "1", "3", "1"});
    std::vector<float> seen;
    for (int i = 0; i < 24; ++i) {

@@ -6,8 +6,8 @@
 
 #include "console/console.h"
 #include "console/consoleNamespace.h"
-#include "console/scriptObjects.h"
-#include "console/simBase.h"
+#include "console/sim/scriptObjects.h"
+#include "console/sim/simBase.h"
 #include "math/mMathFn.h"
 #include "math/mRandom.h"
 #include "net/bitStream.h"

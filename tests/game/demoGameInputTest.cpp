@@ -2,12 +2,12 @@
 // then (with a game map pushed) the canvas before the maps.
 #include "console/console.h"
 #include "console/consoleRegistration.h"
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 #include "game/demoGame.h"
-#include "game/engineSeams.h"
-#include "game/gameEvent.h"
+#include "platformSDL/gameEvent.h"
 #include "platformSDL/inputCodes.h"
 #include "platformSDL/platformInput.h"
+#include "services/subsystems.h"
 #include "sim/actionMap.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +39,17 @@ ConsoleFunction(demoInputGame, void, 1, 0, "")
 
 namespace {
 
+// A canvas that takes only the C key.
+class RoutingCanvas : public NullCanvasSystem {
+public:
+   bool canvasExists() override { return true; }
+   bool processInput(const InputEvent& e) override
+   {
+      gRouted.push_back("canvas");
+      return e.objInst == kKeyC;
+   }
+};
+
 class DemoGameInputTest : public ::testing::Test {
 protected:
    void SetUp() override
@@ -51,16 +62,11 @@ protected:
       ASSERT_NE(global, nullptr);
       const char* bind[] = {"keyboard", "g", "demoInputGlobal"};
       ASSERT_TRUE(global->processBind(3, bind));
-      Engine::services().canvasExists = [] { return true; };
-      Engine::services().canvasProcessInput = [](const InputEvent& e) {
-         gRouted.push_back("canvas");
-         return e.objInst == kKeyC;
-      };
+      game.subsystems().install(std::make_unique<RoutingCanvas>());
       gRouted.clear();
    }
    void TearDown() override
    {
-      Engine::resetServices();
       Platform::shutdownInput();
       Sim::shutdown();
       Con::shutdown();

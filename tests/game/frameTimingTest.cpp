@@ -1,12 +1,12 @@
 // The time event's rules: the elapsed clamp, timeScale / timeAdvance, frameSkip and the
 // frame-rate publication; then one real DemoGame pass over the simulation and the lists.
-#include "game/frameTiming.h"
 #include "game/demoGame.h"
-#include "game/engineSeams.h"
+#include "game/frameTiming.h"
 #include "game/processList.h"
+#include "services/subsystems.h"
 
 #include "console/console.h"
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 #include "platformSDL/platform.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +120,17 @@ TEST(FpsCounter, PublishesAboutEveryThreeQuartersOfASecond)
 
 namespace {
 
+// A canvas that exists and records each render: 'p' pre-render only, 'F' a whole frame.
+class RecordingCanvas : public NullCanvasSystem {
+public:
+   explicit RecordingCanvas(std::string& renders) : mRenders(renders) {}
+   bool canvasExists() override { return true; }
+   void renderFrame(bool preRenderOnly, bool) override { mRenders += preRenderOnly ? 'p' : 'F'; }
+
+private:
+   std::string& mRenders;
+};
+
 class DemoGameStepTest : public ::testing::Test {
 protected:
    void SetUp() override
@@ -128,13 +139,11 @@ protected:
       Sim::init();
       game = std::make_unique<DemoGame>();
       game->bindVariables();
-      Engine::services().canvasExists = [] { return true; };
-      Engine::services().canvasRenderFrame = [this](bool pre, bool) { renders += pre ? 'p' : 'F'; };
+      game->subsystems().install(std::make_unique<RecordingCanvas>(renders));
    }
    void TearDown() override
    {
       game.reset();
-      Engine::resetServices();
       resumeProcessLists();
       Sim::shutdown();
       Con::shutdown();

@@ -1,7 +1,8 @@
-#include "game/gameEvent.h"
+#include "platformSDL/gameEvent.h"
 
 #include "console/console.h"
-#include "console/stringEscape.h"
+#include "console/functions/scriptCall.h"
+#include "console/script/stringEscape.h"
 #include "support/consoleCapture.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ TEST_P(ScriptCallTextTest, BuildsTheCall)
 {
    ScriptCallEvent ev;
    const CallCase& c = GetParam();
-   ASSERT_TRUE(ev.setCall(c.name, int(c.args.size()), c.args.data()));
+   ASSERT_TRUE(ScriptCall::setCall(ev, c.name, int(c.args.size()), c.args.data()));
    EXPECT_STREQ(ev.data, c.text);
 }
 
@@ -82,7 +83,7 @@ TEST(ScriptCallEvent, EscapedArgumentsReadBackAsTheOriginal)
 {
    const char* raw = "line\nnext\ttab \"q\" 'x' \\ \x01";
    ScriptCallEvent ev;
-   ASSERT_TRUE(ev.setCall("f", 1, &raw));
+   ASSERT_TRUE(ScriptCall::setCall(ev, "f", 1, &raw));
    const std::string text = ev.data;
    ASSERT_EQ(text.substr(0, 3), "f(\"");
    ASSERT_EQ(text.substr(text.size() - 3), "\");");
@@ -96,25 +97,25 @@ TEST(ScriptCallEvent, TextsThatDoNotFitAreRefusedNotCut)
    TestSupport::ConsoleCapture capture;
    ScriptCallEvent ev;
    const std::string fits(511, 'x');
-   EXPECT_TRUE(ev.setText(fits.c_str()));
+   EXPECT_TRUE(ScriptCall::setText(ev, fits.c_str()));
    EXPECT_EQ(std::strlen(ev.data), 511u);
 
    const std::string tooLong(512, 'y');
-   EXPECT_FALSE(ev.setText(tooLong.c_str()));
+   EXPECT_FALSE(ScriptCall::setText(ev, tooLong.c_str()));
    EXPECT_EQ(ev.data[0], 'x') << "left as it was";
 
    // Fits raw, but not once the quotes are escaped.
    const std::string quotes(300, '"');
    const char* arg = quotes.c_str();
-   EXPECT_FALSE(ev.setCall("f", 1, &arg));
+   EXPECT_FALSE(ScriptCall::setCall(ev, "f", 1, &arg));
    EXPECT_EQ(ev.data[0], 'x');
 
    const std::string exact(511 - std::strlen("f(\"\");"), 'z');
    arg = exact.c_str();
-   EXPECT_TRUE(ev.setCall("f", 1, &arg));
+   EXPECT_TRUE(ScriptCall::setCall(ev, "f", 1, &arg));
    EXPECT_EQ(std::strlen(ev.data), 511u);
 
-   EXPECT_FALSE(ev.setCall(nullptr, 0, nullptr));
+   EXPECT_FALSE(ScriptCall::setCall(ev, nullptr, 0, nullptr));
    EXPECT_EQ(capture.texts(Con::Error).size(), 3u);
 }
 

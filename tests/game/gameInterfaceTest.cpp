@@ -1,6 +1,7 @@
 #include "game/gameInterface.h"
 
 #include "console/console.h"
+#include "console/functions/scriptCall.h"
 #include "core/stream.h"
 #include "game/timeManager.h"
 #include "support/tempFolder.h"
@@ -126,7 +127,7 @@ TEST(GameInterface, PacketAndScriptCallRecordsKeepTheirPayload)
    packet->size = std::uint16_t(PacketReceiveEvent::kHeaderSize + 5);
    game.postEvent(*packet);
    ScriptCallEvent call;
-   ASSERT_TRUE(call.setText("echo(\"x\");"));
+   ASSERT_TRUE(ScriptCall::setText(call, "echo(\"x\");"));
    game.postEvent(call);
    game.processEvents();
    EXPECT_EQ(game.log, (Log{"packet:hello", "call:echo(\"x\");"}));
@@ -207,7 +208,7 @@ protected:
             EXPECT_TRUE(GameInterface::journalWriteInt(0x5eed));
             ScriptCallEvent call;
             const char* args[] = {"a"};
-            call.setCall("later", 1, args);
+            ScriptCall::setCall(call, "later", 1, args);
             game.postEvent(call);
          }
       };
@@ -319,3 +320,25 @@ TEST_F(JournalTest, CorruptRecordsStopPlaybackWithAnError)
 }
 
 } // namespace
+
+TEST(GameEventSink, TheGameObjectIsThePlatformsSinkWhileItLives)
+{
+   TimeEvent tick;
+   tick.elapsedTime = 7;
+   {
+      RecordingGame game;
+      ASSERT_NE(Platform::getEventSink(), nullptr);
+      EXPECT_TRUE(Platform::postEvent(tick));
+      game.processEvents();
+      EXPECT_EQ(game.log, std::vector<std::string>{"time:7"});
+      EXPECT_FALSE(Journal::isPlaying());
+   }
+   // Gone with its game object: posts are dropped and the journal answers as switched off.
+   EXPECT_EQ(Platform::getEventSink(), nullptr);
+   EXPECT_FALSE(Platform::postEvent(tick));
+   std::uint32_t value = 1;
+   EXPECT_FALSE(Journal::readInt(&value));
+   EXPECT_EQ(value, 0u);
+   EXPECT_FALSE(Journal::writeInt(3));
+   EXPECT_EQ(Journal::bytesLeft(), 0u);
+}

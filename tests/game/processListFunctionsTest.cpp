@@ -1,28 +1,31 @@
 // Script functions of the pause switch and the container search, through the real console.
 #include "console/console.h"
-#include "game/engineSeams.h"
 #include "game/processList.h"
 #include "math/mBox.h"
+#include "services/subsystemGuard.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+class ProcessListFunctionsTest;
+
+// A server container that answers the fixture's hits and remembers the search.
+class FakeScene : public NullSceneSystem {
+public:
+   explicit FakeScene(ProcessListFunctionsTest& test) : mTest(test) {}
+   void findInServerContainer(std::uint32_t mask, const Box3F& box, std::vector<std::uint32_t>& ids) override;
+
+private:
+   ProcessListFunctionsTest& mTest;
+};
+
 class ProcessListFunctionsTest : public ::testing::Test {
 protected:
-   void SetUp() override
-   {
-      Con::init();
-      Engine::services().findInServerContainer = [this](std::uint32_t mask, const Box3F& box,
-                                                        std::vector<std::uint32_t>& ids) {
-         searchedMask = mask;
-         searchedBox = box;
-         ids = hits;
-      };
-   }
+   friend class FakeScene;
+   void SetUp() override { Con::init(); }
    void TearDown() override
    {
-      Engine::resetServices();
       resumeProcessLists();
       Con::shutdown();
    }
@@ -34,7 +37,15 @@ protected:
    std::vector<std::uint32_t> hits;
    std::uint32_t searchedMask = 0;
    Box3F searchedBox;
+   SubsystemGuard<SceneSystem> mScene{std::make_unique<FakeScene>(*this)};
 };
+
+void FakeScene::findInServerContainer(std::uint32_t mask, const Box3F& box, std::vector<std::uint32_t>& ids)
+{
+   mTest.searchedMask = mask;
+   mTest.searchedBox = box;
+   ids = mTest.hits;
+}
 
 } // namespace
 

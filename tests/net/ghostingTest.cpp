@@ -1,6 +1,6 @@
 #include "netFixture.h"
 
-#include "console/consoleObject.h"
+#include "console/sim/consoleObject.h"
 #include "net/bitStream.h"
 #include "net/netObject.h"
 

@@ -5,7 +5,7 @@
 
 #include "../console/consoleFixture.h"
 #include "console/console.h"
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 #include "game/gameConnection.h"
 #include "game/gameInterface.h"
 #include "net/netInterface.h"

@@ -2,8 +2,8 @@
 // A game object that keeps every posted input and mouse-move event as a short text, and
 // builders of synthetic SDL events.
 
-#include "game/gameEvent.h"
 #include "game/gameInterface.h"
+#include "platformSDL/gameEvent.h"
 
 #include <SDL/SDL.h>
 

@@ -3,11 +3,12 @@
 // bound console function.
 
 #include "console/console.h"
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 #include "game/gameInterface.h"
 #include "inputTestSupport.h"
 #include "platformSDL/inputCodes.h"
 #include "platformSDL/platform.h"
+#include "platformSDL/platformDialogs.h"
 #include "platformSDL/platformInit.h"
 #include "platformSDL/platformInput.h"
 #include "platformSDL/sdlDevice.h"
@@ -55,19 +56,26 @@ TEST(InputWindowTest, RealKeyAndClickRunBoundFunctions)
    Con::init();
    // The window comes from the platform's own start-up path; a failure is a skip here, not
    // the end of the test program.
-   Video::resetServices();
+   class SilentDialogs final : public DialogBackend {
+   public:
+      void alert(const char*) override {}
+      int choice(const char*, const char*, const char*) override { return 0; }
+      bool chooseFile(const char*, const char*, const char*, std::string&) override { return false; }
+   };
+   SilentDialogs silent;
+   DialogBackend* const previousDialogs = Platform::setDialogBackend(&silent);
    int failures = 0;
-   Video::services().showMessageBox = [](const char*, const char*) {};
-   Video::services().exitProgram = [&failures](int) { ++failures; };
+   Video::setStartupExitHandler([&failures](int) { ++failures; });
    SDLDevice::backend() = {};
    SDLDevice::backend().listModes = [] { return std::vector<std::pair<int, int>>{{640, 480}, {800, 600}}; };
    const std::string title = "mw input test " + std::to_string(Platform::getRealTimeMs()) + "-" +
                              std::to_string(::testing::UnitTest::GetInstance()->random_seed());
-   const auto closeWindow = [] {
+   const auto closeWindow = [previousDialogs] {
       Video::shutdown();
       Video::reset();
       SDLDevice::backend() = {};
-      Video::resetServices();
+      Video::setStartupExitHandler(nullptr);
+      Platform::setDialogBackend(previousDialogs);
       SDL_Quit();
    };
    if (!Platform::initVideo(640, 480, title.c_str()) || failures) {

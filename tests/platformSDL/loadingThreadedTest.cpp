@@ -91,8 +91,7 @@ protected:
       if (IsSkipped())
          return;
       ASSERT_TRUE(open(800, 600, "Loading"));
-      LoadingAdjunct::resetServices();
-      LoadingAdjunct::services().invalidateDeviceState = [this] { ++mCleanUps; };
+      mLog.onInvalidateDeviceState = [this] { ++mCleanUps; };
    }
    // The last rendered frame: blue with a green top half, so that a capture shown upside
    // down gives itself away.
@@ -228,11 +227,10 @@ TEST_P(LoadingThreadedLook, CogSitsAtItsGuiPlaceOverTheBackground)
       glGenTextures(1, &red);
       glBindTexture(GL_TEXTURE_2D, red);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
-      LoadingAdjunct::services().loadTexture = [red, c](const char* name, std::int32_t& w, std::int32_t& h) {
+      mLog.loadTexture = [red, c](const char* name, std::int32_t& w, std::int32_t& h) {
          w = h = 1;
          return std::strcmp(name, c.bitmap) == 0 ? red : 0u;
       };
-      LoadingAdjunct::services().releaseTexture = [](std::uint32_t) {};
    }
    paintFrame();
    LoadingAdjunct::start(c.bitmap, false);

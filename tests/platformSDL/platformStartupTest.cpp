@@ -3,9 +3,8 @@
 // quit into a quit event and drops the rest; mode changes reach the game object's texture
 // hooks and failure boxes reach the dialogs.
 #include "console/console.h"
-#include "game/gameEvent.h"
 #include "inputTestSupport.h"
-#include "platformSDL/platformDialogs.h"
+#include "platformSDL/gameEvent.h"
 #include "platformSDL/platformInit.h"
 #include "platformSDL/platformInput.h"
 #include "platformSDL/video.h"
@@ -79,44 +78,4 @@ TEST_F(PlatformStartupTest, InitStartsInputAndShutdownEndsIt)
    Platform::shutdown();
    EXPECT_EQ(Platform::getInputManager(), nullptr);
    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
-}
-
-namespace {
-
-class HookGame : public GameInterface {
-public:
-   void textureKill() override { calls.push_back("kill"); }
-   void textureResurrect() override { calls.push_back("resurrect"); }
-   std::vector<std::string> calls;
-};
-
-class RecordingDialogs final : public DialogBackend {
-public:
-   void alert(const char* text) override { alerts.push_back(text); }
-   int choice(const char*, const char*, const char*) override { return 0; }
-   bool chooseFile(const char*, const char*, const char*, std::string&) override { return false; }
-   std::vector<std::string> alerts;
-};
-
-} // namespace
-
-TEST(VideoDefaultServices, ReachTheGameObjectAndTheDialogs)
-{
-   Video::resetServices();
-   VideoServices& s = Video::services();
-   {
-      HookGame game;
-      s.textureKill();
-      s.textureResurrect();
-      EXPECT_EQ(game.calls, (std::vector<std::string>{"kill", "resurrect"}));
-   }
-   // Without a game object the hooks have nobody to tell.
-   s.textureKill();
-   s.textureResurrect();
-
-   RecordingDialogs dialogs;
-   DialogBackend* before = Platform::setDialogBackend(&dialogs);
-   s.showMessageBox("Error", "No display.");
-   Platform::setDialogBackend(before);
-   EXPECT_EQ(dialogs.alerts, std::vector<std::string>{"Error: No display."});
 }

@@ -133,7 +133,7 @@ TEST_P(VideoDepth, ShallowScreenEndsStartUpWithTheDeviceBox)
                                        "Setting screen mode: window 800x600x32\n"
                                        "  ! Desktop bit depth must be at least 32, current depth: ") +
                                GetParam() + ".\n  ! Unable to set screen mode.\n");
-   EXPECT_NE(output.find(std::string("BOX|Error|") + Video::kNoDeviceMessage + "\n"), std::string::npos) << output;
+   EXPECT_NE(output.find(std::string("BOX|Error: ") + Video::kNoDeviceMessage + "\n"), std::string::npos) << output;
    EXPECT_EQ(output.find("initVideo returned"), std::string::npos);
 }
 
@@ -146,10 +146,18 @@ TEST(VideoDepthChild, InitVideo)
    if (!std::getenv(kChildSwitch))
       GTEST_SKIP() << "runs only as the child of VideoDepth";
    Con::addOutputConsumer([](Con::ConsoleLogLevel, const char* text) { std::printf("CON|%s\n", text); });
-   Video::services().showMessageBox = [](const char* title, const char* text) {
-      std::printf("BOX|%s|%s\n", title, text);
-      std::fflush(stdout);
+   class PrintedBoxes final : public DialogBackend {
+   public:
+      void alert(const char* text) override
+      {
+         std::printf("BOX|%s\n", text);
+         std::fflush(stdout);
+      }
+      int choice(const char*, const char*, const char*) override { return 0; }
+      bool chooseFile(const char*, const char*, const char*, std::string&) override { return false; }
    };
+   static PrintedBoxes boxes;
+   Platform::setDialogBackend(&boxes);
    Platform::initVideo(800, 600, "T");
    std::printf("initVideo returned\n");
 }

@@ -186,7 +186,15 @@ TEST_F(VideoDevice, DeviceSwitchAndShutdown)
    EXPECT_EQ(mLog.calls, (std::vector<std::string>{"resetCanvas"})); // the mode is unchanged
    EXPECT_FALSE(ConsoleCapture::contains("Deactivating the previous display device..."));
    int shaderShutdowns = 0;
-   Video::services().shutdownShaders = [&] { ++shaderShutdowns; };
+   class CountingShaders final : public NullRenderingSystem {
+   public:
+      explicit CountingShaders(int& count) : mCount(count) {}
+      void shutdownShaders() override { ++mCount; }
+
+   private:
+      int& mCount;
+   };
+   SubsystemGuard<RenderingSystem> shaders(std::make_unique<CountingShaders>(shaderShutdowns));
    Video::shutdown();
    EXPECT_EQ(shaderShutdowns, 1);
    EXPECT_EQ(callScript({"getDisplayDeviceList"}), "");
@@ -205,7 +213,7 @@ TEST_F(VideoShallowDesktop, SixteenBitDesktopFailsStartUpWithTheBox)
        "  ! Desktop bit depth must be at least 32, current depth: 16.", "  ! Unable to set screen mode."};
    EXPECT_EQ(lines, expected);
    EXPECT_EQ(mLog.boxes, 1);
-   EXPECT_EQ(mLog.calls.back(), std::string("box Error|") + Video::kNoDeviceMessage);
+   EXPECT_EQ(mLog.calls.back(), std::string("box Error: ") + Video::kNoDeviceMessage);
    EXPECT_EQ(mLog.exitCode, 1);
 }
 
@@ -218,7 +226,11 @@ TEST_F(VideoShallowDesktop, NoModesAndFailingShadersFailStartUp)
 
    SDLDevice::backend().listModes = [] { return standardModes(); };
    mLog.exitCode = -1;
-   Video::services().initShaders = [] { return false; };
+   class NoShaders final : public NullRenderingSystem {
+   public:
+      bool initShaders() override { return false; }
+   };
+   SubsystemGuard<RenderingSystem> shaders(std::make_unique<NoShaders>());
    EXPECT_FALSE(open());
    EXPECT_EQ(mLog.exitCode, 1);
 }

@@ -1,9 +1,9 @@
 #include "sim/actionMap.h"
 
 #include "console/console.h"
-#include "console/simBase.h"
-#include "console/stringEscape.h"
-#include "game/gameEvent.h"
+#include "console/script/stringEscape.h"
+#include "console/sim/simBase.h"
+#include "platformSDL/gameEvent.h"
 #include "platformSDL/inputCodes.h"
 #include "platformSDL/platformInput.h"
 #include "support/consoleHookGuard.h"

@@ -3,7 +3,7 @@
 // and a fixture with a fresh simulation, physics world and path manager per test.
 
 #include "../physics/physicsFixture.h"
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 #include "net/bitStream.h"
 #include "physics/physicsWorld.h"
 #include "sim/pathManager.h"

@@ -1,6 +1,6 @@
 #include "support/programRunner.h"
 
-#include "console/codeBlock.h"
+#include "console/script/codeBlock.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,10 @@
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "platformSDL/loadingAdjunct.h"
+#include "platformSDL/platformDialogs.h"
 #include "platformSDL/sdlDevice.h"
 #include "platformSDL/video.h"
+#include "services/subsystemGuard.h"
 
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
@@ -15,7 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,25 +115,114 @@ inline bool haveDisplay()
    return d && *d;
 }
 
-// Records the video layer's calls into other layers.
+// Records the video layer's calls into other layers: the rendering subsystem's texture hooks,
+// the script function "resetCanvas", the message box and the exit after a start-up failure.
 struct ServiceLog {
    std::vector<std::string> calls;
    int boxes = 0;
    int exitCode = -1;
+   // What the loading screen asks of the rendering layer; unset, it finds no texture.
+   std::function<void()> onInvalidateDeviceState;
+   std::function<std::uint32_t(const char* name, std::int32_t& w, std::int32_t& h)> loadTexture;
+   // Set while a log is installed; the test's "resetCanvas" script function
+   // (videoTestSupport.cpp) writes here.
+   static ServiceLog* active;
+
+   // Records the texture hooks (and drops the device listeners' calls, which belong to the
+   // game object's hooks); everything else goes to the rendering subsystem it replaces.
+   class Rendering final : public RenderingSystem {
+   public:
+      explicit Rendering(ServiceLog& log) : mLog(log) {}
+      void setInner(RenderingSystem* inner) { mInner = inner; }
+
+      void zombifyTextures() override { mLog.calls.push_back("kill"); }
+      void resurrectTextures() override { mLog.calls.push_back("resurrect"); }
+      void runDeviceKillCallbacks() override {}
+      void runDeviceResurrectCallbacks() override {}
+      void invalidateDeviceState() override
+      {
+         if (mLog.onInvalidateDeviceState)
+            mLog.onInvalidateDeviceState();
+         else
+            mInner->invalidateDeviceState();
+      }
+      std::uint32_t loadTexture(const char* name, std::int32_t& w, std::int32_t& h) override
+      {
+         return mLog.loadTexture ? mLog.loadTexture(name, w, h) : mInner->loadTexture(name, w, h);
+      }
+      void releaseTexture(std::uint32_t texture) override
+      {
+         if (!mLog.loadTexture)
+            mInner->releaseTexture(texture);
+      }
+
+      void createTextureManager() override { mInner->createTextureManager(); }
+      void destroyTextureManager() override { mInner->destroyTextureManager(); }
+      void flagTexturesForPurge() override { mInner->flagTexturesForPurge(); }
+      void purgeTextures() override { mInner->purgeTextures(); }
+      void gfxInit() override { mInner->gfxInit(); }
+      void initShapeRenderStatics() override { mInner->initShapeRenderStatics(); }
+      void freeShapeStaticTexture() override { mInner->freeShapeStaticTexture(); }
+      bool initShaders() override { return mInner->initShaders(); }
+      void shutdownShaders() override { mInner->shutdownShaders(); }
+      void deactivateShader() override { mInner->deactivateShader(); }
+      void advanceToonColours(float seconds) override { mInner->advanceToonColours(seconds); }
+      void setShapeTexturePath(const char* folder) override { mInner->setShapeTexturePath(folder); }
+      SDL_Surface* loadWindowIcon() override { return mInner->loadWindowIcon(); }
+      void fillResourceReaders(EngineResourceReaders& readers) const override { mInner->fillResourceReaders(readers); }
+
+   private:
+      ServiceLog& mLog;
+      RenderingSystem* mInner = nullptr;
+   };
+   class Dialogs final : public DialogBackend {
+   public:
+      explicit Dialogs(ServiceLog& log) : mLog(log) {}
+      void alert(const char* text) override
+      {
+         ++mLog.boxes;
+         mLog.calls.push_back(std::string("box ") + text);
+      }
+      int choice(const char*, const char*, const char*) override { return 0; }
+      bool chooseFile(const char*, const char*, const char*, std::string&) override { return false; }
+
+   private:
+      ServiceLog& mLog;
+   };
+
    void install()
    {
-      Video::resetServices();
-      VideoServices& s = Video::services();
-      s.textureKill = [this] { calls.push_back("kill"); };
-      s.textureResurrect = [this] { calls.push_back("resurrect"); };
-      s.callScript = [this](const char* f) { calls.push_back(f); };
-      s.showMessageBox = [this](const char* title, const char* text) {
-         ++boxes;
-         calls.push_back(std::string("box ") + title + "|" + text);
-      };
-      s.exitProgram = [this](int code) { exitCode = code; };
+      active = this;
+      // "resetCanvas" is found through the console's namespaces.
+      mStartedConsole = !Con::isActive();
+      if (mStartedConsole)
+         Con::init();
+      auto rendering = std::make_unique<Rendering>(*this);
+      Rendering* recorder = rendering.get();
+      mRendering.emplace(std::move(rendering));
+      recorder->setInner(&mRendering->previous());
+      mPreviousDialogs = Platform::setDialogBackend(&mDialogs);
+      Video::setStartupExitHandler([this](int code) { exitCode = code; });
    }
+   void uninstall()
+   {
+      if (active != this)
+         return;
+      Video::setStartupExitHandler(nullptr);
+      Platform::setDialogBackend(mPreviousDialogs);
+      mRendering.reset();
+      if (mStartedConsole)
+         Con::shutdown();
+      active = nullptr;
+   }
+   ~ServiceLog() { uninstall(); }
    int count(const std::string& what) const { return int(std::count(calls.begin(), calls.end(), what)); }
+
+private:
+   std::optional<SubsystemGuard<RenderingSystem>> mRendering;
+   Dialogs mDialogs{*this};
+   DialogBackend* mPreviousDialogs = nullptr;
+   bool mStartedConsole = false;
 };
 
 // A fixture with a window opened on the test display, through the real start-up path.
@@ -148,12 +242,11 @@ protected:
    void TearDown() override
    {
       LoadingAdjunct::endIfRunning();
-      LoadingAdjunct::resetServices();
       Video::shutdown();
       Video::reset();
       SDLDevice::backend() = {};
       SDLDevice::setDriverProbe(nullptr);
-      Video::resetServices();
+      mLog.uninstall();
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
    }
    virtual std::vector<std::pair<int, int>> modes() const { return standardModes(); }

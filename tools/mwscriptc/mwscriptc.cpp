@@ -1,8 +1,8 @@
 // mwscriptc FILE.cs [OUT.dso]: compiles a script with the game's own compiler. Prints the parse
 // error (file and line) or the write error on stderr and exits with 1 on bad input or an
 // output that cannot be written, 2 on a usage error or an unreadable input.
-#include "console/codeBlock.h"
 #include "console/console.h"
+#include "console/script/codeBlock.h"
 
 #include <cstdio>
 #include <filesystem>

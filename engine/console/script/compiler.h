@@ -2,7 +2,7 @@
 // The script compiler: a parsed script to the code block image the interpreter runs. Locals
 // are resolved to frame slots here; function bodies follow the top-level code.
 
-#include "console/codeBlock.h"
+#include "console/script/codeBlock.h"
 #include "console/script/parser.h"
 
 #include <string>

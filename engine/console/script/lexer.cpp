@@ -1,6 +1,6 @@
 #include "console/script/lexer.h"
 
-#include "console/stringEscape.h"
+#include "console/script/stringEscape.h"
 
 #include <cctype>
 #include <charconv>

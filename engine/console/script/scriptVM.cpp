@@ -328,7 +328,7 @@ Value ScriptVM::execute(CodeBlock& block, bool noCalls)
    const bool oldNoCalls = mNoCalls;
    mNoCalls = noCalls;
    Value result;
-   block.incRefCount(); // the block may be replaced while it runs
+   const CodeBlockRef hold(&block); // the block may be replaced while it runs
    if (!pushFrame(nullptr, block, &block.topLevel(), base, 0, {}))
       mHost.printError("Script stack exhausted; execution refused.");
    else {
@@ -340,7 +340,6 @@ Value ScriptVM::execute(CodeBlock& block, bool noCalls)
       mHost.setGlobal(mConFile, oldFile);
       mHost.setGlobal(mConRoot, oldRoot);
    }
-   block.decRefCount();
    return result;
 }
 

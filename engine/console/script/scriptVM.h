@@ -8,7 +8,7 @@
 // value. An exhausted instruction budget, a too deep recursion or an interrupt ends the
 // current run (every nested frame) with an error line.
 
-#include "console/codeBlock.h"
+#include "console/script/codeBlock.h"
 #include "console/script/scriptHost.h"
 
 #include <memory>

@@ -120,7 +120,6 @@ TEST_F(TextureWindow, LoadingScreenShowsANamedBitmap)
    for (int i = 0; i < 16; ++i)
       d.pixels.insert(d.pixels.end(), {210, 90, 30});
    startTextures({{"ui/loading_bg.png", bitmaptest::pngFile(d)}});
-   LoadingAdjunct::resetServices();
 
    glClearColor(0, 0, 1, 1);
    glClear(GL_COLOR_BUFFER_BIT);

@@ -1,3 +1,0 @@
-#include "console/dataBlockTypes.h"
-
-ConsoleDataBlockType(TypeSimDataBlockPtr, SimDataBlock)

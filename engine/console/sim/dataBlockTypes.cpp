@@ -1,0 +1,3 @@
+#include "console/sim/dataBlockTypes.h"
+
+ConsoleDataBlockType(TypeSimDataBlockPtr, SimDataBlock)
