@@ -15,7 +15,7 @@
 #include <strings.h>
 
 IMPLEMENT_CO_DATABLOCK_V1(GameBaseData);
-IMPLEMENT_CONOBJECT(GameBase);
+IMPLEMENT_CO_NETOBJECT_V1(GameBase);
 ConsoleDataBlockType(TypeGameBaseDataPtr, GameBaseData)
 
 namespace {
