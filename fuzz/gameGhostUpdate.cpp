@@ -36,6 +36,8 @@ void writePayload(BitStream* stream)
 // Server-side stand-ins whose ghosts are the real classes' code (the ghost is made of the
 // server object's class, which inherits every read).
 class FuzzGameBase : public GameBase {
+   typedef GameBase Parent;
+
 public:
    DECLARE_CONOBJECT(FuzzGameBase);
    std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
@@ -47,6 +49,8 @@ public:
 IMPLEMENT_CO_NETOBJECT_V1(FuzzGameBase);
 
 class FuzzZone : public ContextZone {
+   typedef ContextZone Parent;
+
 public:
    DECLARE_CONOBJECT(FuzzZone);
    std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
@@ -58,6 +62,8 @@ public:
 IMPLEMENT_CO_NETOBJECT_V1(FuzzZone);
 
 class FuzzTrigger : public Trigger {
+   typedef Trigger Parent;
+
 public:
    DECLARE_CONOBJECT(FuzzTrigger);
    std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override

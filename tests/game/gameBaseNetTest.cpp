@@ -120,6 +120,39 @@ TEST_F(GameNet, ContextsReachTheGhostWithTheFirstUpdateOrAFieldAssignment)
    EXPECT_FALSE(isContextSlotsRegistered(ghost->getContexts())) << "ghosts are no holders";
 }
 
+TEST_F(GameNet, GhostsToldOfControlAndProcessAfterDropsTheReverseLink)
+{
+   GameBaseData* db = dataBlock<GameBaseData>("Plain");
+   ContextZone* a = zone(db);
+   ContextZone* b = zone(db);
+   pump(4);
+   ContextZone* ghost = ghostOf<ContextZone>(a);
+   ASSERT_NE(ghost, nullptr);
+   Con::evaluate("function ContextZone::setControl(%this, %on) { $control = $control @ %on; }");
+   ghost->setControllingConnection(mClient);
+   EXPECT_EQ(ghost->getControllingConnection(), mClient->getMoveConnection()) << "the process lists' view";
+   ghost->setControllingConnection(nullptr);
+   EXPECT_STREQ(Con::getVariable("control"), "10");
+   a->setControllingConnection(mServer);
+   EXPECT_STREQ(Con::getVariable("control"), "10") << "server objects call no script";
+
+   a->processAfter(b);
+   b->processAfter(a);
+   EXPECT_EQ(a->getProcessAfter(), nullptr);
+   EXPECT_EQ(b->getProcessAfter(), a);
+   EXPECT_TRUE(serverProcessList.isDirty());
+}
+
+TEST_F(GameNet, OnlyOtherDirectionsLeadToAnotherCell)
+{
+   auto* context = dataBlock<ContextDatablock>("Go");
+   for (const auto& [direction, leads] : {std::pair{"", false}, std::pair{"map", false}, std::pair{"MAP", false},
+                                          std::pair{"north", true}}) {
+      context->mDirection = StringTable::insert(direction);
+      EXPECT_EQ(context->leadsToAnotherCell(), leads) << direction;
+   }
+}
+
 TEST_F(GameNet, AZoneGhostGetsItsPolyhedronScaleAndTransform)
 {
    GameBaseData* db = dataBlock<GameBaseData>("Plain");

@@ -67,6 +67,13 @@ TEST(GameBaseProgram, ContextsPolyhedraSpacesAndTriggerHandlers)
        "PlainTrigger.onEnterTrigger(Door, NoSuchObject);\n"
        "OwnTrigger.onEnterTrigger(Door, Zone);\n"
        "echo(\"inside=\" @ Door.getNumObjects() @ \" \" @ Door.getObject(0) @ \" \" @ Door.getObject(-1));\n"
+       // Namespaces: a data block's className sits between its class and its name; a named
+       // game object's name sits below its class.
+       "datablock GameBaseData(Crate) { className = \"Box\"; };\n"
+       "function Box::describe(%this) { return \"box \" @ %this.getName(); }\n"
+       "echo(\"className=\" @ Crate.describe() @ \" \" @ PlainData.className);\n"
+       "function Zone::describe(%this) { return \"zone \" @ %this.getId(); }\n"
+       "echo(\"named=\" @ (Zone.describe() $= (\"zone \" @ Zone.getId())));\n"
        "todeDumpCollisionSpace();\n"
        "echo(\"done\");\n"
        "quit();\n";
@@ -87,7 +94,8 @@ TEST(GameBaseProgram, ContextsPolyhedraSpacesAndTriggerHandlers)
          "Object: 0 is not a ContextDatablock", "set=1", "Could not find data block \"Nope\"", "setDataBlock=0",
          "getDataBlock=1", "field=Talk", "Object 'PlainData' is not a member of the 'ContextDatablock' data block class",
          "refused=[]", "trigger without TriggerData=0", "onTrigger Door Zone 1", "onTrigger Door Zone 0",
-         "onTriggerTick Door", "own enter Door", "inside=0 -1 -1", "done"})
+         "onTriggerTick Door", "own enter Door", "inside=0 -1 -1", "className=box Crate GameBaseData",
+         "named=1", "done"})
       EXPECT_TRUE(run.hasLine(line)) << line << "\n" << run.consoleLog;
    // The own handler replaced the default one: the group heard of two entries only.
    std::size_t entries = 0;
