@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/mathTypes.h"
+#include "game/contextSlots.h"
 #include "physics/physicsWorld.h"
 #include "sim/sceneContainer.h"
 #include "sim/sceneGraphSeam.h"
@@ -226,8 +227,10 @@ void SceneObject::applyHidden(bool hidden)
    if (isGhost())
       return;
    setMaskBits(kHiddenMask);
-   // Context holders leave the global list while hidden; the context layer does that once
-   // it exists (hasContexts is false for every class until then).
+   // Context holders leave the global list while hidden (only registered objects are on it).
+   if (hasContexts() && isProperlyAdded())
+      if (ContextSlots* slots = getContexts())
+         hidden ? unregisterContextSlots(slots) : registerContextSlots(slots);
 }
 
 //------------------------------------------------------------------------------ physics

@@ -1,0 +1,182 @@
+// Feeds random ghost updates of the game object classes (GameBase, ContextZone, Trigger) to a
+// client over the loopback connection: the server object of the class the first byte picks
+// writes the rest of the input as its first update and, halved, as a second one; the client's
+// ghost reads them with the class's own unpackUpdate.
+#include "console/console.h"
+#include "console/simBase.h"
+#include "game/contextDatablock.h"
+#include "game/contextZone.h"
+#include "game/gameConnection.h"
+#include "game/gameInterface.h"
+#include "game/trigger.h"
+#include "net/bitStream.h"
+#include "net/netInterface.h"
+#include "net/netStringTable.h"
+#include "physics/physicsWorld.h"
+#include "platformSDL/platformNet.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// The bytes the next update writes instead of the object's own.
+std::vector<std::uint8_t> gPayload;
+
+void writePayload(BitStream* stream)
+{
+   for (std::uint8_t byte : gPayload)
+      stream->writeInt(byte, 8);
+}
+
+} // namespace
+
+// Server-side stand-ins whose ghosts are the real classes' code (the ghost is made of the
+// server object's class, which inherits every read).
+class FuzzGameBase : public GameBase {
+   typedef GameBase Parent;
+
+public:
+   DECLARE_CONOBJECT(FuzzGameBase);
+   std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
+   {
+      writePayload(stream);
+      return 0;
+   }
+};
+IMPLEMENT_CO_NETOBJECT_V1(FuzzGameBase);
+
+class FuzzZone : public ContextZone {
+   typedef ContextZone Parent;
+
+public:
+   DECLARE_CONOBJECT(FuzzZone);
+   std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
+   {
+      writePayload(stream);
+      return 0;
+   }
+};
+IMPLEMENT_CO_NETOBJECT_V1(FuzzZone);
+
+class FuzzTrigger : public Trigger {
+   typedef Trigger Parent;
+
+public:
+   DECLARE_CONOBJECT(FuzzTrigger);
+   std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
+   {
+      writePayload(stream);
+      return 0;
+   }
+};
+IMPLEMENT_CO_NETOBJECT_V1(FuzzTrigger);
+
+namespace {
+
+void quiet(Con::ConsoleLogLevel, const char*) {}
+
+class FuzzGame : public GameInterface {
+public:
+   void processPacketReceiveEvent(const PacketReceiveEvent* e) override { GNetInterface->processPacketReceiveEvent(e); }
+};
+
+struct World {
+   FuzzGame game;
+   GameConnection* client = nullptr;
+   SimObjectPtr<GameConnection> server;
+   GameBaseData* plain = nullptr;
+   TriggerData* triggerData = nullptr;
+
+   World()
+   {
+      Con::init();
+      Con::addOutputConsumer(&quiet);
+      Sim::init();
+      Net::init();
+      NetStringTable::create();
+      Physics::initPhysicsWorld();
+      GNetInterface->setAllowsConnections(true);
+      // Ids 3 to 5 (0 to 2 on the wire): a plain data block, a trigger's and a context.
+      plain = new GameBaseData;
+      plain->registerObjectWithId(3);
+      triggerData = new TriggerData;
+      triggerData->registerObjectWithId(4);
+      (new ContextDatablock)->registerObjectWithId(5);
+      connect();
+   }
+   void deliver()
+   {
+      Net::process();
+      game.processEvents();
+   }
+   void connect()
+   {
+      client = new GameConnection;
+      client->registerObject();
+      client->connect("loopback");
+      deliver();
+      deliver();
+      server = GameConnection::getLocalClientConnection();
+      if (server)
+         server->activateGhosting();
+   }
+   void reconnectIfDropped()
+   {
+      if (client->isEstablished() && !server.isNull())
+         return;
+      client->deleteObject();
+      if (!server.isNull())
+         server->deleteObject();
+      connect();
+   }
+   void pump()
+   {
+      GNetInterface->flushConnectionsToClients();
+      deliver();
+      GNetInterface->flushConnectionsToServer();
+      deliver();
+   }
+};
+
+GameBase* makeSource(std::uint8_t pick, World& world)
+{
+   GameBase* object = nullptr;
+   switch (pick % 3) {
+   case 0: object = new FuzzGameBase; break;
+   case 1: object = new FuzzZone; break;
+   default: object = new FuzzTrigger; break;
+   }
+   object->setDataBlock(pick % 3 == 2 ? static_cast<GameBaseData*>(world.triggerData) : world.plain);
+   object->setGhostable(true);
+   object->setScopeAlways(true);
+   return object;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+   static World* world = new World;
+   if (size < 1 || size > 1024)
+      return 0;
+   world->reconnectIfDropped();
+   if (!world->client->isEstablished())
+      return 0;
+   GameBase* source = makeSource(data[0], *world);
+   if (!source->registerObject()) {
+      delete source;
+      return 0;
+   }
+   gPayload.assign(data + 1, data + size);
+   world->pump();
+   // A second update of the same ghost: the later half of the input.
+   gPayload.erase(gPayload.begin(), gPayload.begin() + std::ptrdiff_t(gPayload.size() / 2));
+   source->setMaskBits(0xFFFFu);
+   world->pump();
+   source->deleteObject();
+   world->pump();
+   return 0;
+}
