@@ -3,7 +3,7 @@
 // writes the rest of the input as its first update and, halved, as a second one; the client's
 // ghost reads them with the class's own unpackUpdate.
 #include "console/console.h"
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 #include "game/contextDatablock.h"
 #include "game/contextZone.h"
 #include "game/gameConnection.h"

@@ -6,8 +6,8 @@
 //
 // Lifetimes: the Sim layer's. Main thread only.
 
-#include "console/dataBlockTypes.h"
-#include "console/simBase.h"
+#include "console/sim/dataBlockTypes.h"
+#include "console/sim/simBase.h"
 
 class ContextDatablock : public SimDataBlock {
    typedef SimDataBlock Parent;

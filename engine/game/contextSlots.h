@@ -11,7 +11,7 @@
 // Lifetimes: a member of its owner. References to data blocks are plain pointers, as every
 // data block outlives the objects that name it. Main thread only.
 
-#include "console/simBase.h"
+#include "console/sim/simBase.h"
 
 #include <array>
 #include <cstdint>

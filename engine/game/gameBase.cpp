@@ -137,6 +137,11 @@ void GameBase::onRemove()
    Parent::onRemove();
 }
 
+void GameBase::onContextHolderHidden(bool hidden)
+{
+   hidden ? unregisterContextSlots(&mContexts) : registerContextSlots(&mContexts);
+}
+
 void GameBase::onStaticModified(const char* fieldName)
 {
    Parent::onStaticModified(fieldName);

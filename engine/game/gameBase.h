@@ -11,9 +11,9 @@
 // Lifetimes: the Sim layer's; an object leaves its process list and the holder list when
 // removed and again, if still there, when destroyed. Main thread only.
 
-#include "console/dataBlockTypes.h"
-#include "console/scriptObjects.h"
-#include "console/simBase.h"
+#include "console/sim/dataBlockTypes.h"
+#include "console/sim/scriptObjects.h"
+#include "console/sim/simBase.h"
 #include "game/contextSlots.h"
 #include "game/processList.h"
 #include "sim/sceneObject.h"
@@ -118,6 +118,7 @@ public:
    // --- contexts -------------------------------------------------------------------------
    bool hasContexts() const override { return true; }
    ContextSlots* getContexts() override { return &mContexts; }
+   void onContextHolderHidden(bool hidden) override;
    const ContextSlots& getContextSlots() const { return mContexts; }
    StringTableEntry getNameTag() const { return mNameTag; }
 

@@ -2,7 +2,6 @@
 
 #include "console/console.h"
 #include "console/mathTypes.h"
-#include "game/contextSlots.h"
 #include "physics/physicsWorld.h"
 #include "sim/sceneContainer.h"
 #include "sim/sceneGraphSeam.h"
@@ -229,8 +228,7 @@ void SceneObject::applyHidden(bool hidden)
    setMaskBits(kHiddenMask);
    // Context holders leave the global list while hidden (only registered objects are on it).
    if (hasContexts() && isProperlyAdded())
-      if (ContextSlots* slots = getContexts())
-         hidden ? unregisterContextSlots(slots) : registerContextSlots(slots);
+      onContextHolderHidden(hidden);
 }
 
 //------------------------------------------------------------------------------ physics

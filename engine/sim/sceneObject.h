@@ -165,6 +165,9 @@ public:
    virtual void renderPhysicsShape(const ColorF& colour, bool fill, const ColorF& fillColour);
    virtual bool hasContexts() const { return false; }
    virtual ContextSlots* getContexts() { return nullptr; }
+   // A registered server object offering contexts was hidden or shown: the context layer
+   // takes it off the list of context holders or puts it back.
+   virtual void onContextHolderHidden(bool hidden) {}
    virtual bool isCharacter() const { return false; }
    virtual const void* getParticleForceData() const { return nullptr; }
    // The world position; characters may answer another point.
