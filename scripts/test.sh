@@ -41,7 +41,9 @@ run_ctest build -L x11
 ./scripts/build.sh sanitize
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_ctest build-sanitize -LE x11
-run_ctest build-sanitize -L x11
+# The leak checker's thread walk crashes now and then on the GL driver's worker threads
+# ("Tracer caught signal 11"), so the window suites run with address and UB checks only.
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 run_ctest build-sanitize -L x11
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 ./scripts/build.sh tsan

@@ -226,11 +226,7 @@ TEST_F(VideoShallowDesktop, NoModesAndFailingShadersFailStartUp)
 
    SDLDevice::backend().listModes = [] { return standardModes(); };
    mLog.exitCode = -1;
-   class NoShaders final : public NullRenderingSystem {
-   public:
-      bool initShaders() override { return false; }
-   };
-   SubsystemGuard<RenderingSystem> shaders(std::make_unique<NoShaders>());
+   mLog.initShaders = [] { return false; };
    EXPECT_FALSE(open());
    EXPECT_EQ(mLog.exitCode, 1);
 }

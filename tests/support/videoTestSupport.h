@@ -124,6 +124,8 @@ struct ServiceLog {
    // What the loading screen asks of the rendering layer; unset, it finds no texture.
    std::function<void()> onInvalidateDeviceState;
    std::function<std::uint32_t(const char* name, std::int32_t& w, std::int32_t& h)> loadTexture;
+   // Unset, the real shaders start.
+   std::function<bool()> initShaders;
    // Set while a log is installed; the test's "resetCanvas" script function
    // (videoTestSupport.cpp) writes here.
    static ServiceLog* active;
@@ -163,7 +165,7 @@ struct ServiceLog {
       void gfxInit() override { mInner->gfxInit(); }
       void initShapeRenderStatics() override { mInner->initShapeRenderStatics(); }
       void freeShapeStaticTexture() override { mInner->freeShapeStaticTexture(); }
-      bool initShaders() override { return mInner->initShaders(); }
+      bool initShaders() override { return mLog.initShaders ? mLog.initShaders() : mInner->initShaders(); }
       void shutdownShaders() override { mInner->shutdownShaders(); }
       void deactivateShader() override { mInner->deactivateShader(); }
       void advanceToonColours(float seconds) override { mInner->advanceToonColours(seconds); }
