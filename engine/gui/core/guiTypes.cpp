@@ -225,7 +225,8 @@ std::int32_t GuiControlProfile::createBitmapArray()
                       mBitmapName, getName() ? getName() : "");
       return 0;
    }
-   const std::uint32_t width = bitmap->getWidth(), height = bitmap->getHeight();
+   // The image as given: the texture's bitmap may be padded to a power of two.
+   const std::uint32_t width = mTexture->bitmapWidth, height = mTexture->bitmapHeight;
    auto isSeparator = [&](std::uint32_t x, std::uint32_t y) {
       ColorI c;
       return bitmap->getPixel(x, y, c) && c == separator;
