@@ -3,6 +3,7 @@
 #include "guiFixture.h"
 
 #include "gui/core/guiDefaultRender.h"
+#include "gui/core/langTable.h"
 
 #include <algorithm>
 
@@ -252,6 +253,83 @@ TEST_F(GuiTest, RenderFillsByOpacityAndClipsChildrenToTheUpdateRectangle)
    EXPECT_EQ(draws()[0].vertices[0].color, ColorI(10, 20, 30, 100));
    EXPECT_EQ(draws()[1].vertices[0].color, ColorI(10, 20, 30, 200));
    EXPECT_EQ(GSurface::getClipRect(), RectF(80, 80, 20, 20));
+}
+
+} // namespace
+
+namespace {
+
+using namespace guitest;
+
+TEST(GuiLanguageTable, LinesGiveIdsAndTextsAndBadLinesAreSkippedWithAWarning)
+{
+   TestSupport::ConsoleCapture console;
+   const LangTable t =
+       LangTable::parse("// note\n1 New game\r\n2 Load\n\n3 \n-4 Minus\nnot a line\n12x bad\n2 Again\n5", "menu.lang");
+   struct Case {
+      std::int32_t id;
+      const char* text; // null: none
+   };
+   for (const Case c : {Case{1, "New game"}, {2, "Again"}, {3, ""}, {-4, "Minus"}, {5, ""}, {12, nullptr}, {6, nullptr}}) {
+      const char* got = t.getString(c.id);
+      if (c.text)
+         EXPECT_STREQ(got, c.text) << c.id;
+      else
+         EXPECT_EQ(got, nullptr) << c.id;
+   }
+   EXPECT_TRUE(console.contains("menu.lang (7): language line without an id"));
+   EXPECT_TRUE(console.contains("menu.lang (8): language line without an id"));
+}
+
+TEST_F(GuiTest, LanguageTablesComeFromTheModuleTheParentOrTheDefault)
+{
+   start({{"lang/default.lang", surfacetest::bytesOf("7 Default seven\n")},
+          {"lang/menu.lang", surfacetest::bytesOf("7 Menu seven\n8 Tip eight\n")}});
+   eval("loadLanguageTable(\"default\", \"lang/default.lang\");"
+        "loadLanguageTable(\"menu\", \"lang/menu.lang\");"
+        "echo(\"missing=\" @ loadLanguageTable(\"other\", \"lang/none.lang\"));"
+        "new GuiControl(Top) { new GuiControl(Menu) { langTableMod = \"menu\"; new GuiControl(Item); }; "
+        "new GuiControl(Plain); };");
+   EXPECT_STREQ(named("Item")->getLanguageString(7), "Menu seven");
+   EXPECT_STREQ(named("Plain")->getLanguageString(7), "Default seven");
+   EXPECT_EQ(named("Plain")->getLanguageString(8), nullptr);
+   named("Menu")->setTooltipIdFromLanguage(8);
+   EXPECT_STREQ(named("Menu")->readField(StringTable::insert("tooltipID")), "Tip eight");
+   EXPECT_TRUE(mConsole.contains("missing=0"));
+   EXPECT_TRUE(mConsole.contains("loadLanguageTable: cannot open lang/none.lang"));
+}
+
+TEST_F(GuiTest, ActionRunsTheCommandWithThisControlOrCallsOnActionOnlyWhenActive)
+{
+   start({});
+   eval("function Act::onAction(%this) { $calls = $calls @ \"onAction \"; }"
+        "new GuiControl(Act) { active = 0; command = \"$calls = $calls @ ($ThisControl == Act.getId()) @ \\\" \\\";\"; };");
+   GuiControl* act = named("Act");
+   act->onAction();
+   EXPECT_STREQ(Con::getVariable("$calls"), "");
+   act->setActiveState(true);
+   act->onAction();
+   EXPECT_STREQ(Con::getVariable("$calls"), "1 ");
+   act->setCommandText(nullptr);
+   act->onAction();
+   EXPECT_STREQ(Con::getVariable("$calls"), "1 onAction ");
+}
+
+TEST_F(GuiTest, FieldsFromStringGoThroughTheirTypesAndTheProfileSetter)
+{
+   start({});
+   eval("new GuiControlProfile(GuiDefaultProfile); new GuiControlProfile(Other); new GuiControl(C);");
+   GuiControl* c = named("C");
+   c->awaken();
+   EXPECT_TRUE(c->setFieldFromString("horizSizing", "relative"));
+   EXPECT_STREQ(c->readField(StringTable::insert("HorizSizing")), "relative");
+   EXPECT_TRUE(c->setFieldFromString("profile", "Other"));
+   EXPECT_EQ(c->getControlProfile(), named<GuiControlProfile>("Other"));
+   EXPECT_EQ(named<GuiControlProfile>("Other")->getRefCount(), 1);
+   EXPECT_EQ(named<GuiControlProfile>("GuiDefaultProfile")->getRefCount(), 0);
+   for (const auto& [name, value] : {std::pair<const char*, const char*>{"", "1"}, {nullptr, "1"}, {"Command", nullptr},
+                                     {"noSuchField", "1"}})
+      EXPECT_FALSE(c->setFieldFromString(name, value)) << (name ? name : "null");
 }
 
 } // namespace
