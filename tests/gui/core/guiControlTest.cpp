@@ -333,3 +333,37 @@ TEST_F(GuiTest, FieldsFromStringGoThroughTheirTypesAndTheProfileSetter)
 }
 
 } // namespace
+
+namespace {
+
+using namespace guitest;
+
+TEST_F(GuiTest, ProfileTextIsPlacedByJustifyAndFadedByOpacity)
+{
+   start(arialFiles());
+   eval("new GuiControlProfile(GuiDefaultProfile) { fontType = \"Arial\"; fontSize = 14; fontColor = \"200 100 50 200\"; };"
+        "new GuiControl(Label) { Opacity = 0.5; };");
+   GuiControl* label = named("Label");
+   label->awaken();
+   GuiControlProfile* profile = label->getControlProfile();
+   const float t = float(profile->getFont()->getTextWidth("A"));
+   struct Case {
+      std::int32_t justify;
+      float left; // of the glyph's quad (the glyph has no x offset)
+   };
+   for (const Case c : {Case{GuiControlProfile::LeftJustify, 10.0f}, Case{GuiControlProfile::RightJustify, 10.0f + 101.0f - t},
+                        Case{GuiControlProfile::CenterJustify, 10.0f + (101.0f - t) * 0.5f}}) {
+      profile->mJustify = c.justify;
+      draws().clear();
+      label->drawProfileText(10.0f, 0.0f, 101.0f, 20.0f, "A");
+      ASSERT_FALSE(draws().empty()) << c.justify;
+      float minX = 1e9f;
+      for (const surfacetest::Vertex& v : draws().back().vertices)
+         minX = std::min(minX, v.x);
+      EXPECT_NEAR(minX, c.left, 0.5f) << c.justify;
+      EXPECT_EQ(draws().back().vertices[0].color, ColorI(200, 100, 50, 100)) << c.justify;
+   }
+   EXPECT_EQ(profile->getRefCount(), 1); // the refresh gives its reference back
+}
+
+} // namespace
