@@ -317,6 +317,29 @@ void GuiControl::setControlProfile(GuiControlProfile* profile)
    mProfile = profile;
 }
 
+void GuiControl::forgetProfile(GuiControlProfile* profile)
+{
+   SimGroup* root = Sim::getRootGroup();
+   if (!root)
+      return;
+   for (SimSetIterator it(root); it; ++it) {
+      auto* control = dynamic_cast<GuiControl*>(*it);
+      if (!control)
+         continue;
+      if (control->mTooltipProfile == profile)
+         control->mTooltipProfile = nullptr;
+      if (control->mProfile != profile)
+         continue;
+      if (control->mAwake) {
+         GuiControlProfile* replacement = findGuiProfile("GuiDefaultProfile");
+         if (!replacement || replacement == profile)
+            replacement = GuiControlProfile::fallback();
+         control->setControlProfile(replacement);
+      } else
+         control->mProfile = nullptr;
+   }
+}
+
 //------------------------------------------------------------------------------ geometry
 
 void GuiControl::setBounds(const Point2F& position, const Point2F& extent)

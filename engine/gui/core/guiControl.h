@@ -165,6 +165,10 @@ public:
    void preRenderTree();
    void setControlProfile(GuiControlProfile* profile);
    GuiControlProfile* getControlProfile() const { return mProfile; }
+   // Called as a profile is deleted: every control in the Sim tree that uses it lets go (an
+   // awake one moves to "GuiDefaultProfile", else the built-in profile), so none keeps a
+   // dangling pointer.
+   static void forgetProfile(GuiControlProfile* profile);
    bool isAwake() const { return mAwake; }
    bool isVisible() const { return mVisible; }
    bool isActive() const { return mActive; }

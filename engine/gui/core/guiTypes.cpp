@@ -9,6 +9,7 @@
 #include "dgl/gFont.h"
 #include "dgl/gSurface.h"
 #include "gui/core/guiBlitTables.h"
+#include "gui/core/guiControl.h"
 #include "platformSDL/video.h"
 
 #include <cmath>
@@ -154,6 +155,12 @@ bool GuiControlProfile::onAdd()
    if (SimGroup* data = Sim::getGuiDataGroup())
       data->addObject(this);
    return true;
+}
+
+void GuiControlProfile::onRemove()
+{
+   GuiControl::forgetProfile(this);
+   Parent::onRemove();
 }
 
 GuiControlProfile* GuiControlProfile::fallback()

@@ -44,6 +44,7 @@ public:
    static void initPersistFields();
 
    bool onAdd() override;
+   void onRemove() override;
 
    // Takes a reference; the first loads the font and the bitmap (and cuts a bitmap-array
    // border); every call reloads a scaled font whose scaled size changed.

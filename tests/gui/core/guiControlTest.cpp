@@ -367,3 +367,26 @@ TEST_F(GuiTest, ProfileTextIsPlacedByJustifyAndFadedByOpacity)
 }
 
 } // namespace
+
+namespace {
+
+using namespace guitest;
+
+TEST_F(GuiTest, DeletingAProfileInUseMovesItsControlsOff)
+{
+   start({});
+   eval("new GuiControlProfile(GuiDefaultProfile); new GuiControlProfile(Doomed);"
+        "new GuiControl(AwakeOne) { Profile = \"Doomed\"; tooltipprofile = \"Doomed\"; };"
+        "new GuiControl(Asleep) { Profile = \"Doomed\"; };");
+   named("AwakeOne")->awaken();
+   eval("Doomed.delete();");
+   EXPECT_EQ(named("AwakeOne")->getControlProfile(), named<GuiControlProfile>("GuiDefaultProfile"));
+   EXPECT_EQ(named<GuiControlProfile>("GuiDefaultProfile")->getRefCount(), 1);
+   EXPECT_STREQ(named("AwakeOne")->readField(StringTable::insert("tooltipprofile")), "");
+   EXPECT_EQ(named("Asleep")->getControlProfile(), nullptr);
+   named("AwakeOne")->sleep();
+   named("Asleep")->awaken();
+   EXPECT_EQ(named("Asleep")->getControlProfile(), named<GuiControlProfile>("GuiDefaultProfile"));
+}
+
+} // namespace
