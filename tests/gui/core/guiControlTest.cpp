@@ -390,3 +390,40 @@ TEST_F(GuiTest, DeletingAProfileInUseMovesItsControlsOff)
 }
 
 } // namespace
+
+namespace {
+
+using namespace guitest;
+
+TEST_F(GuiTest, BordersByKindUseTheProfileColours)
+{
+   start({});
+   eval("new GuiControlProfile(B) { borderColor = \"1 1 1 255\"; bevelColorHL = \"2 2 2 255\"; "
+        "bevelColorLL = \"3 3 3 255\"; fillColor = \"4 4 4 255\"; borderThickness = 2; };");
+   GuiControlProfile* p = named<GuiControlProfile>("B");
+   struct Case {
+      std::int32_t kind;
+      std::vector<std::uint8_t> firstColours; // the red channel of each draw's first vertex
+   };
+   for (const Case& c : {Case{0, {}}, Case{1, {1}}, Case{2, {2, 2, 3, 3}}, Case{3, {3, 3, 2, 2}},
+                         Case{4, {1, 2, 2, 3, 3}}, Case{5, {1, 4}}, Case{-1, {}}}) {
+      p->mBorder = c.kind;
+      draws().clear();
+      GuiDefaultRender::renderBorder(RectF(10, 10, 50, 30), *p);
+      std::vector<std::uint8_t> got;
+      for (const Draw& d : draws())
+         got.push_back(d.vertices.empty() ? 0 : d.vertices[0].color.red);
+      EXPECT_EQ(got, c.firstColours) << c.kind;
+   }
+   p->mBorder = 5;
+   draws().clear();
+   GuiDefaultRender::renderBorder(RectF(10, 10, 50, 30), *p);
+   ASSERT_EQ(draws().size(), 2u);
+   float minX = 1e9f, minY = 1e9f;
+   for (const surfacetest::Vertex& v : draws()[1].vertices)
+      minX = std::min(minX, v.x), minY = std::min(minY, v.y);
+   EXPECT_EQ(minX, 12.0f); // inset by the thickness
+   EXPECT_EQ(minY, 12.0f);
+}
+
+} // namespace
