@@ -198,6 +198,7 @@ public:
    // Resolves the four neighbour names against the control's siblings and the named objects.
    void resolveNavigationElements();
    GuiControl* getNeighbour(Direction direction) const { return mNeighbours[direction]; }
+   void setNeighbour(Direction direction, GuiControl* control) { mNeighbours[direction] = control; }
 
    // --- text ---------------------------------------------------------------------------------
    void drawAlignedText(float x, float y, float w, float h, const char* text, std::int32_t justify,

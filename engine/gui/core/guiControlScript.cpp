@@ -220,8 +220,22 @@ ConsoleMethod(GuiControl, evalConsoleFields, void, 2, 2, "")
    object->resolveNavigationElements();
 }
 
-// Focus navigation comes with the canvas: no control is focusable before it.
+// Focus navigation comes with the canvas: -1 while no canvas exists.
 ConsoleMethod(GuiControl, findFirstFocusableControl, std::int32_t, 2, 2, "")
 {
-   return 0;
+   return -1;
+}
+
+ConsoleMethod(GuiControl, setAdjacent, bool, 4, 4, "")
+{
+   const std::int32_t direction = std::atoi(argv[2]);
+   if (direction < 0 || direction >= GuiControl::kDirectionCount) {
+      Con::printError("setAdjacent - adjacencyID is out of range!");
+      return false;
+   }
+   auto* target = dynamic_cast<GuiControl*>(Sim::findObjectById(SimObjectId(std::atoi(argv[3]))));
+   if (!target)
+      return false;
+   object->setNeighbour(GuiControl::Direction(direction), target);
+   return true;
 }

@@ -102,6 +102,7 @@ Rel.setActive(1);
 echo("active=" @ Rel.isActive());
 echo("value=[" @ Rel.getValue() @ "]");
 echo("focusable=" @ Rel.findFirstFocusableControl());
+echo("adjacent=" @ Rel.setAdjacent(1, Lft.getId()) @ Rel.setAdjacent(4, Lft.getId()) @ Rel.setAdjacent(0, 999999));
 echo("done");
 quit();
 )";
@@ -116,7 +117,7 @@ quit();
          "hide=01", "hideAll=00", "opacity=0.5|0.5", "opacityOne=0.25|1", "parents=0|1",
          "profile=CopyProfile", "setProfile=CopyProfile", "profileField=GuiDefaultProfile",
          "SimObject 'Twin' already exists in SimGroup 'Dup'", "dup=3|20 20", "onAdd NsCtl",
-         "ns=super NsCtl", "unlinked=0", "point=101", "awake=0|0", "active=1", "value=[]", "focusable=0", "done"})
+         "ns=super NsCtl", "unlinked=0", "point=101", "awake=0|0", "active=1", "value=[]", "focusable=-1", "adjacent=100", "setAdjacent - adjacencyID is out of range!", "done"})
       EXPECT_TRUE(run.hasLine(line)) << line << "\n" << run.consoleLog;
    EXPECT_EQ(run.find("Unknown command"), std::string::npos) << run.consoleLog;
    EXPECT_EQ(run.find("wrong number of arguments"), std::string::npos) << run.consoleLog;
