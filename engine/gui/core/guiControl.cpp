@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 IMPLEMENT_CONOBJECT(GuiControl);
@@ -111,7 +110,7 @@ void GuiControl::write(std::string& out, std::uint32_t indent, std::uint32_t fla
 
 void GuiControl::onInspectApplying()
 {
-   // The canvas keeps its state while an inspector writes it.
+   // Sleeping while fields change lets onWake take the new profile and neighbours.
    mWasAwake = mAwake;
    if (mAwake)
       onSleep();
