@@ -59,7 +59,7 @@ void SimFieldProbe::initPersistFields()
    addField("smart", TypeSimObjectSmartPtr, FieldOf(SimFieldProbe, mSmart));
    addField("twice", TypeS32, FieldOf(SimFieldProbe, mFirst));
    addField("twice", TypeS32, FieldOf(SimFieldProbe, mShadow));
-   addDeprecatedField("Modal");
+   addDeprecatedField("retiredSetting");
 }
 
 class SimFieldProbeChild : public SimFieldProbe {
@@ -103,7 +103,7 @@ TEST_F(SimFieldTest, RegistryKnowsClassesFieldsAndHierarchy)
       names.push_back(std::string(f.isGroupStart() ? "+" : f.isGroupEnd() ? "-" : "") + f.name);
    EXPECT_EQ(names, (std::vector<std::string>{"+SimBase", "canSaveDynamicFields", "internalName", "-SimBase", "+Light",
                                               "level", "lit", "firstLit", "mode", "blink", "-Light", "version", "text",
-                                              "file", "plain", "smart", "twice", "twice", "Modal"}));
+                                              "file", "plain", "smart", "twice", "twice", "retiredSetting"}));
    const auto* lit = probe->findField(StringTable::insert("LIT"));
    ASSERT_NE(lit, nullptr);
    EXPECT_EQ(lit->elementCount, 4u);
@@ -158,8 +158,8 @@ TEST_F(SimFieldTest, PersistentFieldsReadAndWriteThroughTheirTypes)
    write(o, "twice", "5");
    EXPECT_EQ(o->mFirst, 5);
    EXPECT_EQ(o->mShadow, 0) << "the first registration of a name wins";
-   write(o, "Modal", "1");
-   EXPECT_STREQ(read(o, "Modal"), "");
+   write(o, "retiredSetting", "1");
+   EXPECT_STREQ(read(o, "retiredSetting"), "");
    EXPECT_EQ(o->getDynamicFieldCount(), 0u) << "declared names never become dynamic fields";
 
    auto* copy = make<SimFieldProbe>();
