@@ -60,6 +60,8 @@ public:
    Value* globalStorage(Name name, bool create) override;
    const std::uint32_t* globalsGeneration() const override { return &mGlobalsGeneration; }
    ObjectRef findObject(const Value& key) override;
+   // Objects only ever join (at registration, which also bumps the generation).
+   const std::uint64_t* objectGeneration() const override { return &mGeneration; }
    std::uint32_t objectId(ObjectRef obj) override;
    Value getField(ObjectRef obj, Name field, std::string_view index) override;
    void setField(ObjectRef obj, Name field, std::string_view index, const Value& value) override;

@@ -1015,7 +1015,8 @@ Value ScriptVM::run(std::size_t stopDepth)
             Value r;
             if (obj) {
                char buf[32];
-               r = mHost.getField(obj, f->block->name(a), idx ? sp[-1].view(buf) : std::string_view());
+               r = idx ? mHost.getField(obj, f->block->name(a), sp[-1].view(buf))
+                       : mHost.getPlainField(obj, f->block->name(a), f->block->fieldHint(a));
             }
             if (idx)
                (--sp)->clear();
@@ -1032,7 +1033,10 @@ Value ScriptVM::run(std::size_t stopDepth)
          const ObjectRef obj = findObject(*objv);
          if (obj) {
             char buf[32];
-            mHost.setField(obj, f->block->name(a), idx ? sp[-2].view(buf) : std::string_view(), sp[-1]);
+            if (idx)
+               mHost.setField(obj, f->block->name(a), sp[-2].view(buf), sp[-1]);
+            else
+               mHost.setPlainField(obj, f->block->name(a), sp[-1], f->block->fieldHint(a));
          }
          *objv = std::move(sp[-1]);
          while (sp > objv + 1)
@@ -1044,7 +1048,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          SYNC();
          const ObjectRef obj = findObject(locals[ip[1]]);
          if (obj)
-            *sp = mHost.getField(obj, f->block->name(a), std::string_view());
+            *sp = mHost.getPlainField(obj, f->block->name(a), f->block->fieldHint(a));
          else
             sp->clear();
          ++sp;
@@ -1055,7 +1059,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          SYNC();
          const ObjectRef obj = findObject(sp[-2]);
          if (obj)
-            mHost.setField(obj, f->block->name(a), std::string_view(), sp[-1]);
+            mHost.setPlainField(obj, f->block->name(a), sp[-1], f->block->fieldHint(a));
          (--sp)->clear();
          (--sp)->clear();
          ++ip;
@@ -1065,7 +1069,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          SYNC();
          const ObjectRef obj = findObject(locals[ip[1]]);
          if (obj)
-            mHost.setField(obj, f->block->name(a), std::string_view(), sp[-1]);
+            mHost.setPlainField(obj, f->block->name(a), sp[-1], f->block->fieldHint(a));
          (--sp)->clear();
          ip += 2;
          NEXT();

@@ -103,7 +103,7 @@ private:
 
    Value run(std::size_t stopDepth);
    // The host's findObject, answered from the remembered lookups when it can be.
-   ObjectRef findObject(const Value& key)
+   [[gnu::always_inline]] ObjectRef findObject(const Value& key)
    {
       // The same value as last time (a number, or the very same shared text) skips the hashing.
       const ObjectSlot& last = mObjectSlots[mLastObjectSlot];
