@@ -37,8 +37,10 @@ const char* VariableDictionary::Entry::getStringValue() const
 {
    if (!mType) {
       if (mValue.isNumber()) {
-         Script::formatNumber(mValue.number(), mNumberText);
-         return mNumberText;
+         if (!mNumberText)
+            mNumberText = std::make_unique<char[]>(32);
+         Script::formatNumber(mValue.number(), mNumberText.get());
+         return mNumberText.get();
       }
       const Script::StrRep* r = mValue.rep();
       return r ? r->data : "";
@@ -120,7 +122,6 @@ void VariableDictionary::Entry::reset(StringTableEntry name)
    mData = nullptr;
    mGuard = nullptr;
    mValue.clear();
-   mNumberText[0] = 0;
 }
 
 VariableDictionary::Entry* VariableDictionary::lookup(StringTableEntry name) const

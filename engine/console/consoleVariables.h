@@ -57,7 +57,8 @@ public:
       void* mData = nullptr;
       std::recursive_mutex* mGuard = nullptr;
       Script::Value mValue;
-      mutable char mNumberText[32] = ""; // a number's text, made when asked for
+      // A number's text, made when asked for; apart, so that entries stay small.
+      mutable std::unique_ptr<char[]> mNumberText;
    };
 
    // The entry of that name, or null.
