@@ -37,8 +37,10 @@ const char* VariableDictionary::Entry::getStringValue() const
 {
    if (!mType) {
       if (mValue.isNumber()) {
-         Script::formatNumber(mValue.number(), mNumberText);
-         return mNumberText;
+         if (!mNumberText)
+            mNumberText = std::make_unique<char[]>(32);
+         Script::formatNumber(mValue.number(), mNumberText.get());
+         return mNumberText.get();
       }
       const Script::StrRep* r = mValue.rep();
       return r ? r->data : "";
@@ -113,32 +115,61 @@ void VariableDictionary::Entry::setValue(const Script::Value& value)
    setStringValue(text);
 }
 
+void VariableDictionary::Entry::reset(StringTableEntry name)
+{
+   mName = name;
+   mType = 0;
+   mData = nullptr;
+   mGuard = nullptr;
+   mValue.clear();
+}
+
 VariableDictionary::Entry* VariableDictionary::lookup(StringTableEntry name) const
 {
    auto it = mEntries.find(name);
-   return it == mEntries.end() ? nullptr : it->second.get();
+   return it == mEntries.end() ? nullptr : it->second;
 }
 
 VariableDictionary::Entry* VariableDictionary::add(StringTableEntry name)
 {
-   auto& slot = mEntries[name];
-   if (!slot)
-      slot = std::make_unique<Entry>(name);
-   return slot.get();
+   Entry*& slot = mEntries[name];
+   if (!slot) {
+      if (mFree.empty())
+         slot = &mPool.emplace_back(name);
+      else {
+         slot = mFree.back();
+         mFree.pop_back();
+         slot->reset(name);
+      }
+   }
+   return slot;
+}
+
+void VariableDictionary::recycle(Entry* e)
+{
+   e->reset(nullptr);
+   mFree.push_back(e);
 }
 
 bool VariableDictionary::remove(StringTableEntry name)
 {
-   if (!mEntries.erase(name))
+   auto it = mEntries.find(name);
+   if (it == mEntries.end())
       return false;
+   recycle(it->second);
+   mEntries.erase(it);
    ++mGeneration;
    return true;
 }
 
 std::size_t VariableDictionary::removeMatching(const char* pattern)
 {
-   const std::size_t removed =
-       std::erase_if(mEntries, [&](const auto& item) { return Con::matchPattern(pattern, item.first); });
+   const std::size_t removed = std::erase_if(mEntries, [&](const auto& item) {
+      if (!Con::matchPattern(pattern, item.first))
+         return false;
+      recycle(item.second);
+      return true;
+   });
    if (removed)
       ++mGeneration;
    return removed;
@@ -162,7 +193,7 @@ void VariableDictionary::enumerate(const char* pattern, std::vector<Entry*>& out
    out.clear();
    for (const auto& [name, e] : mEntries)
       if (Con::matchPattern(pattern, name))
-         out.push_back(e.get());
+         out.push_back(e);
    std::sort(out.begin(), out.end(),
              [](const Entry* a, const Entry* b) { return strcasecmp(a->getName(), b->getName()) < 0; });
 }
@@ -170,6 +201,8 @@ void VariableDictionary::enumerate(const char* pattern, std::vector<Entry*>& out
 void VariableDictionary::clear()
 {
    mEntries.clear();
+   mFree.clear();
+   mPool.clear();
    ++mGeneration;
 }
 

@@ -14,6 +14,7 @@
 #include "console/stringTable.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,12 +50,15 @@ public:
 
    private:
       friend class VariableDictionary;
+      // Makes the entry a new, empty plain variable of that name.
+      void reset(StringTableEntry name);
       StringTableEntry mName;
       std::int32_t mType = 0;
       void* mData = nullptr;
       std::recursive_mutex* mGuard = nullptr;
       Script::Value mValue;
-      mutable char mNumberText[32] = ""; // a number's text, made when asked for
+      // A number's text, made when asked for; apart, so that entries stay small.
+      mutable std::unique_ptr<char[]> mNumberText;
    };
 
    // The entry of that name, or null.
@@ -77,7 +81,14 @@ public:
    const std::uint32_t* generationCounter() const { return &mGeneration; }
 
 private:
-   std::unordered_map<StringTableEntry, std::unique_ptr<Entry>> mEntries;
+   // The entry of a removed name back to the pool.
+   void recycle(Entry* e);
+   std::unordered_map<StringTableEntry, Entry*> mEntries;
+   // Entries live next to each other in the order they were made (an array's elements, mostly
+   // made in index order, are then read in memory order) and never move; removed ones wait in
+   // mFree to be used again.
+   std::deque<Entry> mPool;
+   std::vector<Entry*> mFree;
    std::uint32_t mGeneration = 0;
 };
 

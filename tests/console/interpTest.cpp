@@ -98,6 +98,31 @@ TEST_F(InterpTest, FieldsOnNamesAndIds)
    obj->deleteObject();
 }
 
+// One field instruction serves many objects: fields set in other orders, missing, removed
+// (which moves the fields added after it) or shadowed by a persistent field of another class.
+TEST_F(InterpTest, OneFieldSiteServesObjectsOfEveryMake)
+{
+   eval("function fieldSiteRead(%o) { return %o.a @ \",\" @ %o.b @ \",\" @ %o.c @ \",\" @ %o.count; }"
+        "function fieldSiteBump(%o) { %o.a = %o.a + 1; %o.b = %o.b + 0.5; %o.c = %o.c + 1; "
+        "%o.count = %o.count + 0.5; }");
+   const std::string made = eval("$siteP = new ScriptObject() { a = 1; b = 2; c = 3; count = 1; };"
+                                 "$siteQ = new ScriptObject() { count = 7; c = 30; b = 20; a = 10; };"
+                                 "$siteR = new ScriptObject() { a = 100; c = 300; };"
+                                 "$siteT = new InterpThing() { a = 5; b = 6; c = 7; count = 4; };"
+                                 "return isObject($siteP) && isObject($siteT);");
+   ASSERT_EQ(made, "1");
+   const std::string bumped =
+      eval("fieldSiteBump($siteP); fieldSiteBump($siteQ); fieldSiteBump($siteR); fieldSiteBump($siteT);"
+           "fieldSiteBump($siteP); %s = fieldSiteRead($siteP) @ \"|\" @ fieldSiteRead($siteQ) @ \"|\" @ "
+           "fieldSiteRead($siteR) @ \"|\" @ fieldSiteRead($siteT); $siteP.a = \"\"; fieldSiteBump($siteP);"
+           "fieldSiteBump($siteQ); return %s @ \"|\" @ fieldSiteRead($siteP) @ \"|\" @ fieldSiteRead($siteQ);");
+   EXPECT_EQ(bumped, "3,3,5,2|11,20.5,31,7.5|101,0.5,301,0.5|6,6.5,8,4|1,3.5,6,2.5|12,21,32,8");
+   SimObject* p = Sim::findObjectById(SimObjectId(std::stoul(var("$siteP"))));
+   ASSERT_NE(p, nullptr);
+   EXPECT_EQ(std::string(p->readField(StringTable::insert("b"))), "3.5");
+   eval("$siteP.delete(); $siteQ.delete(); $siteR.delete(); $siteT.delete();");
+}
+
 // Numbers kept in dynamic fields read back exactly as their text would.
 struct FieldNumberCase {
    const char* script;

@@ -103,6 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "$gj[1] = 5; %a = $gj[1]; deleteVariables(\"$gj*\"); %b = $gj[1]; $gj[1] = 6; return %a @ \"|\" @ %b @ "
                  "\"|\" @ $gj1;",
                  "5||6"},
+      GlobalCase{"removedVariablesMakeRoomForOthers",
+                 "function gnRead() { return $gn[1] @ $gn2; } $gn[1] = 5; $gn2 = 6; %a = gnRead(); "
+                 "deleteVariables(\"$gn*\"); $go[1] = 7; $go2 = 8; %b = gnRead(); return %a @ \"|\" @ %b @ \"|\" @ "
+                 "$go1 @ $go[2];",
+                 "56||78"},
       GlobalCase{"emptyIndexIsTheBase", "$gm[\"\"] = 3; return $gm @ \"|\" @ $gm[%nothing];", "3|3"},
       GlobalCase{"exportSeesElements", "$gk[2] = 11; export(\"$gk*\"); return $gk2;", "11"}),
    [](const auto& info) { return std::string(info.param.label); });

@@ -355,6 +355,22 @@ void ConsoleHost::setField(ObjectRef obj, Name field, std::string_view index, co
       writeFieldValue(simObject(obj), field, index, value);
 }
 
+Value ConsoleHost::getPlainField(ObjectRef obj, Name field, std::uint32_t& hint)
+{
+   SimObject* o = simObject(obj);
+   if (const DynamicFieldDictionary::Entry* e = o->dynamicFieldAt(field, hint))
+      return e->value();
+   return readFieldValue(o, field, std::string_view());
+}
+
+void ConsoleHost::setPlainField(ObjectRef obj, Name field, const Value& value, std::uint32_t& hint)
+{
+   if (value.isNumber())
+      simObject(obj)->writeFieldNumberAt(field, value.toNumber(), hint);
+   else
+      writeFieldValue(simObject(obj), field, std::string_view(), value);
+}
+
 AbstractClassRep* ConsoleHost::classNamed(Name name)
 {
    if (auto it = mClasses.find(name); it != mClasses.end())

@@ -51,6 +51,8 @@ public:
    std::uint32_t objectId(ObjectRef obj) override;
    Value getField(ObjectRef obj, Name field, std::string_view index) override;
    void setField(ObjectRef obj, Name field, std::string_view index, const Value& value) override;
+   Value getPlainField(ObjectRef obj, Name field, std::uint32_t& hint) override;
+   void setPlainField(ObjectRef obj, Name field, const Value& value, std::uint32_t& hint) override;
    ObjectRef createObject(const ObjectDesc& desc) override;
    bool registerObject(ObjectRef obj, ObjectRef parent, bool isDatablock) override;
    void destroyObject(ObjectRef obj) override;

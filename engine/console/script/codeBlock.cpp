@@ -49,6 +49,7 @@ void CodeBlock::clearTables()
    mSites.clear();
    mSiteCache.clear();
    mGlobalCache.clear();
+   mFieldHints.clear();
    mFunctions.clear();
    mDefs.clear();
    mSlotNameTables.clear();
@@ -432,6 +433,7 @@ bool CodeBlock::load(Image&& img, std::string& error)
    for (const std::string& n : img.names)
       mNames.push_back(intern(n));
    mGlobalCache.assign(mNames.size(), GlobalCache{});
+   mFieldHints.assign(mNames.size(), 0);
    mSites = std::move(img.sites);
    mSiteCache.assign(mSites.size(), SiteCache{});
    mFunctions = std::move(img.functions);

@@ -138,6 +138,8 @@ public:
    const CallSite& callSite(std::uint32_t i) const { return mSites[i]; }
    SiteCache& siteCache(std::uint32_t i) const { return mSiteCache[i]; }
    GlobalCache& globalCache(std::uint32_t nameIndex) const { return mGlobalCache[nameIndex]; }
+   // Per name, for the host's field lookups without an index (see ScriptHost::getPlainField).
+   std::uint32_t& fieldHint(std::uint32_t nameIndex) const { return mFieldHints[nameIndex]; }
    const FunctionInfo& function(std::uint32_t i) const { return mFunctions[i]; }
    std::size_t functionCount() const { return mFunctions.size(); }
    const Region& topLevel() const { return mTop; }
@@ -182,6 +184,7 @@ private:
    std::vector<CallSite> mSites;
    mutable std::vector<SiteCache> mSiteCache;
    mutable std::vector<GlobalCache> mGlobalCache; // by name index
+   mutable std::vector<std::uint32_t> mFieldHints; // by name index
    std::vector<FunctionInfo> mFunctions;
    std::vector<std::vector<Script::Name>> mSlotNameTables;
    std::vector<Script::Name> mTopSlotNameTable;

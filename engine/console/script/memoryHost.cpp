@@ -258,19 +258,27 @@ bool MemoryHost::deactivatePackage(Name package)
 Value MemoryHost::getGlobal(Name name)
 {
    auto it = mGlobals.find(name);
-   return it == mGlobals.end() ? Value() : it->second;
+   return it == mGlobals.end() ? Value() : *it->second;
 }
 
 bool MemoryHost::hasGlobal(Name name) { return mGlobals.count(name) != 0; }
 
-void MemoryHost::setGlobal(Name name, const Value& value) { storePrinted(mGlobals[name], value); }
+Value* MemoryHost::globalSlot(Name name)
+{
+   Value*& slot = mGlobals[name];
+   if (!slot)
+      slot = &mGlobalValues.emplace_back();
+   return slot;
+}
+
+void MemoryHost::setGlobal(Name name, const Value& value) { storePrinted(*globalSlot(name), value); }
 
 Value* MemoryHost::globalStorage(Name name, bool create)
 {
    if (create)
-      return &mGlobals[name];
+      return globalSlot(name);
    auto it = mGlobals.find(name);
-   return it == mGlobals.end() ? nullptr : &it->second;
+   return it == mGlobals.end() ? nullptr : it->second;
 }
 
 ObjectRef MemoryHost::findObject(const Value& key)

@@ -6,6 +6,7 @@
 
 #include "console/script/scriptHost.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -60,6 +61,8 @@ public:
    Value* globalStorage(Name name, bool create) override;
    const std::uint32_t* globalsGeneration() const override { return &mGlobalsGeneration; }
    ObjectRef findObject(const Value& key) override;
+   // Objects only ever join (at registration, which also bumps the generation).
+   const std::uint64_t* objectGeneration() const override { return &mGeneration; }
    std::uint32_t objectId(ObjectRef obj) override;
    Value getField(ObjectRef obj, Name field, std::string_view index) override;
    void setField(ObjectRef obj, Name field, std::string_view index, const Value& value) override;
@@ -99,7 +102,12 @@ private:
    std::vector<std::unique_ptr<Native>> mNatives;
    std::vector<Name> mActivePackages;
    std::unordered_map<Name, bool> mKnownPackages;
-   std::unordered_map<Name, Value> mGlobals; // nodes stay put, so storage can be handed out
+   // Values live next to each other in the order they were made (an array's elements, mostly
+   // made in index order, are then read in memory order) and never move, so storage can be
+   // handed out.
+   Value* globalSlot(Name name);
+   std::unordered_map<Name, Value*> mGlobals;
+   std::deque<Value> mGlobalValues;
    std::uint32_t mGlobalsGeneration = 0;     // no global is ever removed
    std::unordered_map<Name, Name> mClassParents;
    std::map<std::uint32_t, std::unique_ptr<Object>> mObjects;

@@ -131,6 +131,16 @@ public:
    // Fields; index is the array index text ("" for none). Missing fields read as "".
    virtual Value getField(ObjectRef obj, Name field, std::string_view index) = 0;
    virtual void setField(ObjectRef obj, Name field, std::string_view index, const Value& value) = 0;
+   // getField and setField without an index, given a hint the caller keeps per use site that
+   // lets a host find the field again fast, also in the next object of the same make.
+   virtual Value getPlainField(ObjectRef obj, Name field, std::uint32_t& hint)
+   {
+      return getField(obj, field, std::string_view());
+   }
+   virtual void setPlainField(ObjectRef obj, Name field, const Value& value, std::uint32_t& hint)
+   {
+      setField(obj, field, std::string_view(), value);
+   }
 
    // Creates an unregistered object; null (after the host's error line) when it cannot.
    virtual ObjectRef createObject(const ObjectDesc& desc) = 0;

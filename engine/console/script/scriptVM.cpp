@@ -115,7 +115,7 @@ const char* ObjectDesc::fileLine() const
 
 ScriptVM::ScriptVM(ScriptHost& host)
    : mHost(host), mStack(new Value[kStackValues]), mStackEnd(mStack.get() + kStackValues), mSp(mStack.get()),
-     mObjectSlots(new ObjectSlot[kObjectSlots]), mBudgetLeft(INT64_MAX), mConFile(intern("Con::File")),
+     mObjectSlots(new ObjectSlot[kObjectSlots + 1]), mBudgetLeft(INT64_MAX), mConFile(intern("Con::File")),
      mConRoot(intern("Con::Root")), mObjectGeneration(host.objectGeneration()),
      mGlobalsGeneration(host.globalsGeneration() ? host.globalsGeneration() : &mNoGlobalsGeneration)
 {
@@ -410,28 +410,30 @@ ObjectRef ScriptVM::findObjectSlow(const Value& key)
    if (!mObjectGeneration)
       return mHost.findObject(key);
    const std::uint64_t gen = *mObjectGeneration;
-   std::uint64_t h;
    if (key.isNumber()) {
-      const double d = key.toNumber();
-      std::memcpy(&h, &d, sizeof h);
-      h ^= h >> 32;
-   } else {
-      // Long texts name no object worth remembering, and stay unshared.
-      const StrRep* r = key.rep();
-      if (!r || r->len > 64)
-         return mHost.findObject(key);
-      h = 1469598103934665603ull;
-      for (std::uint32_t i = 0; i < r->len; ++i)
-         h = (h ^ std::uint8_t(r->data[i])) * 1099511628211ull;
+      const ObjectRef obj = mHost.findObject(key);
+      if (*mObjectGeneration == gen) {
+         ObjectSlot& slot = mObjectSlots[kIdSlot];
+         slot.generation = gen;
+         slot.key.setNumber(key.number());
+         slot.obj = obj;
+         mLastObjectSlot = kIdSlot;
+      }
+      return obj;
    }
+   // Long texts name no object worth remembering, and stay unshared.
+   const StrRep* r = key.rep();
+   if (!r || r->len > 64)
+      return mHost.findObject(key);
+   std::uint64_t h = 1469598103934665603ull;
+   for (std::uint32_t i = 0; i < r->len; ++i)
+      h = (h ^ std::uint8_t(r->data[i])) * 1099511628211ull;
    const std::size_t at = std::size_t((h * 0x9E3779B97F4A7C15ull) >> 58);
    ObjectSlot& slot = mObjectSlots[at];
    mLastObjectSlot = at;
    if (slot.generation == gen && slot.key.kind() == key.kind()) {
-      if (key.isNumber() ? slot.key.toNumber() == key.toNumber()
-                         : (slot.key.rep() == key.rep() ||
-                            (slot.key.rep()->len == key.rep()->len &&
-                             std::memcmp(slot.key.rep()->data, key.rep()->data, key.rep()->len) == 0))) {
+      if (slot.key.rep() == r ||
+          (slot.key.rep() && slot.key.rep()->len == r->len && std::memcmp(slot.key.rep()->data, r->data, r->len) == 0)) {
          slot.key = key; // the same text again is then found without comparing
          return slot.obj;
       }
@@ -1015,7 +1017,8 @@ Value ScriptVM::run(std::size_t stopDepth)
             Value r;
             if (obj) {
                char buf[32];
-               r = mHost.getField(obj, f->block->name(a), idx ? sp[-1].view(buf) : std::string_view());
+               r = idx ? mHost.getField(obj, f->block->name(a), sp[-1].view(buf))
+                       : mHost.getPlainField(obj, f->block->name(a), f->block->fieldHint(a));
             }
             if (idx)
                (--sp)->clear();
@@ -1032,7 +1035,10 @@ Value ScriptVM::run(std::size_t stopDepth)
          const ObjectRef obj = findObject(*objv);
          if (obj) {
             char buf[32];
-            mHost.setField(obj, f->block->name(a), idx ? sp[-2].view(buf) : std::string_view(), sp[-1]);
+            if (idx)
+               mHost.setField(obj, f->block->name(a), sp[-2].view(buf), sp[-1]);
+            else
+               mHost.setPlainField(obj, f->block->name(a), sp[-1], f->block->fieldHint(a));
          }
          *objv = std::move(sp[-1]);
          while (sp > objv + 1)
@@ -1044,7 +1050,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          SYNC();
          const ObjectRef obj = findObject(locals[ip[1]]);
          if (obj)
-            *sp = mHost.getField(obj, f->block->name(a), std::string_view());
+            *sp = mHost.getPlainField(obj, f->block->name(a), f->block->fieldHint(a));
          else
             sp->clear();
          ++sp;
@@ -1055,7 +1061,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          SYNC();
          const ObjectRef obj = findObject(sp[-2]);
          if (obj)
-            mHost.setField(obj, f->block->name(a), std::string_view(), sp[-1]);
+            mHost.setPlainField(obj, f->block->name(a), sp[-1], f->block->fieldHint(a));
          (--sp)->clear();
          (--sp)->clear();
          ++ip;
@@ -1065,7 +1071,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          SYNC();
          const ObjectRef obj = findObject(locals[ip[1]]);
          if (obj)
-            mHost.setField(obj, f->block->name(a), std::string_view(), sp[-1]);
+            mHost.setPlainField(obj, f->block->name(a), sp[-1], f->block->fieldHint(a));
          (--sp)->clear();
          ip += 2;
          NEXT();

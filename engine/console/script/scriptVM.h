@@ -100,10 +100,13 @@ private:
       ObjectRef obj;
    };
    static constexpr std::size_t kObjectSlots = 64;
+   // One more slot past the hashed ones holds the last id looked up: ids the host finds by a
+   // hash of their own, so the slots would only add a second one.
+   static constexpr std::size_t kIdSlot = kObjectSlots;
 
    Value run(std::size_t stopDepth);
    // The host's findObject, answered from the remembered lookups when it can be.
-   ObjectRef findObject(const Value& key)
+   [[gnu::always_inline]] ObjectRef findObject(const Value& key)
    {
       // The same value as last time (a number, or the very same shared text) skips the hashing.
       const ObjectSlot& last = mObjectSlots[mLastObjectSlot];

@@ -56,8 +56,9 @@ bool printedNumberFast(double n, double& out)
    const double a = std::fabs(n);
    if (!(a >= 1e-4 && a < 1e6))
       return false;
+   static constexpr double kTenToThe[] = {1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
    int e = -4;
-   while (e < 5 && a >= kPow10[e + 5] / 1e4) // a >= 10^(e+1)
+   while (e < 5 && a >= kTenToThe[e + 4]) // a >= 10^(e+1)
       ++e;
    const int k = 5 - e;
    const double p = a * kPow10[k];

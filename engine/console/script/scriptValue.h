@@ -122,7 +122,8 @@ public:
       std::memcpy(&mNum, &o.mNum, sizeof tmp);
       std::memcpy(&o.mNum, tmp, sizeof tmp);
    }
-   void clear()
+   // Inlined always: the interpreter's loop calls these on nearly every instruction.
+   [[gnu::always_inline]] void clear()
    {
       if (mKind == Text && mStr) {
          StrRep::release(mStr);
@@ -131,7 +132,7 @@ public:
       mKind = Text;
       mStr = nullptr;
    }
-   void setNumber(double n)
+   [[gnu::always_inline]] void setNumber(double n)
    {
       if (mKind == Text && mStr)
          StrRep::release(mStr);

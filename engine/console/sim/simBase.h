@@ -142,6 +142,22 @@ public:
       const DynamicFieldDictionary::Entry* e = mFieldDictionary->recent(name);
       return e && e->unshadowed() ? e : nullptr;
    }
+   // recentDynamicField and writeFieldNumber without an index, through a position hint the
+   // caller keeps per use site (see DynamicFieldDictionary::findAt).
+   const DynamicFieldDictionary::Entry* dynamicFieldAt(StringTableEntry name, std::uint32_t& hint) const
+   {
+      if (!mFieldDictionary || !isModDynamicFields())
+         return nullptr;
+      const DynamicFieldDictionary::Entry* e = mFieldDictionary->findAt(name, hint);
+      return e && e->unshadowed() ? e : nullptr;
+   }
+   void writeFieldNumberAt(StringTableEntry name, double number, std::uint32_t& hint)
+   {
+      if (mFieldDictionary && isModDynamicFields() && mFieldDictionary->setNumberAt(name, number, hint))
+         onDynamicModified(name);
+      else
+         writeFieldNumberSlow(name, nullptr, number);
+   }
    // Copies every persistent field (same class only) and every dynamic field of other.
    void copyFieldsFrom(SimObject* other);
    // The dynamic fields; null until the first one is set.

@@ -60,6 +60,8 @@ DynamicFieldDictionary::Entry* DynamicFieldDictionary::entryFor(StringTableEntry
    e->hasNumber = false;
    e->textBucket = std::uint8_t(textBucketOf(name));
    e->order = mNextOrder++;
+   e->position = std::uint32_t(mByPosition.size());
+   mByPosition.push_back(e);
    head = e;
    ++mCount;
    ++mChangeCount;
@@ -77,6 +79,9 @@ void DynamicFieldDictionary::setValue(StringTableEntry name, const char* value, 
             *walk = gone->next;
             if (gone == mLast)
                mLast = nullptr;
+            mByPosition.erase(mByPosition.begin() + gone->position);
+            for (std::size_t i = gone->position; i < mByPosition.size(); ++i)
+               mByPosition[i]->position = std::uint32_t(i);
             delete gone;
             --mCount;
             ++mChangeCount;

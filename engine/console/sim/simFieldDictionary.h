@@ -21,6 +21,7 @@ public:
       bool hasNumber;          // the text is exactly the text form of number
       std::uint8_t textBucket; // place in the iteration order (a hash of the name's text)
       std::uint32_t order;     // when the entry was added; newer entries come first in a bucket
+      std::uint32_t position;  // place among the entries in the order they were added
       // The value's text.
       const std::string& text() const { return mTextStale ? makeText() : mText; }
       // The value as scripts hold it: the number, or a text shared with every later read until
@@ -99,6 +100,30 @@ public:
       mLast->storeNumber(number);
       return true;
    }
+   // find through a position hint kept by a caller per use site: objects given their fields in
+   // the same order (objects of one class, mostly) hold each name at the same position, so a
+   // hint from one object finds the name in the next without a search. The hint is updated
+   // on a miss.
+   const Entry* findAt(StringTableEntry name, std::uint32_t& hint) const
+   {
+      if (hint < mByPosition.size() && mByPosition[hint]->slotName == name)
+         return mByPosition[hint];
+      const Entry* e = find(name);
+      if (e)
+         hint = e->position;
+      return e;
+   }
+   // setRecentNumber for the entry findAt reaches.
+   bool setNumberAt(StringTableEntry name, double number, std::uint32_t& hint)
+   {
+      Entry* e = const_cast<Entry*>(findAt(name, hint));
+      if (!e || !e->hasNumber || !e->mUnshadowed)
+         return false;
+      if (!Script::isPrintedWhole(number) && !Script::printedAsNumber(number, number))
+         return false;
+      e->storeNumber(number);
+      return true;
+   }
    // The field's text, or null when absent.
    const char* getValue(StringTableEntry name) const;
    // The entry of that name, or null.
@@ -130,6 +155,7 @@ private:
       return std::uint32_t((reinterpret_cast<std::uintptr_t>(name) >> 3) % kBuckets);
    }
    Entry* mBuckets[kBuckets] = {};
+   std::vector<Entry*> mByPosition; // the entries in the order they were added
    std::uint32_t mCount = 0;
    std::uint32_t mChangeCount = 0;
    std::uint32_t mNextOrder = 0;
