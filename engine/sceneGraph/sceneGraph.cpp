@@ -33,13 +33,7 @@ bool boxesTouch(const Box3F& a, const Box3F& b)
 SceneGraph::SceneGraph(bool isClient) : mIsClient(isClient)
 {
    mZoneLists.push_back(nullptr); // the outdoor zone
-   mFreeZoneRefs = nullptr;
-   auto block = std::make_unique<ZoneRef[]>(kZoneRefBlockSize);
-   for (std::uint32_t i = kZoneRefBlockSize; i-- > 0;) {
-      block[i].nextInObject = mFreeZoneRefs;
-      mFreeZoneRefs = &block[i];
-   }
-   mZoneRefBlocks.push_back(std::move(block));
+   addZoneRefBlock();
    if (mIsClient)
       setClientLightManager(&mLightManager);
 }

@@ -112,6 +112,8 @@ private:
       std::uint32_t zoneCount;
    };
 
+   // Chains a new block of references into the free list, in record order.
+   void addZoneRefBlock();
    ZoneRef* allocZoneRef();
    void freeZoneRef(ZoneRef* ref);
    void unlinkFromZone(ZoneRef* ref);

@@ -22,16 +22,20 @@ float distanceToBox(const Box3F& box, const Point3F& point)
 
 } // namespace
 
+void SceneGraph::addZoneRefBlock()
+{
+   auto block = std::make_unique<ZoneRef[]>(kZoneRefBlockSize);
+   for (std::uint32_t i = kZoneRefBlockSize; i-- > 0;) {
+      block[i].nextInObject = mFreeZoneRefs;
+      mFreeZoneRefs = &block[i];
+   }
+   mZoneRefBlocks.push_back(std::move(block));
+}
+
 SceneGraph::ZoneRef* SceneGraph::allocZoneRef()
 {
-   if (!mFreeZoneRefs) {
-      auto block = std::make_unique<ZoneRef[]>(kZoneRefBlockSize);
-      for (std::uint32_t i = kZoneRefBlockSize; i-- > 0;) {
-         block[i].nextInObject = mFreeZoneRefs;
-         mFreeZoneRefs = &block[i];
-      }
-      mZoneRefBlocks.push_back(std::move(block));
-   }
+   if (!mFreeZoneRefs)
+      addZoneRefBlock();
    ZoneRef* ref = mFreeZoneRefs;
    mFreeZoneRefs = ref->nextInObject;
    *ref = ZoneRef{};
