@@ -273,10 +273,24 @@ void LightManager::dump() const
    }
 }
 
+namespace {
+LightManager*& installedClientLightManager()
+{
+   static LightManager* sInstalled = nullptr;
+   return sInstalled;
+}
+} // namespace
+
 LightManager& clientLightManager()
 {
-   static LightManager manager;
-   return manager;
+   static LightManager sStandIn;
+   LightManager* installed = installedClientLightManager();
+   return installed ? *installed : sStandIn;
+}
+
+void setClientLightManager(LightManager* manager)
+{
+   installedClientLightManager() = manager;
 }
 
 ConsoleFunction(dumpLightManager, void, 1, 10, "()")

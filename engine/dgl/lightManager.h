@@ -102,6 +102,8 @@ private:
    std::uint32_t mInstalledCount = 0;
 };
 
-// The client scene's manager: every renderer reaches it here. The game keeps it until the
-// client scene graph owns it.
+// The client scene's manager: every renderer reaches it here. It is the client scene graph's
+// while one is installed, else a stand-in that lives for the program.
 LightManager& clientLightManager();
+// Installs the client scene graph's manager (null puts the stand-in back); not owned.
+void setClientLightManager(LightManager* manager);

@@ -1,17 +1,22 @@
 #include "sim/sceneGraphSeam.h"
 
+#include "sim/sceneObject.h"
+
 #include <algorithm>
 
 bool RecordingSceneGraph::addObjectToScene(SceneObject* object)
 {
    if (!isMember(object))
       mMembers.push_back(object);
-   return true;
+   return object->onSceneAdd(this);
 }
 
-void RecordingSceneGraph::removeObjectFromScene(SceneObject* object)
+bool RecordingSceneGraph::removeObjectFromScene(SceneObject* object)
 {
+   if (object->getSceneGraph() != this)
+      return false;
    std::erase(mMembers, object);
+   return object->onSceneRemove();
 }
 
 bool RecordingSceneGraph::isMember(const SceneObject* object) const

@@ -185,8 +185,8 @@ void SceneObject::enterScene()
    SceneGraphSeam& graph = isGhost() ? SceneGraphs::client() : SceneGraphs::server();
    if (!mContainer)
       container.addObject(this);
-   if (!mSceneGraph && graph.addObjectToScene(this))
-      mSceneGraph = &graph;
+   if (!mSceneGraph)
+      graph.addObjectToScene(this);
    if (mPhysicsEnabled && !mPhysicsCreated)
       createPhysics();
 }
@@ -213,7 +213,27 @@ bool SceneObject::buildPolyList(ScenePolyList*, const Box3F&, const SphereF&)
    return false;
 }
 
+bool SceneObject::onSceneAdd(SceneGraphSeam* graph)
+{
+   mSceneGraph = graph;
+   graph->zoneInsert(this);
+   return true;
+}
+
+bool SceneObject::onSceneRemove()
+{
+   if (mSceneGraph)
+      mSceneGraph->zoneRemove(this);
+   mSceneGraph = nullptr;
+   return true;
+}
+
 bool SceneObject::prepRenderImage(SceneRenderQueue&, std::uint32_t)
+{
+   return false;
+}
+
+bool SceneObject::prepSpecialRenderImage(SceneRenderQueue&, LightRecord*)
 {
    return false;
 }

@@ -31,6 +31,7 @@ class SceneObject;
 class SceneGraphSeam;
 class SceneRenderQueue;
 class ContextSlots;
+struct LightRecord;
 struct SceneRenderImage;
 struct SceneRayHit;
 
@@ -103,6 +104,10 @@ public:
    void leaveScene();
    SceneContainer* getContainer() const { return mContainer; }
    SceneGraphSeam* getSceneGraph() const { return mSceneGraph; }
+   // The graph's calls while adding and removing this object: remember the graph and take
+   // zones, or drop both. True when done.
+   virtual bool onSceneAdd(SceneGraphSeam* graph);
+   virtual bool onSceneRemove();
    bool isInScene() const { return mSceneGraph != nullptr; }
 
    // --- collision queries ----------------------------------------------------------------
@@ -126,6 +131,9 @@ public:
    // --- rendering ------------------------------------------------------------------------
    // Queues this object's render images for one scene traversal; the base queues nothing.
    virtual bool prepRenderImage(SceneRenderQueue& queue, std::uint32_t stateKey);
+   // The shadow pass: may queue the image of this object's shadow cast by light; the base
+   // queues nothing.
+   virtual bool prepSpecialRenderImage(SceneRenderQueue& state, LightRecord* light);
    // Draws one queued image; the base draws nothing.
    virtual void renderObject(const SceneRenderImage& image);
    // True when stateKey is the traversal this object already prepared for.
