@@ -69,6 +69,8 @@ TEST_F(PhysicsWorldTest, ARayMeetsTheSampleFloorsCollisionMesh)
    EXPECT_NEAR(hit.position.x, 104.0f, 1e-4f);
    EXPECT_NEAR(hit.position.z, 3.0f, 1e-4f);
    EXPECT_NEAR(hit.normal.z, 1.0f, 1e-4f);
+   // Front faces are clockwise seen from above: from below the floor is not hit.
+   EXPECT_FALSE(Physics::odeCastRay(hit, {104, 47, -20}, {104, 47, 20}, 0xff, nullptr));
    // Past the floor's edge (20 wide) nothing is hit.
    EXPECT_FALSE(Physics::odeCastRay(hit, {112, 50, 20}, {112, 50, -20}, 0xff, nullptr));
    mesh.release();
