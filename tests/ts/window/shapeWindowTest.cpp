@@ -1,5 +1,5 @@
-// The sample shapes drawn on a real OpenGL context: the floor seen from above and the
-// character in its bind pose from the front show their textures' colours.
+// The sample shapes drawn on a real OpenGL context in both shading modes: the floor seen from
+// above and the character in its bind pose from the front show their textures' colours.
 #include "console/console.h"
 #include "core/archiveMgr.h"
 #include "core/frameAllocator.h"
@@ -47,19 +47,21 @@ protected:
       WindowTest::SetUp();
       if (IsSkipped())
          return;
-      Con::setVariable("$pref::Video::shading", GetParam() ? "1" : "0");
-      ASSERT_TRUE(open(kW, kH));
-      if (getShadingMode() != GetParam())
-         GTEST_SKIP() << "shading mode " << GetParam() << " is not offered here";
-      FrameAllocator::init();
-      Shader::setActive(nullptr, 0);
+      // The archive and the texture manager come first, as in the program: the shaders load
+      // their own textures (the toon ramp) when the window opens.
       ASSERT_TRUE(ArchiveMgr::getShared()->mountImage(
           "sample.qxa", readFile(std::string(MW_BINARY_DIR) + "/game/data/sample.qxa")));
       EngineResourceReaders readers;
       addBitmapResourceReaders(readers);
       registerEngineResourceTypes(*ResourceMgr::getShared(), readers);
       TextureSeams::createManager();
+      FrameAllocator::init();
       mStarted = true;
+      Con::setVariable("$pref::Video::shading", GetParam() ? "1" : "0");
+      ASSERT_TRUE(open(kW, kH));
+      if (getShadingMode() != GetParam())
+         GTEST_SKIP() << "shading mode " << GetParam() << " is not offered here";
+      Shader::setActive(nullptr, 0);
    }
    void TearDown() override
    {
@@ -194,9 +196,7 @@ TEST_P(ShapeWindow, CharacterInBindPoseShowsItsOrangeSkin)
    EXPECT_EQ(show(corner), "128 128 128");
 }
 
-// Mode 1 (the ARB programs) draws these shapes black on the test display's driver: not yet
-// understood, so only mode 0 runs for now.
-INSTANTIATE_TEST_SUITE_P(ShadingModes, ShapeWindow, ::testing::Values(0),
+INSTANTIATE_TEST_SUITE_P(ShadingModes, ShapeWindow, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param ? std::string("Arb") : std::string("Fixed"); });
 
 } // namespace
