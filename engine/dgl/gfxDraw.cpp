@@ -7,6 +7,7 @@
 #include "dgl/gfxResources.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -170,7 +171,9 @@ void gfxBindClientArrays(std::int32_t stride, std::uint32_t format, const void* 
       if (now & a.flag) {
          if (!valid || !(before & a.flag))
             gl.EnableClientState(a.array);
-         const void* p = bytes + a.offset;
+         // With a bound buffer the base is null and the pointer is an offset into it.
+         const void* p = bytes ? static_cast<const void*>(bytes + a.offset)
+                               : reinterpret_cast<const void*>(std::uintptr_t(a.offset));
          if (a.array == GL_COLOR_ARRAY)
             gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, p);
          else if (a.array == GL_NORMAL_ARRAY)
@@ -366,9 +369,11 @@ void gfxDrawPrimitive(std::int32_t kind, std::int32_t first, std::int32_t count)
       return;
    gfxFlushState(kGfxAllFlags);
    if (ib) {
-      const std::uint8_t* base = ib->glName ? nullptr : ib->memory;
-      gfxGL().DrawElements(gfxPrimitiveToGL(kind), count, indexGLType(std::int32_t(ib->bufferFormat)),
-                           base + std::ptrdiff_t(first) * ib->stride);
+      // A GL index buffer takes a byte offset in place of a pointer.
+      const std::uintptr_t offset = std::uintptr_t(first) * std::uintptr_t(ib->stride);
+      const void* indices = ib->glName ? reinterpret_cast<const void*>(offset)
+                                       : static_cast<const void*>(ib->memory + offset);
+      gfxGL().DrawElements(gfxPrimitiveToGL(kind), count, indexGLType(std::int32_t(ib->bufferFormat)), indices);
    } else {
       gfxGL().DrawArrays(gfxPrimitiveToGL(kind), first, count);
    }

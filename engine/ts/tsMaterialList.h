@@ -11,10 +11,15 @@
 // Main thread only. Failures: read answers false with a reason; the list is then unusable.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "dgl/textureObject.h"
 #include "math/mPoint3.h"
+
+class MaterialList;
+class Shader;
 
 namespace TS {
 class ByteReader;
@@ -67,10 +72,14 @@ public:
    static constexpr std::uint32_t kMaxShaders = 4096;
    static constexpr std::uint32_t kMaxShaderParams = 256;
 
-   TSMaterialList() = default;
-   // Copies every per-material array, the names and the shader records (each a clone).
-   TSMaterialList(const TSMaterialList&) = default;
-   TSMaterialList& operator=(const TSMaterialList&) = default;
+   TSMaterialList();
+   // Copies every per-material array, the names, the shader records and the textures; each
+   // shader object is cloned (empty entries stay empty).
+   TSMaterialList(const TSMaterialList& other);
+   TSMaterialList& operator=(const TSMaterialList& other);
+   TSMaterialList(TSMaterialList&&) noexcept;
+   TSMaterialList& operator=(TSMaterialList&&) noexcept;
+   ~TSMaterialList();
 
    // Appends a material; a reflectance map of -1 becomes the new material's own index, its
    // shader index is -1.
@@ -113,7 +122,28 @@ public:
    static const std::string& getTexturePathOverride();
    static void setTexturePathOverride(const std::string& path);
 
+   // Drawing side. Loads every material's texture (the texture path override, when set, in
+   // place of path), makes a shader object of every record and gives every material without
+   // one a default toon shader. False, before any default shader is made, when a named
+   // material's texture is missing.
+   bool load(TextureType type, const std::string& path, bool clamp);
+   // Loads one material's texture: one level (no mipmaps) with flag 0x80, all levels otherwise.
+   void loadTextures(std::uint32_t index, const std::string& path);
+   // Drops the textures, every per-material array and every shader.
+   void freeTextures();
+   // The shader list: the file's records in order, then the default shaders of load.
+   std::int32_t getShaderCount() const { return std::int32_t(mShaderObjects.size()); }
+   // Null for an empty entry or an index outside the list.
+   Shader* getShader(std::int32_t index) const;
+   // The shader a material draws with; null when it has none.
+   Shader* getMaterialShader(std::uint32_t material) const;
+   // An empty reference before load or beyond the list.
+   const TextureRef& getTexture(std::uint32_t index) const;
+
 private:
+   void makeFileShaders();
+   void copyFrom(const TSMaterialList& other);
+
    bool readShaderSection(TS::ByteReader& in, const std::string& shapeFolder);
    void writeShaderSection(TS::ByteWriter& out) const;
 
@@ -126,4 +156,9 @@ private:
    std::vector<float> mDetailScales;
    std::vector<float> mReflectionAmounts;
    std::vector<TSShaderRecord> mShaders;
+   // Made by load: the names and textures, and one shader object per record and default.
+   std::unique_ptr<MaterialList> mTextures;
+   std::vector<std::unique_ptr<Shader>> mShaderObjects;
+   TextureType mTextureType = MeshTexture;
+   bool mClampToEdge = false;
 };

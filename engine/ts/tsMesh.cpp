@@ -32,7 +32,6 @@ bool TSMesh::read(TS::ByteReader& in, const TSMeshReadContext& ctx)
 
 bool TSMesh::readGeometry(TS::ByteReader& in, const TSMeshReadContext& ctx)
 {
-   mMeshIndex = nextMeshIndex();
    const std::string label = meshLabel(ctx);
    std::int32_t radiusWhole = 0;
    if (!in.s32(numFrames, "mesh frame count") || !in.s32(numMatFrames, "mesh material frame count") ||

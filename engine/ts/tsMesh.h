@@ -8,6 +8,7 @@
 // into, so a mesh that reads without error can be drawn and ray cast without further checks.
 // Main thread only.
 
+#include "dgl/gfxDevice.h"
 #include "math/mBox.h"
 #include "math/mMatrix.h"
 #include "math/mPoint2.h"
@@ -18,6 +19,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+class TSMaterialList;
 
 namespace TS {
 class ByteReader;
@@ -62,8 +65,18 @@ public:
    enum Type : std::uint32_t { StandardMeshType = 0, SkinMeshType = 1, TypeMask = 7 };
    enum : std::uint32_t { UseEncodedNormals = 0x10000000u };
 
-   TSMesh() = default;
-   virtual ~TSMesh() = default;
+   // Vertex layout of the mesh buffers: position, colour bytes, normal, texture coordinates.
+   static constexpr std::uint32_t kVertexFormat = kGfxFormatPCNT;
+   struct BufferVertex {
+      float position[3];
+      std::uint8_t color[4];
+      float normal[3];
+      float texCoord[2];
+   };
+   static_assert(sizeof(BufferVertex) == 36);
+
+   TSMesh() : mMeshIndex(nextMeshIndex()) {}
+   virtual ~TSMesh();
    TSMesh(const TSMesh&) = delete;
    TSMesh& operator=(const TSMesh&) = delete;
 
@@ -85,7 +98,27 @@ public:
    // Sets bounds, centre and radius from the vertices.
    void updateBounds();
 
-   // The number given to this mesh at load, stable and different for every mesh.
+   // Device buffers. They are made on the mesh's first draw (reading a shape needs no GL
+   // context) and again after a device change, through a device callback pair registered then.
+   void createBuffers();
+   void destroyBuffers();
+   // Appends a vertex buffer filled with the mesh's vertices; 0 when the device refuses.
+   GfxHandle createVertexBuffer();
+   // The buffer to draw from this time: a standard mesh's only buffer; a skin mesh skins into
+   // a buffer not yet drawn from this frame. Makes the buffers when there are none.
+   virtual GfxHandle getVertexBuffer();
+   // Draws every primitive from the mesh's first buffer, or from the given one, each through
+   // the shader on top of the shader stack or else its material's shader.
+   void render(std::int32_t frame, std::int32_t matFrame, const TSMaterialList* materials);
+   void render(GfxHandle vertexBuffer, const TSMaterialList* materials);
+   const std::vector<GfxHandle>& getVertexBuffers() const { return mVertexBuffers; }
+   GfxHandle getIndexBuffer() const { return mIndexBuffer; }
+   // Around drawing one shape: the active shader owns render state and matrices meanwhile.
+   static void beginShapeRender();
+   static void endShapeRender();
+
+   // The number given to this mesh when it was made (read or built), stable and different
+   // for every mesh of the process.
    std::int32_t getMeshIndex() const { return mMeshIndex; }
    // Sets the type and flags word (the tool's way of building a mesh).
    void setTypeAndFlags(std::uint32_t word) { mMeshType = word; }
@@ -110,9 +143,15 @@ protected:
    bool readGeometry(TS::ByteReader& in, const TSMeshReadContext& ctx);
    void writeGeometry(TS::ByteWriter& out, std::uint32_t version) const;
    static std::int32_t nextMeshIndex();
+   void ensureBuffers();
+   // The buffer vertices: rest positions and normals, colours (white without), coordinates.
+   void fillVertices(std::vector<BufferVertex>& out) const;
 
    std::uint32_t mMeshType = StandardMeshType;
    std::int32_t mMeshIndex = 0;
+   std::vector<GfxHandle> mVertexBuffers;
+   GfxHandle mIndexBuffer = 0;
+   std::int32_t mDeviceCallback = -1; // -1 until the first buffers are made
 };
 
 class TSSkinMesh : public TSMesh {
@@ -123,6 +162,9 @@ public:
    void write(TS::ByteWriter& out, std::uint32_t version) const override;
    // Skin meshes are not ray cast.
    bool castRay(const Point3F&, const Point3F&, TSRayInfo&) const override { return false; }
+
+   // Skins with the render context's node transforms into the first buffer that locks.
+   GfxHandle getVertexBuffer() override;
 
    // Skins the rest pose with the given node transforms into positions and normals (both
    // sized to the vertex count). A bone whose node has no transform keeps its bind pose.

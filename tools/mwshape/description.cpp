@@ -716,8 +716,11 @@ std::unique_ptr<TSMesh> DescriptionReader::makeMesh(const ObjectDecl& o, const M
       p.numElements = std::uint16_t(tris.size());
       p.matIndex = TSDrawPrimitive::Triangles | std::uint32_t(material);
       mesh->primitives.push_back(p);
-      for (std::uint32_t i : tris)
-         mesh->indices.push_back(std::uint16_t(i));
+      // Descriptions give front faces counter-clockwise; shapes keep them clockwise (the
+      // order they are drawn and collided with).
+      for (std::size_t t = 0; t + 2 < tris.size(); t += 3)
+         for (std::size_t k : {0u, 2u, 1u})
+            mesh->indices.push_back(std::uint16_t(tris[t + k]));
    }
    mesh->vertsPerFrame = std::int32_t(mesh->verts.size());
    mesh->updateBounds();

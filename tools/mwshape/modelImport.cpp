@@ -130,7 +130,9 @@ bool ModelConverter::addMesh(const aiNode* node, const aiMesh& in, BuildError& e
       const aiFace& face = in.mFaces[f];
       if (face.mNumIndices != 3)
          continue; // points and lines have no surface
-      for (unsigned k = 0; k < 3; ++k)
+      // Shapes keep front faces clockwise (the order they are drawn and collided with);
+      // imported models give them counter-clockwise.
+      for (unsigned k : {0u, 2u, 1u})
          mesh->indices.push_back(std::uint16_t(face.mIndices[k]));
    }
    if (mesh->indices.size() > 0xFFFF) {
