@@ -8,6 +8,7 @@ if (isFile("prefs.cs"))
 $fontPath = "fonts";
 mountArchive("data/sample", false);
 exec("scripts/start.cs");
+exec("scripts/screen.cs");
 
 function onExit()
 {
