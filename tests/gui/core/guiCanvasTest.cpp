@@ -8,6 +8,8 @@
 #include "platformSDL/video.h"
 #include "services/subsystems.h"
 
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -270,6 +272,46 @@ TEST_F(GuiCanvasTest, HiddenCursorFilterDropsTheMouseControl)
    EXPECT_EQ(gCanvas->getMouseControl(), named("Content"));
    eval("Arrow.delete();");
    EXPECT_EQ(gCanvas->getDefaultCursor(), nullptr);
+}
+
+} // namespace
+
+#include "gui/core/guiTSCtrl.h"
+
+namespace {
+
+TEST(GuiTSCtrlFrustum, APartialRedrawGetsExactlyItsSubFrustum)
+{
+   CameraQuery query; // the default camera: near 0.1, 90 degrees
+   struct Case {
+      RectF update;
+      float left, right, bottom, top;
+   };
+   for (const Case c : {Case{RectF(Point2F(0, 0), Point2F(800, 400)), -0.2f, 0.2f, -0.1f, 0.1f},
+                        Case{RectF(Point2F(0, 0), Point2F(400, 400)), -0.2f, 0.0f, -0.1f, 0.1f}}) {
+      float f[4];
+      GuiTSCtrl::computeFrustum(query, Point2F(0, 0), Point2F(800, 400), c.update, f);
+      EXPECT_NEAR(f[0], c.left, 1e-6f);
+      EXPECT_NEAR(f[1], c.right, 1e-6f);
+      EXPECT_NEAR(f[2], c.bottom, 1e-6f);
+      EXPECT_NEAR(f[3], c.top, 1e-6f);
+   }
+}
+
+TEST_F(GuiCanvasTest, AThreeDViewCountsItsFramesAndForcesItsFieldOfView)
+{
+   startCanvas();
+   eval("new GuiTSCtrl(View) { extent = \"800 400\"; forceFOV = 60; }; Canvas.setContent(View);"
+        "$TSControl::frameCount = 0;");
+   gCanvas->renderFrame(false, false);
+   EXPECT_EQ(Con::getIntVariable("$TSControl::frameCount"), 1);
+   // The 3-D view fills the canvas: 1280 x 800 at 60 degrees, near 0.1.
+   const float halfH = std::tan(std::numbers::pi_v<float> / 6.0f) * 0.1f;
+   float l, r, b, t, n, f;
+   GSurface::getFrustum(&l, &r, &b, &t, &n, &f);
+   EXPECT_NEAR(t, halfH, 1e-6f);
+   EXPECT_NEAR(r, halfH * 1.6f, 1e-6f);
+   EXPECT_EQ(f, 1000.0f);
 }
 
 } // namespace
