@@ -403,7 +403,7 @@ void GuiCanvas::renderFrame(bool preRenderOnly, bool swap)
          if (child->getLayer() != 0)
             renderChild(child);
       }
-      renderTooltip();
+      renderHoverTooltip();
       if (mCursorEnabled && mCursorShown && cursorVisible)
          renderCursor(cursor, w, h);
    }
@@ -411,7 +411,7 @@ void GuiCanvas::renderFrame(bool preRenderOnly, bool swap)
    gfxEndFrame();
 }
 
-void GuiCanvas::renderTooltip()
+void GuiCanvas::renderHoverTooltip()
 {
    if (!mMouseControl)
       return;

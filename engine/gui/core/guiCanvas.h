@@ -107,7 +107,7 @@ private:
    GuiControl* topMostChild() const;
    void rebuildAccelerators(bool wholeStack);
    void renderChild(GuiControl* child);
-   void renderTooltip();
+   void renderHoverTooltip();
    void renderCursor(GuiCursor* cursor, std::int32_t w, std::int32_t h);
    void buildMouseEvent(const Point2F& screenPoint, std::uint16_t modifier);
    void countClick(bool left, bool middle);
