@@ -8,6 +8,13 @@ if (isFile("prefs.cs"))
 $fontPath = "fonts";
 mountArchive("data/sample", false);
 exec("scripts/start.cs");
+// "-headless" (automated runs without a display): no window, so no canvas.
+$sampleHeadless = false;
+for (%i = 1; %i < $Game::argc; %i++)
+   if ($Game::argv[%i] $= "-headless")
+      $sampleHeadless = true;
+if (!$sampleHeadless)
+   exec("scripts/screen.cs");
 
 function onExit()
 {

@@ -1,7 +1,16 @@
 #include "dgl/canvasPointSeam.h"
 
-// No canvas yet: canvas coordinates are window pixels.
+namespace {
+CanvasPointMapping gMapping = nullptr;
+}
+
+void setCanvasPointMapping(CanvasPointMapping mapping)
+{
+   gMapping = mapping;
+}
+
+// No canvas: canvas coordinates are window pixels.
 Point2F globalToScreenPoint(const Point2F& point)
 {
-   return point;
+   return gMapping ? gMapping(point) : point;
 }

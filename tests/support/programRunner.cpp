@@ -122,6 +122,9 @@ ProgramRun runProgram(const ProgramOptions& options)
       std::vector<const char*> argv{program.c_str(), "-nouserdir"};
       for (const std::string& a : options.args)
          argv.push_back(a.c_str());
+      // A test's own entry script sees exactly its arguments.
+      if (!options.windowed && options.script.empty() && options.entryBytes.empty())
+         argv.push_back("-headless");
       argv.push_back(nullptr);
       execv(program.c_str(), const_cast<char* const*>(argv.data()));
       _exit(127);

@@ -42,6 +42,9 @@ struct ProgramOptions {
    std::string programPath; // empty: MW_BINARY_DIR/mirewatch
    // Set in the program's environment after the headless defaults (so they may replace them).
    std::vector<std::pair<std::string, std::string>> environment;
+   // False: a run of a copied entry script (no script of the test's own) also gets
+   // "-headless", so the sample opens no window.
+   bool windowed = false;
    // Copied into the working folder before the start, as (folder to copy, place inside the
    // working folder) pairs; the test's own entry script, when given, replaces a copied one.
    std::vector<std::pair<std::filesystem::path, std::string>> copies;

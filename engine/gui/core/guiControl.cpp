@@ -1,4 +1,5 @@
 #include "gui/core/guiControl.h"
+#include "gui/core/guiCanvas.h"
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
@@ -199,9 +200,40 @@ Point2F GuiControl::computeGlobalPosition() const
    return p;
 }
 
-void GuiControl::setUpdateRegion(const RectF&)
+void GuiControl::setUpdateRegion(const RectF& localRect)
 {
    // Update regions belong to the root canvas; without one there is nothing to mark.
+   if (GuiCanvas* root = getRoot()) {
+      Point2F corner;
+      localToGlobalCoord(corner, localRect.point);
+      root->addUpdateRegion(corner.x, corner.y, localRect.extent.x, localRect.extent.y);
+   }
+}
+
+GuiCanvas* GuiControl::getRoot() const
+{
+   const GuiControl* top = this;
+   while (GuiControl* parent = top->getParentControl())
+      top = parent;
+   return dynamic_cast<GuiCanvas*>(const_cast<GuiControl*>(top));
+}
+
+bool GuiControl::isMouseLocked() const
+{
+   GuiCanvas* root = getRoot();
+   return root && root->getMouseCapturedControl() == this;
+}
+
+void GuiControl::lockMouse()
+{
+   if (GuiCanvas* root = getRoot())
+      root->lockMouse(this);
+}
+
+void GuiControl::unlockMouse()
+{
+   if (GuiCanvas* root = getRoot())
+      root->unlockMouse(this);
 }
 
 void GuiControl::setUpdate()
@@ -276,9 +308,9 @@ bool GuiControl::onWake()
    }
    resolveNavigationElements();
    mAwake = true;
-   // Directly under the canvas a control keeps the layer it was pushed with; the canvas
-   // does not exist yet, so every parent control passes its layer on.
-   if (GuiControl* parent = getParentControl())
+   // Directly under the canvas a control keeps the layer it was pushed with; other parents
+   // pass their layer on.
+   if (GuiControl* parent = getParentControl(); parent && !dynamic_cast<GuiCanvas*>(parent))
       mLayer = parent->mLayer;
    if (!mFirstResponder)
       mFirstResponder = findFirstTabable();

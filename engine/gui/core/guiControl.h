@@ -8,7 +8,7 @@
 // Lifetimes: a control owns its children; it is awake while it is part of an awake tree
 // (awaken / sleep), and an awake control holds one reference on its profile. Neighbour and
 // focus-for-group references clear themselves when their target is deleted.
-// The root canvas: until the canvas exists getRoot answers null, and every operation that
+// The root canvas: a control outside the canvas's tree has no root, and every operation that
 // reaches the canvas (update regions, mouse capture, canvas focus, tooltips) does nothing.
 // Main thread only. Failures: a control that wakes without any profile prints an error and
 // takes a built-in empty profile; a control whose onWake fails is deleted after the walk.
@@ -123,18 +123,18 @@ public:
    virtual bool onEditorRightMouseDown(const GuiEvent&, const Point2F&) { return false; }
    virtual bool onEditorMouseDragged(const GuiEvent&, const Point2F&) { return false; }
    // Tab order (the walks come with key focus): the base control answers none.
-   virtual GuiControl* findFirstTabable() { return nullptr; }
-   virtual GuiControl* findLastTabable(bool = true) { return nullptr; }
-   virtual GuiControl* findPrevTabable(GuiControl*, bool = true) { return nullptr; }
-   virtual GuiControl* findNextTabable(GuiControl*, bool = true) { return nullptr; }
+   virtual GuiControl* findFirstTabable();
+   virtual GuiControl* findLastTabable(bool firstCall = true);
+   virtual GuiControl* findPrevTabable(GuiControl* current, bool firstCall = true);
+   virtual GuiControl* findNextTabable(GuiControl* current, bool firstCall = true);
    // True when this control lies below ancestor.
    virtual bool isChildOf(const GuiControl* ancestor) const;
-   virtual void takeFirstResponder() {}
-   virtual void setChildFirstResponder(GuiControl* child) { mFirstResponder = child; }
-   virtual void setFirstResponderState(bool) {}
-   virtual void onLoseFirstResponder() {}
-   virtual void registerAccelerators() {}
-   virtual void onAcceleratorKeyPress(std::uint32_t) {}
+   virtual void takeFirstResponder();
+   virtual void setChildFirstResponder(GuiControl* child);
+   virtual void setFirstResponderState(bool on);
+   virtual void onLoseFirstResponder() { setUpdate(); }
+   virtual void registerAccelerators();
+   virtual void onAcceleratorKeyPress(std::uint32_t) { onAction(); }
    virtual void onAcceleratorKeyRelease(std::uint32_t) {}
    virtual bool onKeyDown(const GuiEvent& event);
    virtual bool onKeyUp(const GuiEvent& event);
@@ -145,14 +145,14 @@ public:
    virtual void onDialogPop();
    // A fraction 0..1 that bitmap-style controls show.
    virtual void setProgress(float) {}
-   virtual bool onNavigationInput(const GuiEvent&) { return false; }
-   virtual void onGotFocus(bool) {}
-   virtual void onLostFocus() {}
+   virtual bool onNavigationInput(const GuiEvent& event);
+   virtual void onGotFocus(bool notify);
+   virtual void onLostFocus();
 
    // --- hierarchy ---------------------------------------------------------------------------
    GuiControl* getParentControl() const;
-   // The top-most control as the canvas; null until the canvas exists.
-   GuiCanvas* getRoot() const { return nullptr; }
+   // The top-most control as the canvas; null outside the canvas's tree.
+   GuiCanvas* getRoot() const;
    void localToGlobalCoord(Point2F& out, const Point2F& local) const;
    void globalToLocalCoord(Point2F& out, const Point2F& global) const;
    Point2F computeGlobalPosition() const;
@@ -186,15 +186,27 @@ public:
    void setPositionDirect(const Point2F& position) { mPosition = position; }
    void setSizing(std::int32_t horizontal, std::int32_t vertical);
    float getOpacity() const { return mOpacity; }
+   std::int32_t getHoverTime() const { return mHoverTime; }
    void setCanSave(bool canSave) { mCanSave = canSave; }
 
    // --- focus (canvas-side focus comes with the canvas) ----------------------------------
    // Removes this control as key-focus child of each ancestor.
    void clearFirstResponder();
    GuiControl* getFirstResponder() const { return mFirstResponder; }
-   bool isMouseLocked() const { return false; }
-   void lockMouse() {}
-   void unlockMouse() {}
+   // This control is the canvas's key-focus control.
+   bool isFirstResponder() const;
+   // Logical focus (guiControlFocus.cpp).
+   GuiControl* getFocusControl();
+   void setFocusControl(GuiControl* control);
+   GuiControl* findFocusableChild(bool includeHidden);
+   GuiControl* findDefaultFocusChild(bool includeHidden);
+   bool focusFromNavigation(const GuiEvent& event);
+   bool hasFocus() const { return mHasFocus; }
+   // Millisecond game time of the last navigation event.
+   static std::uint32_t lastNavigationTime;
+   bool isMouseLocked() const;
+   void lockMouse();
+   void unlockMouse();
    // Resolves the four neighbour names against the control's siblings and the named objects.
    void resolveNavigationElements();
    GuiControl* getNeighbour(Direction direction) const { return mNeighbours[direction]; }

@@ -1,6 +1,7 @@
 // The script methods of every GuiControl.
 #include "console/console.h"
 #include "console/consoleRegistration.h"
+#include "gui/core/guiCanvas.h"
 #include "gui/core/guiControl.h"
 #include "gui/core/guiTypes.h"
 
@@ -220,10 +221,13 @@ ConsoleMethod(GuiControl, evalConsoleFields, void, 2, 2, "")
    object->resolveNavigationElements();
 }
 
-// Focus navigation comes with the canvas: -1 while no canvas exists.
+// -1 also while no canvas exists.
 ConsoleMethod(GuiControl, findFirstFocusableControl, std::int32_t, 2, 2, "")
 {
-   return -1;
+   if (!gCanvas)
+      return -1;
+   GuiControl* found = object->findFocusableChild(false);
+   return found ? std::int32_t(found->getId()) : -1;
 }
 
 ConsoleMethod(GuiControl, setAdjacent, bool, 4, 4, "")

@@ -1,0 +1,105 @@
+// The sample's first screen: a styled panel with a label, a modal panel that swaps its style
+// when clicked, an accelerator and Escape to quit.
+new GuiControlProfile(GuiDefaultProfile)
+{
+   fontType = "DejaVu Sans";
+   fontSize = 20;
+   fontColor = "230 230 210 255";
+   fontColorHL = "255 220 90 255";
+};
+new GuiControlProfile(SamplePanelProfile : GuiDefaultProfile)
+{
+   opaque = true;
+   fillColor = "40 70 110 255";
+   border = 1;
+   borderColor = "200 200 220 255";
+};
+new GuiControlProfile(SampleModalProfile : SamplePanelProfile)
+{
+   modal = true;
+   fillColor = "120 40 40 255";
+};
+new GuiControlProfile(SampleModalSwappedProfile : SampleModalProfile)
+{
+   fillColor = "40 120 40 255";
+};
+new GuiControlProfile(SampleTooltipProfile : GuiDefaultProfile)
+{
+   opaque = true;
+   fillColor = "250 250 200 255";
+   fontColor = "0 0 0 255";
+};
+new GuiCursor(SampleCursor)
+{
+   hotSpot = "0 0";
+};
+
+// The window changed mode or device: redraw the whole screen.
+function resetCanvas()
+{
+   if (isObject(Canvas))
+      Canvas.repaint();
+}
+
+function SampleModalPanel::onMouseUp(%this)
+{
+   echo("Mirewatch sample: modal panel clicked");
+   %this.setProfile(SampleModalSwappedProfile);
+}
+
+function sampleAccelerator()
+{
+   echo("Mirewatch sample: accelerator ran");
+}
+
+function sampleQuitKey(%down)
+{
+   if (%down)
+   {
+      echo("Mirewatch sample: escape pressed");
+      quit();
+   }
+}
+
+if (createCanvas("Mirewatch"))
+{
+   Canvas.setCursor(SampleCursor);
+   new GuiControl(SampleScreen)
+   {
+      new GuiControl(SamplePanel)
+      {
+         profile = SamplePanelProfile;
+         position = "80 80";
+         extent = "560 240";
+         tooltipprofile = SampleTooltipProfile;
+         tooltip = "The sample's panel";
+         new GuiTextCtrl(SampleLabel)
+         {
+            position = "24 24";
+            extent = "500 32";
+            text = "Mirewatch: the canvas is up";
+         };
+      };
+      new GuiControl(SampleModalPanel)
+      {
+         profile = SampleModalProfile;
+         position = "720 400";
+         extent = "400 240";
+      };
+      new GuiControl(SampleAcceleratorHolder)
+      {
+         position = "0 0";
+         extent = "1 1";
+         accelerator = "ctrl a";
+         command = "sampleAccelerator();";
+      };
+   };
+   SampleModalPanel.setActive(true);
+   SampleAcceleratorHolder.setActive(true);
+   Canvas.setContent(SampleScreen);
+
+   new ActionMap(SampleMap);
+   SampleMap.bind(keyboard, "escape", sampleQuitKey);
+   SampleMap.push();
+   echo("Mirewatch sample: first screen shown");
+}
