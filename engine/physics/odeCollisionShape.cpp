@@ -103,18 +103,13 @@ void OdeCollisionShape::applyScale(float density)
 void OdeCollisionShape::applyCategory()
 {
    if (const PhysicsOwner* o = mGeom ? owner() : nullptr)
-      Physics::whenSpacesUnlocked(
-          [geom = mGeom, bits = o->getCollisionCategory()] { dGeomSetCategoryBits(geom, bits); });
+      Physics::setGeomCategoryBits(mGeom, o->getCollisionCategory());
 }
 
 void OdeCollisionShape::applyMask()
 {
-   if (const PhysicsOwner* o = mGeom ? owner() : nullptr) {
-      Physics::whenSpacesUnlocked([geom = mGeom, bits = o->getCollisionMask()] {
-         dGeomSetCollideBits(geom, bits);
-         Physics::assignCollisionSpace(geom);
-      });
-   }
+   if (const PhysicsOwner* o = mGeom ? owner() : nullptr)
+      Physics::setGeomCollideBitsAndRefile(mGeom, o->getCollisionMask());
 }
 
 void OdeCollisionShape::renderDebug(const ColorF& colour, bool fill, const ColorF& fillColour) const

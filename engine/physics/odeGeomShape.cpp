@@ -62,18 +62,13 @@ void OdeGeomShape::applyScale()
 void OdeGeomShape::applyCategory()
 {
    if (const PhysicsOwner* o = mGeom ? owner() : nullptr)
-      Physics::whenSpacesUnlocked(
-          [geom = mGeom, bits = o->getCollisionCategory()] { dGeomSetCategoryBits(geom, bits); });
+      Physics::setGeomCategoryBits(mGeom, o->getCollisionCategory());
 }
 
 void OdeGeomShape::applyMask()
 {
-   if (const PhysicsOwner* o = mGeom ? owner() : nullptr) {
-      Physics::whenSpacesUnlocked([geom = mGeom, bits = o->getCollisionMask()] {
-         dGeomSetCollideBits(geom, bits);
-         Physics::assignCollisionSpace(geom);
-      });
-   }
+   if (const PhysicsOwner* o = mGeom ? owner() : nullptr)
+      Physics::setGeomCollideBitsAndRefile(mGeom, o->getCollisionMask());
 }
 
 void OdeGeomShape::renderDebug(const ColorF& colour, bool fill, const ColorF& fillColour) const

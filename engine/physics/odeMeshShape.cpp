@@ -259,7 +259,7 @@ void OdeMeshShape::applyCategory()
       for (auto& mesh : node.meshes)
          for (OdeMeshPiece& piece : mesh->pieces) {
             piece.category = category;
-            Physics::whenSpacesUnlocked([geom = piece.geom, category] { dGeomSetCategoryBits(geom, category); });
+            Physics::setGeomCategoryBits(piece.geom, category);
          }
 }
 

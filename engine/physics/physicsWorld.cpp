@@ -287,6 +287,19 @@ bool isInCollisionPass()
    return world().passDepth > 0;
 }
 
+void setGeomCategoryBits(dGeomID geom, std::uint32_t bits)
+{
+   whenSpacesUnlocked([geom, bits] { dGeomSetCategoryBits(geom, bits); });
+}
+
+void setGeomCollideBitsAndRefile(dGeomID geom, std::uint32_t bits)
+{
+   whenSpacesUnlocked([geom, bits] {
+      dGeomSetCollideBits(geom, bits);
+      assignCollisionSpace(geom);
+   });
+}
+
 void destroyGeomAndBody(dGeomID geom, dBodyID body)
 {
    WorldState& w = world();

@@ -107,6 +107,11 @@ void whenSpacesUnlocked(Edit&& edit)
       edit();
 }
 
+// A geometry's category bits, or its collide bits and the space they file it in, set now or
+// after the running collision pass.
+void setGeomCategoryBits(dGeomID geom, std::uint32_t bits);
+void setGeomCollideBitsAndRefile(dGeomID geom, std::uint32_t bits);
+
 // Casts a ray from start to end against every space but the Ignored one; the nearest contact
 // that faces the ray, whose owner is not exclude and whose category meets mask, fills hit.
 // False (hit untouched) when nothing is hit or the ray is degenerate: equal ends, or an end
