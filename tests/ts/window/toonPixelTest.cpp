@@ -414,6 +414,29 @@ TEST_F(ToonPixels, ProgramsRecolourWhetherOrNotTheCharacterFlagIsSet)
    }
 }
 
+TEST_F(ToonPixels, ColourGradeReachesTheScreenInModeOne)
+{
+   start(1);
+   if (IsSkipped())
+      return;
+   auto meshes = panels();
+   useMaterial(meshes, kSolidMaterial);
+   const float grey = 0.3086f * float(kSolid.r) + 0.6094f * float(kSolid.g) + 0.082f * float(kSolid.b);
+   struct Case {
+      const char* function;
+      const char* value;
+      Rgb expected;
+   };
+   for (const Case& c : {Case{"setToonShaderNormalIntensity", "0.5", scaled(kSolid, 0.5f)},
+                         Case{"setToonShaderNormalSaturation", "0", scaled({1, 1, 1}, grey)}}) {
+      ToonColor::reset();
+      videotest::callScript({c.function, c.value});
+      draw(meshes, {1.0f, false});
+      const Rgb got = atPoint(Point3F(0, 10, 0));
+      EXPECT_TRUE(near(got, c.expected, 2)) << c.function << ": " << show(got) << " for " << show(c.expected);
+   }
+}
+
 TEST_F(ToonPixels, CharacterMaterialReproducesItsBaseInFixedFunction)
 {
    start(0);
