@@ -93,7 +93,7 @@ constexpr Rgb kShared{80, 120, 160};
 constexpr Rgb kQuadrants[4] = {{200, 40, 90}, {30, 220, 120}, {255, 255, 255}, {10, 0, 140}}; // TL, TR, BL, BR
 
 // A flat rectangle facing the camera (front faces wind clockwise on screen): centre, half
-// extents along right and up, the normal the lighting sees and an optional vertex colour.
+// extents along right and up, and the normal the lighting sees.
 struct Face {
    Point3F centre;
    Point3F right;
