@@ -421,8 +421,12 @@ void ARBProgramToonShader::setParameter(std::uint32_t key, const ShaderParamValu
       mEnvContribution = std::min(f, 1.0f);
    else if (key == k.lineOn)
       ToonParam::readBool(v, mLineOn);
-   else if (key == k.useVertexColors)
+   else if (key == k.useVertexColors) {
+      // Every mesh sets its own flag before each draw: only a change needs the upload again.
+      const bool before = mUseVertexColors;
       ToonParam::readBool(v, mUseVertexColors);
+      known = mUseVertexColors != before;
+   }
    else if (key == k.useBlending)
       ToonParam::readBool(v, mUseBlending);
    else if (key == k.useAlphaTest)

@@ -336,7 +336,10 @@ void FixedFunctionToonShader::setParameter(std::uint32_t key, const ShaderParamV
    } else if (key == k.envContribution && ToonParam::readFloat(v, f)) {
       mEnvContribution = std::min(f, 1.0f);
    } else if (key == k.useVertexColors) {
+      // Every mesh sets its own flag before each draw: only a change sets the material up again.
+      const bool before = mUseVertexColors;
       ToonParam::readBool(v, mUseVertexColors);
+      known = mUseVertexColors != before;
    } else if (key == k.useBlending) {
       ToonParam::readBool(v, mUseBlending);
    } else if (key == k.useAlphaTest) {

@@ -449,7 +449,8 @@ TEST_F(ToonUploadTest, MeshesSharingAMaterialEachGetTheirVertexColourFlag)
    ToonShader material;
    const std::uint32_t key = hashPath("useVertexColors");
    std::vector<double> flags;
-   for (bool vertexColors : {true, false, true}) {
+   // The last mesh sets the flag the material has already: nothing to upload again.
+   for (bool vertexColors : {true, false, true, true}) {
       mGL->clear();
       material.setParameter(key, boolValue(vertexColors));
       Shader::setActive(&material, 0);
@@ -458,6 +459,27 @@ TEST_F(ToonUploadTest, MeshesSharingAMaterialEachGetTheirVertexColourFlag)
             flags.push_back(e[1]);
    }
    EXPECT_EQ(flags, (std::vector<double>{1, 0, 1}));
+   EXPECT_TRUE(env(GL_FRAGMENT_PROGRAM_ARB).empty()) << mGL->dump();
+   EXPECT_EQ(mGL->count("glBindTexture"), 0u);
+}
+
+TEST_F(ToonTest, FixedFunctionSetsAMaterialUpAgainOnlyWhenAFlagChanged)
+{
+   ASSERT_TRUE(startShaders());
+   ASSERT_EQ(getShadingMode(), 0);
+   ToonShader material;
+   const std::uint32_t key = hashPath("useVertexColors");
+   std::vector<std::size_t> setUps;
+   for (bool vertexColors : {false, false, true, true}) {
+      mGL->clear();
+      material.setParameter(key, boolValue(vertexColors));
+      Shader::setActive(&material, 0);
+      setUps.push_back(mGL->count("glTexEnvi"));
+   }
+   EXPECT_GT(setUps[0], 0u) << "the first draw sets the material up";
+   EXPECT_EQ(setUps[1], 0u);
+   EXPECT_GT(setUps[2], 0u);
+   EXPECT_EQ(setUps[3], 0u);
 }
 
 TEST_F(ToonUploadTest, AVariantChangeEndsTheOldAndBeginsTheNew)
