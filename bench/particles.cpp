@@ -238,25 +238,36 @@ void BM_FrameOnRealContext(benchmark::State& state)
       SimSession sim;
       Subsystems::current().scene().createSceneGraphs();
       Field field(true);
+      std::uint64_t inUpdate = 0;
+      std::uint64_t inScene = 0;
       const auto frame = [&] {
+         const std::uint64_t start = gAllocations.load();
          field.step();
+         inUpdate += gAllocations.load() - start;
          gfxBeginFrame();
          GSurface::setViewport(RectF(0, 0, 1280, 800));
          GSurface::setFrustum(-1, 1, -0.625f, 0.625f, 1, 200, false);
          const MatrixF view;
          gfxLoadMatrix(kGfxView, &view);
          gfxClear(kGfxClearColor | kGfxClearDepth, 0, 0, 0, 1);
+         const std::uint64_t sceneStart = gAllocations.load();
          gClientSceneGraph->renderScene(~0u);
+         inScene += gAllocations.load() - sceneStart;
          std::uint8_t px[4];
          gfxReadPixels(640, 400, 1, 1, px);
          gfxEndFrame();
       };
       for (int i = 0; i < 5; ++i)
          frame();
+      inUpdate = inScene = 0;
       const std::uint64_t before = gAllocations.load();
       for (auto _ : state)
          frame();
       reportAllocations(state, before);
+      // The scene traversal's own records (its per-frame scene state) against the particles'.
+      state.counters["allocs/frame in update"] = benchmark::Counter(double(inUpdate), benchmark::Counter::kAvgIterations);
+      state.counters["allocs/frame in scene render"] =
+          benchmark::Counter(double(inScene), benchmark::Counter::kAvgIterations);
       state.counters["particles"] = double(field.liveParticles());
    }
    Subsystems::current().scene().destroySceneGraphs();

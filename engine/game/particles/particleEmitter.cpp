@@ -459,8 +459,11 @@ void NewParticleEmitter::emitParticles(bool useLastPosition, const MatrixF& tran
    mDebugUpAxis = transform.getColumn(2);
    mDebugXAxis = transform.getColumn(0);
    mDebugSpeed = velocity.len();
-   setWorldTransform(transform);
-   setRenderTransform(transform);
+   // An emitter standing still keeps its place in the scene (re-zoning is not free).
+   if (!(transform == mObjToWorld) || !(transform == mRenderObjToWorld)) {
+      setWorldTransform(transform);
+      setRenderTransform(transform);
+   }
    updateBBox();
 }
 

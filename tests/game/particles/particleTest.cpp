@@ -251,9 +251,21 @@ TEST_F(ParticleTest, AgeingExpiresParticlesAndAnEmptyHandedOverEmitterDeletesIts
    ITickable::advanceTime(std::uint32_t(64));
    EXPECT_TRUE(watch.isNull());
 
+   // Handed over before it ever emitted: its time advance never runs, so it waits in the group.
+   auto* idle = new NewParticleEmitter;
+   idle->bindDataBlock(static_cast<NewParticleEmitterDataBlock*>(Sim::findObjectByName(StringTable::insert("AgedEmitter"))));
+   ASSERT_TRUE(idle->registerObject());
+   idle->deleteWhenEmpty();
+   SimObjectPtr<NewParticleEmitter> waiting = idle;
+   for (int i = 0; i < 4; ++i)
+      ITickable::advanceTime(std::uint32_t(64));
+   EXPECT_FALSE(waiting.isNull());
+   EXPECT_EQ(idle->getGroup(), cleanup);
+
    auto* orphan = new NewParticleEmitter;
    SimObjectPtr<NewParticleEmitter> gone = orphan;
    cleanup->deleteObject();
+   EXPECT_TRUE(waiting.isNull()) << "it goes with the group";
    orphan->deleteWhenEmpty(); // no "ParticleCleanup": deleted at once
    EXPECT_TRUE(gone.isNull());
 }
