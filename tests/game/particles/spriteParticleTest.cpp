@@ -97,7 +97,7 @@ TEST_F(SpriteTest, BatchKeyAndBlendFollowInverseAlpha)
    }
 }
 
-TEST_F(SpriteTest, AnimationStepsWithAgeAndWrapsOverTheLoadedTextures)
+TEST_F(SpriteTest, AnimationWithoutALoadedTextureKeepsIndexZero)
 {
    auto* d = sprites("Animated");
    d->animateTexture = true;
