@@ -2,6 +2,7 @@
 #include "console/console.h"
 #include "gui/core/guiCanvas.h"
 #include "gui/core/guiControl.h"
+#include "platformSDL/gameEvent.h"
 #include "platformSDL/platform.h"
 #include "sim/actionMap.h"
 
@@ -63,6 +64,24 @@ void GuiControl::setFirstResponderState(bool on)
       takeFirstResponder();
    else
       clearFirstResponder();
+}
+
+//------------------------------------------------------------------------------ right-button pass-through
+
+void GuiControl::onRightMouseDown(const GuiEvent&)
+{
+   // Held with the right button, the mouse turns the camera through the action maps.
+   if (mRightMousePassThru && profileFlag(mProfile, &GuiControlProfile::mCanKeyFocus))
+      if (GuiCanvas* root = getRoot())
+         root->beginRightMouseGrab(this);
+}
+
+bool GuiControl::onInputEvent(const InputEvent& event)
+{
+   if (mRightMousePassThru && event.deviceType == 1 && event.objType == 2 && event.objInst == 257 && event.action == 2 &&
+       isFirstResponder())
+      getRoot()->endRightMouseGrab(this);
+   return false;
 }
 
 //------------------------------------------------------------------------------ tab order
