@@ -114,7 +114,7 @@ struct Session {
             c = new GuiControl;
             c->registerObject();
             c->setControlProfile(
-                static_cast<GuiControlProfile*>(Sim::findObjectByName(kind == 1 ? "BenchPanel" : "BenchPane")));
+                static_cast<GuiControlProfile*>(Sim::findObjectByName(StringTable::insert(kind == 1 ? "BenchPanel" : "BenchPane"))));
          }
          const Point2F& pe = parent->getExtent();
          const float w = 16.0f + random.randF() * pe.x * 0.7f, h = 12.0f + random.randF() * pe.y * 0.7f;
