@@ -3,6 +3,7 @@
 #include "gui/core/guiCanvas.h"
 #include "gui/core/guiControl.h"
 #include "platformSDL/gameEvent.h"
+#include "platformSDL/inputCodes.h"
 #include "platformSDL/platform.h"
 #include "sim/actionMap.h"
 
@@ -78,8 +79,10 @@ void GuiControl::onRightMouseDown(const GuiEvent&)
 
 bool GuiControl::onInputEvent(const InputEvent& event)
 {
-   if (mRightMousePassThru && event.deviceType == 1 && event.objType == 2 && event.objInst == 257 && event.action == 2 &&
-       isFirstResponder())
+   using namespace InputEventCodes;
+   const bool rightRelease = event.deviceType == MouseDeviceType && event.objType == ObjTypeButton &&
+                             event.objInst == KEY_BUTTON0 + 1 && event.action == ActionBreak;
+   if (mRightMousePassThru && rightRelease && isFirstResponder())
       getRoot()->endRightMouseGrab(this);
    return false;
 }
