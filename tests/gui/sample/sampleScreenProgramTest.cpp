@@ -182,6 +182,11 @@ public:
       const Layout layout(capture);
       for (const NamedPoint& p : points) {
          const WindowPoint at = p.in(layout);
+         if (at.x < 0 || at.y < 0 || at.x >= capture.w || at.y >= capture.h) {
+            ADD_FAILURE() << stage << ": " << p.name << " lies outside the " << capture.w << " x " << capture.h << " window";
+            ok = false;
+            continue;
+         }
          const Rgb got = capture.at(at.x, at.y);
          EXPECT_TRUE(near(got, p.expected)) << stage << ": " << p.name << " at " << at.x << ", " << at.y << " is "
                                             << show(got) << ", expected " << show(p.expected);
