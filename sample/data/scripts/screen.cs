@@ -31,7 +31,8 @@ new GuiControlProfile(SampleTooltipProfile : GuiDefaultProfile)
 };
 new GuiCursor(SampleCursor)
 {
-   hotSpot = "0 0";
+   bitmapName = "ui/cursor";
+   hotSpot = "1 1";
 };
 
 // The window changed mode or device: redraw the whole screen.
