@@ -7,6 +7,7 @@
 
 #include "console/stringTable.h"
 #include "core/resourcePath.h"
+#include "dgl/gBitmap.h"
 #include "dgl/gfxResources.h"
 #include "dgl/shader.h"
 #include "support/consoleCapture.h"
@@ -154,6 +155,25 @@ TEST_F(ShapeInstanceRenderTest, WorldStackIsBalancedAfterDrawing)
    inst.renderNodeAxes(axes, Point3F(1));
    inst.renderMotionTrails();
    EXPECT_EQ(gfxGetDevice().matrices[kGfxWorld].depth, depth);
+}
+
+TEST_F(ShapeInstanceRenderTest, SnapshotDrawsIntoAnImageOfTheAskedSizeAndRestoresTheDevice)
+{
+   TSShapeInstance inst(shape.get(), false);
+   const std::int32_t world = gfxGetDevice().matrices[kGfxWorld].depth;
+   const std::int32_t projection = gfxGetDevice().matrices[kGfxProjection].depth;
+   const std::size_t before = mGL->count("glDrawElements");
+   std::unique_ptr<GBitmap> image(inst.snapshot(64, 32, false, MatrixF::fromTranslation(Point3F(0, 0, 10)), 0, 0.0f, false));
+   ASSERT_NE(image, nullptr);
+   EXPECT_EQ(image->getWidth(), 64u);
+   EXPECT_EQ(image->getHeight(), 32u);
+   EXPECT_EQ(mGL->count("glDrawElements") - before, 2u);
+   EXPECT_EQ(gfxGetDevice().matrices[kGfxWorld].depth, world);
+   EXPECT_EQ(gfxGetDevice().matrices[kGfxProjection].depth, projection);
+   EXPECT_EQ(inst.snapshot(0, 32, false, MatrixF(), 0, 0.0f, false), nullptr);
+   std::unique_ptr<GBitmap> temporary(TSShapeInstance::snapshot(shape.get(), 8, 8, false, MatrixF(), 0, 0.0f, false));
+   EXPECT_NE(temporary, nullptr);
+   EXPECT_EQ(shape->getRefCount(), 2); // the temporary instance let its share go; inst keeps one
 }
 
 TEST(ShapeInstance, CollisionNamesAreCheckedOncePerObject)
