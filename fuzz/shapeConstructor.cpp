@@ -26,9 +26,8 @@ namespace {
 void quiet(Con::ConsoleLogLevel, const char*) {}
 
 // Two nodes, one cyclic sequence "base" with three keyframes and ground motion.
-TSShape skeleton()
+void skeleton(TSShape& s)
 {
-   TSShape s;
    TSShape::Node root;
    root.nameIndex = s.addName("root");
    s.nodes.push_back(root);
@@ -50,14 +49,15 @@ TSShape skeleton()
    seq.tracks.push_back(t);
    seq.groundFrames = {{{0, 1, 0}, QuatF()}, {{0, 2, 0}, QuatF()}, {{0, 3, 0}, QuatF()}};
    s.sequences.push_back(seq);
-   return s;
 }
 
 const std::vector<std::uint8_t>& archiveImage()
 {
    static const std::vector<std::uint8_t> image = [] {
-      TSShape shape = skeleton();
-      TSShape file = skeleton();
+      TSShape shape;
+      skeleton(shape);
+      TSShape file;
+      skeleton(file);
       file.sequences[0].nameIndices = {file.addName("step")};
       ArchiveWriter w;
       w.add("s/base.dts", shape.write(), ArchiveFormat::Stored);
