@@ -2,6 +2,7 @@
 #include "tools/shapeViewer.h"
 
 #include "console/console.h"
+#include "ts/tsShape.h"
 #include "console/consoleRegistration.h"
 #include "console/sim/simBase.h"
 #include "console/stringTable.h"
@@ -52,6 +53,31 @@ std::int32_t threadIndex(const char* text)
 }
 
 } // namespace
+
+// Triangles of a detail level's meshes.
+std::int32_t shapePolyCount(const TSShape& shape, std::int32_t detail)
+{
+   if (detail < 0 || std::size_t(detail) >= shape.details.size())
+      return 0;
+   const TSShape::Detail& d = shape.details[std::size_t(detail)];
+   if (d.subShapeNum < 0)
+      return 0;
+   const TSShape::SubShape& ss = shape.subShapes[std::size_t(d.subShapeNum)];
+   std::int32_t count = 0;
+   for (std::int32_t o = ss.firstObject; o < ss.firstObject + ss.numObjects; ++o) {
+      const TSShape::Object& obj = shape.objects[std::size_t(o)];
+      if (std::size_t(d.objectDetailNum) >= obj.meshIndices.size() || obj.meshIndices[std::size_t(d.objectDetailNum)] < 0)
+         continue;
+      for (const TSDrawPrimitive& p : shape.meshes[std::size_t(obj.meshIndices[std::size_t(d.objectDetailNum)])]->primitives) {
+         const std::uint32_t kind = p.matIndex & TSDrawPrimitive::TypeMask;
+         if (kind == TSDrawPrimitive::Triangles)
+            count += p.numElements / 3;
+         else if (kind != TSDrawPrimitive::Points)
+            count += std::max(0, std::int32_t(p.numElements) - 2);
+      }
+   }
+   return count;
+}
 
 ShapeViewer& ShapeViewer::get()
 {

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class ShowTSShape;
+class TSShape;
 
 struct ShapeViewer {
    ShowTSShape* currentShape = nullptr;
@@ -55,5 +56,7 @@ void refreshDetailSlider();
 // Orbit centre = point; the distance follows the camera unless kept; never below the minimum.
 void setOrbitCentre(const Point3F& point, bool keepDistance);
 void updateOrbitCamera(float step);
+// The triangles of a detail level's meshes (0 for a bad level).
+std::int32_t shapePolyCount(const TSShape& shape, std::int32_t detail);
 // Rz(yaw) x Rx(pitch).
 MatrixF viewerCameraOrientation();

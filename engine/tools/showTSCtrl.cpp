@@ -19,34 +19,6 @@
 
 IMPLEMENT_CONOBJECT(ShowTSCtrl);
 
-namespace {
-
-// Triangles of a detail level's meshes.
-std::int32_t polyCount(const TSShape& shape, std::int32_t detail)
-{
-   if (detail < 0 || std::size_t(detail) >= shape.details.size())
-      return 0;
-   const TSShape::Detail& d = shape.details[std::size_t(detail)];
-   if (d.subShapeNum < 0)
-      return 0;
-   const TSShape::SubShape& ss = shape.subShapes[std::size_t(d.subShapeNum)];
-   std::int32_t count = 0;
-   for (std::int32_t o = ss.firstObject; o < ss.firstObject + ss.numObjects; ++o) {
-      const TSShape::Object& obj = shape.objects[std::size_t(o)];
-      if (std::size_t(d.objectDetailNum) >= obj.meshIndices.size() || obj.meshIndices[std::size_t(d.objectDetailNum)] < 0)
-         continue;
-      for (const TSDrawPrimitive& p : shape.meshes[std::size_t(obj.meshIndices[std::size_t(d.objectDetailNum)])]->primitives) {
-         const std::uint32_t kind = p.matIndex & TSDrawPrimitive::TypeMask;
-         if (kind == TSDrawPrimitive::Triangles)
-            count += p.numElements / 3;
-         else if (kind != TSDrawPrimitive::Points)
-            count += std::max(0, std::int32_t(p.numElements) - 2);
-      }
-   }
-   return count;
-}
-
-} // namespace
 
 void ShowTSCtrl::initPersistFields()
 {
@@ -103,7 +75,7 @@ void ShowTSCtrl::onRender(const Point2F& offset, const RectF& updateRect)
       const ColorI green(25, 204, 25, 255);
       GSurface::drawText(font, offset + Point2F(10, 30), text, &green);
       if (v.currentShape && v.currentShape->getInstance()) {
-         std::snprintf(text, sizeof(text), "PolyCount: %d ", polyCount(*v.currentShape->getInstance()->getShape(), 0));
+         std::snprintf(text, sizeof(text), "PolyCount: %d ", shapePolyCount(*v.currentShape->getInstance()->getShape(), 0));
          GSurface::drawText(font, offset + Point2F(10, 50), text, &green);
       }
    }

@@ -249,6 +249,22 @@ void ShowTSShape::renderShape()
       const float level = std::floor(v);
       mInstance->setCurrentDetail(std::int32_t(level), 1.0f - (v - level));
    }
+   SimObject* info1 = Sim::findObjectByPath("showDetailInfoText1");
+   SimObject* info2 = Sim::findObjectByPath("showDetailInfoText2");
+   if (info1 && info2) {
+      const TSShape& shape = *mInstance->getShape();
+      const std::int32_t dl = mInstance->getCurrentDetail();
+      const bool level = dl >= 0 && std::size_t(dl) < shape.details.size();
+      const float distance = (ShapeViewer::get().cameraPosition - mFocusPoint).len();
+      char text[128];
+      std::snprintf(text, sizeof(text), "detail level: %i, detail size: %i", int(dl),
+                    level ? int(shape.details[std::size_t(dl)].size) : 0);
+      info1->writeField(StringTable::insert("text"), nullptr, text);
+      std::snprintf(text, sizeof(text), "size: %g, polys: %i, dist: %g",
+                    double(GSurface::projectRadius(std::max(distance, 0.0001f), shape.radius) * GSurface::getPixelScale()),
+                    level ? int(shapePolyCount(shape, dl)) : 0, double(distance));
+      info2->writeField(StringTable::insert("text"), nullptr, text);
+   }
    mInstance->animateCurrentDetail();
    if (ShapeViewer::get().loadedShape == this && ShapeViewer::get().renderSkeleton)
       mInstance->renderNodeAxes(MatrixF(), getScale());
