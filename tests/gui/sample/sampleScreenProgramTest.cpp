@@ -235,27 +235,27 @@ bool waitForLog(const fs::path& folder, const std::string& text, std::chrono::se
 }
 
 // Checks the first screen, clicks the modal panel, presses the accelerator and Escape. The
-// modal panel (720, 400, 400, 240) is clicked in its middle; its checked point stays clear of
+// modal panel (1000, 640, 240, 120) is clicked in its middle; its checked point stays clear of
 // the cursor drawn there.
 void driveScreen(SampleScreen& screen, const fs::path& folder)
 {
    ASSERT_TRUE(screen.findWindow(std::chrono::seconds(20))) << "no window named Mirewatch";
 
-   const NamedPoint panel{"panel", 300, 250, kPanel};
-   const NamedPoint modal{"modal panel", 760, 620, kModal};
+   const NamedPoint panel{"panel", 300, 170, kPanel};
+   const NamedPoint modal{"modal panel", 1020, 740, kModal};
    const std::optional<Capture> first = screen.waitFor(panel, "first", std::chrono::seconds(20));
    ASSERT_TRUE(first) << "the panel never showed";
    screen.check(*first,
                 {{"letterbox bar", 0, 0, kBlack, 0},
                  {"letterbox bar, far side", 0, 0, kBlack, 1},
                  panel,
-                 {"background beside the text", 596, 120, kPanel},
+                 {"background beside the text", 585, 140, kPanel},
                  modal},
                 "first");
    // The label's text: at least one lit pixel inside its extent, left of where the text ends.
    const Layout layout(*first);
    bool lit = false;
-   const WindowPoint from = layout.fromGui(104, 104), to = layout.fromGui(300, 136);
+   const WindowPoint from = layout.fromGui(64, 124), to = layout.fromGui(300, 156);
    for (int y = from.y; y <= to.y && !lit; ++y)
       for (int x = from.x; x <= to.x && !lit; ++x) {
          const Rgb c = first->at(x, y);
@@ -267,7 +267,7 @@ void driveScreen(SampleScreen& screen, const fs::path& folder)
 
    // A real click on the modal panel swaps its profile: red turns green.
    const std::string w = screen.window();
-   const WindowPoint click = layout.fromGui(920, 520);
+   const WindowPoint click = layout.fromGui(1120, 700);
    screen.xdotool("windowfocus --sync " + w);
    screen.xdotool("mousemove --window " + w + " " + std::to_string(click.x) + " " + std::to_string(click.y));
    screen.xdotool("click 1");
