@@ -1,4 +1,6 @@
-// The game program with two test objects for the camera view's whole-program tests:
+// The game program with test objects for the camera view's whole-program tests:
+// "useTestModes", which gives the video layer a mode list of its own (an X server offers
+// only its screen size, which the window would take),
 // TestViewObject, a scene object that answers the view queries from its own transform and
 // fields (as cameras and characters do), and TestWorldView, a 3-D view that renders from the
 // game's camera query by clearing to a red that grows with the camera's heading and printing
@@ -9,10 +11,20 @@
 #include "dgl/gfxDevice.h"
 #include "game/gameView.h"
 #include "gui/core/guiTSCtrl.h"
+#include "platformSDL/sdlDevice.h"
 #include "sim/sceneObject.h"
 
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
+
+ConsoleFunction(useTestModes, void, 1, 1, "useTestModes() - windows of 640 x 480 to 1280 x 1024, before createCanvas.")
+{
+   SDLDevice::backend().listModes = [] {
+      return std::vector<std::pair<int, int>>{{640, 480}, {800, 600}, {1024, 768}, {1280, 800}, {1280, 1024}};
+   };
+}
 
 class TestViewObject : public SceneObject {
    typedef SceneObject Parent;

@@ -3,8 +3,8 @@
 // heading.
 #include "core/fileStream.h"
 #include "dgl/gBitmap.h"
-#include "support/displayHold.h"
 #include "support/programRunner.h"
+#include "support/displayHold.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +18,16 @@ namespace {
 
 [[maybe_unused]] const bool gDisplayHeld = TestSupport::holdDisplayForTheRun();
 
-// The program with the test view objects, on the test's X display.
-ProgramOptions windowedOptions(const std::string& script)
+// The program with the test view objects, on the test's X display, with an 800 x 600 window.
+ProgramRun runWindowed(const std::string& script)
 {
    ProgramOptions options;
-   options.script = script;
+   options.script = "useTestModes();\n" + script;
    options.windowed = true;
    options.programPath = MW_BINARY_DIR "/viewTestProgram";
    const char* display = std::getenv("DISPLAY");
    options.environment = {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display ? display : ""}};
-   return options;
+   return runProgram(options);
 }
 
 std::string fileBytes(const std::filesystem::path& path)
@@ -63,17 +63,19 @@ protected:
 TEST_F(ScreenShotWindow, GuiAreaAsPngTopRowFirstAndJpegOnlyForExactlyJPEG)
 {
    // A red upper half and a blue lower half of the GUI space; the letterbox bars stay black.
-   const ProgramRun run = runProgram(windowedOptions(R"(setLogMode(6);
+   const ProgramRun run = runWindowed(R"(setLogMode(6);
 function onExit() {}
 new GuiControlProfile(TopProfile) { opaque = true; fillColor = "255 0 0 255"; };
 new GuiControlProfile(BottomProfile) { opaque = true; fillColor = "0 0 255 255"; };
+function resetCanvas() { if (isObject(Canvas)) Canvas.repaint(); }
 if (!createCanvas("shots")) { echo("no canvas"); quit(); }
 Canvas.setContent(new GuiControl(Screen) {
    extent = "1280 800";
-   new GuiControl() { profile = TopProfile; position = "0 0"; extent = "1280 400"; };
+   new GuiControl(TopPart) { profile = TopProfile; position = "0 0"; extent = "1280 400"; };
    new GuiControl() { profile = BottomProfile; position = "0 400"; extent = "1280 400"; };
 });
 function shoot() {
+   echo("res=" @ getRes());
    screenShot("shot.png", "PNG");
    screenShot("shot.jpg", "JPEG");
    screenShot("lower.jpg", "jpeg");
@@ -82,17 +84,18 @@ function shoot() {
    quit();
 }
 schedule(300, 0, "shoot");
-)"));
+)");
    ASSERT_FALSE(run.timedOut) << run.errorText;
    EXPECT_EQ(run.exitCode, 0) << run.errorText << run.consoleLog;
    ASSERT_TRUE(run.hasLine("shots taken")) << run.consoleLog;
+   EXPECT_TRUE(run.hasLine("res=800 600 32")) << run.consoleLog;
 
    GBitmap shot;
    ASSERT_TRUE(readPng(run.folder / "shot.png", shot)) << run.consoleLog;
    EXPECT_EQ(shot.getWidth(), 800u);
    EXPECT_EQ(shot.getHeight(), 500u);
-   const ColorI top = pixel(shot, 400, 2);
-   const ColorI bottom = pixel(shot, 400, 497);
+   const ColorI top = pixel(shot, 790, 2);
+   const ColorI bottom = pixel(shot, 790, 497);
    EXPECT_GT(top.red, 200) << "the first row is the top of the GUI";
    EXPECT_LT(top.blue, 50);
    EXPECT_GT(bottom.blue, 200);
@@ -113,8 +116,9 @@ schedule(300, 0, "shoot");
 
 TEST_F(ScreenShotWindow, PanoramaWritesOneImagePerHeadingAndKeepsTheLast)
 {
-   const ProgramRun run = runProgram(windowedOptions(R"(setLogMode(6);
+   const ProgramRun run = runWindowed(R"(setLogMode(6);
 function onExit() {}
+function resetCanvas() { if (isObject(Canvas)) Canvas.repaint(); }
 if (!createCanvas("panorama")) { echo("no canvas"); quit(); }
 Canvas.setContent(new TestWorldView(World) { extent = "1280 800"; });
 new TestViewObject(Eye) { viewFov = "60"; };
@@ -128,7 +132,7 @@ function GameConnection::onConnectionAccepted(%this) {
 allowConnections(true);
 $client = new GameConnection();
 $client.connectLocal();
-)"));
+)");
    ASSERT_FALSE(run.timedOut) << run.errorText;
    EXPECT_EQ(run.exitCode, 0) << run.errorText << run.consoleLog;
 
