@@ -282,3 +282,50 @@ TEST_F(ViewTest, PanoramaTurnsTheControlObjectStepByStep)
    Video::setCurrentMode(Resolution{}, false);
    gfxResetDevice();
 }
+
+namespace {
+
+// A view object that is ghosted to the client; server object and ghost move at one velocity.
+class GhostedViewObject : public TestViewObject {
+   typedef TestViewObject Parent;
+
+public:
+   DECLARE_CONOBJECT(GhostedViewObject);
+   GhostedViewObject()
+   {
+      setGhostable(true);
+      setScopeAlways(true);
+   }
+   Point3F getVelocity() const override { return sVelocity; }
+   static inline Point3F sVelocity{0.0f, 0.0f, 0.0f};
+};
+IMPLEMENT_CO_NETOBJECT_V1(GhostedViewObject);
+
+} // namespace
+
+TEST_F(ViewTest, SpeedOfTheControlGhostAsWholeAndFirstDecimal)
+{
+   EXPECT_EQ(callScript({"getControlObjectSpeed"}), "0") << "no connection";
+   connectClient();
+   EXPECT_EQ(callScript({"getControlObjectSpeed"}), "0") << "no control object";
+   mServer->activateGhosting();
+   auto* server = new GhostedViewObject;
+   ASSERT_TRUE(adopt(server));
+   pump(4);
+   auto* ghost = dynamic_cast<GhostedViewObject*>(mClient->getGhostObject(mServer->findGhostIndex(server)));
+   ASSERT_NE(ghost, nullptr);
+
+   mClient->setControlObject(server);
+   GhostedViewObject::sVelocity = Point3F(3.27f, 0.0f, 0.0f);
+   EXPECT_EQ(callScript({"getControlObjectSpeed"}), "0") << "a server object";
+
+   mClient->setControlObject(ghost);
+   const std::pair<Point3F, const char*> cases[] = {
+       {{3.27f, 0.0f, 0.0f}, "3.2"}, {{0.0f, 3.0f, 4.0f}, "5.0"}, {{0.05f, 0.0f, 0.0f}, "0.0"}, {{0.0f, 0.0f, -12.99f}, "12.9"}};
+   for (const auto& [velocity, text] : cases) {
+      GhostedViewObject::sVelocity = velocity;
+      EXPECT_EQ(callScript({"getControlObjectSpeed"}), text);
+   }
+   GhostedViewObject::sVelocity = Point3F(0.0f, 0.0f, 0.0f);
+   EXPECT_EQ(callScript({"getControlObjectAltitude"}), "0");
+}
