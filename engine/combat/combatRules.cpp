@@ -19,23 +19,49 @@ SimSet* levelStatGroup()
    return group;
 }
 
-void readInt(SimObject* object, const char* field, std::int32_t& value)
+// Field names interned once.
+struct RecordFields {
+   StringTableEntry name = StringTable::insert("name");
+   StringTableEntry difficulty = StringTable::insert("difficulty");
+   StringTableEntry level = StringTable::insert("level");
+   StringTableEntry xp = StringTable::insert("XP");
+   StringTableEntry hitPoints = StringTable::insert("hitPoints");
+   StringTableEntry combat = StringTable::insert("combat");
+   StringTableEntry magic = StringTable::insert("magic");
+   StringTableEntry toughness = StringTable::insert("toughness");
+   StringTableEntry speed = StringTable::insert("speed");
+   StringTableEntry minSpeed = StringTable::insert("minSpeed");
+   StringTableEntry maxSpeed = StringTable::insert("maxSpeed");
+   StringTableEntry blockProbability = StringTable::insert("blockProbability");
+   StringTableEntry criticalHitProbability = StringTable::insert("criticalHitProbability");
+   StringTableEntry attacks[LevelStatRecord::kAttackCount] = {
+       StringTable::insert("attack1"), StringTable::insert("attack2"), StringTable::insert("attack3"),
+       StringTable::insert("attack4"), StringTable::insert("attack5"), StringTable::insert("attack6")};
+};
+
+const RecordFields& fields()
 {
-   const char* text = object->readField(StringTable::insert(field));
+   static const RecordFields names;
+   return names;
+}
+
+void readInt(SimObject* object, StringTableEntry field, std::int32_t& value)
+{
+   const char* text = object->readField(field);
    if (text && *text)
       value = std::int32_t(std::strtol(text, nullptr, 10));
 }
 
-void readFloat(SimObject* object, const char* field, float& value)
+void readFloat(SimObject* object, StringTableEntry field, float& value)
 {
-   const char* text = object->readField(StringTable::insert(field));
+   const char* text = object->readField(field);
    if (text && *text)
       value = std::strtof(text, nullptr);
 }
 
-StringTableEntry readName(SimObject* object, const char* field)
+StringTableEntry readName(SimObject* object, StringTableEntry field)
 {
-   const char* text = object->readField(StringTable::insert(field));
+   const char* text = object->readField(field);
    return text && *text ? StringTable::insert(text) : nullptr;
 }
 
@@ -57,33 +83,34 @@ LevelStatRecord NullCombatRules::readRecord(SimObject* object)
 {
    LevelStatRecord record;
    record.object = object;
-   record.name = readName(object, "name");
-   readInt(object, "difficulty", record.difficulty);
-   readInt(object, "level", record.level);
-   readInt(object, "XP", record.xp);
-   readInt(object, "hitPoints", record.hitPoints);
-   readInt(object, "combat", record.combat);
-   readInt(object, "magic", record.magic);
-   readInt(object, "toughness", record.toughness);
-   readInt(object, "speed", record.speed);
-   readInt(object, "minSpeed", record.minSpeed);
-   readInt(object, "maxSpeed", record.maxSpeed);
-   readFloat(object, "blockProbability", record.blockProbability);
-   readFloat(object, "criticalHitProbability", record.criticalHitProbability);
-   static const char* const kAttackFields[LevelStatRecord::kAttackCount] = {"attack1", "attack2", "attack3",
-                                                                            "attack4", "attack5", "attack6"};
+   const RecordFields& f = fields();
+   record.name = readName(object, f.name);
+   readInt(object, f.difficulty, record.difficulty);
+   readInt(object, f.level, record.level);
+   readInt(object, f.xp, record.xp);
+   readInt(object, f.hitPoints, record.hitPoints);
+   readInt(object, f.combat, record.combat);
+   readInt(object, f.magic, record.magic);
+   readInt(object, f.toughness, record.toughness);
+   readInt(object, f.speed, record.speed);
+   readInt(object, f.minSpeed, record.minSpeed);
+   readInt(object, f.maxSpeed, record.maxSpeed);
+   readFloat(object, f.blockProbability, record.blockProbability);
+   readFloat(object, f.criticalHitProbability, record.criticalHitProbability);
    for (int i = 0; i < LevelStatRecord::kAttackCount; ++i)
-      record.attacks[i] = readName(object, kAttackFields[i]);
+      record.attacks[i] = readName(object, f.attacks[i]);
    return record;
 }
 
-void NullCombatRules::forEachLevelStat(const std::function<bool(const LevelStatRecord&)>& visit)
+void NullCombatRules::forEachLevelStat(StringTableEntry type,
+                                       const std::function<bool(const LevelStatRecord&)>& visit)
 {
    SimSet* group = levelStatGroup();
    if (!group)
       return;
+   // The name first: records of other types are not read further.
    for (SimSetIterator it(group); it; ++it)
-      if (!visit(readRecord(*it)))
+      if (readName(*it, fields().name) == type && !visit(readRecord(*it)))
          return;
 }
 

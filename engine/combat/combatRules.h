@@ -47,8 +47,9 @@ public:
    // Installs rules (null: the null rules) and hands back the previous ones.
    static std::unique_ptr<CombatRules> install(std::unique_ptr<CombatRules> rules);
 
-   // Visits the records in group order (depth first); the visitor answers false to stop.
-   virtual void forEachLevelStat(const std::function<bool(const LevelStatRecord&)>& visit) = 0;
+   // Visits the records of a character type (interned) in group order (depth first); the
+   // visitor answers false to stop.
+   virtual void forEachLevelStat(StringTableEntry type, const std::function<bool(const LevelStatRecord&)>& visit) = 0;
    // The record named "defaultLevelStat" in the group; false when there is none.
    virtual bool findDefaultLevelStat(LevelStatRecord& out) = 0;
    // The server game state's GameDifficulty.
@@ -67,7 +68,7 @@ public:
 
 class NullCombatRules : public CombatRules {
 public:
-   void forEachLevelStat(const std::function<bool(const LevelStatRecord&)>& visit) override;
+   void forEachLevelStat(StringTableEntry type, const std::function<bool(const LevelStatRecord&)>& visit) override;
    bool findDefaultLevelStat(LevelStatRecord& out) override;
    std::int32_t getGameDifficulty() override { return 0; }
    SimObject* findStatBonusCalculator(const char*) override { return nullptr; }

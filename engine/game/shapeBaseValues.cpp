@@ -83,8 +83,8 @@ bool ShapeBase::selectLevelStats(LevelStatRecord& out) const
    const std::int32_t difficulty = rules.getGameDifficulty();
    const std::int32_t fixedLevel = mShapeData ? mShapeData->level : 0;
    bool found = false;
-   rules.forEachLevelStat([&](const LevelStatRecord& record) {
-      if (record.name != type || !matchesDifficulty(record, difficulty))
+   rules.forEachLevelStat(type, [&](const LevelStatRecord& record) {
+      if (!matchesDifficulty(record, difficulty))
          return true;
       if (fixedLevel > 0) {
          if (record.level != fixedLevel)
@@ -109,8 +109,8 @@ bool ShapeBase::findTopLevelStats(LevelStatRecord& out) const
 {
    const StringTableEntry type = mShapeData ? mShapeData->characterType : nullptr;
    bool found = false;
-   CombatRules::current().forEachLevelStat([&](const LevelStatRecord& record) {
-      if (record.name == type && (!found || record.level > out.level)) {
+   CombatRules::current().forEachLevelStat(type, [&](const LevelStatRecord& record) {
+      if (!found || record.level > out.level) {
          out = record;
          found = true;
       }
@@ -123,8 +123,8 @@ std::int32_t ShapeBase::getXPForLevel(std::int32_t level) const
 {
    const StringTableEntry type = mShapeData ? mShapeData->characterType : nullptr;
    std::int32_t xp = -1;
-   CombatRules::current().forEachLevelStat([&](const LevelStatRecord& record) {
-      if (record.name != type || record.level != level)
+   CombatRules::current().forEachLevelStat(type, [&](const LevelStatRecord& record) {
+      if (record.level != level)
          return true;
       xp = record.xp;
       return false;
