@@ -221,6 +221,10 @@ public:
    // Raises a callback on the data block with the object's id first (server objects only).
    void callDataBlock(const char* callback, std::initializer_list<const char*> args = {});
 
+   // A product truncated toward zero into the int range (NaN gives 0), so that no script
+   // value overflows the conversion.
+   static std::int32_t truncateToInt(double value);
+
 protected:
    // Binds the "$korub::" switches and the block-damage bounds (once per console).
    static void bindRuleVariables();

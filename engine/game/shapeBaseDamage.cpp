@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -65,10 +66,21 @@ std::size_t tableEntry()
 
 std::int32_t truncateProduct(double a, double b)
 {
-   return std::int32_t(a * b);
+   return ShapeBase::truncateToInt(a * b);
 }
 
 } // namespace
+
+std::int32_t ShapeBase::truncateToInt(double value)
+{
+   if (!(value == value))
+      return 0;
+   if (value >= 2147483647.0)
+      return std::numeric_limits<std::int32_t>::max();
+   if (value <= -2147483648.0)
+      return std::numeric_limits<std::int32_t>::min();
+   return std::int32_t(value);
+}
 
 void ShapeBase::bindRuleVariables()
 {
@@ -108,23 +120,23 @@ void ShapeBase::computePendingDamage(std::int32_t amount, bool targetIsPlayer, b
                                      float weakness, float resistance, std::uint32_t targetCount)
 {
    const DamageRules& r = rules();
-   std::int32_t defence = getGameStateBonus(ToughnessStat) + mToughness;
+   std::int32_t defence = truncateToInt(double(getGameStateBonus(ToughnessStat)) + mToughness);
    if (r.killEmAll) {
       mPendingDamage = getMaxHitPoints();
    } else if ((r.invulnerablePlayers && targetIsPlayer) || (r.invulnerableEnemies && !targetIsPlayer)) {
       mPendingDamage = 0;
    } else {
       if (mBuffTimeLeft > 0 && mBuffType == DefenseBuff)
-         defence += std::int32_t(std::int64_t(defence) * mBuffAmount / 100);
+         defence = truncateToInt(double(defence) + double(std::int64_t(defence) * mBuffAmount / 100));
       if (isHeal) {
-         mPendingDamage = -amount;
+         mPendingDamage = truncateToInt(-double(amount));
       } else {
-         std::int32_t damage = amount - defence;
+         std::int32_t damage = truncateToInt(double(amount) - defence);
          if (damage <= 0)
             damage = 1;
          damage = truncateProduct(damage, modifier);
          if (rollCriticalHit()) {
-            damage *= 2;
+            damage = truncateProduct(damage, 2.0);
             callDataBlock("onCriticalHit");
             mCriticalHitTaken = true;
          }
@@ -166,14 +178,14 @@ void ShapeBase::setPendingDamage(std::int32_t amount, float weakness, float resi
 
 void ShapeBase::scalePendingDamage(float factor)
 {
-   mPendingDamage = std::int32_t(float(mPendingDamage) * factor);
+   mPendingDamage = truncateToInt(float(mPendingDamage) * factor);
    setMaskBits(CharacterValuesMask);
 }
 
 void ShapeBase::applyBlockFraction(float fraction, bool roundUp)
 {
    const float product = float(mPendingDamage) * fraction;
-   mPendingDamage = std::int32_t(roundUp ? std::ceil(product) : std::floor(product));
+   mPendingDamage = truncateToInt(roundUp ? std::ceil(product) : std::floor(product));
    if (mHitPoints > 0)
       onBlockOpponent();
    setMaskBits(CharacterValuesMask);
@@ -212,7 +224,7 @@ void ShapeBase::rollAIBlock(bool partial)
 
 void ShapeBase::applyPendingDamage()
 {
-   changeHitPoints(mHitPoints - mPendingDamage, true);
+   changeHitPoints(truncateToInt(double(mHitPoints) - mPendingDamage), true);
    mPendingDamage = 0;
    mCriticalHitTaken = false;
    setMaskBits(CharacterValuesMask);

@@ -8,9 +8,16 @@ ShapeBaseInstance::ShapeBaseInstance(const TSShape* shape, bool) : mShape(shape)
 {
    if (!mShape)
       return;
+   RefCountedObj::retain(const_cast<TSShape*>(mShape));
    mNodeTransforms = mShape->getDefaultNodeTransforms();
    mNodeHandling.assign(mNodeTransforms.size(), HandleNone);
    mStationaryNodeFlags.assign(mNodeTransforms.size(), false);
+}
+
+ShapeBaseInstance::~ShapeBaseInstance()
+{
+   if (mShape)
+      RefCountedObj::release(const_cast<TSShape*>(mShape));
 }
 
 ShapeBaseInstance::ThreadState* ShapeBaseInstance::find(Thread thread)

@@ -6,7 +6,7 @@
 // transforms from the shape's default pose; once the shape instance exists, only this
 // file's .cpp forwards to it.
 //
-// Lifetimes: the owner keeps the shape resource alive for as long as the instance; thread
+// Lifetimes: the instance holds a reference to its shape resource; thread
 // handles stay valid until destroyThread or the instance goes. Main thread only. Bad handles
 // and node indices are ignored (reads give 0, the identity, false).
 
@@ -26,6 +26,9 @@ public:
 
    // An instance of the shape; clientCopy gives it its own copy of the material list.
    ShapeBaseInstance(const TSShape* shape, bool clientCopy);
+   ~ShapeBaseInstance();
+   ShapeBaseInstance(const ShapeBaseInstance&) = delete;
+   ShapeBaseInstance& operator=(const ShapeBaseInstance&) = delete;
 
    const TSShape* getShape() const { return mShape; }
 

@@ -33,7 +33,7 @@ std::int32_t ShapeBase::getGameStateBonus(std::int32_t stat) const
 
 std::int32_t ShapeBase::getMaxHitPoints() const
 {
-   return mBaseHitPoints + mHPMaxBonus + getGameStateBonus(HitPointsStat);
+   return truncateToInt(double(mBaseHitPoints) + mHPMaxBonus + getGameStateBonus(HitPointsStat));
 }
 
 float ShapeBase::getHitPointFraction() const
@@ -43,12 +43,12 @@ float ShapeBase::getHitPointFraction() const
 
 std::int32_t ShapeBase::getCombatRatingWithBonus() const
 {
-   return mCombatRating + mCombatRatingBonus + getGameStateBonus(CombatStat);
+   return truncateToInt(double(mCombatRating) + mCombatRatingBonus + getGameStateBonus(CombatStat));
 }
 
 std::int32_t ShapeBase::getToughnessWithBonus() const
 {
-   return mToughness + getGameStateBonus(ToughnessStat);
+   return truncateToInt(double(mToughness) + getGameStateBonus(ToughnessStat));
 }
 
 void ShapeBase::changeHitPoints(std::int32_t newValue, bool notify)
@@ -161,7 +161,7 @@ const char* ShapeBase::getBestAttackName() const
 bool ShapeBase::addXP(std::int32_t amount)
 {
    const std::int32_t attacksBefore = countAvailableAttacks();
-   mXP += amount;
+   mXP = truncateToInt(double(mXP) + amount);
    const std::string amountText = intText(amount);
    callDataBlock("onXPAdded", {amountText.c_str()});
    const bool applied = applyLevelStats();
@@ -199,7 +199,7 @@ void ShapeBase::setAlmostMaxLevel()
 {
    LevelStatRecord top;
    if (findTopLevelStats(top))
-      setXP(top.xp - 10);
+      setXP(truncateToInt(double(top.xp) - 10));
 }
 
 //------------------------------------------------------------------------------ buffs
@@ -208,7 +208,7 @@ void ShapeBase::addBuff(std::int32_t amount, float seconds, std::int32_t type)
 {
    mBuffAmount = amount;
    mBuffType = type;
-   mBuffTimeLeft = std::int32_t(seconds * 1000.0f);
+   mBuffTimeLeft = truncateToInt(double(seconds) * 1000.0);
    callDataBlock("onBuffStatusChange");
 }
 

@@ -29,12 +29,12 @@ ConsoleMethod(ShapeBase, setHitPoints, void, 3, 3, "(value)")
 ConsoleMethod(ShapeBase, healHPPercentage, void, 3, 3, "(percent)")
 {
    const std::int64_t heal = std::int64_t(intArg(argv[2])) * object->getMaxHitPoints() / 100;
-   object->changeHitPoints(std::int32_t(object->getHitPoints() + heal), true);
+   object->changeHitPoints(ShapeBase::truncateToInt(double(object->getHitPoints()) + double(heal)), true);
 }
 
 ConsoleMethod(ShapeBase, healHP, void, 3, 3, "(amount)")
 {
-   object->changeHitPoints(object->getHitPoints() + intArg(argv[2]), true);
+   object->changeHitPoints(ShapeBase::truncateToInt(double(object->getHitPoints()) + intArg(argv[2])), true);
 }
 
 ConsoleMethod(ShapeBase, getHitPoints, std::int32_t, 2, 2, "()")
@@ -54,7 +54,7 @@ ConsoleMethod(ShapeBase, getHPMaxBonus, std::int32_t, 2, 2, "()")
 
 ConsoleMethod(ShapeBase, incrementHPMaxBonus, void, 2, 2, "()")
 {
-   ++object->mHPMaxBonus;
+   object->mHPMaxBonus = ShapeBase::truncateToInt(double(object->mHPMaxBonus) + 1);
    object->setMaskBits(ShapeBase::CharacterValuesMask);
 }
 
@@ -99,7 +99,7 @@ ConsoleMethod(ShapeBase, getXPForCurrentLevel, std::int32_t, 2, 2, "()")
 
 ConsoleMethod(ShapeBase, getXPForNextLevel, std::int32_t, 2, 2, "()")
 {
-   return object->getXPForLevel(object->mLevel + 1);
+   return object->getXPForLevel(ShapeBase::truncateToInt(double(object->mLevel) + 1));
 }
 
 ConsoleMethod(ShapeBase, getCombatRating, std::int32_t, 2, 2, "()")
@@ -114,7 +114,7 @@ ConsoleMethod(ShapeBase, getCombatRatingBonus, std::int32_t, 2, 2, "()")
 
 ConsoleMethod(ShapeBase, incrementCombatRatingBonus, void, 2, 2, "()")
 {
-   ++object->mCombatRatingBonus;
+   object->mCombatRatingBonus = ShapeBase::truncateToInt(double(object->mCombatRatingBonus) + 1);
 }
 
 ConsoleMethod(ShapeBase, setCombatRatingBonus, void, 3, 3, "(value)")

@@ -216,4 +216,18 @@ TEST_F(ShapeDamage, CalculateDamageTakesFiveToSevenScriptArguments)
    EXPECT_EQ(eval("return Target.isBeingDamaged() @ Target.currentAttackIsFatal();"), "00");
 }
 
+TEST_F(ShapeDamage, ScriptValuesBeyondTheIntRangeSaturateInsteadOfOverflowing)
+{
+   run("Target.calculateDamage(-2147483648, x, false, true, 0);");
+   EXPECT_EQ(mTarget->mPendingDamage, 2147483647);
+   run("Target.calculateDamage(2147483647, x, false, false, 1e30);");
+   EXPECT_EQ(mTarget->mPendingDamage, 2147483647);
+   mTarget->mPendingDamage = -2147483647;
+   mTarget->applyPendingDamage();
+   EXPECT_EQ(mTarget->getHitPoints(), 100) << "a huge heal stops at the maximum";
+   run("Target.addDamageBuff(5, 1e12); Target.setHPMaxBonus(2147483647);");
+   EXPECT_EQ(mTarget->mBuffTimeLeft, 2147483647);
+   EXPECT_EQ(mTarget->getMaxHitPoints(), 2147483647);
+}
+
 } // namespace

@@ -90,6 +90,24 @@ TEST_F(ShapeThreads, ThreadMethodsRefuseEmptySlotsAndUnchangedStates)
    EXPECT_EQ(mBox->getThreadDirtyBits(), 0u);
 }
 
+TEST_F(ShapeThreads, AControllingObjectTakesOverTheTickOrder)
+{
+   ShapeBase* rider = make("Plain", "Rider");
+   rider->setControllingObject(mBox);
+   EXPECT_FALSE(rider->isProcessTickEnabled());
+   EXPECT_EQ(rider->getProcessAfter(), mBox);
+   EXPECT_EQ(eval("return Rider.getControllingObject();"), mBox->getIdString());
+   rider->setControllingObject(nullptr);
+   EXPECT_TRUE(rider->isProcessTickEnabled());
+   EXPECT_EQ(rider->getProcessAfter(), nullptr);
+   EXPECT_EQ(eval("return Rider.getControllingObject() @ Rider.getControllingClient() @ Rider.canCloak();"), "001");
+
+   CameraScopeQuery query;
+   query.camera = mBox;
+   EXPECT_EQ(mBox->getUpdatePriority(&query, 0, 0), 10.0f) << "the camera's own object";
+   EXPECT_LT(rider->getUpdatePriority(&query, 0, 0), 10.0f);
+}
+
 TEST_F(ShapeThreads, StatePropsAreRefusedUntilTheyExist)
 {
    run("new ScriptObject(Lamp);");
