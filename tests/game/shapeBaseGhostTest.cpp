@@ -138,6 +138,22 @@ TEST_F(ShapeGhosts, FieldOfViewClampsTheHookAndTheViewQueries)
    mServer->setControlObject(nullptr);
 }
 
+TEST_F(ShapeGhosts, ServerOnlyMethodsTellClientObjectsApart)
+{
+   run("function dumpClientID(%id) { $dumped = %id; }");
+   lines();
+   run(std::string(mGhost->getIdString()) + ".dumpClientID();");
+   EXPECT_EQ(lines(), std::vector<std::string>{"Object is not a server object"});
+   run("Box.dumpClientID();");
+   EXPECT_STREQ(Con::getVariable("dumped"), mBox->getIdString());
+   run(std::string(mGhost->getIdString()) + ".setShapeName(\"x\");");
+   EXPECT_STREQ(mGhost->getShapeName(), "");
+   EXPECT_EQ(eval("return setShadowDetailLevel(3);"), "");
+   lines();
+   run("setShadowDetailLevel();");
+   EXPECT_EQ(lines().size(), 2u) << "the wrong-count warning and its usage";
+}
+
 // A wall across the y axis at y = 0 of its own space, as thin as a plane.
 class Wall : public SceneObject {
 public:
