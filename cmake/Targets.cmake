@@ -4,6 +4,11 @@ target_compile_options(mw_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
 if(MW_WERROR)
   target_compile_options(mw_options INTERFACE -Werror)
 endif()
+# GCC 12 at -O3 (Release) warns inside libstdc++'s own string and vector code ("literal" + std::string,
+# vector::insert of a short list): known false positives, fixed in GCC 13.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(mw_options INTERFACE $<$<CONFIG:Release>:-Wno-restrict -Wno-stringop-overflow>)
+endif()
 target_include_directories(mw_options INTERFACE ${PROJECT_SOURCE_DIR}/engine)
 
 if(MW_SANITIZE)
