@@ -30,6 +30,7 @@ BillboardedQuad::BillboardedQuad()
 
 void BillboardedQuad::initPersistFields()
 {
+   Parent::initPersistFields();
    addGroup("billboard");
    addField("textureName", TypeFilename, FieldOf(BillboardedQuad, mTextureName), "Texture of the quad.");
    addField("clampZ", TypeBool, FieldOf(BillboardedQuad, mClampZ), "Turn only about the vertical.");
@@ -40,7 +41,6 @@ void BillboardedQuad::initPersistFields()
    addField("disableDepthTest", TypeBool, FieldOf(BillboardedQuad, mDisableDepthTest), "Draw without depth test.");
    addField("drawHorizontal", TypeBool, FieldOf(BillboardedQuad, mDrawHorizontal), "Lie flat.");
    endGroup("billboard");
-   Parent::initPersistFields();
 }
 
 bool BillboardedQuad::onAdd()

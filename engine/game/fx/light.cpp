@@ -57,16 +57,13 @@ std::uint32_t wholeMs(float seconds)
 
 } // namespace
 
-// The common fields; the effect lights have a fixed type and no spot angle.
-template <class T> void Light::addLightFields(bool withTypeAndSpot)
+template <class T> void Light::addLightFields()
 {
-   if (withTypeAndSpot)
-      addEnumField("type", FieldOf(T, mType), kLightTypeTable, "Point, Vector, Ambient or Spot.");
+   addEnumField("type", FieldOf(T, mType), kLightTypeTable, "Point, Vector, Ambient or Spot.");
    addEnumField("mask", FieldOf(T, mMask), kLightMaskTable, "Which receivers it lights.");
    addField("color", TypeColorF, FieldOf(T, mColor), "Light colour (0..1).");
    addField("shadowCaster", TypeBool, FieldOf(T, mShadowCaster), "The light casts shadows.");
-   if (withTypeAndSpot)
-      addField("spotAngle", TypeF32, FieldOf(T, mSpotAngle), "Cone angle in degrees (at most 90).");
+   addField("spotAngle", TypeF32, FieldOf(T, mSpotAngle), "Cone angle in degrees (at most 90).");
    addField("spotTexture", TypeFilename, FieldOf(T, mSpotTexture), "Texture of a spot light.");
    addField("render", TypeBool, FieldOf(T, mRender), "Draw the light's debug sphere.");
 }
@@ -93,7 +90,7 @@ Light::~Light()
 void Light::initPersistFields()
 {
    Parent::initPersistFields();
-   addLightFields<Light>(true);
+   addLightFields<Light>();
 }
 
 MRandomLCG& Light::random()
@@ -428,8 +425,7 @@ StormLight::StormLight()
 
 void StormLight::initPersistFields()
 {
-   SceneObject::initPersistFields();
-   addLightFields<StormLight>(false);
+   Parent::initPersistFields();
    addField("interval", TypeF32, FieldOf(StormLight, interval), "Mean seconds between flashes.");
    addField("intervalVariance", TypeF32, FieldOf(StormLight, intervalVariance), "Spread of the interval (s).");
 }
@@ -437,6 +433,11 @@ void StormLight::initPersistFields()
 bool StormLight::onAdd()
 {
    return Parent::onAdd();
+}
+
+void StormLight::setLightType(std::int32_t)
+{
+   mType = LightRecord::Vector; // a write of the field is undone
 }
 
 void StormLight::setColor(const ColorF& colour)
@@ -538,8 +539,7 @@ ParticleLight::~ParticleLight()
 
 void ParticleLight::initPersistFields()
 {
-   SceneObject::initPersistFields();
-   addLightFields<ParticleLight>(false);
+   Parent::initPersistFields();
    addField("emitter", TypeNewParticleEmitterDataBlockPtr, FieldOf(ParticleLight, mEmitterDataBlock),
             "Data block of the light's emitter.");
    addField("noiseFreq", TypeF32, FieldOf(ParticleLight, mNoiseFreq), "Noise samples a second.");
@@ -576,6 +576,11 @@ void ParticleLight::onStaticModified(const char* fieldName)
       setNoiseScale(mNoiseScale);
    else if (isField(fieldName, "particleColorScale"))
       setParticleColorScale(mParticleColorScale);
+}
+
+void ParticleLight::setLightType(std::int32_t)
+{
+   mType = LightRecord::Point;
 }
 
 void ParticleLight::setColor(const ColorF& colour)

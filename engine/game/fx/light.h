@@ -97,8 +97,7 @@ public:
    void dumpMatrix() const;
 
 protected:
-   // The common fields; the effect lights have a fixed type and no spot angle.
-   template <class T> static void addLightFields(bool withTypeAndSpot);
+   template <class T> static void addLightFields();
    // Adds or drops the record with the client manager (no-op when already so).
    void registerRecord(bool on);
    // Extra state a subclass sends after the light's part.
@@ -134,7 +133,8 @@ public:
    static void initPersistFields();
 
    bool onAdd() override;
-   void setLightType(std::int32_t) override {}
+   // The type stays "Vector".
+   void setLightType(std::int32_t) override;
    void setColor(const ColorF& colour) override;
    void advanceTime(float seconds) override;
 
@@ -182,7 +182,8 @@ public:
    bool onAdd() override;
    void onRemove() override;
    void onStaticModified(const char* fieldName) override;
-   void setLightType(std::int32_t) override {}
+   // The type stays "Point".
+   void setLightType(std::int32_t) override;
    void setColor(const ColorF& colour) override;
    void advanceTime(float seconds) override;
 

@@ -15,12 +15,12 @@ ConsoleDataBlockType(TypePlanarParticleEmitterDataBlockPtr, PlanarParticleEmitte
 
 void PlanarParticleEmitterDataBlock::initPersistFields()
 {
+   Parent::initPersistFields();
    addField("extentX", TypeF32, FieldOf(PlanarParticleEmitterDataBlock, extentX),
             "Width of the rectangle, or the disc's radius.");
    addField("extentY", TypeF32, FieldOf(PlanarParticleEmitterDataBlock, extentY), "Depth of the rectangle.");
    addField("isCircular", TypeBool, FieldOf(PlanarParticleEmitterDataBlock, isCircular),
             "Spawn over a disc instead of a rectangle.");
-   Parent::initPersistFields();
 }
 
 void PlanarParticleEmitterDataBlock::packData(BitStream* stream)
