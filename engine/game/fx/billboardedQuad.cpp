@@ -88,7 +88,9 @@ BillboardedQuad::TexCoords BillboardedQuad::getTexCoords() const
 
 float BillboardedQuad::fadeAt(float distance)
 {
-   const float d = std::clamp(distance, kFadeNear, kFadeFar); // no number fades out
+   if (!(distance > kFadeNear))
+      return 0.0f; // also a distance that is no number
+   const float d = std::min(distance, kFadeFar);
    return (d - kFadeNear) / (kFadeFar - kFadeNear);
 }
 
