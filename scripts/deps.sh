@@ -9,7 +9,7 @@ packages=(
   libsdl1.2-dev libglew-dev libode-dev zlib1g-dev liblzma-dev libpng-dev libjpeg-dev libgif-dev
   libfltk1.3-dev libglu1-mesa-dev libgl1-mesa-dev libgl-dev libx11-dev
   libcurl4-openssl-dev libssl-dev openssl
-  xvfb xauth libgl1-mesa-dri xdotool x11-utils
+  xvfb xauth libgl1-mesa-dri xdotool x11-utils imagemagick
   liblua5.4-dev
   libassimp-dev
   libfreetype-dev fonts-dejavu-core

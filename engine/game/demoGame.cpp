@@ -15,6 +15,7 @@
 #include "core/resourceManager.h"
 #include "core/resourceTypes.h"
 #include "game/gameConnection.h"
+#include "game/gameView.h"
 #include "game/gamerStats.h"
 #include "game/processList.h"
 #include "game/tickable.h"
@@ -178,6 +179,7 @@ bool DemoGame::initGame(int argc, const char** argv)
       Con::setIntVariable(m.name, std::int32_t(m.value));
 
    bindAudioSwitches();
+   installCameraListener();
    Con::setVariable("MasterServerAddress", "");
 
    tools.initFileAccessLog();

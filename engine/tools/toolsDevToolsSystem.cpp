@@ -1,8 +1,9 @@
-// The development tools as the engine's DevToolsSystem: the file-access and playtest logs.
-// The shape viewer is not there yet and stays as the Null one does.
+// The development tools as the engine's DevToolsSystem: the file-access and playtest logs and
+// the shape viewer.
 #include "services/subsystems.h"
 #include "tools/fileAccessLog.h"
 #include "tools/playtestLog.h"
+#include "tools/shapeViewer.h"
 
 #include <memory>
 
@@ -14,6 +15,8 @@ public:
    void recordFileAccess(const char* path) override { ::recordFileAccess(path); }
    void initPlaytestLog() override { ::initPlaytestLog(); }
    void writePlaytestEnd() override { ::writePlaytestEnd(); }
+   void initShapeViewer() override { ::initShapeViewer(); }
+   void advanceShapeViewer(std::uint32_t ms) override { ::advanceShapeViewer(ms); }
 };
 
 const SubsystemRegistration<DevToolsSystem> kRegistration{[]() -> std::unique_ptr<DevToolsSystem> {

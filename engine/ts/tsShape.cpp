@@ -1,9 +1,11 @@
 #include "ts/tsShape.h"
 
 #include "console/console.h"
+#include "core/resourcePath.h"
 #include "core/stream.h"
 #include "ts/tsByteIO.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -28,6 +30,42 @@ MatrixF nodeLocalTransform(const TSShape::Node& n)
 const std::string kNoName;
 
 } // namespace
+
+TSShape::TSShape() = default;
+
+std::int32_t TSShape::hashTriggerName(const char* name)
+{
+   return std::int32_t(hashPath(name ? name : ""));
+}
+
+std::int32_t TSShape::findTriggerSlot(std::int32_t hash, std::int32_t first) const
+{
+   for (std::int32_t k = std::max(first, 0); k < kMaxTriggers; ++k)
+      if (triggerUsed[std::size_t(k)] && triggerHashes[std::size_t(k)] == hash)
+         return k;
+   return -1;
+}
+
+const char* TSShape::getTriggerArgument(std::int32_t slot, std::int32_t which) const
+{
+   if (slot < 0 || slot >= kMaxTriggers)
+      return nullptr;
+   const TriggerRecord& r = triggers[std::size_t(slot)];
+   return which == 0 ? r.firstArgument : which == 1 ? r.secondArgument : nullptr;
+}
+
+void TSShape::clearTriggers()
+{
+   triggerHashes.fill(0);
+   triggerUsed.fill(false);
+   triggers.fill(TriggerRecord());
+   for (Sequence& seq : sequences) {
+      seq.firstTrigger = 0;
+      seq.numTriggers = 0;
+      seq.firstTriggerAssigned = false;
+      seq.flags &= ~std::uint32_t(Sequence::MakePath);
+   }
+}
 
 std::int32_t TSShape::findName(const std::string& name) const
 {

@@ -22,6 +22,7 @@
 #include "ts/tsMesh.h"
 #include "ts/tsMeshSource.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,6 +76,10 @@ public:
    struct Sequence {
       enum Flags : std::uint32_t { Blend = 0x8, Cyclic = 0x10, MakePath = 0x20 };
       std::vector<std::int32_t> nameIndices; // own name first, at most 16
+      // Named triggers given by a shape constructor (not part of the file).
+      std::int32_t firstTrigger = 0;
+      std::int32_t numTriggers = 0;
+      bool firstTriggerAssigned = false;
       std::uint32_t flags = 0;
       std::int32_t priority = 0;
       float duration = 0.0f; // seconds
@@ -83,7 +88,18 @@ public:
       std::vector<GroundFrame> groundFrames; // the root's motion over the sequence
    };
 
-   TSShape() = default;
+   // A named trigger slot, filled by a shape constructor.
+   static constexpr std::int32_t kMaxTriggers = 254;
+   struct TriggerRecord {
+      bool stateOn = true;
+      bool invertOnReverse = false;
+      std::uint32_t stateBit = 0;
+      float position = 0.0f;
+      const char* firstArgument = nullptr;  // interned, or none
+      const char* secondArgument = nullptr; // interned, or none
+   };
+
+   TSShape();
    ~TSShape() override = default;
 
    // Reads a whole shape; false with the reason in error. shapeFolder resolves "texture"
@@ -124,6 +140,16 @@ public:
    // A detail level's standard meshes as plain data (empty for a bad detail).
    TSMeshSource getMeshSource(std::int32_t detail) const;
 
+   // Named triggers. The hash of a trigger name: h * 31 + c over the bytes (capitals folded,
+   // bytes signed, 32-bit wrap), the path hash.
+   static std::int32_t hashTriggerName(const char* name);
+   // The first slot from first up to 253 whose hash is the given one; -1 when none.
+   std::int32_t findTriggerSlot(std::int32_t hash, std::int32_t first = 0) const;
+   // The first (0) or second (1) argument of a slot; none for a bad slot or which.
+   const char* getTriggerArgument(std::int32_t slot, std::int32_t which) const;
+   // Forgets every trigger slot and each sequence's trigger range.
+   void clearTriggers();
+
    // Resource hooks of the ".dts" type.
    static ResourceObj* createResource();
    static bool loadResource(ResourceObj* obj, Stream& stream);
@@ -142,6 +168,14 @@ public:
    std::vector<std::unique_ptr<TSMesh>> meshes;
    std::vector<Sequence> sequences;
    std::uint32_t fileVersion = kCurrentVersion; // the version it was read at
+
+   // Named trigger slots (a slot without a trigger has the hash 0 and its record unset; a
+   // lookup only succeeds for slots a constructor filled).
+   std::array<std::int32_t, kMaxTriggers> triggerHashes{};
+   std::array<bool, kMaxTriggers> triggerUsed{};
+   std::array<TriggerRecord, kMaxTriggers> triggers{};
+   // Set once a shape constructor prepared the shape without error.
+   bool sequencesConstructed = false;
 
 private:
    bool validate(class TS::ByteReader& in) const;

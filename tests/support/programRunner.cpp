@@ -112,11 +112,13 @@ ProgramRun runProgram(const ProgramOptions& options)
          dup2(fd, 1);
          close(fd);
       }
-      setenv("SDL_VIDEODRIVER", "dummy", 1);
+      if (!options.windowed) {
+         setenv("SDL_VIDEODRIVER", "dummy", 1);
+         unsetenv("DISPLAY");
+      }
       setenv("SDL_AUDIODRIVER", "disk", 1);
       setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
       setenv("MIREWATCH_DIALOGS", "stderr", 1);
-      unsetenv("DISPLAY");
       for (const auto& [name, value] : options.environment)
          setenv(name.c_str(), value.c_str(), 1);
       std::vector<const char*> argv{program.c_str(), "-nouserdir"};
@@ -136,10 +138,16 @@ ProgramRun runProgram(const ProgramOptions& options)
    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.timeoutSeconds);
    int status = 0;
    bool interrupted = options.interruptOnText.empty();
+   bool driven = !options.whileRunning || options.whileRunningOnText.empty();
    for (;;) {
       const pid_t r = waitpid(pid, &status, WNOHANG);
       if (r == pid)
          break;
+      if (!driven && readFile(run.folder / "console.log").find(options.whileRunningOnText) != std::string::npos) {
+         driven = true;
+         options.whileRunning(pid, run.folder);
+         continue;
+      }
       if (!interrupted && readFile(run.folder / "console.log").find(options.interruptOnText) != std::string::npos) {
          kill(pid, SIGINT);
          interrupted = true;

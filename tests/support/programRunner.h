@@ -5,11 +5,13 @@
 // time-out and hands back the exit code, console.log and the program's stderr. A run that
 // does not end in time is killed and reported as timedOut.
 //
-// The program finds no display (SDL's headless driver) and its dialogs print to stderr
-// instead of waiting. The folder is removed when the ProgramRun goes.
+// The program finds no display (SDL's headless driver) unless the run is windowed, and its
+// dialogs print to stderr instead of waiting. The folder is removed when the ProgramRun goes.
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -42,9 +44,15 @@ struct ProgramOptions {
    std::string programPath; // empty: MW_BINARY_DIR/mirewatch
    // Set in the program's environment after the headless defaults (so they may replace them).
    std::vector<std::pair<std::string, std::string>> environment;
-   // False: a run of a copied entry script (no script of the test's own) also gets
-   // "-headless", so the sample opens no window.
+   // True: the program keeps the test's DISPLAY and opens its window there (under Xvfb).
+   // False: no display; a run of a copied entry script (no script of the test's own) also
+   // gets "-headless", so the sample opens no window.
    bool windowed = false;
+   // Called once, on the test's thread, as soon as console.log holds whileRunningOnText, with
+   // the program's process id and working folder; it drives the running program (real input,
+   // captures) and must bound its own waits. The time-out counts on after it returns.
+   std::string whileRunningOnText;
+   std::function<void(pid_t pid, const std::filesystem::path& folder)> whileRunning;
    // Copied into the working folder before the start, as (folder to copy, place inside the
    // working folder) pairs; the test's own entry script, when given, replaces a copied one.
    std::vector<std::pair<std::filesystem::path, std::string>> copies;

@@ -117,6 +117,10 @@ bool GuiTextCtrl::onWake()
       return false;
    if (*mTextID)
       setTextIDByName(mTextID);
+   // A label declared before it had a profile (it gets one at its first wake) could not show
+   // its text yet: the field still holds it.
+   else if (mShown != mTextField)
+      setText(mTextField);
    if (const char* bound = getVariableText(); bound && *bound) {
       std::string value(bound);
       if (mMaxLength >= 0 && value.size() > std::size_t(mMaxLength))

@@ -30,11 +30,6 @@ Point2F canvasToWindow(const Point2F& point)
    return out;
 }
 
-std::pair<std::int32_t, std::int32_t> windowSize()
-{
-   const Resolution mode = Video::getResolution();
-   return {mode.w, mode.h};
-}
 
 bool isNamed(const GuiControl* control, const char* name)
 {
@@ -54,6 +49,17 @@ RectF unionOf(const RectF& a, const RectF& b)
 
 //------------------------------------------------------------------------------ GUI space
 
+std::pair<std::int32_t, std::int32_t> guiWindowSize()
+{
+   // A windowed mode records the nearest listed entry, which need not be the window's size
+   // (a display that lists only its own size): the GUI is laid out in the real drawable.
+   const auto [w, h] = Platform::getWindowSize();
+   if (w > 0 && h > 0)
+      return {w, h};
+   const Resolution mode = Video::getResolution();
+   return {mode.w, mode.h};
+}
+
 RectF computeGuiViewport(float windowW, float windowH, float safeFrame, float aspect)
 {
    float w = windowW * safeFrame;
@@ -68,7 +74,7 @@ RectF computeGuiViewport(float windowW, float windowH, float safeFrame, float as
 
 void computeGuiViewport(RectF& out)
 {
-   const auto [w, h] = windowSize();
+   const auto [w, h] = guiWindowSize();
    out = computeGuiViewport(float(w), float(h), Video::getSafeFrame(), Video::getAspectRatio());
 }
 
@@ -137,7 +143,7 @@ void GuiCanvas::buildUpdateUnion(RectF& out)
 
 void GuiCanvas::fitChildrenToCanvas()
 {
-   const auto [w, h] = windowSize();
+   const auto [w, h] = guiWindowSize();
    if (w == 0 || h == 0)
       return;
    mPosition = kCanvasBounds.point;
@@ -342,7 +348,7 @@ void GuiCanvas::renderFrame(bool preRenderOnly, bool swap)
    gfxBeginFrame();
    if (preRenderOnly)
       return;
-   const auto [w, h] = windowSize();
+   const auto [w, h] = guiWindowSize();
    if (w <= 0 || h <= 0)
       return;
 

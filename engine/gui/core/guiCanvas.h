@@ -12,6 +12,7 @@
 #include "math/mRect.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct InputEvent;
@@ -87,6 +88,13 @@ public:
    virtual bool tabPrev();
    virtual void addAcceleratorKey(GuiControl* control, std::uint32_t index, std::uint32_t keyCode, std::uint32_t modifier);
    void setChildFirstResponder(GuiControl* child) override;
+   // A pass-through control's right-button grab: the system mouse is grabbed and the cursor
+   // disabled (motion goes to the action maps) until any right release reaches the canvas,
+   // or the control sleeps, is deleted or loses key focus. endRightMouseGrab(control) ends
+   // only that control's grab; null ends any.
+   void beginRightMouseGrab(GuiControl* control);
+   void endRightMouseGrab(const GuiControl* control = nullptr);
+   GuiControl* getRightMouseGrabControl() const { return mRightGrabControl; }
    bool isMouseDown() const { return mLeftMouseDown; }
    const GuiEvent& getLastEvent() const { return mLastEvent; }
    bool isLogicalInterfaceEnabled() const { return mLogicalInterface; }
@@ -146,12 +154,16 @@ private:
    std::uint32_t mTooltipHiddenTime = 0;
    SimObjectPtr<GuiControl> mFocusControl;
    bool mLogicalInterface = false;
+   SimObjectPtr<GuiControl> mRightGrabControl;
 };
 
 // The canvas global: null while no canvas exists.
 extern GuiCanvas* gCanvas;
 
-// GUI-space mapping; the window size comes from the video layer.
+// The window size the GUI is laid out in: the window's drawable, or the current video mode
+// while there is no window.
+std::pair<std::int32_t, std::int32_t> guiWindowSize();
+// GUI-space mapping in that window size.
 void computeGuiViewport(RectF& out);
 // The same for a given window size, safe frame and GUI aspect.
 RectF computeGuiViewport(float windowW, float windowH, float safeFrame, float aspect);

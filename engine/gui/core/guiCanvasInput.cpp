@@ -4,6 +4,7 @@
 #include "gui/core/guiCanvas.h"
 #include "platformSDL/gameEvent.h"
 #include "platformSDL/platform.h"
+#include "platformSDL/platformInput.h"
 #include "platformSDL/video.h"
 
 #include <algorithm>
@@ -101,6 +102,10 @@ bool GuiCanvas::processInputEvent(const InputEvent& event)
 {
    if (GuiControl* focus = mFirstResponder; focus && focus->onInputEvent(event))
       return true;
+   // Whoever holds the right-button grab, its release ends it before the release is routed.
+   if (mRightGrabControl && event.deviceType == kMouseDevice && event.objType == kButtonObject &&
+       event.objInst == kRightButton && event.action == kRelease)
+      endRightMouseGrab();
    switch (event.deviceType) {
    case kKeyboardDevice:
       return processKeyboard(event);
@@ -204,9 +209,9 @@ bool GuiCanvas::processMouse(const InputEvent& event)
       }
    }
    if (event.objType == kAxisX || event.objType == kAxisY) {
-      const Resolution mode = Video::getResolution();
+      const auto [w, h] = guiWindowSize();
       float& coordinate = event.objType == kAxisX ? mCursorPoint.x : mCursorPoint.y;
-      const float limit = float(std::max((event.objType == kAxisX ? mode.w : mode.h) - 1, 0));
+      const float limit = float(std::max((event.objType == kAxisX ? w : h) - 1, 0));
       const float old = coordinate;
       coordinate = std::clamp(coordinate + event.fValue * mPixelsPerMickey, 0.0f, limit);
       if (std::fabs(coordinate - old) >= 1.1920929e-7f) {
@@ -247,11 +252,11 @@ void GuiCanvas::processMouseMoveEvent(const MouseMoveEvent& event)
 {
    if (!mCursorEnabled)
       return;
-   const Resolution mode = Video::getResolution();
+   const auto [w, h] = guiWindowSize();
    Point2F point(float(event.xPos), float(event.yPos));
    if (!Con::getBoolVariable("$pref::Gui::noClampCursorToWindow")) {
-      point.x = std::clamp(point.x, 0.0f, float(std::max(mode.w - 1, 0)));
-      point.y = std::clamp(point.y, 0.0f, float(std::max(mode.h - 1, 0)));
+      point.x = std::clamp(point.x, 0.0f, float(std::max(w - 1, 0)));
+      point.y = std::clamp(point.y, 0.0f, float(std::max(h - 1, 0)));
    }
    mCursorPoint = point;
    mLastEvent.modifier = event.modifier;
@@ -455,8 +460,29 @@ void GuiCanvas::setChildFirstResponder(GuiControl* child)
 {
    GuiControl* old = mFirstResponder;
    Parent::setChildFirstResponder(child);
-   if (old && old != mFirstResponder)
+   if (old && old != mFirstResponder) {
+      endRightMouseGrab(old);
       old->onLoseFirstResponder();
+   }
+}
+
+void GuiCanvas::beginRightMouseGrab(GuiControl* control)
+{
+   if (!control)
+      return;
+   control->takeFirstResponder();
+   mRightGrabControl = control;
+   Platform::setMouseGrab(true);
+   setCursorEnabled(false);
+}
+
+void GuiCanvas::endRightMouseGrab(const GuiControl* control)
+{
+   if (!mRightGrabControl || (control && mRightGrabControl.get() != control))
+      return;
+   mRightGrabControl = nullptr;
+   Platform::setMouseGrab(false);
+   setCursorEnabled(true);
 }
 
 void GuiCanvas::changeFocus(GuiControl* control, bool notify)

@@ -652,6 +652,9 @@ void GuiControl::clearFirstResponder()
    for (GuiControl* c = getParentControl(); c; c = c->getParentControl())
       if (c->mFirstResponder == this)
          c->mFirstResponder = nullptr;
+   // Losing key focus ends this control's right-button grab.
+   if (GuiCanvas* root = getRoot(); root && root->getFirstResponder() != this)
+      root->endRightMouseGrab(this);
 }
 
 void GuiControl::resolveNavigationElements()

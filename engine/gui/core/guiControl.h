@@ -102,7 +102,8 @@ public:
    // point in the parent's coordinates; far edges are outside.
    virtual bool containsPoint(const Point2F& point) const { return RectF(mPosition, mExtent).pointInRect(point); }
    virtual GuiControl* findControlAtPoint(const Point2F& point, std::int32_t layer);
-   virtual bool onInputEvent(const InputEvent&) { return false; }
+   // Ends a right-button grab on its release while this control holds key focus; never consumes.
+   virtual bool onInputEvent(const InputEvent& event);
    virtual void onMouseUp(const GuiEvent& event);
    virtual void onMouseDown(const GuiEvent& event);
    virtual void onMouseMove(const GuiEvent& event);
@@ -111,7 +112,8 @@ public:
    virtual void onMouseLeave(const GuiEvent&) {}
    virtual bool onMouseWheelUp(const GuiEvent& event);
    virtual bool onMouseWheelDown(const GuiEvent& event);
-   virtual void onRightMouseDown(const GuiEvent&) {}
+   // With rightMousePassThru and a key-focus profile: grabs the mouse for the action maps.
+   virtual void onRightMouseDown(const GuiEvent& event);
    virtual void onRightMouseUp(const GuiEvent&) {}
    virtual void onRightMouseDragged(const GuiEvent&) {}
    virtual void onMiddleMouseDown(const GuiEvent&) {}

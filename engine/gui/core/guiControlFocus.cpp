@@ -2,6 +2,8 @@
 #include "console/console.h"
 #include "gui/core/guiCanvas.h"
 #include "gui/core/guiControl.h"
+#include "platformSDL/gameEvent.h"
+#include "platformSDL/inputCodes.h"
 #include "platformSDL/platform.h"
 #include "sim/actionMap.h"
 
@@ -63,6 +65,26 @@ void GuiControl::setFirstResponderState(bool on)
       takeFirstResponder();
    else
       clearFirstResponder();
+}
+
+//------------------------------------------------------------------------------ right-button pass-through
+
+void GuiControl::onRightMouseDown(const GuiEvent&)
+{
+   // Held with the right button, the mouse turns the camera through the action maps.
+   if (mRightMousePassThru && profileFlag(mProfile, &GuiControlProfile::mCanKeyFocus))
+      if (GuiCanvas* root = getRoot())
+         root->beginRightMouseGrab(this);
+}
+
+bool GuiControl::onInputEvent(const InputEvent& event)
+{
+   using namespace InputEventCodes;
+   const bool rightRelease = event.deviceType == MouseDeviceType && event.objType == ObjTypeButton &&
+                             event.objInst == KEY_BUTTON0 + 1 && event.action == ActionBreak;
+   if (mRightMousePassThru && rightRelease && isFirstResponder())
+      getRoot()->endRightMouseGrab(this);
+   return false;
 }
 
 //------------------------------------------------------------------------------ tab order

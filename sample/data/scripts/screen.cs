@@ -1,5 +1,6 @@
-// The sample's first screen: a styled panel with a label, a modal panel that swaps its style
-// when clicked, an accelerator and Escape to quit.
+// The sample's first screen: the shape viewer's 3-D view with the walking character behind a
+// styled panel with a label, a modal panel that swaps its style when clicked, an accelerator
+// and Escape to quit.
 new GuiControlProfile(GuiDefaultProfile)
 {
    fontType = "DejaVu Sans";
@@ -31,7 +32,8 @@ new GuiControlProfile(SampleTooltipProfile : GuiDefaultProfile)
 };
 new GuiCursor(SampleCursor)
 {
-   hotSpot = "0 0";
+   bitmapName = "ui/cursor";
+   hotSpot = "1 1";
 };
 
 // The window changed mode or device: redraw the whole screen.
@@ -66,25 +68,30 @@ if (createCanvas("Mirewatch"))
    Canvas.setCursor(SampleCursor);
    new GuiControl(SampleScreen)
    {
+      new ShowTSCtrl(SampleView)
+      {
+         position = "0 0";
+         extent = "1280 800";
+      };
       new GuiControl(SamplePanel)
       {
          profile = SamplePanelProfile;
-         position = "80 80";
-         extent = "560 240";
+         position = "40 100";
+         extent = "560 80";
          tooltipprofile = SampleTooltipProfile;
          tooltip = "The sample's panel";
          new GuiTextCtrl(SampleLabel)
          {
             position = "24 24";
             extent = "500 32";
-            text = "Mirewatch: the canvas is up";
+            text = "Mirewatch: the character walks";
          };
       };
       new GuiControl(SampleModalPanel)
       {
          profile = SampleModalProfile;
-         position = "720 400";
-         extent = "400 240";
+         position = "1000 640";
+         extent = "240 120";
       };
       new GuiControl(SampleAcceleratorHolder)
       {
@@ -97,6 +104,9 @@ if (createCanvas("Mirewatch"))
    SampleModalPanel.setActive(true);
    SampleAcceleratorHolder.setActive(true);
    Canvas.setContent(SampleScreen);
+   // The character walks in the viewer, framed whole.
+   showShapeLoad("shapes/character.dts");
+   showSetCamera("t");
 
    new ActionMap(SampleMap);
    SampleMap.bind(keyboard, "escape", sampleQuitKey);

@@ -3,14 +3,17 @@
 #include "guiFixture.h"
 
 #include "gui/core/guiCanvas.h"
+#include "platformSDL/eventSink.h"
 #include "platformSDL/gameEvent.h"
 #include "platformSDL/platform.h"
+#include "platformSDL/platformInput.h"
 #include "platformSDL/video.h"
 #include "services/subsystems.h"
 
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -48,9 +51,35 @@ public:
       journal().push_back(std::string("wheel ") + getName());
       return true;
    }
+   bool renderTooltip(float x, float y, const char* overrideText) override
+   {
+      const bool shown = Parent::renderTooltip(x, y, overrideText);
+      if (shown)
+         journal().push_back(std::string("tip ") + getName());
+      return shown;
+   }
    std::vector<int> clicks;
 };
 IMPLEMENT_CONOBJECT(GuiLogCtrl);
+
+// Hands the platform's posted input events straight to the canvas, as the game object does.
+class CanvasSink final : public EventSink {
+public:
+   CanvasSink() { Platform::setEventSink(this); }
+   ~CanvasSink() override { Platform::setEventSink(nullptr); }
+   void postEvent(const GameEvent& event) override
+   {
+      if (event.type == InputEventType)
+         consumed.push_back(gCanvas->processInputEvent(static_cast<const InputEvent&>(event)));
+   }
+   bool isJournalPlaying() const override { return false; }
+   bool journalReadInt(std::uint32_t*) override { return false; }
+   bool journalWriteInt(std::uint32_t) override { return false; }
+   bool journalReadBytes(std::size_t, void*) override { return false; }
+   bool journalWriteBytes(std::size_t, const void*) override { return false; }
+   std::uint64_t journalBytesLeft() const override { return 0; }
+   std::vector<bool> consumed;
+};
 
 class GuiCanvasTest : public GuiTest {
 protected:
@@ -84,6 +113,14 @@ protected:
       e.objType = 2;
       e.objInst = button;
       e.action = action;
+      return e;
+   }
+   static InputEvent navigation(std::uint16_t code, std::uint16_t phase)
+   {
+      InputEvent e;
+      e.deviceType = 5;
+      e.objInst = code;
+      e.modifier = phase;
       return e;
    }
    static InputEvent key(std::uint16_t code, std::uint8_t action, std::uint16_t modifier = 0)
@@ -272,6 +309,155 @@ TEST_F(GuiCanvasTest, HiddenCursorFilterDropsTheMouseControl)
    EXPECT_EQ(gCanvas->getMouseControl(), named("Content"));
    eval("Arrow.delete();");
    EXPECT_EQ(gCanvas->getDefaultCursor(), nullptr);
+}
+
+TEST_F(GuiCanvasTest, TheAchievementNoticeIsDrawnAfterTheTopLayerZeroDialogWhenPushedBeforeIt)
+{
+   startCanvas();
+   eval("new GuiLogCtrl(Content); new GuiLogCtrl(LWAchievementNotify); new GuiLogCtrl(A); new GuiLogCtrl(B);"
+        "Canvas.setContent(Content); Canvas.pushDialog(LWAchievementNotify); Canvas.pushDialog(A);"
+        "Canvas.pushDialog(B, 1);");
+   EXPECT_EQ(childNames(), "Content LWAchievementNotify A B ");
+   journal().clear();
+   gCanvas->renderFrame(false, false);
+   EXPECT_EQ(journal(), (std::vector<std::string>{"render Content", "render A", "render LWAchievementNotify", "render B"}));
+}
+
+TEST_F(GuiCanvasTest, ATooltipWaitsItsHoverTimeButFollowsAtOnceFromTheLastOne)
+{
+   startCanvas();
+   // The hidden time starts at 0: real time must be past the hover time for the first wait.
+   while (Platform::getRealTimeMs() < 600)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+   eval("new GuiLogCtrl(Content) {"
+        "  new GuiLogCtrl(TipA) { position = \"0 0\"; extent = \"100 100\"; tooltip = \"a\"; hovertime = 200; };"
+        "  new GuiLogCtrl(TipB) { position = \"200 0\"; extent = \"100 100\"; tooltip = \"b\"; hovertime = 200; }; };"
+        "Canvas.setContent(Content);");
+   auto frameTips = [] {
+      journal().clear();
+      gCanvas->renderFrame(false, false);
+      std::vector<std::string> tips;
+      for (const std::string& line : journal())
+         if (line.rfind("tip ", 0) == 0)
+            tips.push_back(line);
+      return tips;
+   };
+   const std::vector<std::string> none;
+   moveTo(10, 10);
+   EXPECT_EQ(frameTips(), none); // the hover starts
+   EXPECT_EQ(frameTips(), none); // still waiting
+   std::this_thread::sleep_for(std::chrono::milliseconds(230));
+   EXPECT_EQ(frameTips(), std::vector<std::string>{"tip TipA"});
+   EXPECT_EQ(frameTips(), std::vector<std::string>{"tip TipA"}); // stays up
+
+   moveTo(210, 10);
+   EXPECT_EQ(frameTips(), none); // the first tip goes away
+   EXPECT_EQ(frameTips(), std::vector<std::string>{"tip TipB"});
+
+   moveTo(500, 500); // the content has no tip
+   frameTips();
+   std::this_thread::sleep_for(std::chrono::milliseconds(230));
+   moveTo(10, 10);
+   frameTips();
+   EXPECT_EQ(frameTips(), none); // too long since the last tip: the wait starts again
+}
+
+TEST_F(GuiCanvasTest, LogicalNavigationSkipsInactiveNeighboursAndClicksOnRelease)
+{
+   startCanvas();
+   CanvasSink sink;
+   eval("new GuiControlProfile(FocusProfile) { modal = true; canKeyFocus = true; };"
+        "new GuiLogCtrl(Content) {"
+        "  new GuiLogCtrl(First) { profile = FocusProfile; canHaveFocus = true; RightElement = \"Middle\";"
+        "    command = \"$firstClicked++;\"; };"
+        "  new GuiLogCtrl(Middle) { profile = FocusProfile; canHaveFocus = true; RightElement = \"Last\"; };"
+        "  new GuiLogCtrl(Last) { profile = FocusProfile; canHaveFocus = true; LeftElement = \"Loop\"; };"
+        "  new GuiLogCtrl(Loop) { profile = FocusProfile; canHaveFocus = true; LeftElement = \"Loop\"; }; };"
+        "First.setActive(true); Last.setActive(true); Canvas.setContent(Content); $firstClicked = 0;");
+   EXPECT_FALSE(gCanvas->processInputEvent(navigation(1025, 0x100))); // the interface is off
+   eval("Canvas.enableLogicalInterface(true); Canvas.setFocus(First);");
+   ASSERT_EQ(gCanvas->getFocusControl(), named("First"));
+
+   // A click is acted on at its release only.
+   eval("BuildLogicalClick();");
+   EXPECT_EQ(Con::getIntVariable("$firstClicked"), 0);
+   eval("BuildLogicalClick(false);");
+   EXPECT_EQ(Con::getIntVariable("$firstClicked"), 1);
+
+   // Without phase bits a direction moves nothing but is consumed.
+   eval("BuildLogicalRight();");
+   EXPECT_EQ(gCanvas->getFocusControl(), named("First"));
+   EXPECT_EQ(sink.consumed, (std::vector<bool>{true, true, true}));
+
+   // The inactive Middle passes the press on to its own right neighbour.
+   EXPECT_TRUE(gCanvas->processInputEvent(navigation(1025, 0x100)));
+   EXPECT_EQ(gCanvas->getFocusControl(), named("Last"));
+   EXPECT_EQ(gCanvas->getFirstResponder(), named("Last"));
+
+   // An inactive control that names itself ends at the nesting limit; the focus stays.
+   EXPECT_TRUE(gCanvas->processInputEvent(navigation(1027, 0x200)));
+   EXPECT_EQ(gCanvas->getFocusControl(), named("Last"));
+}
+
+TEST_F(GuiCanvasTest, ARightPressOnAPassThroughControlGrabsTheMouseUntilTheGrabEnds)
+{
+   startCanvas();
+   eval("new GuiControlProfile(ViewProfile) { modal = true; canKeyFocus = true; };"
+        "new GuiControlProfile(FieldProfile) { modal = true; canKeyFocus = true; };"
+        "new GuiControl(Content) {"
+        "  new GuiControl(View) { profile = ViewProfile; position = \"0 0\"; extent = \"400 400\"; rightMousePassThru = true; };"
+        "  new GuiControl(Field) { profile = FieldProfile; position = \"600 0\"; extent = \"100 100\"; }; };"
+        "Canvas.setContent(Content);");
+   GuiControl* view = named("View");
+   auto grab = [&] {
+      moveTo(10, 10);
+      gCanvas->processInputEvent(mouseButton(257, 1));
+      ASSERT_EQ(gCanvas->getRightMouseGrabControl(), view);
+      EXPECT_TRUE(Platform::isMouseGrabbed());
+      EXPECT_FALSE(gCanvas->isCursorEnabled());
+      EXPECT_EQ(gCanvas->getFirstResponder(), view);
+   };
+   auto expectEnded = [&](const char* how) {
+      EXPECT_EQ(gCanvas->getRightMouseGrabControl(), nullptr) << how;
+      EXPECT_FALSE(Platform::isMouseGrabbed()) << how;
+      EXPECT_TRUE(gCanvas->isCursorEnabled()) << how;
+   };
+
+   grab();
+   // Motion goes on to the action maps while grabbed.
+   InputEvent motion;
+   motion.deviceType = 1;
+   motion.objType = 523;
+   motion.fValue = 5.0f;
+   EXPECT_FALSE(gCanvas->processInputEvent(motion));
+   EXPECT_TRUE(gCanvas->processInputEvent(mouseButton(257, 2)));
+   expectEnded("right release");
+   EXPECT_FALSE(gCanvas->isRightMouseButtonDown());
+
+   grab();
+   named("Field")->setFirstResponderState(true);
+   expectEnded("key focus elsewhere");
+
+   grab();
+   named("Content")->setVisibility(false, false); // hidden through its parent
+   expectEnded("hidden");
+   named("Content")->setVisibility(true, false);
+
+   grab();
+   eval("Canvas.setContent(Field);"); // the old content goes to sleep
+   expectEnded("asleep");
+   eval("Canvas.setContent(Content);");
+
+   grab();
+   eval("View.delete();");
+   expectEnded("deleted");
+
+   // Without the pass-through flag a right press grabs nothing.
+   eval("Content.add(Field); Field.position = \"0 0\";");
+   moveTo(10, 10);
+   gCanvas->processInputEvent(mouseButton(257, 1));
+   EXPECT_EQ(gCanvas->getRightMouseGrabControl(), nullptr);
+   EXPECT_FALSE(Platform::isMouseGrabbed());
 }
 
 } // namespace

@@ -1,0 +1,37 @@
+#include "game/gameViewSeams.h"
+
+namespace GameViewSeams {
+namespace {
+
+std::function<SceneObject*()>& controlPlayerSource()
+{
+   static std::function<SceneObject*()> source;
+   return source;
+}
+
+} // namespace
+
+bool isRenderWorldEnabled()
+{
+   return true;
+}
+
+void renderClientSceneGraph(std::uint32_t) {}
+
+SceneObject* getControlPlayer()
+{
+   const std::function<SceneObject*()>& source = controlPlayerSource();
+   return source ? source() : nullptr;
+}
+
+void setControlPlayerSource(std::function<SceneObject*()> source)
+{
+   controlPlayerSource() = std::move(source);
+}
+
+std::string stripMLMarkup(const std::string& text)
+{
+   return text;
+}
+
+} // namespace GameViewSeams

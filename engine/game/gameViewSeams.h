@@ -1,0 +1,28 @@
+#pragma once
+// Stand-ins for the services the camera view functions and the sound emitter need from
+// subsystems still to come; each answers as the game does without that subsystem: the
+// presentation manager lets the world render, the client scene graph draws nothing, no
+// character is the control player and typed names carry no markup.
+//
+// Main thread only. Tests may name the control player through setControlPlayerSource.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class SceneObject;
+
+namespace GameViewSeams {
+
+// True while the presentation manager lets the 3-D world render.
+bool isRenderWorldEnabled();
+// Draws the client scene graph's objects of the given types.
+void renderClientSceneGraph(std::uint32_t typeMask);
+// The player the client connection controls; null when none.
+SceneObject* getControlPlayer();
+// Replaces the answer of getControlPlayer (null puts "none" back).
+void setControlPlayerSource(std::function<SceneObject*()> source);
+// The text with its markup tags removed.
+std::string stripMLMarkup(const std::string& text);
+
+} // namespace GameViewSeams
