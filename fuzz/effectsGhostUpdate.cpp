@@ -37,6 +37,7 @@ void writePayload(BitStream* stream)
 // Server-side stand-ins whose ghosts run the real classes' reads.
 #define MW_FUZZ_SOURCE(Name, Base)                                                                                     \
    class Name : public Base {                                                                                          \
+      typedef Base Parent;                                                                                             \
    public:                                                                                                             \
       DECLARE_CONOBJECT(Name);                                                                                         \
       std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override                            \
