@@ -100,9 +100,11 @@ protected:
       }
    }
    // A white 2 x 2 quad straight ahead at distance.
-   BillboardedQuad* quadAt(float distance)
+   BillboardedQuad* quadAt(float distance, std::initializer_list<std::pair<const char*, const char*>> fields = {})
    {
       auto* q = new BillboardedQuad;
+      for (const auto& [name, value] : fields)
+         q->writeField(StringTable::insert(name), nullptr, value);
       q->writeField(StringTable::insert("textureName"), nullptr, "art/fx/white");
       const std::string at = "0 " + std::to_string(distance) + " 0";
       q->writeField(StringTable::insert("position"), nullptr, at.c_str());
@@ -149,6 +151,36 @@ TEST_F(BillboardWindow, HalfStrengthAtFourAndAHalfUnitsAndGoneWithinThree)
       const std::vector<int> got = centre();
       for (int channel = 0; channel < 3; ++channel)
          EXPECT_LE(std::abs(got[std::size_t(channel)] - c.strength), 2) << "at " << c.distance << " channel " << channel;
+      server->deleteObject();
+      pump(2);
+   }
+}
+
+TEST_F(BillboardWindow, TheOrientationRules)
+{
+   ASSERT_NE(gClientSceneGraph, nullptr);
+   using Fields = std::initializer_list<std::pair<const char*, const char*>>;
+   struct Case {
+      const char* what;
+      Fields fields;
+      bool seen;
+   };
+   // Seen edge-on (at the camera's height, its plane through the view) a quad draws nothing.
+   const Case cases[] = {
+       {"facing the view on a turned object", {{"rotation", "0 0 1 90"}}, true},
+       {"about the vertical", {{"clampZ", "1"}}, true},
+       // The horizontal view direction is taken as it is, inside the object's own axes.
+       {"about the vertical on a turned object", {{"clampZ", "1"}, {"rotation", "0 0 1 90"}}, false},
+       {"the object's orientation", {{"clampAll", "1"}}, true},
+       {"the object's orientation, turned", {{"clampAll", "1"}, {"rotation", "0 0 1 90"}}, false},
+       {"flat", {{"drawHorizontal", "1"}}, false},
+   };
+   for (const Case& c : cases) {
+      BillboardedQuad* server = quadAt(8.0f, c.fields);
+      pump(4);
+      ASSERT_NE(mClient->getGhostObject(mServer->findGhostIndex(server)), nullptr) << c.what;
+      const std::vector<int> got = centre();
+      EXPECT_EQ(got[0] > 200, c.seen) << c.what << ": " << got[0];
       server->deleteObject();
       pump(2);
    }
