@@ -40,7 +40,7 @@ function(mw_test_folder dir)
   # window, and run apart from the rest (scripts/test.sh).
   set(lock "")
   set(labels "")
-  if(rel MATCHES "^(platformSDL|gui|dgl/window|ts/window|game/window|game/particles/window)")
+  if(rel MATCHES "^(platformSDL|gui)" OR rel MATCHES "(^|/)window$")
     set(lock RESOURCE_LOCK x11display)
     list(APPEND labels x11)
   endif()
