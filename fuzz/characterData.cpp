@@ -1,6 +1,7 @@
 // Random character data-block packets unpacked into PlayerData and CrapPlayerData and packed
 // again, and random appearance updates read by a CrapSetup bound to a small shape: no crash,
 // no abort, and the setup's selections always stay inside its parts' variants.
+// Data blocks are not registered: received ids resolve to nothing and print their line.
 #include "console/console.h"
 #include "console/sim/simBase.h"
 #include "game/crapSetup.h"
@@ -61,6 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::vector<std::uint8_t> again(32768);
       BitStream out(again.data(), std::uint32_t(again.size()));
       block->packData(&out);
+      // The client's preload without the shape (no resource manager here): clamps, derived
+      // values, received ids and billboard textures.
+      block->shapeFile = nullptr;
+      char error[256] = "";
+      block->preload(false, error);
       block->countBloodColors();
       block->pickBloodColor();
    } else {

@@ -73,7 +73,9 @@ bool PlayerData::preload(bool server, char errorBuffer[256])
       pickupRadius = reach;
    else if (2.0f * reach < pickupRadius)
       pickupRadius = 2.0f * reach;
-   pickupMargin = std::int32_t(pickupRadius - reach);
+   // A received box may hold anything: the margin is converted only when it fits.
+   const float margin = pickupRadius - reach;
+   pickupMargin = std::isfinite(margin) && std::fabs(margin) < 2.0e9f ? std::int32_t(margin) : 0;
 
    if (minJumpSpeed >= maxJumpSpeed)
       maxJumpSpeed = minJumpSpeed + 0.1f;
