@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       block->preload(false, error);
       block->countBloodColors();
       block->pickBloodColor();
-   } else {
+   }
+   else {
       TSShapeInstance instance(shape, false);
       CrapSetup setup;
       setup.bindShape(&instance);

@@ -177,13 +177,15 @@ void CrapSetup::bindShape(TSShapeInstance* instance)
          part.variants.push_back(CrapVariant{0, variantName, {i}});
          mParts.push_back(std::move(part));
          applyVariantTints(getPartCount() - 1, 0);
-      } else {
+      }
+      else {
          CrapPartType& part = mParts[std::size_t(partIndex)];
          const std::int32_t variantIndex = findVariant(partIndex, variantName);
          if (variantIndex < 0) {
             part.variants.push_back(CrapVariant{0, variantName, {i}});
             applyVariantTints(partIndex, std::int32_t(part.variants.size()) - 1);
-         } else {
+         }
+         else {
             part.variants[std::size_t(variantIndex)].meshObjects.push_back(i);
          }
       }
@@ -547,7 +549,8 @@ void CrapSetup::takeSnapshot(bool male)
             mSnapshot = mMaleSnapshot;
       }
       mIsMale = true;
-   } else {
+   }
+   else {
       if (mIsMale) {
          mMaleSnapshot = mSnapshot;
          if (!mFemaleSnapshot.empty())
@@ -674,7 +677,8 @@ void CrapSetup::unpackChanges(BitStream* stream)
       if (variant < p->variants.size()) {
          showVariant(index, std::int32_t(variant));
          p->currentVariant = std::int32_t(variant);
-      } else if (variant == kNoVariantCode) {
+      }
+      else if (variant == kNoVariantCode) {
          hideAllMeshes(*p);
          p->currentVariant = -1;
       }

@@ -19,18 +19,26 @@ IMPLEMENT_CO_DATABLOCK_V1(CrapPlayerData);
 
 namespace {
 
+// clang-format off
 constexpr const char* kActionNames[PlayerData::kActionCount] = {
-    "root",          "root2",           "root3",           "root4",          "combatroot",     "combatroot2",
-    "combatroot3",   "combatroot4",     "combatidle",      "combatidle2",    "combatidle3",    "combatidle4",
-    "stun",          "run",             "run2",            "run3",           "run4",           "attack",
-    "attack2",       "attack3",         "attack4",         "attack5",        "anticipate",     "powerup",
-    "specialAttack1", "specialAttack2", "specialAttack3",  "specialAttack4", "specialAttack5", "teamUpAll",
-    "teamUpOrrinBram", "teamUpCrapOrrin", "teamUpCrapBram", "victory1",      "victory2",       "victory3",
-    "getUp",         "talk",            "throw",           "resolve",        "block",          "block2",
-    "block3",        "block4",          "hit",             "hit2",           "hit3",           "hit4",
-    "combatidlehit", "combatidlehit2",  "combatidlehit3",  "combatidlehit4", "death",          "manualAnim0",
-    "manualAnim1",   "manualAnim2",     "manualAnim3",
+    "root", "root2", "root3", "root4",
+    "combatroot", "combatroot2", "combatroot3", "combatroot4",
+    "combatidle", "combatidle2", "combatidle3", "combatidle4",
+    "stun",
+    "run", "run2", "run3", "run4",
+    "attack", "attack2", "attack3", "attack4", "attack5",
+    "anticipate", "powerup",
+    "specialAttack1", "specialAttack2", "specialAttack3", "specialAttack4", "specialAttack5",
+    "teamUpAll", "teamUpOrrinBram", "teamUpCrapOrrin", "teamUpCrapBram",
+    "victory1", "victory2", "victory3",
+    "getUp", "talk", "throw", "resolve",
+    "block", "block2", "block3", "block4",
+    "hit", "hit2", "hit3", "hit4",
+    "combatidlehit", "combatidlehit2", "combatidlehit3", "combatidlehit4",
+    "death",
+    "manualAnim0", "manualAnim1", "manualAnim2", "manualAnim3",
 };
+// clang-format on
 
 // "base%i" at level 1, "base%i_level%i" above it.
 std::string soundFieldName(const char* base, int slot, int level)
@@ -57,8 +65,7 @@ StringTableEntry soundAt(const StringTableEntry* table, int slots, std::int32_t 
 }
 
 // A member of the embedded particle force, as a field of the data block.
-template <class M>
-FieldSlot forceField(M ParticleForce::*member)
+template <class M> FieldSlot forceField(M ParticleForce::*member)
 {
    FieldSlot slot = FieldSlotDetail::make<ParticleForce>(member);
    slot.offset += FieldOf(PlayerData, particleForce).offset;
@@ -175,7 +182,8 @@ void PlayerData::initPersistFields()
    addField("bloodName", TypeString, FieldOf(P, bloodName), "Blood emitter.");
    addField("defaultHitJoint", TypeString, FieldOf(P, defaultHitJoint), "Node hit when none is named.");
    addField("bloodColor", TypeColorF, FieldOf(P, bloodColor), "Blood colours; the leading opaque ones count.");
-   addField("bloodDecalData", TypeDecalDataPtr, FieldOf(P, bloodDecalData), "Blood decals; the leading set ones count.");
+   addField("bloodDecalData", TypeDecalDataPtr, FieldOf(P, bloodDecalData),
+            "Blood decals; the leading set ones count.");
    addField("bloodGeyserName", TypeString, FieldOf(P, bloodGeyserName), "Blood geyser emitter.");
    addField("bloodSpraybackName", TypeString, FieldOf(P, bloodSpraybackName), "Blood sprayback emitter.");
    addField("bloodDropletName", TypeString, FieldOf(P, bloodDropletName), "Blood droplet emitter.");
@@ -194,7 +202,8 @@ void PlayerData::initPersistFields()
       FieldSlot (*slot)(int);
    };
    const AttackField attackFields[] = {
-       {"genericParticleAttackEffect", TypeString, [](int i) { return FieldOfElement(P, genericParticleAttackEffect, i); }},
+       {"genericParticleAttackEffect", TypeString,
+        [](int i) { return FieldOfElement(P, genericParticleAttackEffect, i); }},
        {"genericParticleAttackNode", TypeString, [](int i) { return FieldOfElement(P, genericParticleAttackNode, i); }},
        {"genericParticleAttackNodeOffset", TypePoint3F,
         [](int i) { return FieldOfElement(P, genericParticleAttackNodeOffset, i); }},
@@ -220,7 +229,8 @@ void PlayerData::initPersistFields()
    addField("weaponMotionTextureName", TypeString, FieldOf(P, weaponMotionTextureName), "Weapon trail textures.");
    addField("weaponMotionLifetime", TypeF32, FieldOf(P, weaponMotionLifetime), "Weapon trail lives (seconds).");
    addField("weaponMotionColor", TypeColorI, FieldOf(P, weaponMotionColor), "Weapon trail colours.");
-   addField("weaponMotionMountNumber", TypeS32, FieldOf(P, weaponMotionMountNumber), "Image slot of each weapon trail.");
+   addField("weaponMotionMountNumber", TypeS32, FieldOf(P, weaponMotionMountNumber),
+            "Image slot of each weapon trail.");
    addField("colorAdjustments", TypeString, FieldOf(P, colorAdjustments), "Colour adjustments.");
    addGroup("NPC_CRAP_Damage");
    addField("damageCrapItems", TypeString, FieldOf(P, damageCrapItems), "Appearance parts that show damage.");
@@ -229,8 +239,8 @@ void PlayerData::initPersistFields()
    addField("boneItemTypes", TypeString, FieldOf(P, boneItemTypes), "Variants of parts down to the bone.");
    addField("stumpItemTypes", TypeString, FieldOf(P, stumpItemTypes), "Variants of severed parts.");
    for (int i = 0; i < 4; ++i)
-      addField(("genericItemTypes" + std::to_string(i + 1)).c_str(), TypeString,
-               FieldOfElement(P, genericItemTypes, i), "Other damage variants.");
+      addField(("genericItemTypes" + std::to_string(i + 1)).c_str(), TypeString, FieldOfElement(P, genericItemTypes, i),
+               "Other damage variants.");
    endGroup("NPC_CRAP_Damage");
    addField("attackSound", TypeString, FieldOf(P, attackSound), "Sound of an attack.");
    addField("healthMeterScale", TypeF32, FieldOf(P, healthMeterScale), "Size of the health meter.");

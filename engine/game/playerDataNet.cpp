@@ -125,12 +125,12 @@ void PlayerData::packData(BitStream* stream)
    stream->writeFlag(groundCollisionOnly);
    stream->writeFlag(noPhysics);
    writeS32(stream, recoverDelay);
-   for (float value : {recoverRunForceScale, jumpForce, jumpEnergyDrain, minJumpEnergy, minJumpSpeed, maxJumpSpeed,
-                       jumpSurfaceAngle})
+   for (float value :
+        {recoverRunForceScale, jumpForce, jumpEnergyDrain, minJumpEnergy, minJumpSpeed, maxJumpSpeed, jumpSurfaceAngle})
       writeFloat(stream, value);
    stream->writeInt(std::uint32_t(std::clamp(jumpDelay, 0, kMaxDelay)), 7);
-   for (float value : {horizMaxSpeed, horizResistSpeed, horizResistFactor, upMaxSpeed, upResistSpeed, upResistFactor,
-                       minImpactSpeed})
+   for (float value :
+        {horizMaxSpeed, horizResistSpeed, horizResistFactor, upMaxSpeed, upResistSpeed, upResistFactor, minImpactSpeed})
       writeFloat(stream, value);
    for (float value : {boundingBox.x, boundingBox.y, boundingBox.z})
       writeFloat(stream, value);
@@ -186,9 +186,9 @@ void PlayerData::packData(BitStream* stream)
    }
    for (StringTableEntry name : colorAdjustments)
       writeText(stream, name);
-   for (StringTableEntry name : {damageCrapItems, unhurtItemTypes, bloodyItemTypes, boneItemTypes, stumpItemTypes,
-                                 genericItemTypes[0], genericItemTypes[1], genericItemTypes[2], genericItemTypes[3],
-                                 attackSound})
+   for (StringTableEntry name :
+        {damageCrapItems, unhurtItemTypes, bloodyItemTypes, boneItemTypes, stumpItemTypes, genericItemTypes[0],
+         genericItemTypes[1], genericItemTypes[2], genericItemTypes[3], attackSound})
       writeText(stream, name);
    for (float value : {healthMeterScale, minInitiativePercentAdded, maxInitiativePercentAdded})
       writeFloat(stream, value);
@@ -299,9 +299,9 @@ void PlayerData::unpackData(BitStream* stream)
    }
    for (StringTableEntry& name : colorAdjustments)
       name = readText(stream);
-   for (StringTableEntry* name : {&damageCrapItems, &unhurtItemTypes, &bloodyItemTypes, &boneItemTypes,
-                                  &stumpItemTypes, &genericItemTypes[0], &genericItemTypes[1], &genericItemTypes[2],
-                                  &genericItemTypes[3], &attackSound})
+   for (StringTableEntry* name :
+        {&damageCrapItems, &unhurtItemTypes, &bloodyItemTypes, &boneItemTypes, &stumpItemTypes, &genericItemTypes[0],
+         &genericItemTypes[1], &genericItemTypes[2], &genericItemTypes[3], &attackSound})
       *name = readText(stream);
    for (float* value : {&healthMeterScale, &minInitiativePercentAdded, &maxInitiativePercentAdded})
       *value = readFloat(stream);

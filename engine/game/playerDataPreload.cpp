@@ -18,8 +18,8 @@ namespace {
 constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
 constexpr float kShortMotion = 0.01f;
 
-constexpr const char* kSpineNodeNames[PlayerData::kSpineNodes] = {"Bip01 Pelvis", "Bip01 Spine",  "Bip01 Spine1",
-                                                                   "Bip01 Spine2", "Bip01 Neck", "Bip01 Head"};
+constexpr const char* kSpineNodeNames[PlayerData::kSpineNodes] = {"Bip01 Pelvis", "Bip01 Spine", "Bip01 Spine1",
+                                                                  "Bip01 Spine2", "Bip01 Neck",  "Bip01 Head"};
 constexpr const char* kRecoilNames[PlayerData::kRecoilSequences] = {"light_recoil", "medium_recoil", "heavy_recoil"};
 
 // The four run actions start facing forward.
@@ -29,8 +29,7 @@ Point3F startingDirection(std::int32_t action)
 }
 
 // The data block of that class behind a received id; null (with the error line) otherwise.
-template <class T>
-T* resolveId(std::uint32_t id, const char* field)
+template <class T> T* resolveId(std::uint32_t id, const char* field)
 {
    if (id == 0)
       return nullptr;
@@ -126,11 +125,13 @@ void PlayerData::buildActions()
             action.speed = 1.0f;
             action.direction = start;
             action.velocityScale = false;
-         } else {
+         }
+         else {
             action.speed = 0.0f;
             action.direction = moved;
          }
-      } else {
+      }
+      else {
          action.speed = speed;
          action.direction = moved * (1.0f / speed);
       }

@@ -184,10 +184,10 @@ TEST_F(CrapSetupTest, MeshNamesFormPartsAndVariantsInShapeOrder)
 {
    ASSERT_EQ(mSetup.getPartCount(), 5);
    const std::map<std::string, std::vector<std::string>> expected = {
-       {"hair", {"long", "short"}},        // hair_long-3 joins long
-       {"shirt", {"tee", "Vest"}},          // Shirt_Vest is the same part
+       {"hair", {"long", "short"}}, // hair_long-3 joins long
+       {"shirt", {"tee", "Vest"}},  // Shirt_Vest is the same part
        {"mouth", {"smile"}},
-       {"wig", {"longhair", "bob"}},        // wig_hair is contained in longhair and joins it
+       {"wig", {"longhair", "bob"}}, // wig_hair is contained in longhair and joins it
        {"hands", {"bare", "wrapped", "leatherGlove", "ironGlove"}},
    };
    for (std::int32_t p = 0; p < mSetup.getPartCount(); ++p) {
@@ -221,9 +221,9 @@ TEST_F(CrapSetupTest, LookupsMatchPartsByCaseAndVariantsByContainment)
       std::int32_t variantIndex;
    };
    const Case cases[] = {
-       {"hair", "long", 0, 0},   {"Hair", "SHORT", 0, 1}, {"hai", "long", -1, -1}, {"hairs", "long", -1, -1},
-       {"wig", "hair", 3, 0},    {"wig", "ob", 3, 1},     {"wig", "wig", 3, -1},   {"hands", "Glove", 4, 2},
-       {"hands", "iron", 4, 3},  {"mouth", "", 2, 0},
+       {"hair", "long", 0, 0},  {"Hair", "SHORT", 0, 1}, {"hai", "long", -1, -1}, {"hairs", "long", -1, -1},
+       {"wig", "hair", 3, 0},   {"wig", "ob", 3, 1},     {"wig", "wig", 3, -1},   {"hands", "Glove", 4, 2},
+       {"hands", "iron", 4, 3}, {"mouth", "", 2, 0},
    };
    for (const Case& c : cases) {
       EXPECT_EQ(mSetup.findPart(c.part), c.partIndex) << c.part;
@@ -241,8 +241,9 @@ TEST_F(CrapSetupTest, LookupsMatchPartsByCaseAndVariantsByContainment)
       const char* previous;
    };
    const Step steps[] = {
-       {"bare", "wrapped", "ironGlove"},  {"ironGlove", "bare", "leatherGlove"},
-       {"nothing", "bare", "ironGlove"},  // unmatched: the first forward, the last backward
+       {"bare", "wrapped", "ironGlove"},
+       {"ironGlove", "bare", "leatherGlove"},
+       {"nothing", "bare", "ironGlove"}, // unmatched: the first forward, the last backward
    };
    for (const Step& s : steps) {
       EXPECT_EQ(text(mSetup.getNextVariantName("hands", s.variant)), s.next) << s.variant;
@@ -304,8 +305,8 @@ TEST_F(CrapSetupTest, SelectingCyclingAndHidingShowOneVariant)
 TEST_F(CrapSetupTest, TintsReplaceOnlyTheComponentsThatAreSet)
 {
    const ColorF before[3] = {materialColour("hairMat", 0), materialColour("hairMat", 1), materialColour("hairMat", 2)};
-   ASSERT_TRUE(mSetup.setPartColors("hair", ColorHSV(0.5f, -1, -1, 1), CrapPartType::kUnsetTint,
-                                    ColorHSV(-1, 0.0f, 0.25f, 1)));
+   ASSERT_TRUE(
+       mSetup.setPartColors("hair", ColorHSV(0.5f, -1, -1, 1), CrapPartType::kUnsetTint, ColorHSV(-1, 0.0f, 0.25f, 1)));
    const ColorHSV redBefore = ColorF::rgbToHsv(before[0]);
    const ColorHSV red = ColorF::rgbToHsv(materialColour("hairMat", 0));
    EXPECT_NEAR(red.hue, 0.5f, 1e-4f);
@@ -365,8 +366,6 @@ TEST_F(CrapSetupTest, TheNetworkFormSendsChangedPartsOnce)
    client.bindShape(&clientInstance);
    client.selectVariant("wig", "bob");
    client.selectVariant("shirt", "Vest");
-   const ColorF greenBefore = materialColour("hairMat", 1);
-   (void)greenBefore;
    for (std::int32_t p = 0; p < client.getPartCount(); ++p)
       const_cast<CrapPartType*>(client.getPart(p))->changed = false;
    BitStream in(buffer, sizeof buffer);
@@ -490,8 +489,8 @@ TEST_F(CrapSetupTest, TheGameStatesLookIsCopiedIntoTheParts)
       look.variants[i] = -1;
       look.colorR[i] = look.colorG[i] = look.colorB[i] = ColorHSV(0.5f, 0.5f, 0.5f, 1);
    }
-   look.variants[0] = 1;  // hair: short
-   look.variants[1] = 9;  // shirt: beyond its variants, ignored
+   look.variants[0] = 1; // hair: short
+   look.variants[1] = 9; // shirt: beyond its variants, ignored
    look.colorR[0] = ColorHSV(0.9f, 0.1f, 0.1f, 1);
    mSetup.selectVariant("shirt", "Vest");
    mSetup.setPartColors("hair", ColorHSV(0.2f, 0.3f, 0.4f, 1), ColorHSV(0.2f, 0.3f, 0.4f, 1),
@@ -530,18 +529,32 @@ TEST_F(CrapSetupTest, DumpListsPartsAndVariantsInLowerCase)
 {
    lines();
    mSetup.dump();
-   const std::vector<std::string> expected = {
-       "=============================================", "hair", "  long", "  short", "shirt", "  tee", "  vest",
-       "mouth", "  smile", "wig", "  longhair", "  bob", "hands", "  bare", "  wrapped", "  leatherglove",
-       "  ironglove", "============================================="};
+   const std::vector<std::string> expected = {"=============================================",
+                                              "hair",
+                                              "  long",
+                                              "  short",
+                                              "shirt",
+                                              "  tee",
+                                              "  vest",
+                                              "mouth",
+                                              "  smile",
+                                              "wig",
+                                              "  longhair",
+                                              "  bob",
+                                              "hands",
+                                              "  bare",
+                                              "  wrapped",
+                                              "  leatherglove",
+                                              "  ironglove",
+                                              "============================================="};
    EXPECT_EQ(lines(), expected);
 }
 
 TEST_F(CrapSetupTest, BodyTypeNamesComeFromTheirBits)
 {
-   const std::pair<std::uint32_t, const char*> cases[] = {{1, "maleSkinny"},  {2, "maleMuscular"}, {4, "maleChubby"},
+   const std::pair<std::uint32_t, const char*> cases[] = {{1, "maleSkinny"},   {2, "maleMuscular"},  {4, "maleChubby"},
                                                           {8, "femaleSkinny"}, {16, "femaleChubby"}, {0, "maleSkinny"},
-                                                          {3, "maleSkinny"},  {32, "maleSkinny"}};
+                                                          {3, "maleSkinny"},   {32, "maleSkinny"}};
    for (const auto& [bit, name] : cases)
       EXPECT_STREQ(mSetup.getBodyTypeName(bit), name) << bit;
 }

@@ -22,8 +22,7 @@ protected:
       ShapeBaseTest::SetUp();
       installShape(kWalkerPath, kWalkerShape);
    }
-   template <class T = PlayerData>
-   static T* find(const char* name)
+   template <class T = PlayerData> static T* find(const char* name)
    {
       T* object = nullptr;
       Sim::findObject(name, object);
@@ -48,18 +47,39 @@ TEST_F(PlayerDataTest, DefaultsReadBackThroughTheConsole)
       const char* value;
    };
    const Case cases[] = {
-       {"shadowEnable", "1"},          {"shadowCanMove", "1"},         {"shadowCanAnimate", "1"},
-       {"mass", "9"},                  {"renderFirstPerson", "1"},     {"minLookAngle", "-1.4"},
-       {"runForce", "360"},            {"recoverDelay", "30"},         {"minJumpSpeed", "500"},
-       {"jumpDelay", "30"},            {"boxHeadRightPercentage", "1"}, {"boundingBox", "0 0 0"},
-       {"groundImpactShakeAmp", "20 20 20"}, {"bubbleOffset", "0 0 2.5"}, {"bloodName", "BloodEmitter"},
-       {"defaultHitJoint", "neck_JNT"}, {"bloodGeyserName", "BloodEmitter3"}, {"bloodPoolDecal", "BloodPoolData"},
-       {"bloodColor[0]", "0.294 0.022 0.052 1"}, {"bloodColor[5]", "0 0 0 0"},
-       {"genericParticleAttackDirection", "0 0 1"}, {"genericParticleAttackDirection5", "0 0 1"},
-       {"genericParticleAttackUseNodeOrientation3", "1"}, {"motionColor[2]", "255 255 255 255"},
-       {"weaponMotionMountNumber[3]", "-1"}, {"billboardScaleZ[1]", "1"}, {"constantParticleDirection[0]", "0 0 1"},
-       {"maxInitiativePercentAdded", "0.75"}, {"stunEffectOffset", "0 0 1"}, {"particleForce2D", "1"},
-       {"particleForceAmount", "3"},   {"particleForceRadius", "3"},   {"combatSound0", ""},
+       {"shadowEnable", "1"},
+       {"shadowCanMove", "1"},
+       {"shadowCanAnimate", "1"},
+       {"mass", "9"},
+       {"renderFirstPerson", "1"},
+       {"minLookAngle", "-1.4"},
+       {"runForce", "360"},
+       {"recoverDelay", "30"},
+       {"minJumpSpeed", "500"},
+       {"jumpDelay", "30"},
+       {"boxHeadRightPercentage", "1"},
+       {"boundingBox", "0 0 0"},
+       {"groundImpactShakeAmp", "20 20 20"},
+       {"bubbleOffset", "0 0 2.5"},
+       {"bloodName", "BloodEmitter"},
+       {"defaultHitJoint", "neck_JNT"},
+       {"bloodGeyserName", "BloodEmitter3"},
+       {"bloodPoolDecal", "BloodPoolData"},
+       {"bloodColor[0]", "0.294 0.022 0.052 1"},
+       {"bloodColor[5]", "0 0 0 0"},
+       {"genericParticleAttackDirection", "0 0 1"},
+       {"genericParticleAttackDirection5", "0 0 1"},
+       {"genericParticleAttackUseNodeOrientation3", "1"},
+       {"motionColor[2]", "255 255 255 255"},
+       {"weaponMotionMountNumber[3]", "-1"},
+       {"billboardScaleZ[1]", "1"},
+       {"constantParticleDirection[0]", "0 0 1"},
+       {"maxInitiativePercentAdded", "0.75"},
+       {"stunEffectOffset", "0 0 1"},
+       {"particleForce2D", "1"},
+       {"particleForceAmount", "3"},
+       {"particleForceRadius", "3"},
+       {"combatSound0", ""},
    };
    for (const Case& c : cases)
       EXPECT_EQ(eval(std::string("return Defaults.") + c.field + ";"), c.value) << c.field;
@@ -68,7 +88,8 @@ TEST_F(PlayerDataTest, DefaultsReadBackThroughTheConsole)
 
 TEST_F(PlayerDataTest, SoundFieldsFollowTheirNamePattern)
 {
-   run("datablock PlayerData(Loud) { combatSound0 = \"a\"; combatSound24_level3 = \"b\"; interruptibleSound7_level2 = \"c\";"
+   run("datablock PlayerData(Loud) { combatSound0 = \"a\"; combatSound24_level3 = \"b\"; interruptibleSound7_level2 = "
+       "\"c\";"
        " combatHitSound3 = \"d\"; combatBlockSound0_level3 = \"e\"; };");
    PlayerData* loud = find("Loud");
    ASSERT_NE(loud, nullptr);
@@ -81,9 +102,9 @@ TEST_F(PlayerDataTest, SoundFieldsFollowTheirNamePattern)
    EXPECT_EQ(loud->getCombatSound(0, 4), nullptr);
 
    const auto has = [&](const char* name) { return loud->findField(StringTable::insert(name)) != nullptr; };
-   for (const char* name : {"combatSound0", "combatSound24", "combatSound0_level2", "combatSound24_level3",
-                            "interruptibleSound12_level3", "combatHitSound0", "combatHitSound3_level2",
-                            "combatBlockSound3_level3"})
+   for (const char* name :
+        {"combatSound0", "combatSound24", "combatSound0_level2", "combatSound24_level3", "interruptibleSound12_level3",
+         "combatHitSound0", "combatHitSound3_level2", "combatBlockSound3_level3"})
       EXPECT_TRUE(has(name)) << name;
    for (const char* name : {"combatSound25", "combatSound0_level1", "combatSound0_level4", "combatHitSound4",
                             "combatBlockSound4_level2", "interruptibleSound25_level2"})
@@ -147,7 +168,8 @@ TEST_F(PlayerDataTest, PreloadClampsAndDerives)
 
 TEST_F(PlayerDataTest, ActionsTakeTheirSpeedsFromTheGroundMotion)
 {
-   run(std::string("datablock PlayerData(Walker) { shapeFile = \"") + kWalkerPath + "\"; };"
+   run(std::string("datablock PlayerData(Walker) { shapeFile = \"") + kWalkerPath +
+       "\"; };"
        "datablock PlayerData(Shapeless) {};");
    PlayerData* walker = find("Walker");
    ASSERT_NE(walker, nullptr);
@@ -195,14 +217,16 @@ TEST_F(PlayerDataTest, BothClassesRoundTripTheWireFormatByteForByte)
    run("datablock DecalData(Splat) { textureName = \"splat\"; };"
        "datablock NewParticleEmitterDataBlock(Dust) {};");
    const std::string fields =
-       "shapeFile = \"" + std::string(kWalkerPath) + "\"; renderFirstPerson = false; runForce = 12.5; noPhysics = true;"
+       "shapeFile = \"" + std::string(kWalkerPath) +
+       "\"; renderFirstPerson = false; runForce = 12.5; noPhysics = true;"
        " recoverDelay = 40; jumpDelay = 99; boundingBox = \"0.5 0.7 1.9\"; decalData = Splat; dustEmitter = Dust;"
        " bubbleOffset = \"1.25 -2 3\"; gameStateFieldName = \"hero\"; weaponName[12] = \"axe\";"
        " bloodColor[1] = \"0.5 0.25 1 1\"; bloodDecalData[2] = Splat; hairPivot = \"head\"; rightFacePart[7] = \"ear\";"
        " genericParticleAttackEffect4 = \"zap\"; genericParticleAttackOrientToTarget5 = true;"
        " motionColor[3] = \"1 2 3 4\"; weaponMotionMountNumber[1] = 2; colorAdjustments[7] = \"tan\";"
        " genericItemTypes4 = \"rags\"; attackSound = \"swing\"; initiativeTime = 7; billboardClampAll[2] = true;"
-       " billboardColor[0] = \"9 8 7 6\"; constantParticleNodeOffset[3] = \"0.5 0 0\"; combatSound24_level3 = \"last\";"
+       " billboardColor[0] = \"9 8 7 6\"; billboardTextureName[1] = \"nothere\";"
+       " constantParticleNodeOffset[3] = \"0.5 0 0\"; combatSound24_level3 = \"last\";"
        " combatBlockSound3_level3 = \"very last\"; pickupRadius = 5; unstunnable = true; particleForceActive = true;";
    run("datablock PlayerData(Sent) { " + fields + " };");
    run("datablock CrapPlayerData(SentHero) { " + fields + " };");
@@ -238,6 +262,7 @@ TEST_F(PlayerDataTest, BothClassesRoundTripTheWireFormatByteForByte)
       EXPECT_EQ(copy->decalData, find<DecalData>("Splat"));
       EXPECT_EQ(copy->dustEmitter, find<NewParticleEmitterDataBlock>("Dust"));
       EXPECT_EQ(copy->bloodDecalData[2], find<DecalData>("Splat"));
+      EXPECT_TRUE(printed("Missing player billboard texture: nothere"));
       delete copy;
    }
 }
