@@ -1,0 +1,82 @@
+#pragma once
+// CombatRules: what the characters' role-playing base asks of the combat and role-playing
+// rules (level-stat records, difficulty, game-state bonuses, the director's initiative clock,
+// timer banks, attacks). The rules install one implementation for the program; until they
+// do, NullCombatRules answers as the game does without them: no director, no bank, bonus 0,
+// difficulty 0, and level-stat records read from the fields of the members of the group
+// "LevelStatObjects" (script objects serve for records today).
+//
+// Lifetimes: the installed rules live until replaced (install hands the previous one back);
+// records handed to a visitor are valid for that call only. Main thread only. Nothing here
+// fails: missing data reads as the defaults below.
+
+#include "console/stringTable.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class SimObject;
+
+// One level-stat record as the characters read it.
+struct LevelStatRecord {
+   SimObject* object = nullptr;
+   StringTableEntry name = nullptr; // the character type it belongs to (interned)
+   std::int32_t difficulty = 0;     // 0: any difficulty
+   std::int32_t level = 1;
+   std::int32_t xp = 0;
+   std::int32_t hitPoints = 1;
+   std::int32_t combat = 1;
+   std::int32_t magic = 1;
+   std::int32_t toughness = 1;
+   std::int32_t speed = 1;
+   std::int32_t minSpeed = -1;
+   std::int32_t maxSpeed = -1;
+   float blockProbability = 0.1f;
+   float criticalHitProbability = 0.05f;
+   static constexpr int kAttackCount = 6;
+   StringTableEntry attacks[kAttackCount] = {}; // attack1 .. attack6; null when unset
+};
+
+class CombatRules {
+public:
+   virtual ~CombatRules() = default;
+
+   // The installed rules (NullCombatRules until something is installed).
+   static CombatRules& current();
+   // Installs rules (null: the null rules) and hands back the previous ones.
+   static std::unique_ptr<CombatRules> install(std::unique_ptr<CombatRules> rules);
+
+   // Visits the records of a character type (interned) in group order (depth first); the
+   // visitor answers false to stop.
+   virtual void forEachLevelStat(StringTableEntry type, const std::function<bool(const LevelStatRecord&)>& visit) = 0;
+   // The record named "defaultLevelStat" in the group; false when there is none.
+   virtual bool findDefaultLevelStat(LevelStatRecord& out) = 0;
+   // The server game state's GameDifficulty.
+   virtual std::int32_t getGameDifficulty() = 0;
+   // The game-state bonus calculator of that name; null when the name finds none.
+   virtual SimObject* findStatBonusCalculator(const char* name) = 0;
+   // The calculator's bonus for a stat (1 hit points, 2 combat, 3 toughness).
+   virtual std::int32_t getStatBonus(SimObject* calculator, std::int32_t stat) = 0;
+   // The combat director exists, its initiative runs and its pause count is 0.
+   virtual bool isInitiativeClockRunning() = 0;
+   // The initiative timer bank owned by the object with this id; null when none.
+   virtual SimObject* findTimerBankOf(std::uint32_t ownerId) = 0;
+   // Whether the name names an existing attack.
+   virtual bool isAttack(StringTableEntry name) = 0;
+};
+
+class NullCombatRules : public CombatRules {
+public:
+   void forEachLevelStat(StringTableEntry type, const std::function<bool(const LevelStatRecord&)>& visit) override;
+   bool findDefaultLevelStat(LevelStatRecord& out) override;
+   std::int32_t getGameDifficulty() override { return 0; }
+   SimObject* findStatBonusCalculator(const char*) override { return nullptr; }
+   std::int32_t getStatBonus(SimObject*, std::int32_t) override { return 0; }
+   bool isInitiativeClockRunning() override { return false; }
+   SimObject* findTimerBankOf(std::uint32_t) override { return nullptr; }
+   bool isAttack(StringTableEntry name) override;
+
+   // A record from an object's fields; unset fields keep the record defaults.
+   static LevelStatRecord readRecord(SimObject* object);
+};

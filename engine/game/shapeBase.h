@@ -1,0 +1,264 @@
+#pragma once
+// ShapeBase: the game object with a 3-D shape and the role-playing base of every character,
+// camera and combat item. It carries the shape instance (through ShapeBaseInstance), four
+// script animation threads, fading, shape and skin names, the controlling object, the state
+// props mounted on it, the eye and camera transforms with the camera field of view, and the
+// role-playing values: hit points, experience, levels, one timed buff, two protections and
+// the pending damage of the hit in progress, with the damage and block rules.
+//
+// The server object owns the values; every change sets CharacterValuesMask and reaches the
+// ghost through packUpdate. Script callbacks are methods of the data block, the object's id
+// first. The combat and role-playing rules are reached through CombatRules.
+//
+// Lifetimes: the Sim layer's; the shape instance lives until the next data block or the
+// object's end. Main thread only: script calls, the 32 ms tick and the client's frame step.
+
+#include "console/sim/simBase.h"
+#include "game/gameBase.h"
+#include "game/shapeBaseInstance.h"
+#include "net/netStringTable.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class ShapeBaseData;
+struct LevelStatRecord;
+
+class ShapeBase : public GameBase {
+   typedef GameBase Parent;
+
+public:
+   static constexpr std::uint32_t kShapeBaseTypeBit = 0x800;
+   static constexpr int kMaxScriptThreads = 4;
+   static constexpr int kMaxMountedImages = 4;
+   static constexpr int kMaxTriggerKeys = 6;
+   static constexpr std::int32_t kMaxSequenceIndex = 62;
+   static constexpr float kTickSeconds = 0.032f;
+   static constexpr std::int32_t kTickMs = 32;
+
+   // Ghost mask bits of the class; 9, 10, 14 and 18 upward are left to subclasses.
+   static constexpr std::uint32_t ShapeNameMask = 1u << 7;
+   static constexpr std::uint32_t CharacterValuesMask = 1u << 8;
+   static constexpr std::uint32_t FadeMask = 1u << 11;
+   static constexpr std::uint32_t SkinNameMask = 1u << 12;
+   static constexpr std::uint32_t RenderSkeletonMask = 1u << 13;
+   static constexpr std::uint32_t ScriptThreadMask = 1u << 15;
+   static constexpr std::uint32_t MountedImageMask = 1u << 16;
+   static constexpr std::uint32_t StationaryNodeMask = 1u << 17;
+   static constexpr std::uint32_t kShapeBaseMasks = 0x3fd80;
+
+   enum ThreadState : std::uint32_t { Play = 0, Stop = 1, Pause = 2 };
+   struct ScriptThread {
+      ShapeBaseInstance::Thread thread = ShapeBaseInstance::kNoThread;
+      std::uint32_t state = Stop;
+      std::int32_t sequence = -1;
+      bool atEnd = false;
+      bool forward = true;
+   };
+   enum BuffType : std::int32_t { DamageBuff = 0, DefenseBuff = 1, InitiativeBuff = 2 };
+   // Game-state bonus stats.
+   enum Stat : std::int32_t { HitPointsStat = 1, CombatStat = 2, ToughnessStat = 3 };
+   // What the last level-stat application raised.
+   enum StatIncrease : std::uint32_t {
+      HitPointsIncreased = 0x01,
+      CombatIncreased = 0x02,
+      MagicIncreased = 0x04,
+      ToughnessIncreased = 0x08,
+      SpeedIncreased = 0x10,
+      MoreAttacksAvailable = 0x20,
+   };
+
+   ShapeBase();
+   ~ShapeBase() override;
+   DECLARE_CONOBJECT(ShapeBase);
+   static void initPersistFields();
+
+   bool onAdd() override;
+   void onRemove() override;
+   void onStaticModified(const char* fieldName) override;
+   bool onNewDataBlock(GameBaseData* dataBlock) override;
+   void processTick(const Move* move) override;
+   void advanceTime(float dt) override;
+   void onWatchedObjectDeleted(SimObject* object) override;
+   std::uint32_t packUpdate(NetConnection* conn, std::uint32_t mask, BitStream* stream) override;
+   void unpackUpdate(NetConnection* conn, BitStream* stream) override;
+   float getUpdatePriority(CameraScopeQuery* query, std::uint32_t updateMask, std::int32_t updateSkips) override;
+
+   ShapeBaseData* getShapeBaseData() const { return mShapeData; }
+   ShapeBaseInstance* getShapeInstance() const { return mShapeInstance.get(); }
+
+   // --- hooks for subclasses -------------------------------------------------------------
+   // Called by the block reductions on a living target; empty here.
+   virtual void onBlockOpponent() {}
+   // The level-stat hook: false here, subclasses apply their records.
+   virtual bool applyLevelStats() { return false; }
+   // Whether an object is a state prop (none exist yet, so nothing is).
+   static bool isStateProp(const SimObject*) { return false; }
+   // Mounting state props: refused until state props exist.
+   virtual bool mountStateProp(SimObject* prop, std::int32_t node);
+   void unmountStateProp(SimObject* prop);
+   SimObject* findMountedStateProp(std::int32_t node) const;
+
+   // --- script threads -------------------------------------------------------------------
+   // True when the slot already plays it; false for a sequence above 62.
+   bool setThreadSequence(std::uint32_t slot, std::int32_t sequence, bool reset);
+   void updateThread(ScriptThread& thread);
+   void advanceThreads(float dt);
+   const ScriptThread& getScriptThread(std::uint32_t slot) const { return mScriptThreads[slot]; }
+   // One bit per thread slot whose state the ghosts have still to get.
+   std::uint32_t getThreadDirtyBits() const { return mThreadDirtyBits; }
+   // The script methods' rules; false for a bad slot or nothing to change.
+   bool playThread(std::uint32_t slot);
+   bool setThreadDir(std::uint32_t slot, bool forward);
+   bool stopThread(std::uint32_t slot) { return changeThreadState(slot, Stop); }
+   bool pauseThread(std::uint32_t slot) { return changeThreadState(slot, Pause); }
+
+   // --- fading, names, skeleton ----------------------------------------------------------
+   void startFade(float seconds, float delaySeconds, bool fadeOut);
+   float getFadeVal() const { return mFadeVal; }
+   bool isFading() const { return mFading; }
+   // A value whose first byte is 1 names a tagged string by number; other text is tagged.
+   void setShapeName(const char* name);
+   void setSkinName(const char* name);
+   const char* getShapeName() const { return mShapeNameHandle.getString(); }
+   const char* getSkinName() const { return mSkinNameHandle.getString(); }
+   void toggleRenderSkeleton();
+   // The last client frame's length (seconds).
+   float getLastFrameTime() const { return mLastFrameTime; }
+   bool getRenderSkeleton() const { return mRenderSkeleton; }
+
+   // --- eye, camera, field of view -------------------------------------------------------
+   virtual void getCameraParameters(float* min, float* max, Point3F* offset, MatrixF* rotation) const;
+   // position 0..1 along the camera distance; 0 is the render eye transform.
+   virtual void getCameraTransform(float* position, MatrixF* out);
+   virtual void computeEyeTransform(MatrixF* out) const;
+   void computeRenderEyeTransform(MatrixF* out) const;
+   // The transform of a mount point slot; the identity without one.
+   MatrixF getSlotTransform(std::int32_t slot) const;
+   virtual void setControllingObject(ShapeBase* object);
+   ShapeBase* getControllingObject() const;
+   virtual float getCurrentFov() const { return mCameraFov; }
+   virtual float getDefaultFov() const;
+   virtual void setCameraFovClamped(float fov);
+   virtual bool isCameraFovInRange(float fov) const;
+   // The connection's view queries.
+   bool getCameraTransform(float dt, MatrixF* transform) override;
+   Point3F getVelocity() const override { return getLinearVelocity(); }
+   float getCameraFov() const override { return getCurrentFov(); }
+   bool isValidCameraFov(float fov) const override { return isCameraFovInRange(fov); }
+   void setCameraFov(float fov) override { setCameraFovClamped(fov); }
+
+   // "onImpact" on the data block (server only).
+   void notifyImpact(const Point3F& vector);
+   void notifyImpactWith(SceneObject* other, const Point3F& vector);
+
+   // --- role-playing values --------------------------------------------------------------
+   // The only writer of hitPoints: clamps to 0..maximum, raises the callbacks with notify.
+   void changeHitPoints(std::int32_t newValue, bool notify);
+   std::int32_t getHitPoints() const { return mHitPoints; }
+   std::int32_t getMaxHitPoints() const;
+   float getHitPointFraction() const;
+   std::int32_t getGameStateBonus(std::int32_t stat) const;
+   std::int32_t getCombatRatingWithBonus() const;
+   std::int32_t getToughnessWithBonus() const;
+   bool addXP(std::int32_t amount);
+   void setXP(std::int32_t xp);
+   void setLevel(std::int32_t level);
+   void setAlmostMaxLevel();
+   // The record for this object's type, experience and the difficulty; the default record
+   // (with an error line) when none fits; false when not even that exists.
+   bool selectLevelStats(LevelStatRecord& out) const;
+   bool findTopLevelStats(LevelStatRecord& out) const;
+   std::int32_t getXPForLevel(std::int32_t level) const;
+   std::int32_t countAvailableAttacks() const;
+   const char* getBestAttackName() const;
+   void addBuff(std::int32_t amount, float seconds, std::int32_t type);
+   std::int32_t getActiveBuff(std::int32_t type) const;
+   void clearBuffs();
+   SimObject* findInitiativeTimerBank() const;
+   void setProtectionsFromMarker(SimObject* marker);
+   void clearProtections();
+   void setStatBonusObject(SimObject* calculator);
+   SimObject* getStatBonusObject() const { return mStatBonusObject.resolve(); }
+
+   // --- damage and blocking --------------------------------------------------------------
+   void computePendingDamage(std::int32_t amount, bool targetIsPlayer, bool isHeal, float modifier, float weakness,
+                             float resistance, std::uint32_t targetCount);
+   void setPendingDamage(std::int32_t amount, float weakness, float resistance);
+   void scalePendingDamage(float factor);
+   void applyBlockReduction(bool counterattack);
+   void applyPartialBlockReduction();
+   void rollAIBlock(bool partial);
+   bool rollCriticalHit();
+   void applyPendingDamage();
+
+   // Role-playing fields (server-authoritative; ghosts hold what arrived).
+   std::int32_t mHitPoints = 1;
+   std::int32_t mBaseHitPoints = 100;
+   std::int32_t mHPMaxBonus = 0;
+   std::int32_t mPendingDamage = 0;
+   bool mCriticalHitTaken = false;
+   bool mAlwaysTakeCriticalHit = false;
+   float mArbitraryDamageMultiplier = 1.0f;
+   bool mUseArbitraryDamageMultiplier = false;
+   std::int32_t mXP = 0;
+   std::int32_t mLevel = 0;
+   std::int32_t mCombatRating = 1;
+   std::int32_t mCombatRatingBonus = 0;
+   std::int32_t mMagicRating = 1;
+   std::int32_t mToughness = 1;
+   std::int32_t mSpeed = 1;
+   std::uint32_t mStatIncreaseFlags = 0;
+   std::array<std::int32_t, 5> mStatIncreases{};
+   bool mProtectedByScript = false;
+   bool mMeleeAttackProtected = false;
+   bool mRangedAttackProtected = false;
+   std::int32_t mBuffType = DamageBuff;
+   std::int32_t mBuffAmount = 0;
+   std::int32_t mBuffTimeLeft = 0;
+
+   // Raises a callback on the data block with the object's id first (server objects only).
+   void callDataBlock(const char* callback, std::initializer_list<const char*> args = {});
+
+   // A product truncated toward zero into the int range (NaN gives 0), so that no script
+   // value overflows the conversion.
+   static std::int32_t truncateToInt(double value);
+
+protected:
+   // Binds the "$korub::" switches and the block-damage bounds (once per console).
+   static void bindRuleVariables();
+
+private:
+   bool changeThreadState(std::uint32_t slot, std::uint32_t state);
+   void stepFadeTick();
+   void stepFadeFrame(float dt);
+   void stepTriggers(const Move* move);
+   void stepBuff();
+   void setNameHandle(NetStringHandle& handle, const char* name);
+   void applyBlockFraction(float fraction, bool roundUp);
+   // The selected record's probability as a percentage threshold (0 without a record).
+   std::int32_t recordThreshold(float LevelStatRecord::*probability) const;
+
+   ShapeBaseData* mShapeData = nullptr;
+   std::unique_ptr<ShapeBaseInstance> mShapeInstance;
+   SimObject* mMountedPropList = nullptr;
+   bool mRenderSkeleton = false;
+   std::uint32_t mThreadDirtyBits = 0;
+   std::uint32_t mImageDirtyBits = 0;
+   std::array<ScriptThread, kMaxScriptThreads> mScriptThreads{};
+   bool mFading = false;
+   bool mFadeOut = true;
+   float mFadeVal = 1.0f;
+   float mFadeElapsedTime = 0.0f;
+   float mFadeTime = 1.0f;
+   float mFadeDelay = 0.0f;
+   bool mControlledByClient = false;
+   std::array<bool, kMaxTriggerKeys> mTriggerState{};
+   SimObjectRef mControllingObject;
+   SimObjectRef mStatBonusObject;
+   NetStringHandle mShapeNameHandle;
+   NetStringHandle mSkinNameHandle;
+   float mCameraFov = 90.0f;
+   float mLastFrameTime = 0.0f;
+};

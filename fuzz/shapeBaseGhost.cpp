@@ -1,0 +1,177 @@
+// Feeds random ShapeBase ghost updates to a client over the loopback connection and random
+// ShapeBaseData wire images to a data block. The first byte picks: even, a data-block read;
+// odd, a ghost update of a shape object whose data block has a shape (bit 1 set) or none.
+// The ghost is made of the server object's class, which inherits every read of ShapeBase.
+#include "console/console.h"
+#include "console/sim/simBase.h"
+#include "core/resourceManager.h"
+#include "game/gameConnection.h"
+#include "game/gameInterface.h"
+#include "game/shapeBase.h"
+#include "game/shapeBaseData.h"
+#include "net/bitStream.h"
+#include "net/netInterface.h"
+#include "net/netStringTable.h"
+#include "physics/physicsWorld.h"
+#include "platformSDL/platformNet.h"
+#include "ts/tsShape.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint8_t> gPayload;
+
+} // namespace
+
+class FuzzShapeBase : public ShapeBase {
+   typedef ShapeBase Parent;
+
+public:
+   DECLARE_CONOBJECT(FuzzShapeBase);
+   std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
+   {
+      for (std::uint8_t byte : gPayload)
+         stream->writeInt(byte, 8);
+      return 0;
+   }
+};
+IMPLEMENT_CO_NETOBJECT_V1(FuzzShapeBase);
+
+namespace {
+
+void quiet(Con::ConsoleLogLevel, const char*) {}
+
+class FuzzGame : public GameInterface {
+public:
+   void processPacketReceiveEvent(const PacketReceiveEvent* e) override { GNetInterface->processPacketReceiveEvent(e); }
+};
+
+// A shape with four nodes and two sequences, so that threads and node flags are read.
+void installShape()
+{
+   auto* shape = new TSShape;
+   for (const char* name : {"root", "eye", "cam", "mount0"}) {
+      TSShape::Node node;
+      node.nameIndex = shape->addName(name);
+      node.parentIndex = shape->nodes.empty() ? -1 : 0;
+      shape->nodes.push_back(node);
+   }
+   for (const auto& [name, flags] : {std::pair{"open", 0u}, std::pair{"spin", std::uint32_t(TSShape::Sequence::Cyclic)}}) {
+      TSShape::Sequence sequence;
+      sequence.nameIndices.push_back(shape->addName(name));
+      sequence.duration = 0.5f;
+      sequence.flags = flags;
+      shape->sequences.push_back(sequence);
+   }
+   shape->bounds = Box3F(-1, -1, 0, 1, 1, 2);
+   shape->setPath("fuzz/crate.dts");
+   ResourceMgr::getShared()->addResource(shape);
+   RefCountedObj::release(shape);
+}
+
+struct World {
+   FuzzGame game;
+   GameConnection* client = nullptr;
+   SimObjectPtr<GameConnection> server;
+   ShapeBaseData* plain = nullptr;
+   ShapeBaseData* shaped = nullptr;
+
+   World()
+   {
+      Con::init();
+      Con::addOutputConsumer(&quiet);
+      Sim::init();
+      Net::init();
+      NetStringTable::create();
+      Physics::initPhysicsWorld();
+      installShape();
+      GNetInterface->setAllowsConnections(true);
+      char error[256] = "";
+      plain = new ShapeBaseData;
+      plain->registerObjectWithId(3);
+      plain->preload(true, error);
+      shaped = new ShapeBaseData;
+      shaped->shapeFile = StringTable::insert("fuzz/crate.dts");
+      shaped->registerObjectWithId(4);
+      shaped->preload(true, error);
+      connect();
+   }
+   void deliver()
+   {
+      Net::process();
+      game.processEvents();
+   }
+   void connect()
+   {
+      client = new GameConnection;
+      client->registerObject();
+      client->connect("loopback");
+      deliver();
+      deliver();
+      server = GameConnection::getLocalClientConnection();
+      if (server)
+         server->activateGhosting();
+   }
+   void reconnectIfDropped()
+   {
+      if (client->isEstablished() && !server.isNull())
+         return;
+      client->deleteObject();
+      if (!server.isNull())
+         server->deleteObject();
+      connect();
+   }
+   void pump()
+   {
+      GNetInterface->flushConnectionsToClients();
+      deliver();
+      GNetInterface->flushConnectionsToServer();
+      deliver();
+   }
+};
+
+void readDataBlock(const std::uint8_t* data, std::size_t size)
+{
+   std::vector<std::uint8_t> bytes(data, data + size);
+   BitStream stream(bytes.data(), std::uint32_t(bytes.size()));
+   ShapeBaseData block;
+   block.unpackData(&stream);
+   // What was read must write again.
+   std::vector<std::uint8_t> out(2048);
+   BitStream back(out.data(), std::uint32_t(out.size()));
+   block.packData(&back);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+   static World* world = new World;
+   if (size < 1 || size > 1024)
+      return 0;
+   if ((data[0] & 1) == 0) {
+      readDataBlock(data + 1, size - 1);
+      return 0;
+   }
+   world->reconnectIfDropped();
+   if (!world->client->isEstablished())
+      return 0;
+   auto* source = new FuzzShapeBase;
+   source->setDataBlock((data[0] & 2) ? world->shaped : world->plain);
+   source->setScopeAlways(true);
+   if (!source->registerObject()) {
+      delete source;
+      return 0;
+   }
+   gPayload.assign(data + 1, data + size);
+   world->pump();
+   gPayload.erase(gPayload.begin(), gPayload.begin() + std::ptrdiff_t(gPayload.size() / 2));
+   source->setMaskBits(0x3ffffu);
+   world->pump();
+   source->deleteObject();
+   world->pump();
+   return 0;
+}
