@@ -82,8 +82,7 @@ void Camera::setPosition(const Point3F& position, const Point3F& rotation)
 
 void Camera::setRenderPosition(const Point3F& position, const Point3F& rotation)
 {
-   if (isGhost())
-      return;
+   // Ghosts keep their render transform with the server camera's transform they copy.
    Parent::setRenderTransform(CameraPlacement::transformFrom(position, rotation));
    mRotation = rotation;
 }

@@ -190,6 +190,8 @@ void PlanarCamera::unpackUpdate(NetConnection* conn, BitStream* stream)
    stream->read(&p.z);
    stream->read(&rotation.x);
    stream->read(&rotation.z);
+   if (!stream->isValid())
+      return;
    setPosition(p, rotation);
    mNewPosition = p;
    mPositionDelta.set(0.0f, 0.0f, 0.0f);
@@ -217,12 +219,15 @@ void PlanarCamera::readPacketData(GameConnection* conn, BitStream* stream)
    stream->setCompressionPoint(p);
    stream->read(&rotation.x);
    stream->read(&rotation.z);
+   if (!stream->isValid())
+      return;
    setPosition(p, rotation);
    mNewPosition = p;
    mPositionDelta.set(0.0f, 0.0f, 0.0f);
    if (stream->readFlag()) {
       const std::int32_t index = std::int32_t(stream->readInt(kGhostIndexBits));
-      setTrackingObject(conn ? dynamic_cast<GameBase*>(conn->getGhostObject(index)) : nullptr);
+      if (stream->isValid())
+         setTrackingObject(conn ? dynamic_cast<GameBase*>(conn->getGhostObject(index)) : nullptr);
    }
 }
 
