@@ -168,7 +168,13 @@ Camera::PathSample Camera::samplePath()
       sample.ended = true;
    }
    QuatF rotation;
-   paths->getPathPosition(index, double(mPathTime), sample.position, rotation);
+   if (total > 0) {
+      paths->getPathPosition(index, double(mPathTime), sample.position, rotation);
+   } else {
+      const PathKnot* first = paths->getPathKnot(index, 0);
+      sample.position = first->position;
+      rotation = first->rotation;
+   }
    MatrixF frame;
    rotation.setMatrix(&frame);
    sample.forward = frame.getColumn(1);

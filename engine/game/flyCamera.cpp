@@ -50,8 +50,9 @@ bool FlyCamera::onNewDataBlock(GameBaseData* dataBlock)
 void FlyCamera::onWatchedObjectDeleted(SimObject* object)
 {
    Parent::onWatchedObjectDeleted(object);
-   if (object != mOrbitObject.get())
+   if (!object || object != mOrbitWatch)
       return;
+   mOrbitWatch = nullptr;
    mOrbitObject = nullptr;
    setFlyMode();
 }
@@ -92,12 +93,13 @@ void FlyCamera::setOrbitMode(SceneObject* object, float minDistance)
    setPosition(eye, CameraPlacement::facingRotation(eye - mOrbitPosition));
    mMinOrbitDistance = minDistance;
    mOrbitDistance = kOrbitReach * object->getObjBox().maxExtents.len();
-   if (mOrbitObject.get() != object) {
+   if (mOrbitWatch != object) {
       if (SceneObject* old = mOrbitObject.get()) {
          clearProcessAfter();
          stopWatchingForDeletion(old);
       }
       mOrbitObject = object;
+      mOrbitWatch = object;
       watchForDeletion(object);
    }
    if (auto* gameObject = dynamic_cast<GameBase*>(object))
@@ -112,8 +114,9 @@ void FlyCamera::setFlyMode()
    if (SceneObject* old = mOrbitObject.get()) {
       clearProcessAfter();
       stopWatchingForDeletion(old);
-      mOrbitObject = nullptr;
    }
+   mOrbitObject = nullptr;
+   mOrbitWatch = nullptr;
 }
 
 void FlyCamera::processTick(const Move* move)

@@ -61,6 +61,8 @@ private:
    std::uint32_t mOrbitMode = FlyMode;
    Point3F mRotation{0.0f, 0.0f, 0.0f};
    SimObjectPtr<SceneObject> mOrbitObject;
+   // The object watched for deletion, for recognising the notice only (never read).
+   const SimObject* mOrbitWatch = nullptr;
    float mMinOrbitDistance = 0.0f;
    float mOrbitDistance = 0.0f;
    Point3F mOrbitPosition{0.0f, 0.0f, 0.0f};
