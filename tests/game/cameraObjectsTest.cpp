@@ -507,11 +507,22 @@ TEST_F(CameraGhostTest, GhostsStepTheirServerCameraAtFrameTime)
    EXPECT_TRUE(chaseGhost->isFacingAcquired());
    expectNear(chaseGhost->getFacingDirection(), Point3F(0, 0, 3), "ghost's facing");
 
+   // A fly camera's ghost copies its server object when it interpolates.
+   auto* fly = makeCamera<FlyCamera>("FreeCam", "Fly");
+   FlyCamera* flyGhost = ghostOf(fly);
+   ASSERT_NE(flyGhost, nullptr);
+   fly->setPosition(Point3F(3, 4, 5), Point3F(0.5f, 0, 1));
+   flyGhost->interpolateTick(0.5f);
+   EXPECT_TRUE(flyGhost->getTransform().equal(fly->getTransform()));
+   EXPECT_NEAR(flyGhost->getRotation().x, 0.5f, kEps);
+
    // Once the server objects are gone the ghosts do nothing.
    cam->deleteObject();
    chase->deleteObject();
+   fly->deleteObject();
    ghost->advanceTime(0.25f);
    chaseGhost->advanceTime(0.25f);
+   flyGhost->interpolateTick(0.5f);
 }
 
 TEST_F(CameraGhostTest, SnapToTargetMovesTheGhostAtOnce)

@@ -9,7 +9,10 @@
 #include "physics/physicsMath.h"
 #include "physics/physicsOwner.h"
 #include "physics/physicsWorld.h"
+#include "sim/sceneGraphSeam.h"
 #include "ts/tsMesh.h"
+
+#include <vector>
 
 #include <cmath>
 #include <string>
@@ -182,6 +185,38 @@ TEST_F(StaticShapeTest, GhostsCarryPlacementLightingAndTheHiddenFlag)
    floor->applyHidden(false);
    pump(4);
    EXPECT_FALSE(ghost->isHidden());
+}
+
+// Records the images an object queues.
+class RecordingQueue : public SceneRenderQueue {
+public:
+   void insertRenderImage(const SceneRenderImage& image) override { images.push_back(image); }
+   std::uint32_t getStateKey() const override { return key; }
+   bool isObjectVisible(const Box3F&) const override { return true; }
+   void setupBaseProjection() const override {}
+   void setupObjectProjection(const SceneObject&) const override {}
+   std::vector<SceneRenderImage> images;
+   std::uint32_t key = 1;
+};
+
+TEST_F(StaticShapeTest, TheDebugViewQueuesOneOpaqueImage)
+{
+   TSStatic* floor = makeFloor("Floor");
+   ASSERT_NE(floor, nullptr);
+   RecordingQueue queue;
+   const auto imagesFor = [&](std::uint32_t key) {
+      queue.images.clear();
+      floor->prepRenderImage(queue, key);
+      return queue.images.size();
+   };
+   Physics::toggleCollisionRender();
+   ASSERT_TRUE(Physics::isCollisionRenderEnabled());
+   EXPECT_EQ(imagesFor(2), 1u);
+   EXPECT_FALSE(queue.images[0].isTranslucent);
+   EXPECT_EQ(imagesFor(2), 0u) << "once per scene state";
+   floor->applyHidden(true);
+   EXPECT_EQ(imagesFor(3), 0u) << "nothing while hidden";
+   Physics::toggleCollisionRender();
 }
 
 //------------------------------------------------------------------------------ test object
