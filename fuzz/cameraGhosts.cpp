@@ -37,6 +37,8 @@ void writePayload(BitStream* stream)
 } // namespace
 
 class FuzzStatic : public TSStatic {
+   typedef TSStatic Parent;
+
 public:
    DECLARE_CONOBJECT(FuzzStatic);
    std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
@@ -48,6 +50,8 @@ public:
 IMPLEMENT_CO_NETOBJECT_V1(FuzzStatic);
 
 class FuzzPlanar : public PlanarCamera {
+   typedef PlanarCamera Parent;
+
 public:
    DECLARE_CONOBJECT(FuzzPlanar);
    std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
@@ -59,6 +63,8 @@ public:
 IMPLEMENT_CO_NETOBJECT_V1(FuzzPlanar);
 
 class FuzzTestObj : public ODETestObj {
+   typedef ODETestObj Parent;
+
 public:
    DECLARE_CONOBJECT(FuzzTestObj);
    std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
@@ -235,9 +241,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
    source->setMaskBits(0xFFFFFu);
    world->pump();
    // The ghosts' frame steps with and without their server objects.
-   ITickable::advanceTime(32);
+   ITickable::advanceTime(std::uint32_t(32));
    source->deleteObject();
-   ITickable::advanceTime(32);
+   ITickable::advanceTime(std::uint32_t(32));
    world->pump();
    return 0;
 }
