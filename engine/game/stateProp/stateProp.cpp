@@ -165,19 +165,14 @@ bool StatePropState::preload(bool server, char errorBuffer[256])
 
 //------------------------------------------------------------------------------ StatePropEvent
 
-void StatePropEvent::addBaseFields()
+void StatePropEvent::initPersistFields()
 {
+   Parent::initPersistFields();
    addField("stateName", TypeString, FieldOf(StatePropEvent, stateName), "State in which the event fires (required).");
    addField("triggerFrame", TypeS32, FieldOf(StatePropEvent, triggerFrame), "Frame at which it fires; <0: unused.");
    addField("triggerTime", TypeS32, FieldOf(StatePropEvent, triggerTime), "Milliseconds into the state; <0: unused.");
    addField("stateChangeKill", TypeBool, FieldOf(StatePropEvent, stateChangeKill),
             "Leaving the state stops what the event started.");
-}
-
-void StatePropEvent::initPersistFields()
-{
-   Parent::initPersistFields();
-   addBaseFields();
 }
 
 bool StatePropEvent::onAdd()

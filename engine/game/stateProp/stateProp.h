@@ -132,7 +132,6 @@ public:
 
 protected:
    explicit StatePropEvent(Kind kind) : mKind(kind) {}
-   static void addBaseFields();
 
 private:
    std::uint32_t mKind = Plain;

@@ -53,7 +53,7 @@ StatePropBillboardQuadEvent::StatePropBillboardQuadEvent()
 
 void StatePropBillboardQuadEvent::initPersistFields()
 {
-   SimDataBlock::initPersistFields();
+   Parent::initPersistFields();
    addGroup("billboard");
    addField("nodeName", TypeString, FieldOf(StatePropBillboardQuadEvent, nodeName), "Shape node of the quad.");
    addField("textureName", TypeFilename, FieldOf(StatePropBillboardQuadEvent, textureName), "Texture of the quad.");
@@ -72,7 +72,6 @@ void StatePropBillboardQuadEvent::initPersistFields()
    addField("disableColorFalloff", TypeBool, FieldOf(StatePropBillboardQuadEvent, disableColorFalloff),
             "No fading near the camera.");
    endGroup("billboard");
-   addBaseFields();
 }
 
 void StatePropBillboardQuadEvent::packData(BitStream* stream)
@@ -204,7 +203,7 @@ StatePropMotionTrailEvent::StatePropMotionTrailEvent()
 
 void StatePropMotionTrailEvent::initPersistFields()
 {
-   SimDataBlock::initPersistFields();
+   Parent::initPersistFields();
    addGroup("MotionTrail");
    addField("nodeName0", TypeString, FieldOf(StatePropMotionTrailEvent, nodeName0), "First node of the trail.");
    addField("nodeName1", TypeString, FieldOf(StatePropMotionTrailEvent, nodeName1), "Second node of the trail.");
@@ -212,7 +211,6 @@ void StatePropMotionTrailEvent::initPersistFields()
    addField("color", TypeColorI, FieldOf(StatePropMotionTrailEvent, color), "Colour of the trail.");
    addField("lifetime", TypeF32, FieldOf(StatePropMotionTrailEvent, lifetime), "Seconds a sample lives.");
    endGroup("MotionTrail");
-   addBaseFields();
 }
 
 void StatePropMotionTrailEvent::packData(BitStream* stream)

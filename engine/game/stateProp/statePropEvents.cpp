@@ -86,8 +86,9 @@ StatePropParticleEvent::~StatePropParticleEvent()
    deleteParticleGroup();
 }
 
-void StatePropParticleEvent::addParticleFields()
+void StatePropParticleEvent::initPersistFields()
 {
+   Parent::initPersistFields();
    addField("emitter", TypeNewParticleEmitterDataBlockPtr, FieldOf(StatePropParticleEvent, emitter),
             "Emitter data block (required).");
    addField("nodeName", TypeString, FieldOf(StatePropParticleEvent, nodeName), "Shape node of the emitter.");

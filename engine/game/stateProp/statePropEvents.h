@@ -72,7 +72,6 @@ public:
 
 protected:
    explicit StatePropParticleEvent(Kind kind) : StatePropEvent(kind) {}
-   static void addParticleFields();
    void deleteParticleGroup();
 
 private:
