@@ -102,12 +102,6 @@ void StatePropParticleEvent::initPersistFields()
    addField("direction", TypePoint3F, FieldOf(StatePropParticleEvent, direction), "Up axis with useDirection.");
 }
 
-void StatePropParticleEvent::initPersistFields()
-{
-   Parent::initPersistFields();
-   addParticleFields();
-}
-
 void StatePropParticleEvent::packData(BitStream* stream)
 {
    Parent::packData(stream);
