@@ -218,9 +218,9 @@ void BillboardedQuad::renderObject(const SceneRenderImage&)
    gfxBegin(kGfxQuads, kGfxFormatPCT, 4);
    for (int i = 0; i < 4; ++i) {
       const Point3F p = turn.transformVector(corners[i]) + shift;
+      gfxVertex3f(p.x, p.y, p.z);
       gfxColor4ub(colour.red, colour.green, colour.blue, colour.alpha);
       gfxTexCoord2f(uv[std::size_t(i)].x, uv[std::size_t(i)].y);
-      gfxVertex3f(p.x, p.y, p.z);
    }
    gfxEnd();
    gfxPopState();

@@ -105,6 +105,32 @@ TEST_F(EmitterNodeNet, ActivationAndActiveOnStartupReachTheGhost)
    EXPECT_TRUE(server->isActive());
 }
 
+TEST_F(EmitterNodeNet, TheSoundStartsOnTheServersTicksOncePerActivation)
+{
+   NewParticleEmitterNode* server = node(mEmitterData);
+   server->writeField(StringTable::insert("FMODSoundEvent"), nullptr, "ambience/fountain");
+   NewParticleEmitterNode* ghost = ghostNode(server);
+   ASSERT_NE(ghost, nullptr);
+   EXPECT_FALSE(server->isSoundPlaying());
+   server->processTick(nullptr);
+   EXPECT_TRUE(server->isSoundPlaying());
+   ghost->processTick(nullptr);
+   EXPECT_FALSE(ghost->isSoundPlaying()) << "the event name is not sent";
+
+   server->setActive(false);
+   EXPECT_FALSE(server->isSoundPlaying());
+   server->processTick(nullptr);
+   EXPECT_FALSE(server->isSoundPlaying()) << "an inactive node plays nothing";
+   server->setActive(true);
+   EXPECT_FALSE(server->isSoundPlaying()) << "only at the next tick";
+   server->processTick(nullptr);
+   EXPECT_TRUE(server->isSoundPlaying());
+   server->resetEmitter();
+   EXPECT_FALSE(server->isSoundPlaying());
+   server->processTick(nullptr);
+   EXPECT_TRUE(server->isSoundPlaying()) << "again at the next tick while active";
+}
+
 TEST_F(EmitterNodeNet, HidingClearsParticlesOnlyOnAChange)
 {
    NewParticleEmitterNode* server = node(mEmitterData);
