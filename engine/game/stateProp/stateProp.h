@@ -14,6 +14,8 @@
 #include "console/sim/dataBlockTypes.h"
 #include "console/sim/simBase.h"
 #include "game/contextDatablock.h"
+#include "game/fx/light.h"
+#include "game/particles/particleEmitter.h"
 #include "math/mColor.h"
 #include "math/mMatrix.h"
 #include "math/mPoint3.h"
@@ -21,8 +23,6 @@
 #include <cstdint>
 #include <string>
 
-class NewParticleEmitter;
-class ParticleLight;
 class TSShape;
 class TSShapeInstance;
 

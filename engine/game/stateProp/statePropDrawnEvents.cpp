@@ -185,10 +185,10 @@ void StatePropBillboardQuadEvent::render(const SceneState& state, const StatePro
    gfxSetDepthWrite(0);
    gfxSetDepthFunc(disableDepthTest ? 0 : 4);
    gfxBegin(kGfxQuads, kGfxFormatPCT, 4);
-   for (int i = 0; i < 4; ++i) {
+   for (int i = 0; i < 4; ++i) { // in the format's order: position, colour, texture coordinates
+      gfxVertex3f(q.corners[i].x, q.corners[i].y, q.corners[i].z);
       gfxColor4ub(q.colour.red, q.colour.green, q.colour.blue, q.colour.alpha);
       gfxTexCoord2f(q.texCoords[i].x, q.texCoords[i].y);
-      gfxVertex3f(q.corners[i].x, q.corners[i].y, q.corners[i].z);
    }
    gfxEnd();
    gfxPopState();
