@@ -68,15 +68,24 @@ public:
 std::unique_ptr<StatePropEvent> makeEvent(std::uint8_t which)
 {
    switch (which % 9) {
-   case 0: return std::make_unique<StatePropAudioEvent>();
-   case 1: return std::make_unique<StatePropParticleEvent>();
-   case 2: return std::make_unique<StatePropParticleLightEvent>();
-   case 3: return std::make_unique<StatePropCameraShakeEvent>();
-   case 4: return std::make_unique<StatePropAttackEvent>();
-   case 5: return std::make_unique<StatePropScriptEvent>();
-   case 6: return std::make_unique<StatePropBillboardQuadEvent>();
-   case 7: return std::make_unique<StatePropMotionTrailEvent>();
-   default: return std::make_unique<StatePropEvent>();
+   case 0:
+      return std::make_unique<StatePropAudioEvent>();
+   case 1:
+      return std::make_unique<StatePropParticleEvent>();
+   case 2:
+      return std::make_unique<StatePropParticleLightEvent>();
+   case 3:
+      return std::make_unique<StatePropCameraShakeEvent>();
+   case 4:
+      return std::make_unique<StatePropAttackEvent>();
+   case 5:
+      return std::make_unique<StatePropScriptEvent>();
+   case 6:
+      return std::make_unique<StatePropBillboardQuadEvent>();
+   case 7:
+      return std::make_unique<StatePropMotionTrailEvent>();
+   default:
+      return std::make_unique<StatePropEvent>();
    }
 }
 

@@ -17,21 +17,21 @@
 IMPLEMENT_CO_DATABLOCK_V1(StateProp);
 IMPLEMENT_CO_DATABLOCK_V1(StatePropState);
 IMPLEMENT_CO_DATABLOCK_V1(StatePropEvent);
-ConsoleDataBlockType(TypeStatePropPtr, StateProp)
-ConsoleDataBlockType(TypeStatePropStatePtr, StatePropState)
-ConsoleDataBlockType(TypeStatePropEventPtr, StatePropEvent)
+ConsoleDataBlockType(TypeStatePropPtr, StateProp) ConsoleDataBlockType(TypeStatePropStatePtr, StatePropState)
+    ConsoleDataBlockType(TypeStatePropEventPtr, StatePropEvent)
 
-namespace {
-
-bool isSet(StringTableEntry text)
+        namespace
 {
-   return text && text[0];
-}
 
-template <class T> SimObjectId idOf(const T* block)
-{
-   return block ? block->getId() : 0;
-}
+   bool isSet(StringTableEntry text)
+   {
+      return text && text[0];
+   }
+
+   template <class T> SimObjectId idOf(const T* block)
+   {
+      return block ? block->getId() : 0;
+   }
 
 } // namespace
 

@@ -191,18 +191,17 @@ private:
    SimObjectId mContextIds[kContexts] = {};
 };
 
-DeclareConsoleType(TypeStatePropPtr)
-DeclareConsoleType(TypeStatePropStatePtr)
-DeclareConsoleType(TypeStatePropEventPtr)
+DeclareConsoleType(TypeStatePropPtr) DeclareConsoleType(TypeStatePropStatePtr) DeclareConsoleType(TypeStatePropEventPtr)
 
-// The network form's helpers shared by the state-prop blocks: strings of at most 255
-// characters, 16.16 fixed values clamped to +-32767 and colours as four bytes.
-namespace StatePropNet {
-void writeText(BitStream* stream, StringTableEntry text);
-// Empty texts come back as none when emptyIsNone, else as "".
-StringTableEntry readText(BitStream* stream, bool emptyIsNone);
-void writeFixed(BitStream* stream, float value);
-float readFixed(BitStream* stream);
-void writeColor(BitStream* stream, const ColorI& colour);
-ColorI readColor(BitStream* stream);
+    // The network form's helpers shared by the state-prop blocks: strings of at most 255
+    // characters, 16.16 fixed values clamped to +-32767 and colours as four bytes.
+    namespace StatePropNet
+{
+   void writeText(BitStream * stream, StringTableEntry text);
+   // Empty texts come back as none when emptyIsNone, else as "".
+   StringTableEntry readText(BitStream * stream, bool emptyIsNone);
+   void writeFixed(BitStream * stream, float value);
+   float readFixed(BitStream * stream);
+   void writeColor(BitStream * stream, const ColorI& colour);
+   ColorI readColor(BitStream * stream);
 } // namespace StatePropNet

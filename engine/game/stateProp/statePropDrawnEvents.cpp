@@ -145,7 +145,8 @@ StatePropBillboardQuadEvent::Quad StatePropBillboardQuadEvent::buildQuad(const P
          forward.z = 0.0f;
       m = MatrixF::fromForwardDirection(forward);
       m.setPosition(centre);
-   } else {
+   }
+   else {
       m = m * AngAxisF(Point3F(0, 0, 1), mDegToRad(zRotation)).toMatrix();
    }
 
@@ -252,8 +253,8 @@ void StatePropMotionTrailEvent::fire(StatePropEventSlot&, StatePropEventHost& ho
    if (mTrailIndex != -1)
       shape->removeMotionTrail(mTrailIndex);
    const ColorF trailColour(color.red / 255.0f, color.green / 255.0f, color.blue / 255.0f, color.alpha / 255.0f);
-   mTrailIndex = shape->addMotionTrail(findNode(*shape, nodeName0), findNode(*shape, nodeName1), trailColour, mTexture,
-                                       lifetime);
+   mTrailIndex =
+       shape->addMotionTrail(findNode(*shape, nodeName0), findNode(*shape, nodeName1), trailColour, mTexture, lifetime);
 }
 
 void StatePropMotionTrailEvent::update(StatePropEventSlot&, StatePropEventHost& host, float seconds)

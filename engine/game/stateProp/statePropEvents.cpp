@@ -181,9 +181,11 @@ void StatePropParticleEvent::computeEmitterTransform(const MatrixF& orientation,
    if (nodeIndex >= 0 && shape->getNodeTransform(node, nodeIndex)) {
       node.setPosition(node.getPosition() * scale);
       m = render * node * m;
-   } else if (noOrientation) {
+   }
+   else if (noOrientation) {
       m.setPosition(m.getPosition() + render.getPosition());
-   } else {
+   }
+   else {
       m = render * m;
    }
    m.setPosition(m.transformPoint(offset * scale));

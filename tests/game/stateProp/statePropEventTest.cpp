@@ -146,7 +146,8 @@ TEST_F(PropEvent, EachKindActsOnItsOwnSideOnly)
          e->fire(slot, *h);
          e->update(slot, *h, 0.032f);
          gFMODEventManager.update();
-         EXPECT_EQ(c.acted(slot, *h, *e), c.side == (ghost ? Ghost : Server)) << c.kind << (ghost ? " on the ghost" : " on the server");
+         EXPECT_EQ(c.acted(slot, *h, *e), c.side == (ghost ? Ghost : Server))
+             << c.kind << (ghost ? " on the ghost" : " on the server");
          e->detach(slot, *h);
          h->shape.reset();
       }
@@ -203,7 +204,8 @@ TEST_F(PropEvent, AnEndlessEmitterKeepsRunningAtALoopAndAFiniteOneRestarts)
       EXPECT_EQ(slot.emitter.get(), emitter) << "one emitter throughout";
       if (lifetime == 0) {
          EXPECT_GT(emitter->getElapsed(), 0u) << "an endless emitter runs on";
-      } else {
+      }
+      else {
          EXPECT_EQ(emitter->getElapsed(), 0u) << "a finite emitter restarts";
       }
       EXPECT_EQ(emitter->getParticleCount(), particles) << "no particle is released";
@@ -279,7 +281,8 @@ TEST_F(PropEvent, TheEmitterTransformFollowsTheNodeTheOrientationAndTheScale)
       MatrixF m;
       Point3F velocity;
       e->computeEmitterTransform(MatrixF(), *h, &m, &velocity);
-      EXPECT_TRUE(near(m.getPosition(), c.position)) << c.node << " " << c.noOrientation << ": " << text(m.getPosition());
+      EXPECT_TRUE(near(m.getPosition(), c.position))
+          << c.node << " " << c.noOrientation << ": " << text(m.getPosition());
       EXPECT_EQ(near(m.transformVector(Point3F(1, 0, 0)), rotatedX), c.turned) << c.node;
       EXPECT_EQ(velocity, Point3F(0, 3, 0));
    }
@@ -535,7 +538,8 @@ TEST_F(PropEvent, AMotionTrailFiredAgainReplacesItsTrailAndADetachRemovesIt)
    EXPECT_FLOAT_EQ(trail->decay, 2.0f);
    int missing = 0;
    for (const CapturedLine& l : ConsoleCapture::get().take())
-      missing += l.level == Con::ConsoleLogLevel::Error && l.text == "Missing state prop motion trail texture: art/none/trail";
+      missing +=
+          l.level == Con::ConsoleLogLevel::Error && l.text == "Missing state prop motion trail texture: art/none/trail";
    EXPECT_EQ(missing, 2) << "reported at every fire";
 
    e->update(slot, *h, 0.1f);

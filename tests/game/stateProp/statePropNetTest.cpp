@@ -197,7 +197,8 @@ TEST_F(PropNet, EveryKindArrivesWithItsFields)
    trail->textureName = StringTable::insert("art/fx/trail");
    trail->color = ColorI(1, 2, 3, 4);
    trail->lifetime = 0.5f;
-   for (StatePropEvent* e : std::initializer_list<StatePropEvent*>{particles, light, shake, attack, script, quad, trail}) {
+   for (StatePropEvent* e :
+        std::initializer_list<StatePropEvent*>{particles, light, shake, attack, script, quad, trail}) {
       e->stateName = StringTable::insert("open");
       e->triggerFrame = 2;
    }
@@ -338,7 +339,8 @@ TEST_F(PropNet, TheClientsPreloadReportsReferencesOfTheWrongClassOrGone)
    const SimObjectId gone = context->getId();
    context->deleteObject();
    EXPECT_FALSE(copy.preload(false, reason));
-   EXPECT_EQ(std::string(reason), "StateProp:Copy: Failed to find ContextDatablock with id: " + std::to_string(gone) + ".");
+   EXPECT_EQ(std::string(reason),
+             "StateProp:Copy: Failed to find ContextDatablock with id: " + std::to_string(gone) + ".");
 
    // A particle event whose emitter id names a state.
    std::array<std::uint8_t, 512> buffer{};
@@ -356,7 +358,8 @@ TEST_F(PropNet, TheClientsPreloadReportsReferencesOfTheWrongClassOrGone)
    ASSERT_TRUE(in.isValid());
    EXPECT_FALSE(particles.preload(false, reason));
    EXPECT_EQ(std::string(reason), "StatePropParticleEvent:Sparks: Failed to find NewParticleEmitterDataBlock "
-                                  "datablock with id: " + wrongOther + ".");
+                                  "datablock with id: " +
+                                      wrongOther + ".");
 }
 
 } // namespace

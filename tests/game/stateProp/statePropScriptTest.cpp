@@ -60,8 +60,8 @@ TEST_F(PropScript, DefaultsReadBack)
       EXPECT_EQ(eval(std::string("return ") + expr + ";"), value) << expr;
 
    const std::pair<const char*, std::uint32_t> kinds[] = {
-       {"StatePropAudioEvent", 0},        {"StatePropParticleEvent", 1},     {"StatePropParticleLightEvent", 2},
-       {"StatePropCameraShakeEvent", 3},  {"StatePropAttackEvent", 4},       {"StatePropScriptEvent", 5},
+       {"StatePropAudioEvent", 0},         {"StatePropParticleEvent", 1},    {"StatePropParticleLightEvent", 2},
+       {"StatePropCameraShakeEvent", 3},   {"StatePropAttackEvent", 4},      {"StatePropScriptEvent", 5},
        {"StatePropBillboardQuadEvent", 6}, {"StatePropMotionTrailEvent", 7}, {"StatePropEvent", 255},
    };
    for (const auto& [className, kind] : kinds) {
@@ -95,7 +95,8 @@ TEST_F(PropScript, EachFailedPreloadIsReportedAndTheBlockDropped)
    };
    const Case cases[] = {
        {"datablock StateProp(Empty) {};", "Empty", "StateProp:Empty: No states defined."},
-       {"datablock StatePropState(Nameless) {};", "Nameless", "StatePropState:Nameless: Field stateName must be defined."},
+       {"datablock StatePropState(Nameless) {};", "Nameless",
+        "StatePropState:Nameless: Field stateName must be defined."},
        {"datablock StatePropAudioEvent(Stateless) { triggerTime = 0; };", "Stateless",
         "StatePropEvent:Stateless: Field stateName must be defined."},
        {"datablock StatePropScriptEvent(Untimed) { stateName = \"open\"; };", "Untimed",
