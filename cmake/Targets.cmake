@@ -36,8 +36,8 @@ function(mw_test_folder dir)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE mw_engine GTest::gtest GTest::gmock mw_testsupport)
   target_compile_definitions(${target} PRIVATE MW_SOURCE_DIR="${PROJECT_SOURCE_DIR}" MW_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  # Suites that open windows take turns on their X server, since real input events reach any
-  # window, and run apart from the rest (scripts/test.sh).
+  # Suites that open windows (every folder named "window") take turns on their X server, since
+  # real input events reach any window, and run apart from the rest (scripts/test.sh).
   set(lock "")
   set(labels "")
   if(rel MATCHES "^(platformSDL|gui)" OR rel MATCHES "(^|/)window$")
