@@ -45,11 +45,6 @@ void releaseCode(Namespace::Entry& e)
 
 } // namespace
 
-bool Namespace::Entry::argCountFits(int argc) const
-{
-   return !((mMinArgs && argc < mMinArgs) || (mMaxArgs && argc > mMaxArgs));
-}
-
 const char* Namespace::Entry::execute(int argc, const char** argv, SimObject* thisObj) const
 {
    if (mType == ScriptFunction) {

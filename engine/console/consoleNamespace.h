@@ -58,7 +58,7 @@ public:
       // (Con::InterpreterHooks; "" while none is installed). Never null.
       const char* execute(int argc, const char** argv, SimObject* thisObj) const;
       // True when argc lies within the bounds.
-      bool argCountFits(int argc) const;
+      bool argCountFits(int argc) const { return !((mMinArgs && argc < mMinArgs) || (mMaxArgs && argc > mMaxArgs)); }
    };
 
    // Notes shown by "dump": a command group's start or an alternative usage.

@@ -88,6 +88,26 @@ private:
    static returnType cm_##className##_##name([[maybe_unused]] className* object, [[maybe_unused]] int argc,            \
                                              [[maybe_unused]] const char** argv)
 
+// A global script function whose arguments are whole numbers (an id, a count); the body sees
+// argc and args as in ConsoleMethodIntArgs below.
+#define ConsoleFunctionIntArgs(name, returnType, minArgs, maxArgs, usage)                                             \
+   static returnType cfi_##name(int argc, const std::int64_t* args);                                                  \
+   static returnType cf_##name##_caller(SimObject*, int argc, const char** argv)                                      \
+   {                                                                                                                   \
+      std::int64_t args[ConsoleRegistration::kMaxIntArgs + 1] = {};                                                    \
+      for (int i = 1; i < argc && i <= ConsoleRegistration::kMaxIntArgs; ++i)                                          \
+         args[i] = std::atoll(argv[i]);                                                                                \
+      return cfi_##name(argc, args);                                                                                   \
+   }                                                                                                                   \
+   static std::int64_t cf_##name##_numbers(SimObject*, int argc, const std::int64_t* args)                            \
+   {                                                                                                                   \
+      return std::int64_t(cfi_##name(argc, args));                                                                     \
+   }                                                                                                                   \
+   static_assert((maxArgs) > 0 && (maxArgs) <= ConsoleRegistration::kMaxIntArgs, "whole-number natives have bounds"); \
+   static ConsoleRegistration cr_##name(nullptr, #name, &cf_##name##_caller, &cf_##name##_numbers, usage, minArgs,    \
+                                        maxArgs);                                                                      \
+   static returnType cfi_##name([[maybe_unused]] int argc, [[maybe_unused]] const std::int64_t* args)
+
 // A script method whose arguments are whole numbers (an index, a count); the body sees object,
 // argc and args (args[i] for argv[i]: the text argument read with std::atoll). Scripts passing
 // numbers reach it without any text. The return type is an integer type.

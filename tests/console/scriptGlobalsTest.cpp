@@ -225,4 +225,31 @@ TEST_F(InterpTest, WholeNumberNativesReadArgumentsAsTheirTexts)
    eval("IndexedSet.deleteObject();");
 }
 
+// The event queries over whole-number ids: an id given as a number, as a text, with a fraction
+// or past 32 bits reaches the same event as its text would.
+TEST_F(InterpTest, EventQueriesReadIdsAsTheirTexts)
+{
+   Sim::advanceTime(100);
+   const std::string id = eval("return schedule(50, 0, \"out\", \"x\");");
+   ASSERT_NE(id, "0");
+   Sim::advanceTime(20);
+   eval("$ev = " + id + ";");
+   const char* forms[] = {"$ev", "\"\" @ $ev", "\" \" @ $ev", "$ev + 0.75", "\"\" @ ($ev + 0.75)",
+                          "$ev + 4294967296", "\"\" @ ($ev + 4294967296)"};
+   for (const char* form : forms) {
+      const std::string f = form;
+      EXPECT_EQ(eval("return getEventTimeLeft(" + f + ") @ \"|\" @ getScheduleDuration(" + f + ") @ \"|\" @ "
+                     "getTimeSinceStart(" + f + ");"),
+                "30|50|20")
+          << form;
+   }
+   // Ids of no event: none found, whichever way.
+   const std::string none = eval("return getEventTimeLeft(\"0\") @ \"|\" @ getScheduleDuration(\"0\");");
+   for (const char* form : {"0", "\"abc\"", "-1", "\"-1\""})
+      EXPECT_EQ(eval(std::string("return getEventTimeLeft(") + form + ") @ \"|\" @ getScheduleDuration(" + form + ");"),
+                none)
+          << form;
+   eval("cancel($ev);");
+}
+
 } // namespace

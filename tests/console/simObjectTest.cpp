@@ -2,7 +2,9 @@
 
 #include "console/sim/simFieldDictionary.h"
 
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -283,6 +285,46 @@ TEST_F(SimTest, DynamicFields)
    EXPECT_STREQ(copy->readField(StringTable::insert("slot2")), "x");
    o->deleteObject();
    copy->deleteObject();
+}
+
+// Fields keep their places in the order they were added through removals anywhere (a use
+// site's hint then finds each at its place), and every field stays found with a stale hint.
+TEST(DynamicFieldDictionaryTest, PlacesFollowRemovalsAnywhere)
+{
+   struct Case {
+      int fields;
+      std::vector<int> removed; // in this order
+   };
+   const Case cases[] = {{1, {0}},       {3, {1}},          {6, {0}},          {6, {4}},    {6, {5}},
+                         {9, {4, 4, 4}}, {9, {8, 0, 3}},    {12, {2, 6, 9, 0}}, {7, {6, 5}}, {5, {4, 3, 2, 1, 0}}};
+   for (const Case& c : cases) {
+      DynamicFieldDictionary dict;
+      std::vector<StringTableEntry> names;
+      for (int i = 0; i < c.fields; ++i) {
+         names.push_back(StringTable::insert(("place" + std::to_string(i)).c_str()));
+         dict.setNumber(names.back(), i);
+      }
+      for (int at : c.removed) {
+         dict.setValue(names[std::size_t(at)], "");
+         names.erase(names.begin() + at);
+      }
+      ASSERT_EQ(dict.count(), names.size());
+      for (std::uint32_t p = 0; p < names.size(); ++p) {
+         std::uint32_t hint = p;
+         const DynamicFieldDictionary::Entry* e = dict.findAt(names[p], hint);
+         ASSERT_NE(e, nullptr);
+         EXPECT_EQ(e->position, p);
+         std::uint32_t stale = std::uint32_t(names.size() - 1 - p);
+         EXPECT_EQ(dict.findAt(names[p], stale), e);
+         EXPECT_EQ(stale, p) << "a miss corrects the hint";
+      }
+      // Fields added after the removals take the places at the end.
+      const StringTableEntry late = StringTable::insert("placeLate");
+      dict.setNumber(late, 99);
+      std::uint32_t hint = std::uint32_t(names.size());
+      ASSERT_NE(dict.findAt(late, hint), nullptr);
+      EXPECT_EQ(dict.findAt(late, hint)->number, 99);
+   }
 }
 
 TEST_F(SimTest, ReferencesClearOnDelete)

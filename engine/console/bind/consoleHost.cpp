@@ -168,6 +168,14 @@ Value ConsoleHost::callNative(const void* native, ObjectRef self, const Value& n
       if (i == argCount)
          return Value(double(std::int32_t(e->mIntArgsCallback(simObject(self), argc, numbers))));
    }
+   return callNativeWithTexts(e, self, name, argCount, args);
+}
+
+Value ConsoleHost::callNativeWithTexts(const void* native, ObjectRef self, const Value& name, int argCount,
+                                       const Value* args)
+{
+   const auto* e = static_cast<const Namespace::Entry*>(native);
+   const int argc = argCount + 1;
    constexpr int kSmall = 16;
    char smallBufs[kSmall][32];
    const char* smallArgs[kSmall];
@@ -368,12 +376,24 @@ void ConsoleHost::setField(ObjectRef obj, Name field, std::string_view index, co
       writeFieldValue(simObject(obj), field, index, value);
 }
 
-Value ConsoleHost::getPlainField(ObjectRef obj, Name field, std::uint32_t& hint)
+namespace {
+
+[[gnu::noinline]] Value readPlainFieldValue(SimObject* o, Name field, std::uint32_t& hint)
 {
-   SimObject* o = simObject(obj);
    if (const DynamicFieldDictionary::Entry* e = o->dynamicFieldAt(field, hint))
       return e->value();
    return readFieldValue(o, field, std::string_view());
+}
+
+} // namespace
+
+Value ConsoleHost::getPlainField(ObjectRef obj, Name field, std::uint32_t& hint)
+{
+   // A number needs no stack frame; the rest goes out of line.
+   SimObject* o = simObject(obj);
+   if (const DynamicFieldDictionary::Entry* e = o->dynamicFieldAt(field, hint); e && e->hasNumber)
+      return Value(e->number);
+   return readPlainFieldValue(o, field, hint);
 }
 
 void ConsoleHost::setPlainField(ObjectRef obj, Name field, const Value& value, std::uint32_t& hint)

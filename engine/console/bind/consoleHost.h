@@ -69,6 +69,9 @@ public:
    static Namespace* entryHolder(Name nameSpace, Name package);
 
 private:
+   // callNative's text path: every argument as its text.
+   [[gnu::noinline]] static Value callNativeWithTexts(const void* native, ObjectRef self, const Value& name,
+                                                      int argCount, const Value* args);
    static Callee toCallee(const void* entry);
    VariableDictionary::Entry* globalEntry(Name name, bool create);
    Namespace* namespaceNamed(Name name);

@@ -97,12 +97,12 @@ ConsoleMethod(SimObject, isMemberOfClass, bool, 3, 3, "")
    return rep && rep->isClassNamed(argv[2]);
 }
 
-ConsoleMethod(SimObject, getId, std::int32_t, 2, 2, "")
+ConsoleMethodIntArgs(SimObject, getId, std::int32_t, 2, 2, "")
 {
    return std::int32_t(object->getId());
 }
 
-ConsoleMethod(SimObject, getGroup, std::int32_t, 2, 2, "")
+ConsoleMethodIntArgs(SimObject, getGroup, std::int32_t, 2, 2, "")
 {
    SimGroup* group = object->getGroup();
    return group ? std::int32_t(group->getId()) : -1;
@@ -125,7 +125,7 @@ ConsoleMethod(SimObject, schedule, std::int32_t, 4, 0, "")
    return std::int32_t(postCall(object, delay, int(call.size()), call.data(), true));
 }
 
-ConsoleMethod(SimObject, getDynamicFieldCount, std::int32_t, 2, 2, "")
+ConsoleMethodIntArgs(SimObject, getDynamicFieldCount, std::int32_t, 2, 2, "")
 {
    return std::int32_t(object->getDynamicFieldCount());
 }
@@ -150,7 +150,7 @@ ConsoleMethod(SimObject, dump, void, 2, 2, "")
    object->dump();
 }
 
-ConsoleMethod(SimObject, getType, std::int32_t, 2, 2, "")
+ConsoleMethodIntArgs(SimObject, getType, std::int32_t, 2, 2, "")
 {
    return std::int32_t(object->getType());
 }
@@ -227,7 +227,7 @@ ConsoleMethod(SimSet, listObjects, void, 2, 2, "")
    }
 }
 
-ConsoleMethod(SimSet, getCount, std::int32_t, 2, 2, "")
+ConsoleMethodIntArgs(SimSet, getCount, std::int32_t, 2, 2, "")
 {
    return std::int32_t(object->size());
 }
@@ -347,19 +347,19 @@ ConsoleFunction(isEventPending, bool, 2, 2, "")
    return Sim::isEventPending(std::uint32_t(std::atoll(argv[1])));
 }
 
-ConsoleFunction(getEventTimeLeft, std::int32_t, 2, 2, "")
+ConsoleFunctionIntArgs(getEventTimeLeft, std::int32_t, 2, 2, "")
 {
-   return std::int32_t(Sim::getEventTimeLeft(std::uint32_t(std::atoll(argv[1]))));
+   return std::int32_t(Sim::getEventTimeLeft(std::uint32_t(args[1])));
 }
 
-ConsoleFunction(getScheduleDuration, std::int32_t, 2, 2, "")
+ConsoleFunctionIntArgs(getScheduleDuration, std::int32_t, 2, 2, "")
 {
-   return std::int32_t(Sim::getScheduleDuration(std::uint32_t(std::atoll(argv[1]))));
+   return std::int32_t(Sim::getScheduleDuration(std::uint32_t(args[1])));
 }
 
-ConsoleFunction(getTimeSinceStart, std::int32_t, 2, 2, "")
+ConsoleFunctionIntArgs(getTimeSinceStart, std::int32_t, 2, 2, "")
 {
-   return std::int32_t(Sim::getTimeSinceStart(std::uint32_t(std::atoll(argv[1]))));
+   return std::int32_t(Sim::getTimeSinceStart(std::uint32_t(args[1])));
 }
 
 ConsoleFunction(nameToID, std::int32_t, 2, 2, "")

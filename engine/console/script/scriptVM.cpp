@@ -115,8 +115,9 @@ const char* ObjectDesc::fileLine() const
 
 ScriptVM::ScriptVM(ScriptHost& host)
    : mHost(host), mStack(new Value[kStackValues]), mStackEnd(mStack.get() + kStackValues), mSp(mStack.get()),
-     mObjectSlots(new ObjectSlot[kObjectSlots + 1]), mBudgetLeft(INT64_MAX), mConFile(intern("Con::File")),
-     mConRoot(intern("Con::Root")), mObjectGeneration(host.objectGeneration()),
+     mObjectSlots(new ObjectSlot[kObjectSlots]), mBudgetLeft(INT64_MAX), mConFile(intern("Con::File")),
+     mConRoot(intern("Con::Root")),
+     mObjectGeneration(host.objectGeneration() ? host.objectGeneration() : &mNoObjectGeneration),
      mGlobalsGeneration(host.globalsGeneration() ? host.globalsGeneration() : &mNoGlobalsGeneration)
 {
    mFrames.reserve(kMaxFrames + 1);
@@ -407,16 +408,15 @@ Value ScriptVM::callMethod(ObjectRef obj, Name name, int argc, const Value* argv
 
 ObjectRef ScriptVM::findObjectSlow(const Value& key)
 {
-   if (!mObjectGeneration)
+   if (mObjectGeneration == &mNoObjectGeneration)
       return mHost.findObject(key);
    const std::uint64_t gen = *mObjectGeneration;
    if (key.isNumber()) {
       const ObjectRef obj = mHost.findObject(key);
       if (*mObjectGeneration == gen) {
-         ObjectSlot& slot = mObjectSlots[kIdSlot];
-         slot.generation = gen;
-         slot.key.setNumber(key.number());
-         slot.obj = obj;
+         mLastId.generation = gen;
+         mLastId.id = key.number();
+         mLastId.obj = obj;
       }
       return obj;
    }

@@ -100,9 +100,13 @@ private:
       ObjectRef obj;
    };
    static constexpr std::size_t kObjectSlots = 64;
-   // One more slot past the hashed ones holds the last id looked up: ids the host finds by a
-   // hash of their own, so the slots would only add a second one.
-   static constexpr std::size_t kIdSlot = kObjectSlots;
+   // The last id looked up, apart from the hashed slots: ids the host finds by a hash of their
+   // own, so the slots would only add a second one.
+   struct LastId {
+      std::uint64_t generation = ~std::uint64_t(0); // no counter value yet
+      double id = 0;
+      ObjectRef obj;
+   };
 
    Value run(std::size_t stopDepth);
    // The host's findObject, answered from the remembered lookups when it can be.
@@ -110,10 +114,12 @@ private:
    {
       // The last id, or the very same shared text as the last text, skips the hashing: a loop
       // that calls a named set and then the ids it hands out finds both here.
-      if (mObjectGeneration) {
-         const ObjectSlot& last = mObjectSlots[key.isNumber() ? kIdSlot : mLastTextSlot];
-         if (last.generation == *mObjectGeneration && last.key.kind() == key.kind() &&
-             (key.isNumber() ? last.key.number() == key.number() : (key.rep() && last.key.rep() == key.rep())))
+      if (key.isNumber()) {
+         if (mLastId.generation == *mObjectGeneration && mLastId.id == key.number())
+            return mLastId.obj;
+      } else {
+         const ObjectSlot& last = mObjectSlots[mLastTextSlot];
+         if (last.generation == *mObjectGeneration && key.rep() && last.key.rep() == key.rep())
             return last.obj;
       }
       return findObjectSlow(key);
@@ -175,7 +181,10 @@ private:
    // (held here, so its storage cannot be reused) needs no new lookup.
    Value mLastClassText;
    Name mLastClassName = nullptr;
-   const std::uint64_t* mObjectGeneration; // the host's counter; null: lookups are not reused
+   LastId mLastId;
+   // The host's counter; &mNoObjectGeneration when it has none, and lookups are not reused.
+   const std::uint64_t* mObjectGeneration;
+   const std::uint64_t mNoObjectGeneration = 0;
    const std::uint32_t* mGlobalsGeneration; // the host's counter (a never-changing one when it has none)
    std::uint32_t mNoGlobalsGeneration = 0;
    std::unordered_map<Name, GlobalArray> mArrays;

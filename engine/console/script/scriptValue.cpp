@@ -97,17 +97,23 @@ Value printedNumber(double n)
    return Value(back);
 }
 
-bool printedAsNumber(double n, double& out)
+namespace {
+
+// The text path of printedFractionAsNumber, apart so that the fast one needs no stack frame.
+[[gnu::noinline]] bool printedThroughText(double n, double& out)
 {
-   if (isPrintedWhole(n)) {
-      out = n;
-      return true;
-   }
-   if (printedNumberFast(n, out))
-      return true;
    const Value v = printedNumber(n);
    out = v.toNumber();
    return v.isNumber();
+}
+
+} // namespace
+
+bool printedFractionAsNumber(double n, double& out)
+{
+   if (printedNumberFast(n, out))
+      return true;
+   return printedThroughText(n, out);
 }
 
 double parseNumber(std::string_view t)

@@ -177,8 +177,17 @@ private:
 // What a number stored where scripts read it back as text (a global, a field) reads back as:
 // a whole number itself, any other its printed text's number (a text for "inf" and "nan").
 Value printedNumber(double n);
+// printedAsNumber for a number that is not printed whole.
+bool printedFractionAsNumber(double n, double& out);
 // The number printedNumber gives, when it gives one (false: it gives a text).
-bool printedAsNumber(double n, double& out);
+inline bool printedAsNumber(double n, double& out)
+{
+   if (isPrintedWhole(n)) {
+      out = n;
+      return true;
+   }
+   return printedFractionAsNumber(n, out);
+}
 // Stores value where scripts read it back as text: numbers that are not whole as printedNumber.
 inline void storePrinted(Value& storage, const Value& value)
 {

@@ -246,17 +246,19 @@ private:
    void writeFieldNumberSlow(StringTableEntry name, const char* arrayIndex, double number);
    void updateIdString();
 
+   // What finding the object by id, a method call and a field access touch comes first, on
+   // the line of the object's virtual table.
+   SimObject* nextIdObject = nullptr;
+   SimObjectId mId = 0;
+   std::uint32_t mFlags = ModStaticFields | ModDynamicFields;
+   Namespace* mNamespace = nullptr;
+   DynamicFieldDictionary* mFieldDictionary = nullptr;
    StringTableEntry mName = nullptr;
    StringTableEntry mInternalName = nullptr;
    SimGroup* mGroup = nullptr;
    SimObject* nextNameObject = reinterpret_cast<SimObject*>(-1); // in its group's name dictionary
    SimObject* nextManagerNameObject = reinterpret_cast<SimObject*>(-1);
-   SimObject* nextIdObject = nullptr;
-   std::uint32_t mFlags = ModStaticFields | ModDynamicFields;
-   SimObjectId mId = 0;
    std::uint32_t mRegistrationGeneration = 0;
-   Namespace* mNamespace = nullptr;
-   DynamicFieldDictionary* mFieldDictionary = nullptr;
    mutable StringTableEntry mLastFieldName = nullptr;
    mutable const AbstractClassRep::Field* mLastField = nullptr;
    bool mCanSaveDynamicFields = true;

@@ -45,6 +45,28 @@ Script::Value DynamicFieldDictionary::Entry::shareText() const
    return Script::Value::share(mShared);
 }
 
+void DynamicFieldDictionary::appendPosition(Entry* e)
+{
+   e->position = mCount;
+   if (mCount < kNearPositions)
+      mNearPositions[mCount] = e;
+   else
+      mFarPositions.push_back(e);
+}
+
+void DynamicFieldDictionary::removePosition(std::uint32_t p)
+{
+   for (std::uint32_t i = p; i + 1 < mCount; ++i) {
+      Entry* next = positionAt(i + 1);
+      next->position = i;
+      (i < kNearPositions ? mNearPositions[i] : mFarPositions[i - kNearPositions]) = next;
+   }
+   if (mCount > kNearPositions)
+      mFarPositions.pop_back();
+   else
+      mNearPositions[mCount - 1] = nullptr;
+}
+
 DynamicFieldDictionary::Entry* DynamicFieldDictionary::entryFor(StringTableEntry name)
 {
    if (mLast && mLast->slotName == name)
@@ -60,8 +82,7 @@ DynamicFieldDictionary::Entry* DynamicFieldDictionary::entryFor(StringTableEntry
    e->hasNumber = false;
    e->textBucket = std::uint8_t(textBucketOf(name));
    e->order = mNextOrder++;
-   e->position = std::uint32_t(mByPosition.size());
-   mByPosition.push_back(e);
+   appendPosition(e);
    head = e;
    ++mCount;
    ++mChangeCount;
@@ -79,9 +100,7 @@ void DynamicFieldDictionary::setValue(StringTableEntry name, const char* value, 
             *walk = gone->next;
             if (gone == mLast)
                mLast = nullptr;
-            mByPosition.erase(mByPosition.begin() + gone->position);
-            for (std::size_t i = gone->position; i < mByPosition.size(); ++i)
-               mByPosition[i]->position = std::uint32_t(i);
+            removePosition(gone->position);
             delete gone;
             --mCount;
             ++mChangeCount;

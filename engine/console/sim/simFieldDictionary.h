@@ -12,16 +12,11 @@
 #include <string>
 #include <vector>
 
-class DynamicFieldDictionary {
+// Aligned so that what a script's field access touches (the first members here, the first
+// members of an entry) shares one cache line.
+class alignas(64) DynamicFieldDictionary {
 public:
-   struct Entry {
-      StringTableEntry slotName;
-      Entry* next;
-      double number;           // the value's number while hasNumber
-      bool hasNumber;          // the text is exactly the text form of number
-      std::uint8_t textBucket; // place in the iteration order (a hash of the name's text)
-      std::uint32_t order;     // when the entry was added; newer entries come first in a bucket
-      std::uint32_t position;  // place among the entries in the order they were added
+   struct alignas(32) Entry {
       // The value's text.
       const std::string& text() const { return mTextStale ? makeText() : mText; }
       // The value as scripts hold it: the number, or a text shared with every later read until
@@ -66,12 +61,31 @@ public:
          hasNumber = true;
          mTextStale = true;
       }
-      // What a script's read or store of a number touches comes first, next to the public
-      // members: mostly one cache line per field.
+
+   public:
+      // What a script's read or store of a number touches comes first, in 28 bytes: mostly one
+      // cache line per field.
+      StringTableEntry slotName;
+      double number; // the value's number while hasNumber
+
+   private:
       // mText for scripts, made on their first read; always null while hasNumber.
       mutable Script::StrRep* mShared = nullptr;
+
+   public:
+      bool hasNumber; // the text is exactly the text form of number
+
+   private:
       mutable bool mTextStale = false; // mText is still to be made from number
       bool mUnshadowed = false;
+
+   public:
+      std::uint8_t textBucket; // place in the iteration order (a hash of the name's text)
+      std::uint32_t position;  // place among the entries in the order they were added
+      Entry* next;
+      std::uint32_t order; // when the entry was added; newer entries come first in a bucket
+
+   private:
       mutable std::string mText;
    };
    static constexpr std::uint32_t kBuckets = 19;
@@ -97,7 +111,7 @@ public:
    {
       if (!mLast || mLast->slotName != name || !mLast->hasNumber || !mLast->mUnshadowed)
          return false;
-      if (!Script::isPrintedWhole(number) && !Script::printedAsNumber(number, number))
+      if (!Script::isPrintedWhole(number) && !Script::printedFractionAsNumber(number, number))
          return false;
       mLast->storeNumber(number);
       return true;
@@ -108,8 +122,11 @@ public:
    // on a miss.
    const Entry* findAt(StringTableEntry name, std::uint32_t& hint) const
    {
-      if (hint < mByPosition.size() && mByPosition[hint]->slotName == name)
-         return mByPosition[hint];
+      if (hint < mCount) {
+         const Entry* at = positionAt(hint);
+         if (at->slotName == name)
+            return at;
+      }
       const Entry* e = find(name);
       if (e)
          hint = e->position;
@@ -121,7 +138,7 @@ public:
       Entry* e = const_cast<Entry*>(findAt(name, hint));
       if (!e || !e->hasNumber || !e->mUnshadowed)
          return false;
-      if (!Script::isPrintedWhole(number) && !Script::printedAsNumber(number, number))
+      if (!Script::isPrintedWhole(number) && !Script::printedFractionAsNumber(number, number))
          return false;
       e->storeNumber(number);
       return true;
@@ -156,10 +173,20 @@ private:
    {
       return std::uint32_t((reinterpret_cast<std::uintptr_t>(name) >> 3) % kBuckets);
    }
-   Entry* mBuckets[kBuckets] = {};
-   std::vector<Entry*> mByPosition; // the entries in the order they were added
+   // The entries in the order they were added: the first few here, the others in mFarPositions.
+   static constexpr std::uint32_t kNearPositions = 5;
+   Entry* positionAt(std::uint32_t p) const
+   {
+      return p < kNearPositions ? mNearPositions[p] : mFarPositions[p - kNearPositions];
+   }
+   void appendPosition(Entry* e);
+   void removePosition(std::uint32_t p);
+
+   mutable Entry* mLast = nullptr; // the entry found last: scripts mostly touch one field at a time
    std::uint32_t mCount = 0;
    std::uint32_t mChangeCount = 0;
+   Entry* mNearPositions[kNearPositions] = {};
    std::uint32_t mNextOrder = 0;
-   mutable Entry* mLast = nullptr; // the entry found last: scripts mostly touch one field at a time
+   std::vector<Entry*> mFarPositions;
+   Entry* mBuckets[kBuckets] = {};
 };
