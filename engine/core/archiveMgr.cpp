@@ -93,7 +93,10 @@ bool ArchiveMgr::mount(const char* path, bool inMemory)
       Con::printError("ArchiveMgr::mount: Could not read archive '%s'", candidate.c_str());
       return false;
    }
-   return attach(slot, candidate, std::move(stream));
+   if (!attach(slot, candidate, std::move(stream)))
+      return false;
+   mSlots[slot].fromFile = true;
+   return true;
 }
 
 bool ArchiveMgr::mountImage(const char* name, std::vector<std::uint8_t> image)
@@ -154,6 +157,19 @@ void ArchiveMgr::unmount(const char* path)
 bool ArchiveMgr::hasFile(const char* path) const
 {
    return path && mDict->find(path) != nullptr;
+}
+
+std::string ArchiveMgr::getArchiveFileOf(const char* path) const
+{
+   if (!path || !*path)
+      return {};
+   const auto* entry = static_cast<const ArchivedResource*>(mDict->find(path));
+   if (!entry || entry->slot < 0 || entry->slot >= kSlotCount || !mSlots[entry->slot].mounted)
+      return {};
+   const ArchiveSlot& slot = mSlots[entry->slot];
+   if (!slot.fromFile)
+      return {};
+   return slot.folder.empty() ? slot.file : slot.folder + "/" + slot.file;
 }
 
 std::unique_ptr<Stream> ArchiveMgr::OpenStream(const char* path)

@@ -39,6 +39,7 @@ struct ArchiveSlot {
    std::string folder; // of the archive file actually opened
    std::string file;   // with ".qxa" when that was added
    std::shared_ptr<Stream> stream;
+   bool fromFile = false; // mounted from a file on disk (not an image handed in)
 };
 
 class ArchiveMgr : public RefCountedObj {
@@ -67,6 +68,9 @@ public:
    void unmount(const char* path);
    // True when a mounted archive holds the path.
    bool hasFile(const char* path) const;
+   // The file of the mounted archive whose entry the path names, as it was mounted ("folder/
+   // file"); empty when no archive holds it or the winning one was mounted from memory.
+   std::string getArchiveFileOf(const char* path) const;
    // A new read-only stream over the entry's decoded bytes; null when the path is absent or
    // the entry cannot be opened (with an error line for a broken entry).
    std::unique_ptr<Stream> OpenStream(const char* path);

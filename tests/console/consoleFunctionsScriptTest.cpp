@@ -5,6 +5,8 @@
 
 #include "console/script/codeBlock.h"
 #include "console/sim/scriptObjects.h"
+#include "core/archiveMgr.h"
+#include "core/archiveWriter.h"
 #include "game/gameInterface.h"
 #include "platformSDL/platformFolders.h"
 
@@ -166,6 +168,43 @@ TEST_F(ScriptLibrary, CompiledFileOfAnEarlierBuildIsCompiledAgain)
    again.read(reinterpret_cast<char*>(words), sizeof words);
    EXPECT_EQ(words[0], 36u);
    EXPECT_EQ(words[1], CodeBlock::kFormatMark);
+}
+
+// A compiled file left in the user folder from before its archive was replaced must not run
+// in place of the archive's newer source; one newer than the archive still runs.
+TEST_F(ScriptLibrary, LooseCompiledFileOlderThanTheArchiveHoldingItsSourceIsCompiledAgain)
+{
+   // The compiled file of an earlier source, which then goes.
+   write("scripts/p.cs", "$packRan = 1;");
+   EXPECT_EQ(eval("return exec(\"scripts/p.cs\");"), "1");
+   std::filesystem::remove(mFolder / "scripts/p.cs");
+   const std::string earlierCompiled = [&] {
+      std::ifstream in(mFolder / "scripts/p.cs.dso", std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+   }();
+
+   ArchiveWriter writer;
+   const std::string source = "$packRan = 2;";
+   ASSERT_TRUE(writer.add("scripts/p.cs", std::span(reinterpret_cast<const std::uint8_t*>(source.data()), source.size()),
+                          ArchiveFormat::Deflate));
+   const std::string archive = (mFolder / "pack.qxa").string();
+   std::string error;
+   ASSERT_TRUE(writer.writeFile(archive, error)) << error;
+   ASSERT_TRUE(ArchiveMgr::getShared()->mount(archive.c_str(), false));
+   const auto archiveTime = std::filesystem::last_write_time(archive);
+
+   struct Case {
+      std::chrono::seconds compiledAge;
+      const char* ran;
+   } cases[] = {{std::chrono::seconds(100), "2"}, {std::chrono::seconds(-100), "1"}};
+   for (const Case& c : cases) {
+      write("scripts/p.cs.dso", earlierCompiled);
+      std::filesystem::last_write_time(mFolder / "scripts/p.cs.dso", archiveTime - c.compiledAge);
+      Con::setVariable("$packRan", "0");
+      EXPECT_EQ(eval("return exec(\"scripts/p.cs\");"), "1");
+      EXPECT_EQ(var("$packRan"), c.ran) << "compiled file " << c.compiledAge.count() << " s older than the archive";
+   }
+   ArchiveMgr::getShared()->unmount(archive.c_str());
 }
 
 TEST_F(ScriptLibrary, UnwritableCompiledFileStillRunsTheSource)

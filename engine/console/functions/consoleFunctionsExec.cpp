@@ -1,7 +1,8 @@
 // "exec" and "compile": running script files from their compiled form or their source.
 //
 // A script runs from "<name>.dso" ("<name>.edso" for editor scripts) when one is usable: in
-// the archives, or loose and not older than a loose source. Otherwise the source is read
+// the archives, or loose and not older than its source (the archive file that holds it, else
+// a loose source). Otherwise the source is read
 // (archives first, then loose) and compiled into that file beside it in the user data
 // folder, then the compiled file runs. Saved games, "prefs.cs" and every script while
 // $Scripts::ignoreDSOs is set run straight from source and never leave a compiled file. When
@@ -20,6 +21,7 @@
 #include "console/consoleRegistration.h"
 #include "console/script/codeBlock.h"
 #include "console/stringTable.h"
+#include "core/archiveMgr.h"
 #include "core/fileStream.h"
 #include "core/memStream.h"
 #include "core/resourceFacade.h"
@@ -93,6 +95,18 @@ std::uint32_t versionOf(const std::vector<std::uint8_t>& bytes)
           std::uint32_t(bytes[3]) << 24;
 }
 
+// When the source was last changed, looked up in the order the source is read: the time of
+// the archive file holding it (so a compiled file left from before the archive was replaced
+// does not run in place of the new source), else the loose source's own. False when neither
+// is known.
+bool sourceTimeOf(const char* sourceName, std::uint64_t& time)
+{
+   const std::string archive = ArchiveMgr::getShared()->getArchiveFileOf(sourceName);
+   if (!archive.empty() && Platform::getFileTimes(archive.c_str(), nullptr, &time))
+      return true;
+   return Platform::getFileTimes(sourceName, nullptr, &time);
+}
+
 // A compiled file of the expected version; nothing (with the old-file warning) otherwise.
 std::optional<std::vector<std::uint8_t>> usableCompiled(const char* compiledName, const char* sourceName)
 {
@@ -101,8 +115,7 @@ std::optional<std::vector<std::uint8_t>> usableCompiled(const char* compiledName
       std::uint64_t compiledTime = 0, sourceTime = 0;
       if (!Platform::getFileTimes(compiledName, nullptr, &compiledTime))
          return std::nullopt;
-      if (Platform::getFileTimes(sourceName, nullptr, &sourceTime) &&
-          Platform::compareFileTimes(compiledTime, sourceTime) < 0)
+      if (sourceTimeOf(sourceName, sourceTime) && Platform::compareFileTimes(compiledTime, sourceTime) < 0)
          return std::nullopt;
       bytes = readLoose(compiledName);
       if (!bytes)
