@@ -242,6 +242,8 @@ void ShapeBase::setImageState(std::uint32_t slot, std::int32_t newState, bool fo
       const bool loaded = image.nextLoaded;
       image.hasPending = false;
       image.nextImage = nullptr;
+      // The new state allows the change: the swap must not be put off again.
+      image.state = newState;
       setImage(slot, pending, skin, loaded, false, false, false);
       return;
    }
