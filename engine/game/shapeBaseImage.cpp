@@ -473,6 +473,8 @@ void ShapeBase::startImageEmitter(MountedImage& image, const ShapeBaseImageData:
       chosen->emitter->deleteWhenEmpty();
    }
    NewParticleEmitter* emitter = state.emitter->createEmitter();
+   if (emitter)
+      emitter->bindDataBlock(state.emitter);
    if (!emitter || !emitter->registerObject()) {
       Con::printWarning("Could not register emitter for particle of class: %s",
                  state.emitter->getName() ? state.emitter->getName() : "");
@@ -784,6 +786,8 @@ void ShapeBase::startOwnerEmitter(NewParticleEmitterDataBlock* data, const Point
       chosen->emitter = nullptr;
    }
    NewParticleEmitter* emitter = data->createEmitter();
+   if (emitter)
+      emitter->bindDataBlock(data);
    if (!emitter || !emitter->registerObject()) {
       Con::printWarning("Could not register emitter for particle of class: %s", data->getName() ? data->getName() : "");
       delete emitter;

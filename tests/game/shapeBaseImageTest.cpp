@@ -2,7 +2,11 @@
 // stepped by ticks, lights, spin ramps, shell casings, the script methods and the ghost part.
 #include "shapeBaseFixture.h"
 
+#include "../physics/physicsFixture.h"
 #include "game/shapeBaseImageData.h"
+#include "physics/odeGeomShape.h"
+#include "sceneGraph/decalData.h"
+#include "sceneGraph/decalManager.h"
 
 #include <cmath>
 #include <tuple>
@@ -444,6 +448,131 @@ TEST_F(ShapeImageGhosts, TheGhostMountsAndFiresWhenTheFireCountArrives)
    pump(4);
    EXPECT_EQ(mGhost->getMountedImage(0), nullptr);
    gun()->lightType = ShapeBaseImageData::NoLight;
+}
+
+} // namespace
+
+namespace {
+
+// A unit box of physics geometry with a category.
+struct Wall {
+   TestOwner owner;
+   OdeGeomShape shape;
+   Wall(std::uint32_t category, const Point3F& at)
+   {
+      owner.category = category;
+      owner.place(at);
+      shape.create(&owner, OdeGeomShape::Box);
+   }
+};
+
+class BulletHits : public ShapeImages {
+protected:
+   void SetUp() override
+   {
+      ShapeImages::SetUp();
+      mDecals = new DecalManager;
+      mSavedDecals = gDecalManager;
+      gDecalManager = mDecals;
+      for (const char* name : {"BulletHitData", "BulletGlassHitData"}) {
+         auto* data = new DecalData;
+         data->assignName(name);
+         ASSERT_TRUE(data->assignDataBlockId());
+         ASSERT_TRUE(data->registerObject());
+         Sim::getRootGroup()->addObject(data);
+      }
+      auto* glass = new NewParticleEmitterDataBlock;
+      glass->assignName("GlassEmitter");
+      ASSERT_TRUE(glass->assignDataBlockId());
+      ASSERT_TRUE(glass->registerObject());
+      Sim::getRootGroup()->addObject(glass);
+      // The muzzle sits at 11 1.5 0 looking along +y.
+      run("Box.position = \"10 0 0\"; Box.mountImage(Gun, 0);");
+   }
+   void TearDown() override
+   {
+      gDecalManager = mSavedDecals;
+      delete mDecals;
+      ShapeImages::TearDown();
+   }
+   std::string decalName() const
+   {
+      const auto& decals = mDecals->getDecals();
+      return decals.empty() ? "" : decals.back()->data->getName();
+   }
+   int ownerEmitters() const
+   {
+      int count = 0;
+      for (int i = 0; i < ShapeBase::kMaxImageEmitters; ++i)
+         count += mBox->getOwnerEmitter(i).emitter ? 1 : 0;
+      return count;
+   }
+
+   DecalManager* mDecals = nullptr;
+   DecalManager* mSavedDecals = nullptr;
+};
+
+TEST_F(BulletHits, TheShotLeavesTheDecalOfTheSurfaceItHits)
+{
+   struct Case {
+      const char* name;
+      std::uint32_t category;
+      float y; // wall centre, 0 for no wall
+      const char* decal;
+      int emitters;
+   };
+   const Case cases[] = {
+       {"glass", 0x180, 5.0f, "BulletGlassHitData", 1},
+       {"terrain", 0x200, 5.0f, "BulletHitData", 0},
+       {"nothing within 200", 0x200, 205.0f, "", 0},
+       {"a surface outside the mask", 0x2, 5.0f, "", 0},
+       {"no wall", 0, 0.0f, "", 0},
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      mDecals->clear();
+      std::unique_ptr<Wall> wall;
+      if (c.y != 0.0f)
+         wall = std::make_unique<Wall>(c.category, Point3F(11, c.y, 0));
+      const int before = ownerEmitters();
+      mBox->placeBulletHit(0);
+      EXPECT_EQ(decalName(), c.decal);
+      EXPECT_EQ(ownerEmitters() - before, c.emitters);
+      if (*c.decal) {
+         ASSERT_EQ(mDecals->getDecals().size(), 1u);
+         const DecalInstance& decal = *mDecals->getDecals().back();
+         const Point3F centre = (decal.point[0] + decal.point[2]) * 0.5f;
+         EXPECT_NEAR(centre.y, c.y - 0.5f, 0.02f) << "on the face toward the muzzle";
+      }
+   }
+   // An image without a hit decal casts no ray at all: not even glass is marked.
+   Wall glass(0x180, Point3F(11, 5, 0));
+   mDecals->clear();
+   run("Gun.bulletHitDecalName = \"\";");
+   mBox->placeBulletHit(0);
+   EXPECT_TRUE(mDecals->getDecals().empty());
+   EXPECT_EQ(ownerEmitters(), 1);
+   run("Gun.bulletHitDecalName = \"BulletHitData\";");
+}
+
+TEST_F(BulletHits, TheNinthGlassHitTakesTheOldestEmitterSlot)
+{
+   Wall glass(0x180, Point3F(11, 5, 0));
+   for (int i = 0; i < ShapeBase::kMaxImageEmitters; ++i) {
+      mBox->placeBulletHit(0);
+      mBox->stepImages(ShapeBase::kTickSeconds);
+   }
+   ASSERT_EQ(ownerEmitters(), 8);
+   const SimObjectId oldest = mBox->getOwnerEmitter(0).emitter->getId();
+   EXPECT_EQ(mBox->getOwnerEmitter(0).age, 8u * 32u);
+   EXPECT_EQ(mBox->getOwnerEmitter(7).age, 32u);
+   mBox->placeBulletHit(0);
+   ASSERT_TRUE(mBox->getOwnerEmitter(0).emitter);
+   EXPECT_NE(mBox->getOwnerEmitter(0).emitter->getId(), oldest);
+   EXPECT_EQ(Sim::findObjectById(oldest), nullptr) << "the old emitter was empty and went at once";
+   EXPECT_EQ(mBox->getOwnerEmitter(0).age, 0u);
+   EXPECT_NEAR(mBox->getOwnerEmitter(0).position.y, 4.5f, 1e-3f);
+   EXPECT_NEAR(mBox->getOwnerEmitter(0).normal.y, -1.0f, 1e-3f);
 }
 
 } // namespace
