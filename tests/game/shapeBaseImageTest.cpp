@@ -4,6 +4,7 @@
 
 #include "../physics/physicsFixture.h"
 #include "game/shapeBaseImageData.h"
+#include "net/bitStream.h"
 #include "physics/odeGeomShape.h"
 #include "sceneGraph/decalData.h"
 #include "sceneGraph/decalManager.h"
@@ -135,6 +136,51 @@ TEST_F(ShapeImages, DataBlockBuildsItsStatesAndFailsWithoutAShape)
    }
    EXPECT_EQ(image("NoShape"), nullptr);
    EXPECT_EQ(image("BadShape"), nullptr);
+}
+
+TEST_F(ShapeImages, TheWireCarriesStatesTransitionsAndResolvedIndices)
+{
+   run("Gun.lightType = \"WeaponFireLight\"; Gun.lightColor = \"1 0.5 0 1\"; Gun.lightTime = 250;"
+       " Gun.offset = \"0 0.25 0\"; Gun.computeCRC = true;");
+   ShapeBaseImageData* data = gun();
+   char error[256] = "";
+   ASSERT_TRUE(data->preload(true, error)) << error;
+   std::vector<std::uint8_t> bytes(8192);
+   BitStream out(bytes.data(), std::uint32_t(bytes.size()));
+   data->packData(&out);
+   BitStream in(bytes.data(), std::uint32_t(bytes.size()));
+   ShapeBaseImageData copy;
+   copy.unpackData(&in);
+   ASSERT_TRUE(in.isValid());
+   EXPECT_STREQ(copy.shapeFile, "art/test/gun.dts");
+   EXPECT_EQ(copy.lightType, ShapeBaseImageData::WeaponFireLight);
+   EXPECT_EQ(copy.lightTime, 250);
+   EXPECT_NEAR(copy.lightColor.green, 0.5f, 0.01f) << "seven bits a component";
+   EXPECT_NEAR(copy.mountOffset.getPosition().y, 0.25f, 1e-5f);
+   EXPECT_EQ(copy.casingId, dataBlock("Crate")->getId());
+   EXPECT_EQ(copy.fireState, 2);
+   for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      const auto& a = data->state[i];
+      const auto& b = copy.state[i];
+      EXPECT_STREQ(b.name, a.name);
+      EXPECT_EQ(b.transition.timeout, a.transition.timeout);
+      EXPECT_EQ(b.transition.trigger[1], a.transition.trigger[1]);
+      EXPECT_EQ(b.timeoutValue, a.timeoutValue);
+      EXPECT_EQ(b.fire, a.fire);
+      EXPECT_EQ(b.allowImageChange, true) << "not on the wire";
+      EXPECT_EQ(b.recoil, a.recoil);
+      EXPECT_EQ(b.sequence, a.sequence);
+   }
+   EXPECT_EQ(copy.state[3].name, nullptr);
+   // The client's preload keeps the server's indices and checks the checksum.
+   ASSERT_TRUE(copy.preload(false, error)) << error;
+   EXPECT_EQ(copy.state[2].sequence, 0);
+   EXPECT_EQ(copy.state[2].emitterNode, 2);
+   EXPECT_EQ(copy.casing, dataBlock("Crate"));
+   copy.shapeChecksum ^= 1;
+   EXPECT_FALSE(copy.preload(false, error));
+   EXPECT_STREQ(error, "Shape \"art/test/gun.dts\" does not match version on server.");
 }
 
 TEST_F(ShapeImages, BadSlotsAndEmptySlotsGiveTheirDefaults)
