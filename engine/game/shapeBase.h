@@ -15,6 +15,7 @@
 
 #include "console/sim/simBase.h"
 #include "game/gameBase.h"
+#include "game/shapeBaseDrawing.h"
 #include "game/shapeBaseImage.h"
 #include "game/shapeBaseInstance.h"
 #include "net/netStringTable.h"
@@ -24,6 +25,9 @@
 #include <memory>
 
 class ShapeBaseData;
+struct LightRecord;
+class SceneRenderQueue;
+struct SceneRenderImage;
 class NewParticleEmitter;
 class NewParticleEmitterDataBlock;
 struct LevelStatRecord;
@@ -218,6 +222,18 @@ public:
    bool isInLightSet() const { return mInLightSet; }
    const OwnerEmitter& getOwnerEmitter(int index) const { return mOwnerEmitters[std::size_t(index)]; }
    std::uint32_t mLightStartMs = 0;
+
+   // --- drawing (shapeBaseRender.cpp) -----------------------------------------------------
+   bool prepRenderImage(SceneRenderQueue& queue, std::uint32_t stateKey) override;
+   void renderObject(const SceneRenderImage& image) override;
+   virtual void renderImage(const SceneRenderImage& image);
+   virtual void renderShape(const SceneRenderImage& image);
+   void renderPlanarShadow(const LightRecord& light, const Point3F& viewer);
+   // The state billboard quad of a slot facing the camera at viewer; false without one.
+   bool computeStateBillboard(std::uint32_t slot, const Point3F& viewer, ShapeBaseDrawing::Billboard* out) const;
+   void renderStateBillboard(std::uint32_t slot, const Point3F& viewer);
+   // The global switch of the translucent passes ("toggleTranslucents").
+   static bool sRenderTranslucents;
 
    // "onImpact" on the data block (server only).
    void notifyImpact(const Point3F& vector);
