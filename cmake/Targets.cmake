@@ -4,6 +4,11 @@ target_compile_options(mw_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
 if(MW_WERROR)
   target_compile_options(mw_options INTERFACE -Werror)
 endif()
+# GCC 12 at -O3 (Release) warns inside libstdc++'s own string and vector code ("literal" + std::string,
+# vector::insert of a short list): known false positives, fixed in GCC 13.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(mw_options INTERFACE $<$<CONFIG:Release>:-Wno-restrict -Wno-stringop-overflow>)
+endif()
 target_include_directories(mw_options INTERFACE ${PROJECT_SOURCE_DIR}/engine)
 
 if(MW_SANITIZE)
@@ -35,7 +40,7 @@ function(mw_test_folder dir)
   # window, and run apart from the rest (scripts/test.sh).
   set(lock "")
   set(labels "")
-  if(rel MATCHES "^(platformSDL|gui|dgl/window|ts/window|game/window|game/particles/window)")
+  if(rel MATCHES "^(platformSDL|gui)" OR rel MATCHES "(^|/)window$")
     set(lock RESOURCE_LOCK x11display)
     list(APPEND labels x11)
   endif()

@@ -11,6 +11,7 @@
 // fails: missing data reads as the defaults below.
 
 #include "console/stringTable.h"
+#include "math/mColor.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,18 @@ struct LevelStatRecord {
    float criticalHitProbability = 0.05f;
    static constexpr int kAttackCount = 6;
    StringTableEntry attacks[kAttackCount] = {}; // attack1 .. attack6; null when unset
+};
+
+// The appearance the game state stores for the created character (its "Crap_Parts",
+// "Crap_ColorR", "Crap_ColorG", "Crap_ColorB", "NumCrapParts" and "bodyType" values).
+struct StoredAppearance {
+   static constexpr int kMaxParts = 16;
+   std::int32_t partCount = 0;
+   std::int32_t bodyType = 1;
+   std::int32_t variants[kMaxParts] = {}; // -1: none
+   ColorHSV colorR[kMaxParts];
+   ColorHSV colorG[kMaxParts];
+   ColorHSV colorB[kMaxParts];
 };
 
 class CombatRules {
@@ -64,6 +77,8 @@ public:
    virtual SimObject* findTimerBankOf(std::uint32_t ownerId) = 0;
    // Whether the name names an existing attack.
    virtual bool isAttack(StringTableEntry name) = 0;
+   // The appearance stored in the game state; false (out unchanged) when none is stored.
+   virtual bool getStoredAppearance(StoredAppearance&) { return false; }
 };
 
 class NullCombatRules : public CombatRules {

@@ -49,6 +49,8 @@ public:
          BoolCallback mBoolCallback;
       };
 
+      // The same Int native over whole-number arguments; null when it has none.
+      IntArgsCallback mIntArgsCallback = nullptr;
       Entry() : mStringCallback(nullptr) {}
 
       // Runs the entry: a native one after the argument-count check (a count outside the

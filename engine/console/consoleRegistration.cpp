@@ -1,10 +1,19 @@
 #include "console/consoleRegistration.h"
 
 #include "console/console.h"
+#include "console/consoleNamespace.h"
 
 namespace {
 constinit ConsoleRegistration* gFirst = nullptr;
+
+void addIntArgs(const ConsoleRegistration& r)
+{
+   if (!r.intArgs)
+      return;
+   if (Namespace::Entry* e = Con::lookupNamespace(r.className)->lookupLocal(StringTable::insert(r.functionName)))
+      e->mIntArgsCallback = r.intArgs;
 }
+} // namespace
 
 #define MW_REGISTRATION_CTOR(CallbackType, member, kindValue)                                                          \
    ConsoleRegistration::ConsoleRegistration(const char* cls, const char* name, CallbackType cb, const char* use,       \
@@ -20,6 +29,13 @@ MW_REGISTRATION_CTOR(IntCallback, ic, Kind::Int)
 MW_REGISTRATION_CTOR(FloatCallback, fc, Kind::Float)
 MW_REGISTRATION_CTOR(VoidCallback, vc, Kind::Void)
 MW_REGISTRATION_CTOR(BoolCallback, bc, Kind::Bool)
+
+ConsoleRegistration::ConsoleRegistration(const char* cls, const char* name, IntCallback cb, IntArgsCallback numbers,
+                                         const char* use, int minA, int maxA)
+    : ConsoleRegistration(cls, name, cb, use, minA, maxA)
+{
+   intArgs = numbers;
+}
 
 ConsoleRegistration::ConsoleRegistration(Kind k, const char* cls, const char* name, const char* use)
     : className(cls), functionName(name), usage(use ? use : ""), kind(k)
@@ -47,6 +63,7 @@ void ConsoleRegistration::registerAll()
          break;
       case Kind::Int:
          Con::addCommand(r->className, r->functionName, r->ic, r->usage, r->minArgs, r->maxArgs);
+         addIntArgs(*r);
          break;
       case Kind::Float:
          Con::addCommand(r->className, r->functionName, r->fc, r->usage, r->minArgs, r->maxArgs);

@@ -14,6 +14,7 @@
 //   }
 
 #include <cstdint>
+#include <cstdlib>
 
 class SimObject;
 
@@ -22,6 +23,10 @@ using IntCallback = std::int32_t (*)(SimObject* obj, int argc, const char** argv
 using FloatCallback = float (*)(SimObject* obj, int argc, const char** argv);
 using VoidCallback = void (*)(SimObject* obj, int argc, const char** argv);
 using BoolCallback = bool (*)(SimObject* obj, int argc, const char** argv);
+// A native's body over whole-number arguments: args[i] is what the text argv[i] reads as with
+// std::atoll (args[0], the name, is 0). Called instead of the text form when every argument
+// is a whole number, so no argument is formatted and parsed again.
+using IntArgsCallback = std::int64_t (*)(SimObject* obj, int argc, const std::int64_t* args);
 
 struct ConsoleRegistration {
    enum class Kind : std::uint8_t { String, Int, Float, Void, Bool, Group, Overload };
@@ -37,13 +42,19 @@ struct ConsoleRegistration {
    FloatCallback fc = nullptr;
    VoidCallback vc = nullptr;
    BoolCallback bc = nullptr;
+   IntArgsCallback intArgs = nullptr; // Int kind only
    ConsoleRegistration* next = nullptr;
+   // The most arguments (name and object included) a whole-number native takes.
+   static constexpr int kMaxIntArgs = 8;
 
    ConsoleRegistration(const char* cls, const char* name, StringCallback cb, const char* usage, int minA, int maxA);
    ConsoleRegistration(const char* cls, const char* name, IntCallback cb, const char* usage, int minA, int maxA);
    ConsoleRegistration(const char* cls, const char* name, FloatCallback cb, const char* usage, int minA, int maxA);
    ConsoleRegistration(const char* cls, const char* name, VoidCallback cb, const char* usage, int minA, int maxA);
    ConsoleRegistration(const char* cls, const char* name, BoolCallback cb, const char* usage, int minA, int maxA);
+   // An Int native that also takes whole-number arguments as numbers.
+   ConsoleRegistration(const char* cls, const char* name, IntCallback cb, IntArgsCallback numbers, const char* usage,
+                       int minA, int maxA);
    // A command group (kind Group) or an alternative usage (kind Overload).
    ConsoleRegistration(Kind kind, const char* cls, const char* name, const char* usage);
 
@@ -76,3 +87,25 @@ private:
                                                       minArgs, maxArgs);                                               \
    static returnType cm_##className##_##name([[maybe_unused]] className* object, [[maybe_unused]] int argc,            \
                                              [[maybe_unused]] const char** argv)
+
+// A script method whose arguments are whole numbers (an index, a count); the body sees object,
+// argc and args (args[i] for argv[i]: the text argument read with std::atoll). Scripts passing
+// numbers reach it without any text. The return type is an integer type.
+#define ConsoleMethodIntArgs(className, name, returnType, minArgs, maxArgs, usage)                                    \
+   static returnType cmi_##className##_##name(className* object, int argc, const std::int64_t* args);                 \
+   static returnType cm_##className##_##name##_caller(SimObject* obj, int argc, const char** argv)                     \
+   {                                                                                                                   \
+      std::int64_t args[ConsoleRegistration::kMaxIntArgs + 1] = {};                                                    \
+      for (int i = 1; i < argc && i <= ConsoleRegistration::kMaxIntArgs; ++i)                                          \
+         args[i] = std::atoll(argv[i]);                                                                                \
+      return cmi_##className##_##name(static_cast<className*>(obj), argc, args);                                      \
+   }                                                                                                                   \
+   static std::int64_t cm_##className##_##name##_numbers(SimObject* obj, int argc, const std::int64_t* args)          \
+   {                                                                                                                   \
+      return std::int64_t(cmi_##className##_##name(static_cast<className*>(obj), argc, args));                        \
+   }                                                                                                                   \
+   static_assert((maxArgs) > 0 && (maxArgs) <= ConsoleRegistration::kMaxIntArgs, "whole-number natives have bounds"); \
+   static ConsoleRegistration cr_##className##_##name(#className, #name, &cm_##className##_##name##_caller,           \
+                                                      &cm_##className##_##name##_numbers, usage, minArgs, maxArgs);    \
+   static returnType cmi_##className##_##name([[maybe_unused]] className* object, [[maybe_unused]] int argc,           \
+                                              [[maybe_unused]] const std::int64_t* args)

@@ -36,13 +36,13 @@ private:
 const char* VariableDictionary::Entry::getStringValue() const
 {
    if (!mType) {
-      if (mValue.isNumber()) {
+      if (mValue->isNumber()) {
          if (!mNumberText)
             mNumberText = std::make_unique<char[]>(32);
-         Script::formatNumber(mValue.number(), mNumberText.get());
+         Script::formatNumber(mValue->number(), mNumberText.get());
          return mNumberText.get();
       }
-      const Script::StrRep* r = mValue.rep();
+      const Script::StrRep* r = mValue->rep();
       return r ? r->data : "";
    }
    ConsoleBaseType* type = ConsoleBaseType::getType(mType);
@@ -67,7 +67,7 @@ void VariableDictionary::Entry::setStringValue(const char* value)
    if (!value)
       value = "";
    if (!mType) {
-      mValue = *value ? Script::Value(std::string_view(value)) : Script::Value();
+      *mValue = *value ? Script::Value(std::string_view(value)) : Script::Value();
       return;
    }
    ConsoleBaseType* type = ConsoleBaseType::getType(mType);
@@ -94,7 +94,7 @@ void VariableDictionary::Entry::setFloatValue(float value)
 Script::Value VariableDictionary::Entry::getValue() const
 {
    if (!mType)
-      return mValue;
+      return *mValue;
    const char* text = getStringValue();
    return *text ? Script::Value(std::string_view(text)) : Script::Value();
 }
@@ -102,7 +102,7 @@ Script::Value VariableDictionary::Entry::getValue() const
 void VariableDictionary::Entry::setValue(const Script::Value& value)
 {
    if (!mType) {
-      Script::storePrinted(mValue, value);
+      Script::storePrinted(*mValue, value);
       return;
    }
    char buf[32];
@@ -121,7 +121,7 @@ void VariableDictionary::Entry::reset(StringTableEntry name)
    mType = 0;
    mData = nullptr;
    mGuard = nullptr;
-   mValue.clear();
+   mValue->clear();
 }
 
 VariableDictionary::Entry* VariableDictionary::lookup(StringTableEntry name) const
@@ -135,7 +135,7 @@ VariableDictionary::Entry* VariableDictionary::add(StringTableEntry name)
    Entry*& slot = mEntries[name];
    if (!slot) {
       if (mFree.empty())
-         slot = &mPool.emplace_back(name);
+         slot = &mPool.emplace_back(name, &mValues.emplace_back());
       else {
          slot = mFree.back();
          mFree.pop_back();
@@ -183,7 +183,7 @@ bool VariableDictionary::bind(StringTableEntry name, std::int32_t typeId, void* 
    e->mType = typeId;
    e->mData = address;
    e->mGuard = guard;
-   e->mValue.clear();
+   e->mValue->clear();
    ++mGeneration; // a plain value handed out before is no longer the variable's
    return true;
 }
@@ -203,6 +203,7 @@ void VariableDictionary::clear()
    mEntries.clear();
    mFree.clear();
    mPool.clear();
+   mValues.clear();
    ++mGeneration;
 }
 

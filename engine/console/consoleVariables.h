@@ -25,7 +25,7 @@ class VariableDictionary {
 public:
    class Entry {
    public:
-      explicit Entry(StringTableEntry name) : mName(name) {}
+      Entry(StringTableEntry name, Script::Value* slot) : mName(name), mValue(slot) {}
 
       StringTableEntry getName() const { return mName; }
       // Console type id of a bound variable; 0 for plain text.
@@ -46,7 +46,7 @@ public:
       void setValue(const Script::Value& value);
       // The stored value of a plain variable for reading and writing in place (stores through
       // it go through Script::storePrinted); null for a bound variable.
-      Script::Value* plainValue() { return mType ? nullptr : &mValue; }
+      Script::Value* plainValue() { return mType ? nullptr : mValue; }
 
    private:
       friend class VariableDictionary;
@@ -56,7 +56,8 @@ public:
       std::int32_t mType = 0;
       void* mData = nullptr;
       std::recursive_mutex* mGuard = nullptr;
-      Script::Value mValue;
+      // The value lives apart, next to the values of the entries made before and after it.
+      Script::Value* mValue;
       // A number's text, made when asked for; apart, so that entries stay small.
       mutable std::unique_ptr<char[]> mNumberText;
    };
@@ -84,10 +85,11 @@ private:
    // The entry of a removed name back to the pool.
    void recycle(Entry* e);
    std::unordered_map<StringTableEntry, Entry*> mEntries;
-   // Entries live next to each other in the order they were made (an array's elements, mostly
-   // made in index order, are then read in memory order) and never move; removed ones wait in
-   // mFree to be used again.
+   // Entries and their values live next to each other in the order they were made and never
+   // move: an array's elements, mostly made in index order, are read in memory order, 16 bytes
+   // each. Removed entries (with their value slots) wait in mFree to be used again.
    std::deque<Entry> mPool;
+   std::deque<Script::Value> mValues;
    std::vector<Entry*> mFree;
    std::uint32_t mGeneration = 0;
 };

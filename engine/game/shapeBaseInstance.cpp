@@ -1,139 +1,153 @@
 #include "game/shapeBaseInstance.h"
 
 #include "ts/tsShape.h"
+#include "ts/tsShapeInstance.h"
 
-#include <cmath>
+namespace {
+const std::vector<std::uint8_t> kNoFlags;
+}
 
-ShapeBaseInstance::ShapeBaseInstance(const TSShape* shape, bool) : mShape(shape)
+ShapeBaseInstance::ShapeBaseInstance(const TSShape* shape, bool clientCopy) : mShape(shape)
 {
    if (!mShape)
       return;
-   RefCountedObj::retain(const_cast<TSShape*>(mShape));
-   mNodeTransforms = mShape->getDefaultNodeTransforms();
-   mNodeHandling.assign(mNodeTransforms.size(), HandleNone);
-   mStationaryNodeFlags.assign(mNodeTransforms.size(), false);
+   // The shape instance retains the shape; it is changed only through the instance.
+   mInstance = std::make_unique<TSShapeInstance>(const_cast<TSShape*>(mShape), true);
+   if (clientCopy)
+      mInstance->cloneMaterialList();
 }
 
-ShapeBaseInstance::~ShapeBaseInstance()
-{
-   if (mShape)
-      RefCountedObj::release(const_cast<TSShape*>(mShape));
-}
+ShapeBaseInstance::~ShapeBaseInstance() = default;
 
-ShapeBaseInstance::ThreadState* ShapeBaseInstance::find(Thread thread)
+const ShapeBaseInstance::ThreadSlot* ShapeBaseInstance::find(Thread thread) const
 {
    if (thread < 0 || std::size_t(thread) >= mThreads.size() || !mThreads[std::size_t(thread)].used)
       return nullptr;
    return &mThreads[std::size_t(thread)];
 }
 
-const ShapeBaseInstance::ThreadState* ShapeBaseInstance::find(Thread thread) const
+TSAnimThread* ShapeBaseInstance::animThread(Thread thread) const
 {
-   return const_cast<ShapeBaseInstance*>(this)->find(thread);
+   const ThreadSlot* slot = find(thread);
+   return slot ? slot->thread : nullptr;
+}
+
+TSAnimThread* ShapeBaseInstance::getAnimThread(Thread thread) const
+{
+   return animThread(thread);
 }
 
 ShapeBaseInstance::Thread ShapeBaseInstance::addThread()
 {
+   ThreadSlot slot{true, mInstance ? mInstance->addThread() : nullptr};
    for (std::size_t i = 0; i < mThreads.size(); ++i)
       if (!mThreads[i].used) {
-         mThreads[i] = ThreadState{true};
+         mThreads[i] = slot;
          return Thread(i);
       }
-   mThreads.push_back(ThreadState{true});
+   mThreads.push_back(slot);
    return Thread(mThreads.size() - 1);
 }
 
 void ShapeBaseInstance::destroyThread(Thread thread)
 {
-   if (ThreadState* state = find(thread))
-      *state = ThreadState{};
+   if (!find(thread))
+      return;
+   ThreadSlot& slot = mThreads[std::size_t(thread)];
+   if (mInstance)
+      mInstance->destroyThread(slot.thread);
+   slot = ThreadSlot{};
 }
 
 void ShapeBaseInstance::setSequence(Thread thread, std::int32_t sequence, float pos)
 {
-   ThreadState* state = find(thread);
-   if (!state || !mShape || sequence < 0 || std::size_t(sequence) >= mShape->sequences.size())
-      return;
-   state->sequence = sequence;
-   state->pos = pos;
+   if (TSAnimThread* t = animThread(thread))
+      mInstance->setSequence(t, sequence, pos);
 }
 
 std::int32_t ShapeBaseInstance::getSequence(Thread thread) const
 {
-   const ThreadState* state = find(thread);
-   return state ? state->sequence : -1;
+   const TSAnimThread* t = animThread(thread);
+   return t ? mInstance->getSequence(t) : -1;
 }
 
 void ShapeBaseInstance::setPos(Thread thread, float pos)
 {
-   if (ThreadState* state = find(thread))
-      state->pos = pos;
+   if (TSAnimThread* t = animThread(thread))
+      mInstance->setPos(t, pos);
 }
 
 float ShapeBaseInstance::getPos(Thread thread) const
 {
-   const ThreadState* state = find(thread);
-   return state ? state->pos : 0.0f;
+   const TSAnimThread* t = animThread(thread);
+   return t ? mInstance->getPos(t) : 0.0f;
 }
 
 void ShapeBaseInstance::setTimeScale(Thread thread, float scale)
 {
-   if (ThreadState* state = find(thread))
-      state->timeScale = scale;
+   if (TSAnimThread* t = animThread(thread))
+      mInstance->setTimeScale(t, scale);
 }
 
 float ShapeBaseInstance::getTimeScale(Thread thread) const
 {
-   const ThreadState* state = find(thread);
-   return state ? state->timeScale : 0.0f;
+   const TSAnimThread* t = animThread(thread);
+   return t ? mInstance->getTimeScale(t) : 0.0f;
 }
 
 bool ShapeBaseInstance::isCyclic(Thread thread) const
 {
-   const ThreadState* state = find(thread);
-   if (!state || state->sequence < 0)
+   const TSAnimThread* t = animThread(thread);
+   if (!t)
       return false;
-   return (mShape->sequences[std::size_t(state->sequence)].flags & TSShape::Sequence::Cyclic) != 0;
+   const std::int32_t sequence = mInstance->getSequence(t);
+   if (sequence < 0 || std::size_t(sequence) >= mShape->sequences.size())
+      return false;
+   return (mShape->sequences[std::size_t(sequence)].flags & TSShape::Sequence::Cyclic) != 0;
 }
 
 void ShapeBaseInstance::advanceTime(float dt, Thread thread)
 {
-   ThreadState* state = find(thread);
-   if (!state || state->sequence < 0)
-      return;
-   const float duration = mShape->sequences[std::size_t(state->sequence)].duration;
-   if (!(duration > 0.0f))
-      return;
-   float pos = state->pos + dt * state->timeScale / duration;
-   if (isCyclic(thread))
-      pos -= std::floor(pos);
-   else
-      pos = pos < 0.0f ? 0.0f : (pos > 1.0f ? 1.0f : pos);
-   state->pos = pos;
+   if (TSAnimThread* t = animThread(thread))
+      mInstance->advanceThreadTime(t, dt);
 }
 
-void ShapeBaseInstance::animate() {}
+void ShapeBaseInstance::animate()
+{
+   if (mInstance)
+      mInstance->animate();
+}
+
+std::uint32_t ShapeBaseInstance::getNodeCount() const
+{
+   return mInstance ? std::uint32_t(mInstance->getNodeCount()) : 0u;
+}
 
 const MatrixF& ShapeBaseInstance::getNodeTransform(std::int32_t node) const
 {
-   if (node < 0 || std::size_t(node) >= mNodeTransforms.size())
+   if (!mInstance || node < 0 || node >= mInstance->getNodeCount())
       return MatrixF::Identity;
-   return mNodeTransforms[std::size_t(node)];
+   return mInstance->getNodeTransforms()[std::size_t(node)];
 }
 
 void ShapeBaseInstance::setNodeHandling(std::int32_t node, std::uint32_t flags)
 {
-   if (node >= 0 && std::size_t(node) < mNodeHandling.size())
-      mNodeHandling[std::size_t(node)] = flags;
+   if (mInstance)
+      mInstance->setNodeHandling(node, flags);
 }
 
 std::uint32_t ShapeBaseInstance::getNodeHandling(std::int32_t node) const
 {
-   return node >= 0 && std::size_t(node) < mNodeHandling.size() ? mNodeHandling[std::size_t(node)] : 0;
+   return mInstance ? mInstance->getNodeHandling(node) : 0u;
+}
+
+const std::vector<std::uint8_t>& ShapeBaseInstance::getStationaryNodeFlags() const
+{
+   return mInstance ? mInstance->getStationaryNodeFlags() : kNoFlags;
 }
 
 void ShapeBaseInstance::setStationaryNodeFlag(std::int32_t node, bool on)
 {
-   if (node >= 0 && std::size_t(node) < mStationaryNodeFlags.size())
-      mStationaryNodeFlags[std::size_t(node)] = on;
+   if (mInstance)
+      mInstance->setStationaryNode(node, on);
 }

@@ -395,7 +395,10 @@ void BitStream::writeQuantisedPoint(const Point3F& p, const Point3F& origin, flo
    double largest = 0.0;
    for (int i = 0; i < 3; ++i) {
       q[i] = std::round((double(p[i]) - double(origin[i])) * inv);
-      largest = std::max(largest, std::fabs(q[i]));
+      // A NaN component must reach the raw form too (std::max would pass it by).
+      largest = std::isnan(q[i]) ? q[i] : std::max(largest, std::fabs(q[i]));
+      if (std::isnan(largest))
+         break;
    }
    std::uint32_t bits = 0;
    if (!std::isfinite(largest))

@@ -197,4 +197,32 @@ TEST_F(InterpTest, IntAndBoolNativesAnswerNumbers)
    eval("NativeNumbers.deleteObject();");
 }
 
+// A native over whole-number arguments answers as its text form would, whichever way a script
+// passes the argument.
+TEST_F(InterpTest, WholeNumberNativesReadArgumentsAsTheirTexts)
+{
+   eval("new SimSet(IndexedSet); for (%i = 0; %i < 3; %i++) IndexedSet.add(new SimObject(\"Member\" @ %i));");
+   struct Case {
+      const char* argument;
+      const char* member; // "" for none
+   };
+   const Case cases[] = {
+       {"1", "Member1"},        {"\"1\"", "Member1"},    {"\" 2\"", "Member2"}, {"\"02\"", "Member2"},
+       {"1.9", "Member1"},      {"\"1.9\"", "Member1"},  {"0", "Member0"},        {"\"abc\"", "Member0"},
+       {"2000000 / 1e6", "Member2"}, {"1e15 + 1", "Member1"}, {"-1", ""},          {"3", ""},
+       {"4294967297", ""},      {"%v", "Member2"},         {"$v", "Member1"},
+   };
+   eval("$v = 1;");
+   for (const Case& c : cases) {
+      const std::string got = eval(std::string("%v = 2; %o = IndexedSet.getObject(") + c.argument +
+                                   "); return %o == -1 ? \"\" : %o.getName();");
+      EXPECT_EQ(got, c.member) << c.argument;
+   }
+   // Out of range, from numbers as from texts: the message each time.
+   lines();
+   eval("IndexedSet.getObject(-1); IndexedSet.getObject(\"-1\");");
+   EXPECT_EQ(lines(), (std::vector<std::string>{"Set::getObject index out of range.", "Set::getObject index out of range."}));
+   eval("IndexedSet.deleteObject();");
+}
+
 } // namespace

@@ -102,6 +102,30 @@ TEST_F(InterpTest, SwitchTableAnswersAsComparingInTurn)
       << ::testing::PrintToString(lines());
 }
 
+// A switch of many close whole-number cases (a jump table) answers as the same cases compared in
+// turn (an if chain).
+TEST_F(InterpTest, LongSwitchAnswersAsAnIfChain)
+{
+   std::string table = "function longSwitch(%v) { switch (%v) {";
+   std::string chain = "function longChain(%v) {";
+   for (int k = -3; k < 22; ++k) {
+      if (k % 7 == 5)
+         continue; // gaps answer as the default
+      const std::string v = std::to_string(k);
+      table += " case " + v + (k == 20 ? " or 2" : "") + ": return \"c" + v + "\";";
+      chain += std::string(k == -3 ? " " : " else ") + "if (%v == " + v + (k == 20 ? " || %v == 2" : "") +
+               ") return \"c" + v + "\";";
+   }
+   table += " default: return \"none\"; } }";
+   chain += " return \"none\"; }";
+   eval(table + chain);
+   const char* subjects[] = {"-3", "-4", "0", "2", "5", "12", "20", "21", "22", "2.5", "\"7\"", "\"x\"", "\"\"", "0/0"};
+   for (const char* v : subjects)
+      EXPECT_EQ(eval(std::string("return longSwitch(") + v + ");"), eval(std::string("return longChain(") + v + ");"))
+         << v;
+   EXPECT_EQ(eval("return longSwitch(20) @ longSwitch(2) @ longSwitch(-3) @ longSwitch(12);"), "c20c2c-3none");
+}
+
 INSTANTIATE_TEST_SUITE_P(
    Switches, RegisterCaseTest,
    ::testing::Values(

@@ -155,6 +155,19 @@ Value ConsoleHost::callNative(const void* native, ObjectRef self, const Value& n
    const auto* e = static_cast<const Namespace::Entry*>(native);
    // The native's argv: the name, then the arguments.
    const int argc = argCount + 1;
+   if (e->mIntArgsCallback && e->mType == Namespace::Entry::IntFunction && argc <= ConsoleRegistration::kMaxIntArgs &&
+       e->argCountFits(argc)) {
+      // Whole numbers read back from their texts as themselves: no text needed.
+      std::int64_t numbers[ConsoleRegistration::kMaxIntArgs + 1];
+      numbers[0] = 0;
+      int i = 0;
+      while (i < argCount && args[i].isNumber() && isPrintedWhole(args[i].number())) {
+         numbers[i + 1] = std::int64_t(args[i].number());
+         ++i;
+      }
+      if (i == argCount)
+         return Value(double(std::int32_t(e->mIntArgsCallback(simObject(self), argc, numbers))));
+   }
    constexpr int kSmall = 16;
    char smallBufs[kSmall][32];
    const char* smallArgs[kSmall];

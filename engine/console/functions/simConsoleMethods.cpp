@@ -232,9 +232,9 @@ ConsoleMethod(SimSet, getCount, std::int32_t, 2, 2, "")
    return std::int32_t(object->size());
 }
 
-ConsoleMethod(SimSet, getObject, std::int32_t, 3, 3, "")
+ConsoleMethodIntArgs(SimSet, getObject, std::int32_t, 3, 3, "")
 {
-   const long index = std::atol(argv[2]);
+   const std::int64_t index = args[2];
    if (index < 0 || std::size_t(index) >= object->size()) {
       Con::printMessage("Set::getObject index out of range.");
       return -1;

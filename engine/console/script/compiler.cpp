@@ -333,8 +333,11 @@ private:
             hi = std::max(hi, std::int64_t(v->num));
             ++values;
          }
-      return values >= 3 && hi - lo < 1024 && std::size_t(hi - lo + 1) <= 3 * values;
+      // Fewer cases compare in turn: a compare-and-jump per case is cheaper than an indirect
+      // jump whose target changes from one pass to the next, which processors mispredict.
+      return values >= kMinTableCases && hi - lo < 1024 && std::size_t(hi - lo + 1) <= 3 * values;
    }
+   static constexpr std::size_t kMinTableCases = 16;
 
    // switch := a jump table for dense whole-number cases, else a chain of compares against the
    // subject kept in a temporary slot.
@@ -375,24 +378,48 @@ private:
          return;
       }
       const std::uint32_t tmp = tempSlot();
-      expr(*n.a, true);
-      emit(Op::StoreLocalPop, tmp);
+      if (!isRegLeaf(*n.a) && isRegExpr(*n.a))
+         regInto(*n.a, tmp, 0);
+      else {
+         expr(*n.a, true);
+         emit(Op::StoreLocalPop, tmp);
+      }
       mLoops.push_back({{}, {}, true});
       std::vector<std::uint32_t> ends;
-      for (const NodePtr& c : n.list) {
+      for (std::size_t ci = 0; ci < n.list.size(); ++ci) {
+         const Node& c = *n.list[ci];
+         // Every value but the last jumps to the body when it matches; the last jumps past it
+         // when it does not.
          std::vector<std::uint32_t> toBody;
-         for (const NodePtr& v : c->list) {
-            emit(Op::LoadLocal, tmp);
-            expr(*v, true);
-            emit(n.flag ? Op::StrEq : Op::Eq);
-            toBody.push_back(emit(Op::JmpIf));
+         std::uint32_t jNext = 0;
+         for (std::size_t vi = 0; vi < c.list.size(); ++vi) {
+            const Node& v = *c.list[vi];
+            const bool last = vi + 1 == c.list.size();
+            std::uint32_t j;
+            if (!n.flag && v.kind == NodeKind::Number) {
+               j = emit(last ? Op::JmpNotEqLK : Op::JmpIfEqLK);
+               word(tmp);
+               numberWords(v.num);
+            } else {
+               emit(Op::LoadLocal, tmp);
+               expr(v, true);
+               emit(n.flag ? Op::StrEq : Op::Eq);
+               j = emit(last ? Op::JmpIfNot : Op::JmpIf);
+            }
+            if (last)
+               jNext = j;
+            else
+               toBody.push_back(j);
          }
-         const std::uint32_t jNext = emit(Op::Jmp);
+         if (c.list.empty())
+            jNext = emit(Op::Jmp);
          for (std::uint32_t j : toBody)
             patch(j, here());
-         for (const NodePtr& s : c->list2)
+         for (const NodePtr& s : c.list2)
             statement(*s);
-         ends.push_back(emit(Op::Jmp));
+         // The last case without a default ends where the switch does.
+         if (ci + 1 < n.list.size() || n.b)
+            ends.push_back(emit(Op::Jmp));
          patch(jNext, here());
       }
       if (n.b)

@@ -417,7 +417,6 @@ ObjectRef ScriptVM::findObjectSlow(const Value& key)
          slot.generation = gen;
          slot.key.setNumber(key.number());
          slot.obj = obj;
-         mLastObjectSlot = kIdSlot;
       }
       return obj;
    }
@@ -430,7 +429,7 @@ ObjectRef ScriptVM::findObjectSlow(const Value& key)
       h = (h ^ std::uint8_t(r->data[i])) * 1099511628211ull;
    const std::size_t at = std::size_t((h * 0x9E3779B97F4A7C15ull) >> 58);
    ObjectSlot& slot = mObjectSlots[at];
-   mLastObjectSlot = at;
+   mLastTextSlot = at;
    if (slot.generation == gen && slot.key.kind() == key.kind()) {
       if (slot.key.rep() == r ||
           (slot.key.rep() && slot.key.rep()->len == r->len && std::memcmp(slot.key.rep()->data, r->data, r->len) == 0)) {

@@ -108,11 +108,14 @@ private:
    // The host's findObject, answered from the remembered lookups when it can be.
    [[gnu::always_inline]] ObjectRef findObject(const Value& key)
    {
-      // The same value as last time (a number, or the very same shared text) skips the hashing.
-      const ObjectSlot& last = mObjectSlots[mLastObjectSlot];
-      if (mObjectGeneration && last.generation == *mObjectGeneration && last.key.kind() == key.kind() &&
-          (key.isNumber() ? last.key.toNumber() == key.toNumber() : (key.rep() && last.key.rep() == key.rep())))
-         return last.obj;
+      // The last id, or the very same shared text as the last text, skips the hashing: a loop
+      // that calls a named set and then the ids it hands out finds both here.
+      if (mObjectGeneration) {
+         const ObjectSlot& last = mObjectSlots[key.isNumber() ? kIdSlot : mLastTextSlot];
+         if (last.generation == *mObjectGeneration && last.key.kind() == key.kind() &&
+             (key.isNumber() ? last.key.number() == key.number() : (key.rep() && last.key.rep() == key.rep())))
+            return last.obj;
+      }
       return findObjectSlow(key);
    }
    ObjectRef findObjectSlow(const Value& key);
@@ -159,7 +162,7 @@ private:
    std::vector<Frame> mFrames;
    std::vector<Building> mBuilding;
    std::unique_ptr<ObjectSlot[]> mObjectSlots;
-   std::size_t mLastObjectSlot = 0;
+   std::size_t mLastTextSlot = 0;
    int mNesting = 0;
    bool mTrace = false;
    bool mNoCalls = false;

@@ -1,5 +1,6 @@
 #include "console/script/scriptValue.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -56,15 +57,18 @@ bool printedNumberFast(double n, double& out)
    const double a = std::fabs(n);
    if (!(a >= 1e-4 && a < 1e6))
       return false;
-   static constexpr double kTenToThe[] = {1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
-   int e = -4;
-   while (e < 5 && a >= kTenToThe[e + 4]) // a >= 10^(e+1)
+   // The decimal exponent e (10^e <= a < 10^(e+1)) from the binary one: log10(2) * e2 is
+   // within one of it, and one comparison settles which.
+   static constexpr double kTenToThe[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+   const int e2 = int(std::bit_cast<std::uint64_t>(a) >> 52) - 1023; // a is normal and positive
+   int e = (e2 * 1233) >> 12; // floor(e2 * log10(2)), or one less
+   if (a >= kTenToThe[e + 6])
       ++e;
    const int k = 5 - e;
    const double p = a * kPow10[k];
    if (p < 1e5 || p >= 999999.5)
       return false;
-   const double whole = std::floor(p);
+   const double whole = double(std::int64_t(p)); // p > 0: truncation is the floor
    if (std::fabs(p - whole - 0.5) < 1e-6)
       return false;
    const double m = double(std::int64_t(p + 0.5));

@@ -66,11 +66,13 @@ public:
          hasNumber = true;
          mTextStale = true;
       }
-      mutable std::string mText;
+      // What a script's read or store of a number touches comes first, next to the public
+      // members: mostly one cache line per field.
       // mText for scripts, made on their first read; always null while hasNumber.
       mutable Script::StrRep* mShared = nullptr;
-      mutable bool mTextStale = false;           // mText is still to be made from number
+      mutable bool mTextStale = false; // mText is still to be made from number
       bool mUnshadowed = false;
+      mutable std::string mText;
    };
    static constexpr std::uint32_t kBuckets = 19;
 
