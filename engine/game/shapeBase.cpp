@@ -58,12 +58,15 @@ bool ShapeBase::onAdd()
    for (ScriptThread& thread : mScriptThreads)
       if (thread.thread != ShapeBaseInstance::kNoThread)
          updateThread(thread);
+   // Images mounted before the add (a ghost's first update) join the light set now.
+   updateLightSet();
    return true;
 }
 
 void ShapeBase::onRemove()
 {
    unmountStateProp(mMountedPropList);
+   releaseImages();
    Parent::onRemove();
 }
 
@@ -477,6 +480,7 @@ void ShapeBase::notifyImpactWith(SceneObject* other, const Point3F& vector)
 
 void ShapeBase::processTick(const Move* move)
 {
+   stepImages(kTickSeconds);
    if (isServerObject()) {
       advanceThreads(kTickSeconds);
       stepFadeTick();
