@@ -314,16 +314,16 @@ TEST_F(ShapeImages, AHeldTriggerFiresEveryFourTicksWithScriptRecoilAndCasing)
 
 TEST_F(ShapeImages, StatesThatEnterEachOtherAreStopped)
 {
-   run("datablock ShapeBaseImageData(Loop) { shapeFile = \"art/test/gun.dts\";"
+   run("datablock ShapeBaseImageData(EndlessLoopGun) { shapeFile = \"art/test/gun.dts\";"
        " stateName[0] = \"A\"; stateTransitionOnNotLoaded[0] = \"B\";"
        " stateName[1] = \"B\"; stateTransitionOnTimeout[1] = \"A\"; };");
    printed("");
-   run("Box.mountImage(Loop, 0, false);");
-   EXPECT_TRUE(printed("image \"Loop\" keep entering each other"));
+   run("Box.mountImage(EndlessLoopGun, 0, false);");
+   EXPECT_TRUE(printed("image \"EndlessLoopGun\" keep entering each other"));
    EXPECT_NE(mBox->getMountedImage(0), nullptr);
    // The next step walks the chain again and stops again.
    tick(mBox);
-   EXPECT_TRUE(printed("image \"Loop\""));
+   EXPECT_TRUE(printed("image \"EndlessLoopGun\""));
 }
 
 TEST_F(ShapeImages, SpinRampsFollowTheTimeLeft)
