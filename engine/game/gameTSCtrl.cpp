@@ -19,6 +19,8 @@
 #include "platformSDL/gameEvent.h"
 #include "platformSDL/inputCodes.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -148,6 +150,16 @@ void GameTSCtrl::initPersistFields()
 GameViewInput& GameTSCtrl::input()
 {
    return mInput ? *mInput : gCanvasInput;
+}
+
+std::int32_t GameTSCtrl::wholeGuiUnit(float value)
+{
+   // Converting a float outside the int range is undefined; without a window the GUI
+   // conversion gives NaN.
+   if (!std::isfinite(value))
+      return 0;
+   const double whole = std::trunc(double(value));
+   return std::int32_t(std::clamp(whole, double(INT32_MIN), double(INT32_MAX)));
 }
 
 void GameTSCtrl::armIntersectionDump()
@@ -438,8 +450,8 @@ void GameTSCtrl::reportPlayerClick(std::int32_t x, std::int32_t y)
 
 void GameTSCtrl::onMouseUp(const GuiEvent& event)
 {
-   const auto x = std::int32_t(std::trunc(event.mousePoint.x));
-   const auto y = std::int32_t(std::trunc(event.mousePoint.y));
+   const std::int32_t x = wholeGuiUnit(event.mousePoint.x);
+   const std::int32_t y = wholeGuiUnit(event.mousePoint.y);
    SimObjectPtr<GameTSCtrl> self(this);
    if (mContextObject && mAllowContextPopup && !openContextPopup(x, y))
       return;

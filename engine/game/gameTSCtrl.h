@@ -101,6 +101,8 @@ public:
 
    // Null puts the canvas, physics and connection back.
    void setInput(GameViewInput* input) { mInput = input; }
+   // A GUI coordinate truncated toward zero; 0 when not finite, clamped to the 32-bit range.
+   static std::int32_t wholeGuiUnit(float value);
    // Arms the one-shot dump of the next cursor hit.
    static void armIntersectionDump();
 

@@ -6,7 +6,6 @@
 #include "gui/core/guiCanvas.h"
 #include "sim/sceneObject.h"
 
-#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -57,7 +56,7 @@ ConsoleMethod(GameTSCtrl, clickSelectedPlayer, void, 2, 2, "() - reports a click
 {
    Point2F gui(0.0f, 0.0f);
    screenToGlobalPoint(gui, gCanvas ? gCanvas->getCursorPos() : Point2F(0.0f, 0.0f));
-   object->reportPlayerClick(std::int32_t(std::trunc(gui.x)), std::int32_t(std::trunc(gui.y)));
+   object->reportPlayerClick(GameTSCtrl::wholeGuiUnit(gui.x), GameTSCtrl::wholeGuiUnit(gui.y));
 }
 
 ConsoleMethod(GameTSCtrl, getSelectedPlayer, std::int32_t, 2, 2, "() - the selected character's id, 0 for none.")
