@@ -224,7 +224,8 @@ void GameTSCtrl::advanceTime(float)
       requestCursor(DefaultCursor);
       return;
    }
-   if (Con::getBoolVariable("$ShowingCarlsFirstSpecialAttack") || Con::getBoolVariable("$ShowingBramsFirstSpecialAttack") ||
+   if (Con::getBoolVariable("$ShowingCarlsFirstSpecialAttack") ||
+       Con::getBoolVariable("$ShowingBramsFirstSpecialAttack") ||
        Con::getBoolVariable("$ShowingOrrinsFirstSpecialAttack") || GameTSCtrlSeams::isClickingDisabled() ||
        GameTSCtrlSeams::isDoingPresentation()) {
       requestCursor(DefaultCursor);
@@ -261,14 +262,16 @@ bool GameTSCtrl::castCursorRay(const Point3F& start, const Point3F& end, CursorH
    return true;
 }
 
-void GameTSCtrl::dumpIntersection(const CursorHit& hit, std::uint32_t category, const Point3F& start, const Point3F& end)
+void GameTSCtrl::dumpIntersection(const CursorHit& hit, std::uint32_t category, const Point3F& start,
+                                  const Point3F& end)
 {
    const char* name = hit.object->getName();
-   Con::printMessage("Intersected object %i: 0x%08x (%s::%s)\n  mask: 0x%08x\n  ray: (%.4f, %.4f, %.4f) -> (%.4f, %.4f, %.4f)\n"
-               "  pos: (%.4f, %.4f, %.4f)",
-               gDumpCount++, unsigned(std::uintptr_t(hit.object) & 0xFFFFFFFFu), hit.object->getClassName(),
-               name ? name : "", category, double(start.x), double(start.y), double(start.z), double(end.x),
-               double(end.y), double(end.z), double(hit.point.x), double(hit.point.y), double(hit.point.z));
+   Con::printMessage(
+       "Intersected object %i: 0x%08x (%s::%s)\n  mask: 0x%08x\n  ray: (%.4f, %.4f, %.4f) -> (%.4f, %.4f, %.4f)\n"
+       "  pos: (%.4f, %.4f, %.4f)",
+       gDumpCount++, unsigned(std::uintptr_t(hit.object) & 0xFFFFFFFFu), hit.object->getClassName(), name ? name : "",
+       category, double(start.x), double(start.y), double(start.z), double(end.x), double(end.y), double(end.z),
+       double(hit.point.x), double(hit.point.y), double(hit.point.z));
    gDumpArmed = false;
 }
 
@@ -294,7 +297,8 @@ void GameTSCtrl::updateCursorTarget()
 
    if (!found) {
       updateTargetCursor();
-   } else {
+   }
+   else {
       const std::uint32_t category = hit.category & castMask;
       if (gDumpArmed)
          dumpIntersection(hit, category, start, end);
@@ -308,7 +312,8 @@ void GameTSCtrl::updateCursorTarget()
          }
          if (guard.ok())
             updateTargetCursor();
-      } else if (category & kCombatPropBit) {
+      }
+      else if (category & kCombatPropBit) {
          if (CombatRules::current().isCombatProp(target)) {
             propFound = true;
             if (target != mSelectedProp) {
@@ -324,11 +329,14 @@ void GameTSCtrl::updateCursorTarget()
             }
          }
          updateTargetCursor();
-      } else if (category & kContextMask) {
+      }
+      else if (category & kContextMask) {
          contextBranch(target, hit.point, candidateFound, playerFound);
-      } else if (category & kTerrainBit) {
+      }
+      else if (category & kTerrainBit) {
          groundBranch(hit.point);
-      } else {
+      }
+      else {
          requestCursor(DefaultCursor);
       }
    }
@@ -373,7 +381,8 @@ bool GameTSCtrl::contextBranch(SceneObject* object, const Point3F& point, bool& 
       if (!offersContexts(object) || object->isHidden() || isDeadPlayer(object))
          return requestCursor(DefaultCursor);
       mContextObject = object;
-   } else if (!offersContexts(object)) {
+   }
+   else if (!offersContexts(object)) {
       return requestCursor(DefaultCursor);
    }
    return requestCursor(ContextCursor) && armCellTransitionIfLeading();

@@ -30,7 +30,8 @@ std::int32_t idOf(SceneObject* object)
 
 } // namespace
 
-ConsoleMethod(GameTSCtrl, suspendMoveToClick, void, 2, 2, "() - no move-to requests until the button is released over the ground.")
+ConsoleMethod(GameTSCtrl, suspendMoveToClick, void, 2, 2,
+              "() - no move-to requests until the button is released over the ground.")
 {
    object->suspendMoveToClick();
 }
@@ -52,7 +53,8 @@ ConsoleMethod(GameTSCtrl, clearSelectedPlayer, void, 3, 3, "(player) - clears th
       object->setSelectedPlayer(nullptr);
 }
 
-ConsoleMethod(GameTSCtrl, clickSelectedPlayer, void, 2, 2, "() - reports a click on the selected character at the cursor.")
+ConsoleMethod(GameTSCtrl, clickSelectedPlayer, void, 2, 2,
+              "() - reports a click on the selected character at the cursor.")
 {
    Point2F gui(0.0f, 0.0f);
    screenToGlobalPoint(gui, gCanvas ? gCanvas->getCursorPos() : Point2F(0.0f, 0.0f));

@@ -1,12 +1,12 @@
 // The game view's cursor test on injected cursor, matrices, buttons and ray hits: the frame's
 // gates, the casts and their masks, the five branches, the clicks, the dump, callbacks that
 // delete, and the script methods.
+#include "game/gameTSCtrl.h"
 #include "combat/combatRules.h"
 #include "console/console.h"
 #include "console/sim/simBase.h"
 #include "game/contextDatablock.h"
 #include "game/contextSlots.h"
-#include "game/gameTSCtrl.h"
 #include "game/gameTSCtrlSeams.h"
 #include "game/gameViewSeams.h"
 #include "game/shapeBase.h"
@@ -106,11 +106,12 @@ protected:
       mView->setInput(&mInput);
       mView->awaken();
       ASSERT_TRUE(mView->isAwake());
-      for (const char* callback : {"onMouseOverPlayer", "onMouseLeftPlayer", "onMouseOverProp", "onMouseLeftProp",
-                                   "clientClickedMoveTo", "enableContext", "disableContext", "onPlayerClicked",
-                                   "onPropClicked", "setContextCursor"})
-         run(std::string("function GameTSCtrl::") + callback + "(%this, %a, %b, %c, %d, %e, %f) { $log = $log @ trim(\"" +
-             callback + "\" SPC %a SPC %b SPC %c SPC %d SPC %e SPC %f) @ \";\"; }");
+      for (const char* callback :
+           {"onMouseOverPlayer", "onMouseLeftPlayer", "onMouseOverProp", "onMouseLeftProp", "clientClickedMoveTo",
+            "enableContext", "disableContext", "onPlayerClicked", "onPropClicked", "setContextCursor"})
+         run(std::string("function GameTSCtrl::") + callback +
+             "(%this, %a, %b, %c, %d, %e, %f) { $log = $log @ trim(\"" + callback +
+             "\" SPC %a SPC %b SPC %c SPC %d SPC %e SPC %f) @ \";\"; }");
       for (const char* callback : {"setGroundCursor", "setAttackCursor", "setDefaultCursor"})
          run(std::string("function GameTSCtrl::") + callback + "(%this) { $log = $log @ \"" + callback + ";\"; }");
       Con::setVariable("log", "");
@@ -120,8 +121,8 @@ protected:
       GameViewSeams::setControlPlayerSource(nullptr);
       GameTSCtrlSeams::setPlayerQueries({});
       GameTSCtrlSeams::setClickingDisabled(false);
-      for (const char* name : {"$ShowingCarlsFirstSpecialAttack", "$ShowingBramsFirstSpecialAttack",
-                               "$ShowingOrrinsFirstSpecialAttack"})
+      for (const char* name :
+           {"$ShowingCarlsFirstSpecialAttack", "$ShowingBramsFirstSpecialAttack", "$ShowingOrrinsFirstSpecialAttack"})
          Con::setVariable(name, "");
       CombatRules::install(nullptr);
       Sim::shutdown();
@@ -210,15 +211,16 @@ TEST_F(GameViewTest, GatesStopTheFrameBeforeAnyRay)
       const char* log;
    };
    const std::vector<Case> cases = {
-      {"a control on top", [&] { mInput.mouseControl = &hud; }, [&] { mInput.mouseControl = nullptr; }, "setDefaultCursor;"},
-      {"no control player", [&] { GameViewSeams::setControlPlayerSource(nullptr); },
-       [&] { GameViewSeams::setControlPlayerSource([this] { return mHero; }); }, ""},
-      {"attacking out of combat", [&] { mAttacking = true; }, [&] { mAttacking = false; }, "setDefaultCursor;"},
-      {"a special attack shown", [] { Con::setVariable("$ShowingBramsFirstSpecialAttack", "1"); },
-       [] { Con::setVariable("$ShowingBramsFirstSpecialAttack", ""); }, "setDefaultCursor;"},
-      {"clicking disabled", [] { GameTSCtrlSeams::setClickingDisabled(true); },
-       [] { GameTSCtrlSeams::setClickingDisabled(false); }, "setDefaultCursor;"},
-      {"the view asleep", [&] { mView->sleep(); }, [&] { mView->awaken(); }, ""},
+       {"a control on top", [&] { mInput.mouseControl = &hud; }, [&] { mInput.mouseControl = nullptr; },
+        "setDefaultCursor;"},
+       {"no control player", [&] { GameViewSeams::setControlPlayerSource(nullptr); },
+        [&] { GameViewSeams::setControlPlayerSource([this] { return mHero; }); }, ""},
+       {"attacking out of combat", [&] { mAttacking = true; }, [&] { mAttacking = false; }, "setDefaultCursor;"},
+       {"a special attack shown", [] { Con::setVariable("$ShowingBramsFirstSpecialAttack", "1"); },
+        [] { Con::setVariable("$ShowingBramsFirstSpecialAttack", ""); }, "setDefaultCursor;"},
+       {"clicking disabled", [] { GameTSCtrlSeams::setClickingDisabled(true); },
+        [] { GameTSCtrlSeams::setClickingDisabled(false); }, "setDefaultCursor;"},
+       {"the view asleep", [&] { mView->sleep(); }, [&] { mView->awaken(); }, ""},
    };
    for (const Case& c : cases) {
       mInput.hits.clear(); // were a ray cast, the context object would go
@@ -268,23 +270,42 @@ TEST_F(GameViewTest, CastsMasksAndOrderDependOnWhatTheFirstRayHits)
       SceneObject* context;
    };
    const std::vector<Case> cases = {
-      {"sky", {}, false, V{0x302FF}, "setDefaultCursor;", nullptr},
-      {"terrain", {{0x302FF, {wall, 0x201, {0, 4, 0}}}}, false, V{0x302FF}, "setGroundCursor;", nullptr},
-      {"a wall before a chest",
-       {{0x302FF, {wall, 0x01, {0, 4, 0}}}, {0x30000, {chest, 0x20000, {0, 6, 0}}}},
-       false, V{0x302FF, 0x30000}, "setContextCursor " + id(chest) + ";", chest},
-      {"a wall with nothing behind", {{0x302FF, {wall, 0x01, {0, 4, 0}}}}, false, V{0x302FF, 0x30000},
-       "setDefaultCursor;", nullptr},
-      {"a yielding object before a chest",
-       {{0x302FF, {screen, 0x10000, {0, 5, 0}}}, {0x20000, {chest, 0x20000, {0, 6, 0}}}},
-       false, V{0x302FF, 0x20000}, "setContextCursor " + id(chest) + ";", chest},
-      {"a wall, a yielding object and a chest",
-       {{0x302FF, {wall, 0x01, {0, 4, 0}}}, {0x30000, {screen, 0x10000, {0, 5, 0}}}, {0x20000, {chest, 0x20000, {0, 6, 0}}}},
-       false, V{0x302FF, 0x30000, 0x20000}, "setContextCursor " + id(chest) + ";", chest},
-      // Cut to the cast's mask: outside a fight a character is only a game object.
-      {"a character outside a fight", {{0x302FF, {chest, 0x20800, {0, 6, 0}}}}, false, V{0x302FF},
-       "setContextCursor " + id(chest) + ";", chest},
-      {"a wall in a fight", {{0x4800, {wall, 0x01, {0, 4, 0}}}}, true, V{0x4800}, "setDefaultCursor;", nullptr},
+       {"sky", {}, false, V{0x302FF}, "setDefaultCursor;", nullptr},
+       {"terrain", {{0x302FF, {wall, 0x201, {0, 4, 0}}}}, false, V{0x302FF}, "setGroundCursor;", nullptr},
+       {"a wall before a chest",
+        {{0x302FF, {wall, 0x01, {0, 4, 0}}}, {0x30000, {chest, 0x20000, {0, 6, 0}}}},
+        false,
+        V{0x302FF, 0x30000},
+        "setContextCursor " + id(chest) + ";",
+        chest},
+       {"a wall with nothing behind",
+        {{0x302FF, {wall, 0x01, {0, 4, 0}}}},
+        false,
+        V{0x302FF, 0x30000},
+        "setDefaultCursor;",
+        nullptr},
+       {"a yielding object before a chest",
+        {{0x302FF, {screen, 0x10000, {0, 5, 0}}}, {0x20000, {chest, 0x20000, {0, 6, 0}}}},
+        false,
+        V{0x302FF, 0x20000},
+        "setContextCursor " + id(chest) + ";",
+        chest},
+       {"a wall, a yielding object and a chest",
+        {{0x302FF, {wall, 0x01, {0, 4, 0}}},
+         {0x30000, {screen, 0x10000, {0, 5, 0}}},
+         {0x20000, {chest, 0x20000, {0, 6, 0}}}},
+        false,
+        V{0x302FF, 0x30000, 0x20000},
+        "setContextCursor " + id(chest) + ";",
+        chest},
+       // Cut to the cast's mask: outside a fight a character is only a game object.
+       {"a character outside a fight",
+        {{0x302FF, {chest, 0x20800, {0, 6, 0}}}},
+        false,
+        V{0x302FF},
+        "setContextCursor " + id(chest) + ";",
+        chest},
+       {"a wall in a fight", {{0x4800, {wall, 0x01, {0, 4, 0}}}}, true, V{0x4800}, "setDefaultCursor;", nullptr},
    };
    for (const Case& c : cases) {
       mRules->active = c.combat;
@@ -312,13 +333,13 @@ TEST_F(GameViewTest, ContextObjectsAreOfferedWithinReachWhenTheyCanBe)
       SceneObject* context; // what stays offered after the frame
    };
    const std::vector<Case> cases = {
-      {near, {0, 12.9f, 0}, "setContextCursor " + id(near) + ";", near},
-      {far, {0, 13, 0}, "setDefaultCursor;", nullptr},
-      {near, {0, 12.9f, 0}, "setContextCursor " + id(near) + ";", near},
-      // Refused candidates keep the earlier object.
-      {bare, {0, 5, 0}, "setDefaultCursor;", near},
-      {hidden, {0, 5, 0}, "setDefaultCursor;", near},
-      {dead, {0, 5, 0}, "setDefaultCursor;", near},
+       {near, {0, 12.9f, 0}, "setContextCursor " + id(near) + ";", near},
+       {far, {0, 13, 0}, "setDefaultCursor;", nullptr},
+       {near, {0, 12.9f, 0}, "setContextCursor " + id(near) + ";", near},
+       // Refused candidates keep the earlier object.
+       {bare, {0, 5, 0}, "setDefaultCursor;", near},
+       {hidden, {0, 5, 0}, "setDefaultCursor;", near},
+       {dead, {0, 5, 0}, "setDefaultCursor;", near},
    };
    for (const Case& c : cases) {
       aimAt(c.object, GameTSCtrl::kGameObjectBit, c.point);
@@ -391,7 +412,8 @@ TEST_F(GameViewTest, HeldButtonOverGroundDragsTheDestinationUntilSuspended)
    frame();
    aimAt(ground, 0x200, {1.5f, 3.0f, 0.0f});
    frame();
-   EXPECT_EQ(takeLog(), "setGroundCursor;clientClickedMoveTo 1.00 2.50 -0.13;setGroundCursor;clientClickedMoveTo 1.50 3.00 0.00;");
+   EXPECT_EQ(takeLog(),
+             "setGroundCursor;clientClickedMoveTo 1.00 2.50 -0.13;setGroundCursor;clientClickedMoveTo 1.50 3.00 0.00;");
    run("View.suspendMoveToClick();");
    frame();
    EXPECT_EQ(takeLog(), "setGroundCursor;");
@@ -500,9 +522,9 @@ TEST_F(GameViewTest, DumpWaitsForAHitAndPrintsOnce)
    char address[16];
    std::snprintf(address, sizeof address, "0x%08x", unsigned(std::uintptr_t(chest) & 0xFFFFFFFFu));
    EXPECT_EQ(dumps[0], std::string("Intersected object 0: ") + address +
-                          " (ShapeBase::Chest)\n  mask: 0x00020001\n"
-                          "  ray: (0.0000, 0.0000, 10.0000) -> (0.0000, 100.0000, -10.0000)\n"
-                          "  pos: (0.5000, 5.0000, 0.2500)");
+                           " (ShapeBase::Chest)\n  mask: 0x00020001\n"
+                           "  ray: (0.0000, 0.0000, 10.0000) -> (0.0000, 100.0000, -10.0000)\n"
+                           "  pos: (0.5000, 5.0000, 0.2500)");
 }
 
 TEST_F(GameViewTest, CallbacksThatDeleteEndThePass)
@@ -537,17 +559,20 @@ TEST_F(GameViewTest, ScriptMethodsTakeOnlyObjectsOfTheirClass)
       std::string log;
    };
    const std::vector<Case> cases = {
-      {"View.setSelectedPlayer(Crate); return View.getSelectedPlayer();", "0", ""},
-      {"View.setSelectedPlayer(NoSuchThing); return View.getSelectedPlayer();", "0", ""},
-      {"View.setSelectedPlayer(Enemy); return View.getSelectedPlayer();", id(enemy), "onMouseOverPlayer " + id(enemy) + ";"},
-      {"View.setSelectedPlayer(Enemy); return View.getSelectedPlayer();", id(enemy), "onMouseOverPlayer " + id(enemy) + ";"},
-      {"View.clearSelectedPlayer(Crate); return View.getSelectedPlayer();", id(enemy), ""},
-      {"View.clickSelectedPlayer();", "", "onPlayerClicked " + id(enemy) + " 0 0;"},
-      {"View.clearSelectedPlayer(Enemy); return View.getSelectedPlayer();", "0", "onMouseLeftPlayer " + id(enemy) + ";"},
-      {"return View.getSelectedProp();", "0", ""},
-      {"View.setPopupContext(NoSuchThing); View.toggleCurrentContextSceneObjectForward();"
-       "View.toggleCurrentContextSceneObjectBackward();",
-       "", ""},
+       {"View.setSelectedPlayer(Crate); return View.getSelectedPlayer();", "0", ""},
+       {"View.setSelectedPlayer(NoSuchThing); return View.getSelectedPlayer();", "0", ""},
+       {"View.setSelectedPlayer(Enemy); return View.getSelectedPlayer();", id(enemy),
+        "onMouseOverPlayer " + id(enemy) + ";"},
+       {"View.setSelectedPlayer(Enemy); return View.getSelectedPlayer();", id(enemy),
+        "onMouseOverPlayer " + id(enemy) + ";"},
+       {"View.clearSelectedPlayer(Crate); return View.getSelectedPlayer();", id(enemy), ""},
+       {"View.clickSelectedPlayer();", "", "onPlayerClicked " + id(enemy) + " 0 0;"},
+       {"View.clearSelectedPlayer(Enemy); return View.getSelectedPlayer();", "0",
+        "onMouseLeftPlayer " + id(enemy) + ";"},
+       {"return View.getSelectedProp();", "0", ""},
+       {"View.setPopupContext(NoSuchThing); View.toggleCurrentContextSceneObjectForward();"
+        "View.toggleCurrentContextSceneObjectBackward();",
+        "", ""},
    };
    for (const Case& c : cases) {
       EXPECT_EQ(eval(c.script), c.result) << c.script;
