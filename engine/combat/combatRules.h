@@ -79,6 +79,12 @@ public:
    virtual bool isAttack(StringTableEntry name) = 0;
    // The appearance stored in the game state; false (out unchanged) when none is stored.
    virtual bool getStoredAppearance(StoredAppearance&) { return false; }
+   // The combat director exists and a fight runs.
+   virtual bool isCombatActive() { return false; }
+   // The combat director exists and an enemy is being targeted.
+   virtual bool isEnemyBeingTargeted() { return false; }
+   // Whether the object is a combat state prop.
+   virtual bool isCombatProp(SimObject*) { return false; }
 };
 
 class NullCombatRules : public CombatRules {

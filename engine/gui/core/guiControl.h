@@ -172,6 +172,7 @@ public:
    // dangling pointer.
    static void forgetProfile(GuiControlProfile* profile);
    bool isAwake() const { return mAwake; }
+   bool isRightMousePassThru() const { return mRightMousePassThru; }
    bool isVisible() const { return mVisible; }
    bool isActive() const { return mActive; }
    bool isVisibleInTree() const;

@@ -38,6 +38,8 @@ public:
    bool unprojectPoint(const Point3F& screen, Point3F* world) const;
 
    // left, right, bottom, top of the frustum for an update rectangle of the control at offset.
+   bool getApplyFilterToChildren() const { return mRenderChildren; }
+
    static void computeFrustum(const CameraQuery& query, const Point2F& offset, const Point2F& extent,
                               const RectF& update, float out[4]);
 
