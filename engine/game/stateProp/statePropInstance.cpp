@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "game/processList.h"
+#include "net/bitStream.h"
 #include "game/stateProp/statePropEvents.h"
 #include "math/mRandom.h"
 #include "ts/tsShape.h"
@@ -54,6 +55,27 @@ void StatePropInstance::initPersistFields()
             "The instance does not carry the context collision category.");
    addField("contextIconsOnMouse", TypeBool, FieldOf(StatePropInstance, mContextIconsOnMouse),
             "Context icons show on mouse-over.");
+   addGroup("Context");
+   FieldSlot contexts = FieldOf(StatePropInstance, mContexts);
+   contexts.offset += ContextSlots::slotsOffset();
+   contexts.elementSize = sizeof(ContextDatablock*);
+   contexts.elementCount = ContextSlots::kMaxContexts;
+   addField("Contexts", TypeContextDatablockPtr, contexts, "Click-to-interact options.");
+   endGroup("Context");
+}
+
+StatePropInstance* StatePropInstance::getServerObject() const
+{
+   if (!isGhost())
+      return const_cast<StatePropInstance*>(this);
+   return dynamic_cast<StatePropInstance*>(NetObject::getServerObject());
+}
+
+StatePropInstance* StatePropInstance::getClientObject() const
+{
+   if (isGhost())
+      return const_cast<StatePropInstance*>(this);
+   return mClientObject;
 }
 
 bool StatePropInstance::onAdd()
@@ -63,6 +85,20 @@ bool StatePropInstance::onAdd()
    if (const char* own = getName(); isSet(own))
       if (Con::linkNamespacesByName(getClassName(), own))
          setNamespace(Con::lookupNamespace(own));
+   if (isGhost()) {
+      StatePropInstance* server = getServerObject();
+      if (!server) {
+         Con::printError("Client StatePropInstance: %s (%i) doesn't have a valid server object pointer.",
+                         getName() ? getName() : "", int(getId()));
+      } else if (server->mClientObject) {
+         Con::printError("Server StatePropInstance: %s (%i) already is refrencing a client.",
+                         server->getName() ? server->getName() : "", int(server->getId()));
+      } else {
+         server->mClientObject = this;
+      }
+   } else if (!isHidden()) {
+      registerContextSlots(&mContexts);
+   }
    if (!mProp) {
       setObjectBox(Box3F(-5, -5, -5, 5, 5, 5));
       updateWorldBox();
@@ -73,6 +109,16 @@ bool StatePropInstance::onAdd()
 
 void StatePropInstance::onRemove()
 {
+   if (isGhost()) {
+      if (StatePropInstance* server = getServerObject()) {
+         if (server->mClientObject == this)
+            server->mClientObject = nullptr;
+         else if (server->mClientObject)
+            Con::printError("Server StatePropInstance: %s (%i) is refrencing a different client.",
+                            server->getName() ? server->getName() : "", int(server->getId()));
+      }
+   }
+   unregisterContextSlots(&mContexts);
    clearProp();
    mProp = nullptr;
    leaveScene();
@@ -178,6 +224,7 @@ void StatePropInstance::clearProp()
       slot = StatePropEventSlot{};
    }
    mFiredMask = 0;
+   mContexts.clear();
 }
 
 void StatePropInstance::buildFromProp()
@@ -193,6 +240,9 @@ void StatePropInstance::buildFromProp()
       if (mSlots[i].event)
          mSlots[i].event->attach(mSlots[i], *this);
    }
+   for (ContextDatablock* context : mProp->contexts)
+      if (context)
+         mContexts.add(context);
    createPhysics();
 }
 
@@ -386,5 +436,165 @@ void StatePropInstance::pumpEvents(float seconds)
          slot.event->fire(slot, *this);
       }
       slot.event->update(slot, *this, seconds);
+   }
+}
+
+void StatePropInstance::toggleJointDisplay()
+{
+   mJointDisplay = !mJointDisplay;
+   setMaskBits(JointDisplayMask);
+}
+
+void StatePropInstance::passColorsToSlots()
+{
+   for (StatePropEventSlot& slot : mSlots) {
+      NewParticleEmitter* emitter = slot.emitter;
+      if (!emitter)
+         continue;
+      emitter->setColorCount(0);
+      for (std::uint32_t i = 0; i < mColorCount; ++i)
+         emitter->addParticleColor(mColors[i]);
+   }
+}
+
+void StatePropInstance::setParticleColors(const NewParticleEmitter& emitter)
+{
+   mColorCount = std::min<std::uint32_t>(emitter.getColorCount(), kMaxColors);
+   for (std::uint32_t i = 0; i < std::uint32_t(kMaxColors); ++i)
+      mColors[i] = i < mColorCount ? emitter.getParticleColor(i) : ColorF(0, 0, 0, 0);
+   passColorsToSlots();
+   setMaskBits(ColorMask);
+}
+
+void StatePropInstance::applyHidden(bool hidden)
+{
+   Parent::applyHidden(hidden);
+   if (isGhost())
+      return;
+   if (hidden) {
+      destroyPhysics();
+      unregisterContextSlots(&mContexts);
+   } else {
+      createPhysics();
+      if (isProperlyAdded())
+         registerContextSlots(&mContexts);
+   }
+}
+
+std::uint32_t StatePropInstance::packUpdate(NetConnection* conn, std::uint32_t mask, BitStream* stream)
+{
+   Parent::packUpdate(conn, mask, stream);
+   stream->write(mask);
+   if (mask & PropMask)
+      stream->write(std::int32_t(mProp ? mProp->getId() : 0));
+   if (mask & StateMask) {
+      stream->writeString(mStateName ? mStateName : "", 255);
+      mStateSent = true;
+   }
+   if (mask & TransformMask) {
+      stream->writeAffineTransform(getTransform());
+      stream->write(getScale().x);
+      stream->write(getScale().y);
+      stream->write(getScale().z);
+   }
+   if (mask & JointDisplayMask)
+      stream->writeFlag(mJointDisplay);
+   if (mask & LightsMask)
+      stream->writeFlag(mIgnoreLights);
+   if (mask & HiddenMask)
+      stream->writeFlag(isHidden());
+   if (mask & ContextMask) {
+      stream->writeFlag(mContextCollisionDisabled);
+      stream->writeFlag(mContextIconsOnMouse);
+      for (std::uint32_t i = 0; i < ContextSlots::kMaxContexts; ++i) {
+         const ContextDatablock* context = mContexts.slotStorage()[i];
+         stream->write(std::int32_t(context ? std::int32_t(context->getId()) : -1));
+      }
+   }
+   if (mask & ColorMask) {
+      stream->write(mColorCount);
+      for (std::uint32_t i = 0; i < mColorCount; ++i)
+         StatePropNet::writeColor(stream, mColors[i].toColorI());
+   }
+   return 0;
+}
+
+void StatePropInstance::unpackUpdate(NetConnection* conn, BitStream* stream)
+{
+   Parent::unpackUpdate(conn, stream);
+   std::uint32_t mask = 0;
+   stream->read(&mask);
+   if (!stream->isValid())
+      return;
+   if (mask & PropMask) {
+      std::int32_t id = 0;
+      stream->read(&id);
+      if (!stream->isValid())
+         return;
+      if (id == 0)
+         mProp = nullptr;
+      setPropById(SimObjectId(id));
+   }
+   if (mask & StateMask) {
+      char name[256] = {};
+      stream->readString(name, sizeof(name));
+      if (!stream->isValid())
+         return;
+      mStateName = name[0] ? StringTable::insert(name) : nullptr;
+      adoptState();
+   }
+   if (mask & TransformMask) {
+      MatrixF transform;
+      stream->readAffineTransform(&transform);
+      Point3F scale;
+      stream->read(&scale.x);
+      stream->read(&scale.y);
+      stream->read(&scale.z);
+      if (!stream->isValid())
+         return;
+      setObjectScale(scale);
+      setWorldTransform(transform);
+      setRenderTransform(transform);
+   }
+   if (mask & JointDisplayMask)
+      mJointDisplay = stream->readFlag();
+   if (mask & LightsMask)
+      mIgnoreLights = stream->readFlag();
+   if (mask & HiddenMask) {
+      const bool hidden = stream->readFlag();
+      if (!stream->isValid())
+         return;
+      applyHidden(hidden);
+   }
+   if (mask & ContextMask) {
+      mContextCollisionDisabled = stream->readFlag();
+      mContextIconsOnMouse = stream->readFlag();
+      for (std::uint32_t i = 0; i < ContextSlots::kMaxContexts; ++i) {
+         std::int32_t id = -1;
+         stream->read(&id);
+         if (!stream->isValid())
+            return;
+         mContexts.slotStorage()[i] = id < 0 ? nullptr : dynamic_cast<ContextDatablock*>(Sim::findObjectById(SimObjectId(id)));
+      }
+   }
+   if (mask & ColorMask) {
+      std::uint32_t count = 0;
+      stream->read(&count);
+      // More colours than an emitter carries can only be a broken packet.
+      if (!stream->isValid() || count > std::uint32_t(kMaxColors)) {
+         stream->setError();
+         return;
+      }
+      ColorF colours[kMaxColors];
+      for (std::uint32_t i = 0; i < count; ++i) {
+         const ColorI c = StatePropNet::readColor(stream);
+         colours[i] = ColorF(c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f, c.alpha / 255.0f);
+      }
+      if (!stream->isValid())
+         return;
+      mColorCount = count;
+      for (std::uint32_t i = 0; i < std::uint32_t(kMaxColors); ++i)
+         mColors[i] = i < count ? colours[i] : ColorF(0, 0, 0, 0);
+      passColorsToSlots();
    }
 }

@@ -12,6 +12,7 @@
 // the console and leave the instance running with what it has (no state, or a state without a
 // thread).
 
+#include "game/contextSlots.h"
 #include "game/stateProp/stateProp.h"
 #include "game/tickable.h"
 #include "sim/sceneObject.h"
@@ -46,6 +47,16 @@ public:
    bool onAdd() override;
    void onRemove() override;
    void onStaticModified(const char* fieldName) override;
+   void applyHidden(bool hidden) override;
+   std::uint32_t packUpdate(NetConnection* conn, std::uint32_t mask, BitStream* stream) override;
+   void unpackUpdate(NetConnection* conn, BitStream* stream) override;
+   bool hasContexts() const override { return true; }
+   ContextSlots* getContexts() override { return &mContexts; }
+
+   // The server object (this one on the server) and the ghost (this one on a ghost); null
+   // when the other side does not exist.
+   StatePropInstance* getServerObject() const;
+   StatePropInstance* getClientObject() const;
 
    // ITickable: only the per-frame advance does anything.
    void interpolateTick(float) override {}
@@ -68,6 +79,13 @@ public:
    void setDeleteTimer(float seconds) { mDeleteTimer = seconds; }
    void setContactGrace(float seconds) { mContactGrace = seconds; }
    void setSilentOnce() { mSilentOnce = true; }
+   // Hands the emitter's particle colours on to the emitters of the event slots.
+   void setParticleColors(const NewParticleEmitter& emitter);
+   std::uint32_t getColorCount() const { return mColorCount; }
+   const ColorF& getColor(std::uint32_t i) const { return mColors[i]; }
+   bool isSilentOnce() const { return mSilentOnce; }
+   bool isJointDisplay() const { return mJointDisplay; }
+   void toggleJointDisplay();
 
    // A non-zero id finds the prop; 0 keeps the current one. Then clears and rebuilds.
    void setPropById(SimObjectId id);
@@ -102,6 +120,8 @@ public:
 
 private:
    void raiseFieldChange(const char* field);
+   // Every slot emitter's colour list becomes the instance's.
+   void passColorsToSlots();
 
    StateProp* mProp = nullptr;
    StringTableEntry mStateName = nullptr;
@@ -129,6 +149,11 @@ private:
    std::uint32_t mFiredMask = 0;
 
    bool mSilentOnce = false;
+   bool mJointDisplay = false;
+   ColorF mColors[kMaxColors];
+   std::uint32_t mColorCount = 0;
+   ContextSlots mContexts{this};
+   SimObjectPtr<StatePropInstance> mClientObject; // on the server: its ghost
    float mDeleteTimer = 0.0f;
    float mContactGrace = 0.0f;
 };

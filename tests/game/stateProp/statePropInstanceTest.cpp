@@ -5,6 +5,9 @@
 #include "core/resourceManager.h"
 #include "game/stateProp/statePropInstance.h"
 #include "game/tickable.h"
+#include "net/bitStream.h"
+
+#include <array>
 
 #include <cmath>
 
@@ -242,6 +245,97 @@ TEST_F(PropClock, TheDeleteTimerRemovesTheObjectAtTheSecondFrame)
    EXPECT_EQ(ITickable::getPendingRemovalCount(), pending + 1);
    ITickable::advanceTime(std::uint32_t(32));
    EXPECT_EQ(Sim::findObjectById(id), nullptr);
+}
+
+// Server objects and their ghosts over the loopback connection.
+class PropGhost : public PropClock {
+protected:
+   void SetUp() override
+   {
+      PropClock::SetUp();
+      connect();
+   }
+};
+
+TEST_F(PropGhost, TheGhostLinksToItsServerObjectAndAdoptsEachState)
+{
+   StatePropState* a = state("a", "run");
+   a->lifeTime = 64;
+   a->nextStateName = StringTable::insert("b");
+   StatePropState* b = state("b", "spin");
+   b->lifeTime = 64;
+   b->nextStateName = StringTable::insert("c");
+   StatePropInstance* server = instance(prop({a, b, state("c", "run")}), "a");
+   pump(4);
+   auto* ghost = ghostOf<StatePropInstance>(server);
+   ASSERT_NE(ghost, nullptr);
+   EXPECT_EQ(ghost->getServerObject(), server);
+   EXPECT_EQ(server->getClientObject(), ghost);
+   EXPECT_EQ(server->getServerObject(), server);
+   EXPECT_EQ(ghost->getClientObject(), ghost);
+   EXPECT_TRUE(server->isStateSent());
+   EXPECT_NE(ghost->getInstanceShape(), nullptr);
+   for (const char* next : {"a", "b", "c"}) {
+      SCOPED_TRACE(next);
+      EXPECT_EQ(stateOf(ghost), next);
+      EXPECT_NE(ghost->getThread(), nullptr);
+      // The ghost's own clock ends the state too but waits for the server's next one.
+      advance(ghost, 3);
+      EXPECT_EQ(stateOf(ghost), next);
+      advance(server, 2);
+      pump(2);
+   }
+   EXPECT_EQ(stateOf(server), "c");
+}
+
+TEST_F(PropGhost, ColoursAndContextsReachTheGhost)
+{
+   everyMs("EveryMs");
+   auto* particle = event<StatePropParticleEvent>();
+   particle->emitter = emitterData("Spray", "EveryMs");
+   particle->stateName = StringTable::insert("a");
+   auto* context = dataBlock<ContextDatablock>("Talk");
+   StateProp* p = prop({state("a")}, {particle});
+   p->contexts[1] = context;
+   StatePropInstance* server = instance(p, "a");
+   pump(4);
+   auto* ghost = ghostOf<StatePropInstance>(server);
+   ASSERT_NE(ghost, nullptr);
+   EXPECT_EQ(server->getContexts()->getContextId(0), std::int32_t(context->getId()));
+   EXPECT_EQ(ghost->getContexts()->get(0), context);
+   EXPECT_EQ(ghost->getContexts()->count(), 1u);
+   NewParticleEmitter* slotEmitter = ghost->getSlot(0).emitter;
+   ASSERT_NE(slotEmitter, nullptr);
+
+   NewParticleEmitter source;
+   source.addParticleColor(ColorF(1, 0, 0, 1));
+   source.addParticleColor(ColorF(0.2f, 0.4f, 0.6f, 0.8f));
+   server->setParticleColors(source);
+   pump(2);
+   ASSERT_EQ(ghost->getColorCount(), 2u);
+   ASSERT_EQ(slotEmitter->getColorCount(), 2u);
+   const ColorF& second = slotEmitter->getParticleColor(1);
+   EXPECT_NEAR(second.green, 0.4f, 1.0f / 255.0f);
+   EXPECT_NEAR(second.alpha, 0.8f, 1.0f / 255.0f);
+   EXPECT_EQ(ghost->getColor(2).alpha, 0.0f);
+}
+
+TEST_F(PropGhost, MoreThanSixColoursBreakThePacket)
+{
+   for (std::uint32_t count : {6u, 7u, 0xffffffffu}) {
+      SCOPED_TRACE(count);
+      std::array<std::uint8_t, 256> buffer{};
+      BitStream out(buffer.data(), std::uint32_t(buffer.size()));
+      out.write(StatePropInstance::ColorMask);
+      out.write(count);
+      for (std::uint32_t i = 0; i < 6; ++i)
+         StatePropNet::writeColor(&out, ColorI(10, 20, 30, 40));
+      BitStream in(buffer.data(), std::uint32_t(buffer.size()));
+      StatePropInstance target;
+      target.unpackUpdate(nullptr, &in);
+      EXPECT_EQ(in.isValid(), count <= 6);
+      EXPECT_EQ(target.getColorCount(), count <= 6 ? count : 0u);
+   }
 }
 
 } // namespace
