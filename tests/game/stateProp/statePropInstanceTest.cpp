@@ -2,7 +2,6 @@
 // small shape with a one-shot and a cyclic sequence of 10 key frames each (0.32 s long).
 #include "statePropFixture.h"
 
-#include "core/resourceManager.h"
 #include "game/stateProp/statePropInstance.h"
 #include "game/tickable.h"
 #include "net/bitStream.h"
@@ -15,7 +14,6 @@ using namespace propstest;
 
 namespace {
 
-constexpr const char* kClockShape = "art/test/propclock.dts";
 constexpr float kFrame = 0.032f;
 
 // Counts what the pump does with it.
@@ -30,31 +28,6 @@ public:
    int fires = 0;
    int updates = 0;
 };
-
-void installClockShape()
-{
-   if (ResourceMgr::getShared()->find(kClockShape))
-      return;
-   auto* shape = new TSShape;
-   TSShape::Node root;
-   root.nameIndex = shape->addName("root");
-   root.parentIndex = -1;
-   shape->nodes.push_back(root);
-   const auto sequence = [&](const char* name, std::uint32_t flags) {
-      TSShape::Sequence s;
-      s.nameIndices.push_back(shape->addName(name));
-      s.duration = 0.32f;
-      s.flags = flags;
-      s.numKeyframes = 10;
-      shape->sequences.push_back(s);
-   };
-   sequence("run", 0);
-   sequence("spin", TSShape::Sequence::Cyclic);
-   shape->bounds = Box3F(-1, -1, 0, 1, 1, 2);
-   shape->setPath(kClockShape);
-   ResourceMgr::getShared()->addResource(shape);
-   RefCountedObj::release(shape);
-}
 
 class PropClock : public PropTest {
 protected:
