@@ -3,9 +3,9 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "game/processList.h"
-#include "net/bitStream.h"
 #include "game/stateProp/statePropEvents.h"
 #include "math/mRandom.h"
+#include "net/bitStream.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"
 
@@ -90,13 +90,16 @@ bool StatePropInstance::onAdd()
       if (!server) {
          Con::printError("Client StatePropInstance: %s (%i) doesn't have a valid server object pointer.",
                          getName() ? getName() : "", int(getId()));
-      } else if (server->mClientObject) {
+      }
+      else if (server->mClientObject) {
          Con::printError("Server StatePropInstance: %s (%i) already is refrencing a client.",
                          server->getName() ? server->getName() : "", int(server->getId()));
-      } else {
+      }
+      else {
          server->mClientObject = this;
       }
-   } else if (!isHidden()) {
+   }
+   else if (!isHidden()) {
       registerContextSlots(&mContexts);
    }
    if (!mProp) {
@@ -144,23 +147,28 @@ void StatePropInstance::onStaticModified(const char* fieldName)
    if (is("prop")) {
       setPropById(0);
       setMaskBits(PropMask);
-   } else if (is("stateName")) {
+   }
+   else if (is("stateName")) {
       if (mStateName && !mStateName[0])
          mStateName = nullptr;
       adoptState();
       mStateSent = false;
       setMaskBits(StateMask);
-   } else if (is("position") || is("rotation") || is("scale")) {
+   }
+   else if (is("position") || is("rotation") || is("scale")) {
       setMaskBits(TransformMask);
-   } else if (is("ignoreLights")) {
+   }
+   else if (is("ignoreLights")) {
       setMaskBits(LightsMask);
-   } else if (is("contextCollisionDisabled")) {
+   }
+   else if (is("contextCollisionDisabled")) {
       if (mContextCollisionDisabled)
          removeCollisionCategory(0x20000);
       else
          addCollisionCategory(0x20000);
       setMaskBits(ContextMask);
-   } else if (is("Contexts")) {
+   }
+   else if (is("Contexts")) {
       setMaskBits(ContextMask);
    }
 }
@@ -305,10 +313,12 @@ void StatePropInstance::applyState()
       if (!mShapeInstance) {
          Con::printWarning("StatePropInstance:%s: State: %s uses sequence: %s but prop: %s has no shape.",
                            getIdString(), state.name, state.sequenceName, nameOf(mProp));
-      } else if (sequence < 0) {
-         Con::printWarning("StatePropInstance:%s: Couldn't find sequence: %s for state: %s of prop: %s",
-                           getIdString(), state.sequenceName, state.name, nameOf(mProp));
-      } else {
+      }
+      else if (sequence < 0) {
+         Con::printWarning("StatePropInstance:%s: Couldn't find sequence: %s for state: %s of prop: %s", getIdString(),
+                           state.sequenceName, state.name, nameOf(mProp));
+      }
+      else {
          mThread = mShapeInstance->addThread();
          mShapeInstance->setSequence(mThread, sequence, 0.0f);
          // A sequence without key frames counts as one frame long.
@@ -327,7 +337,8 @@ void StatePropInstance::applyState()
 
    if (state.removeCollisionInThisState) {
       destroyPhysics();
-   } else {
+   }
+   else {
       createPhysics();
       if (isServerObject() && mProp->hasRigidBody && !mProp->noCollision) {
          const struct {
@@ -401,11 +412,13 @@ void StatePropInstance::advanceStateClock(float seconds)
          return;
       }
       setStateName(state.nextStateName);
-   } else if (mCollisionPending) {
+   }
+   else if (mCollisionPending) {
       if (isServerObject())
          setStateName(state.nextStateOnCollision);
       mCollisionPending = false;
-   } else if (rangeEnded) {
+   }
+   else if (rangeEnded) {
       mShapeInstance->setPos(mThread, mDirection > 0 ? mEndPos : mStartPos);
       mPos = mDirection > 0 ? mEndPos : mStartPos;
    }
@@ -474,7 +487,8 @@ void StatePropInstance::applyHidden(bool hidden)
    if (hidden) {
       destroyPhysics();
       unregisterContextSlots(&mContexts);
-   } else {
+   }
+   else {
       createPhysics();
       if (isProperlyAdded())
          registerContextSlots(&mContexts);
@@ -574,7 +588,8 @@ void StatePropInstance::unpackUpdate(NetConnection* conn, BitStream* stream)
          stream->read(&id);
          if (!stream->isValid())
             return;
-         mContexts.slotStorage()[i] = id < 0 ? nullptr : dynamic_cast<ContextDatablock*>(Sim::findObjectById(SimObjectId(id)));
+         mContexts.slotStorage()[i] =
+             id < 0 ? nullptr : dynamic_cast<ContextDatablock*>(Sim::findObjectById(SimObjectId(id)));
       }
    }
    if (mask & ColorMask) {

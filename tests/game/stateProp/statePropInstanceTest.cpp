@@ -86,10 +86,7 @@ protected:
       for (int i = 0; i < frames; ++i)
          inst->advanceTime(kFrame);
    }
-   static std::string stateOf(const StatePropInstance* inst)
-   {
-      return inst->getState() ? inst->getState()->name : "";
-   }
+   static std::string stateOf(const StatePropInstance* inst) { return inst->getState() ? inst->getState()->name : ""; }
 
    std::vector<std::unique_ptr<CountingEvent>> mEvents; // outlive the instances
 };
