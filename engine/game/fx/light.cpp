@@ -685,6 +685,7 @@ void ParticleLight::driveUpdate(bool interpolate, const MatrixF& transform, cons
    NewParticleEmitter* emitter = mEmitter;
    if (!isClientSide() || !emitter || isHidden())
       return;
+   setWorldTransform(transform);
    emitter->emitParticles(interpolate, transform, velocity, wholeMs(seconds), nullptr);
    applyColor(std::max(sampleNoise(seconds), 0.0f));
 }

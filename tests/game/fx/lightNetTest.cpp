@@ -218,6 +218,11 @@ TEST_F(LightNet, AClientLocalParticleLightIsDrivenAndGoesAtTheNextTickAdvance)
    local->driveUpdate(false, MatrixF(), Point3F(0, 0, 0), 0.01f);
    EXPECT_EQ(local->getEmitter()->getParticleCount(), 10u);
    expectColor(local->getRecord().color, ColorF(0.2f, 0.2f, 0.2f, 1));
+   MatrixF moved;
+   moved.setPosition(Point3F(3, -4, 5));
+   local->driveUpdate(false, moved, Point3F(0, 0, 0), 0.001f);
+   EXPECT_EQ(local->getRecord().position, Point3F(3, -4, 5)) << "the light follows what drives it";
+   EXPECT_EQ(local->getTransform().getPosition(), Point3F(3, -4, 5));
    EXPECT_FALSE(local->isFinished()) << "an endless emitter";
    local->restart();
    EXPECT_EQ(local->getEmitter()->getParticleCount(), 0u);

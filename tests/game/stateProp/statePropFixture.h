@@ -9,6 +9,7 @@
 #include "audio/fmodEventManager.h"
 #include "audio/recordingOutput.h"
 #include "console/consoleRegistration.h"
+#include "core/resourceManager.h"
 #include "game/cameraFX.h"
 #include "game/stateProp/stateProp.h"
 #include "game/stateProp/statePropEvents.h"
@@ -62,6 +63,35 @@ public:
    bool silentOnce = false;
    std::vector<std::string> calls;
 };
+
+inline constexpr const char* kClockShape = "art/test/propclock.dts";
+
+// A root node and two sequences of 10 key frames, 0.32 s long: "run" (one-shot) and "spin"
+// (cyclic).
+inline void installClockShape()
+{
+   if (ResourceMgr::getShared()->find(kClockShape))
+      return;
+   auto* shape = new TSShape;
+   TSShape::Node root;
+   root.nameIndex = shape->addName("root");
+   root.parentIndex = -1;
+   shape->nodes.push_back(root);
+   const auto sequence = [&](const char* name, std::uint32_t flags) {
+      TSShape::Sequence s;
+      s.nameIndices.push_back(shape->addName(name));
+      s.duration = 0.32f;
+      s.flags = flags;
+      s.numKeyframes = 10;
+      shape->sequences.push_back(s);
+   };
+   sequence("run", 0);
+   sequence("spin", TSShape::Sequence::Cyclic);
+   shape->bounds = Box3F(-1, -1, 0, 1, 1, 2);
+   shape->setPath(kClockShape);
+   ResourceMgr::getShared()->addResource(shape);
+   RefCountedObj::release(shape);
+}
 
 class PropTest : public fxtest::FxTest {
 protected:
