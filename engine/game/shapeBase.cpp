@@ -64,6 +64,7 @@ bool ShapeBase::onAdd()
 void ShapeBase::onRemove()
 {
    unmountStateProp(mMountedPropList);
+   releaseImages();
    Parent::onRemove();
 }
 
@@ -477,6 +478,7 @@ void ShapeBase::notifyImpactWith(SceneObject* other, const Point3F& vector)
 
 void ShapeBase::processTick(const Move* move)
 {
+   stepImages(kTickSeconds);
    if (isServerObject()) {
       advanceThreads(kTickSeconds);
       stepFadeTick();

@@ -15,6 +15,8 @@
 
 #include "console/sim/simBase.h"
 #include "game/gameBase.h"
+#include "game/shapeBaseDrawing.h"
+#include "game/shapeBaseImage.h"
 #include "game/shapeBaseInstance.h"
 #include "net/netStringTable.h"
 
@@ -23,6 +25,11 @@
 #include <memory>
 
 class ShapeBaseData;
+struct LightRecord;
+class SceneRenderQueue;
+struct SceneRenderImage;
+class NewParticleEmitter;
+class NewParticleEmitterDataBlock;
 struct LevelStatRecord;
 
 class ShapeBase : public GameBase {
@@ -149,6 +156,85 @@ public:
    bool isValidCameraFov(float fov) const override { return isCameraFovInRange(fov); }
    void setCameraFov(float fov) override { setCameraFovClamped(fov); }
 
+   // --- mounted images (shapeBaseImage*.cpp) -----------------------------------------------
+   static constexpr int kMaxImageEmitters = 8;
+   static constexpr float kBulletHitRange = 200.0f;
+   static constexpr std::uint32_t kBulletHitMask = 0x300;
+   static constexpr std::uint32_t kGlassCategoryBit = 0x80;
+   struct OwnerEmitter {
+      SimObjectPtr<NewParticleEmitter> emitter;
+      std::uint32_t age = 0;
+      Point3F position;
+      Point3F normal;
+   };
+   virtual void setImage(std::uint32_t slot, ShapeBaseImageData* image, NetStringHandle& skin, bool loaded,
+                         bool ammo, bool triggerDown, bool target);
+   // Ejects the slot's shell casing.
+   virtual void fireImage(std::uint32_t slot);
+   virtual void setImageIfChanged(ShapeBaseImageData* image, std::uint32_t slot, bool loaded, NetStringHandle& skin);
+   // True when the slot held an image.
+   virtual bool clearImage(std::uint32_t slot);
+   virtual void computeMuzzleVector(std::uint32_t slot, Point3F* vector);
+   // The transform of a mount point 0..31; the object transform when the point is missing.
+   virtual void computeMountTransform(std::int32_t mountPoint, MatrixF* out) const;
+   virtual void getImageTransform(std::uint32_t slot, MatrixF* out) const;
+   virtual void getImageTransformByName(std::uint32_t slot, const char* nodeName, MatrixF* out) const;
+   virtual void getImageTransformByNode(std::uint32_t slot, std::int32_t node, MatrixF* out) const;
+   virtual void getMuzzleTransform(std::uint32_t slot, MatrixF* out) const;
+   void getRetractionTransform(std::uint32_t slot, MatrixF* out) const;
+   void getMuzzlePoint(std::uint32_t slot, Point3F* point);
+   // Called when a state with a recoil kind is entered; nothing here.
+   virtual void onImageRecoil(std::uint32_t, std::int32_t) {}
+   void setImageState(std::uint32_t slot, std::int32_t state, bool force = false);
+   void updateImageState(std::uint32_t slot, float dt);
+   void setImageTriggerState(std::uint32_t slot, bool down);
+   bool getImageTriggerState(std::uint32_t slot) const;
+   void setImageAmmoState(std::uint32_t slot, bool ammo);
+   bool getImageAmmoState(std::uint32_t slot) const;
+   void setImageLoadedState(std::uint32_t slot, bool loaded);
+   bool getImageLoadedState(std::uint32_t slot) const;
+   void setImageWetState(std::uint32_t slot, bool wet);
+   void setImageTargetState(std::uint32_t slot, bool target);
+   // Refused for mount points outside 0..31 and nodes the shape lacks.
+   bool setMountNodeStationary(std::int32_t mountPoint, bool stationary);
+   bool setStationaryNode(std::int32_t node, bool stationary);
+   // Casts the shot's ray from the slot's "MountFX" node and leaves its decal (clients).
+   void placeBulletHit(std::uint32_t slot);
+   // Starts an emitter of the data block in one of the eight owner slots (a hit on glass).
+   void startOwnerEmitter(NewParticleEmitterDataBlock* data, const Point3F& position, const Point3F& normal);
+   // The image's light strength now, 0 without a light.
+   float getImageLightIntensity(std::uint32_t slot, std::uint32_t nowMs) const;
+   void stepImages(float dt);
+   // Empties the slots and hands the owner's emitters over to be deleted when empty.
+   void releaseImages();
+
+   ShapeBaseImageData* getMountedImage(std::uint32_t slot) const;
+   ShapeBaseImageData* getPendingImage(std::uint32_t slot) const;
+   const MountedImage* getImageSlot(std::uint32_t slot) const
+   {
+      return slot < std::uint32_t(kMaxMountedImages) ? &mMountedImageList[slot] : nullptr;
+   }
+   bool isImageFiring(std::uint32_t slot) const;
+   bool isImageMounted(const ShapeBaseImageData* image) const;
+   std::int32_t getMountSlot(const ShapeBaseImageData* image) const;
+   const char* getImageStateName(std::uint32_t slot) const;
+   std::uint32_t getImageDirtyBits() const { return mImageDirtyBits; }
+   bool isInLightSet() const { return mInLightSet; }
+   const OwnerEmitter& getOwnerEmitter(int index) const { return mOwnerEmitters[std::size_t(index)]; }
+   std::uint32_t mLightStartMs = 0;
+
+   // --- drawing (shapeBaseRender.cpp) -----------------------------------------------------
+   bool prepRenderImage(SceneRenderQueue& queue, std::uint32_t stateKey) override;
+   void renderObject(const SceneRenderImage& image) override;
+   virtual void renderImage(const SceneRenderImage& image);
+   virtual void renderShape(const SceneRenderImage& image);
+   void renderPlanarShadow(const LightRecord& light, const Point3F& viewer);
+   // The state billboard quad of a slot facing the camera at viewer; false without one.
+   bool computeStateBillboard(std::uint32_t slot, const Point3F& viewer, ShapeBaseDrawing::Billboard* out) const;
+   void renderStateBillboard(std::uint32_t slot, const Point3F& viewer);
+   // The global switch of the translucent passes ("toggleTranslucents").
+   static bool sRenderTranslucents;
+
    // "onImpact" on the data block (server only).
    void notifyImpact(const Point3F& vector);
    void notifyImpactWith(SceneObject* other, const Point3F& vector);
@@ -231,6 +317,12 @@ protected:
 
 private:
    bool changeThreadState(std::uint32_t slot, std::uint32_t state);
+   void enterImageState(std::uint32_t slot, std::int32_t state);
+   void startImageEmitter(MountedImage& image, const ShapeBaseImageData::StateData& state);
+   void callImageScript(std::uint32_t slot, const ShapeBaseImageData* image, const char* method);
+   void updateLightSet();
+   void packImages(NetConnection* conn, std::uint32_t mask, BitStream* stream);
+   bool unpackImages(NetConnection* conn, BitStream* stream);
    void stepFadeTick();
    void stepFadeFrame(float dt);
    void stepTriggers(const Move* move);
@@ -246,6 +338,12 @@ private:
    bool mRenderSkeleton = false;
    std::uint32_t mThreadDirtyBits = 0;
    std::uint32_t mImageDirtyBits = 0;
+   std::array<MountedImage, kMaxMountedImages> mMountedImageList;
+   std::array<OwnerEmitter, kMaxImageEmitters> mOwnerEmitters;
+   bool mInLightSet = false;
+   // State entries in the running setImageState call (chains are bounded).
+   std::int32_t mImageStateEntries = 0;
+   std::int32_t mImageStateDepth = 0;
    std::array<ScriptThread, kMaxScriptThreads> mScriptThreads{};
    bool mFading = false;
    bool mFadeOut = true;

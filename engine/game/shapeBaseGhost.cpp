@@ -10,8 +10,6 @@ namespace {
 // Character values travel as signed 32-bit numbers (narrower fields cut real values).
 constexpr std::uint32_t kSequenceBits = 6;
 constexpr std::uint32_t kStateBits = 2;
-constexpr std::uint32_t kFireCountBits = 3;
-constexpr std::uint32_t kDataBlockBits = 12;
 
 } // namespace
 
@@ -22,8 +20,9 @@ std::uint32_t ShapeBase::packUpdate(NetConnection* conn, std::uint32_t mask, Bit
       for (std::uint32_t slot = 0; slot < kMaxScriptThreads; ++slot)
          if (mScriptThreads[slot].sequence == -1)
             mThreadDirtyBits &= ~(1u << slot);
-      // No slot holds an image yet.
-      mImageDirtyBits = 0;
+      for (std::uint32_t slot = 0; slot < kMaxMountedImages; ++slot)
+         if (!mMountedImageList[slot].dataBlock)
+            mImageDirtyBits &= ~(1u << slot);
    }
    if (!stream->writeFlag((mask & kShapeBaseMasks) != 0))
       return retMask;
@@ -54,8 +53,7 @@ std::uint32_t ShapeBase::packUpdate(NetConnection* conn, std::uint32_t mask, Bit
    }
 
    if (stream->writeFlag((mask & MountedImageMask) != 0))
-      for (std::uint32_t slot = 0; slot < kMaxMountedImages; ++slot)
-         stream->writeFlag((mImageDirtyBits & (1u << slot)) != 0);
+      packImages(conn, mask, stream);
 
    if (stream->writeFlag((mask & (FadeMask | ShapeNameMask | SkinNameMask)) != 0)) {
       if (stream->writeFlag((mask & FadeMask) != 0)) {
@@ -121,23 +119,8 @@ void ShapeBase::unpackUpdate(NetConnection* conn, BitStream* stream)
       }
    }
 
-   if (stream->readFlag()) {
-      for (std::uint32_t slot = 0; slot < kMaxMountedImages; ++slot) {
-         if (!stream->readFlag())
-            continue;
-         if (stream->readFlag()) {
-            // No image data block class exists to name.
-            stream->readInt(kDataBlockBits);
-            conn->setLastError("Invalid packet (mounted images).");
-            stream->setError();
-            return;
-         }
-         conn->unpackNetStringHandle(stream);
-         for (int flag = 0; flag < 5; ++flag)
-            stream->readFlag();
-         stream->readInt(kFireCountBits);
-      }
-   }
+   if (stream->readFlag() && !unpackImages(conn, stream))
+      return;
 
    if (stream->readFlag()) {
       if (stream->readFlag()) {

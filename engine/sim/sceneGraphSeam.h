@@ -28,6 +28,7 @@ struct SceneRenderImage {
    LightRecord* light = nullptr;  // the light of a shadow image
    bool hasRefPoint = false;      // else the owner's world-box centre sorts it
    Point3F refPoint{0, 0, 0};
+   std::int32_t part = -1;        // the owner's own meaning (a mounted image's slot)
 };
 
 // A scene state as the objects see it while they queue and draw their images.

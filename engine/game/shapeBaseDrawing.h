@@ -1,0 +1,41 @@
+#pragma once
+// ShapeBaseDrawing: what a shape object's passes hand to the device: its shape instances'
+// opaque and translucent parts and motion trails, the node axes of the skeleton view, the
+// lights chosen for the object, and the state billboard quads of its images. The shape
+// instances do not draw themselves through ShapeBaseInstance yet, so the shared default
+// draws the billboards (alpha-blended quads) and leaves the instance parts to the adaptor;
+// tests install a recording one. Main thread only.
+
+#include "math/mColor.h"
+#include "math/mMatrix.h"
+#include "math/mPoint3.h"
+
+#include <array>
+#include <cstdint>
+
+class ShapeBase;
+class ShapeBaseInstance;
+class PlanarShadowShader;
+
+class ShapeBaseDrawing {
+public:
+   enum Pass : std::int32_t { OpaqueParts = 0, TranslucentParts = 1 };
+   struct Billboard {
+      std::array<Point3F, 4> corners; // counter-clockwise, seen from the camera
+      ColorI colour{255, 255, 255, 255};
+      std::uint32_t texture = 0;
+   };
+
+   virtual ~ShapeBaseDrawing() = default;
+   virtual void selectLights(const ShapeBase&) {}
+   virtual void drawInstance(const ShapeBaseInstance&, const MatrixF&, const Point3F&, Pass) {}
+   virtual void drawMotionTrails(const ShapeBaseInstance&, const MatrixF&, float) {}
+   virtual void drawNodeAxes(const ShapeBaseInstance&, const MatrixF&) {}
+   virtual void drawBillboard(const Billboard& billboard);
+   // An instance flattened through the shadow shader (plane and light already set).
+   virtual void drawShadow(PlanarShadowShader& shader, const ShapeBaseInstance&, const MatrixF&, const Point3F&);
+
+   // The one in use; install(nullptr) restores the shared default.
+   static ShapeBaseDrawing& current();
+   static void install(ShapeBaseDrawing* drawing);
+};
