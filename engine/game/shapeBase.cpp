@@ -58,6 +58,8 @@ bool ShapeBase::onAdd()
    for (ScriptThread& thread : mScriptThreads)
       if (thread.thread != ShapeBaseInstance::kNoThread)
          updateThread(thread);
+   // Images mounted before the add (a ghost's first update) join the light set now.
+   updateLightSet();
    return true;
 }
 

@@ -205,6 +205,8 @@ public:
    // The image's light strength now, 0 without a light.
    float getImageLightIntensity(std::uint32_t slot, std::uint32_t nowMs) const;
    void stepImages(float dt);
+   // Adds each lit image's point light to the client's light manager (the scene's light pass).
+   void registerLights(std::int32_t lightingScope) override;
    // Empties the slots and hands the owner's emitters over to be deleted when empty.
    void releaseImages();
 

@@ -47,10 +47,15 @@ std::int32_t immediateTransition(const MountedImage& image, const ShapeBaseImage
 } // namespace
 
 MountedImage::MountedImage() = default;
-MountedImage::~MountedImage() = default;
+
+MountedImage::~MountedImage()
+{
+   clientLightManager().removeLight(&light);
+}
 
 void MountedImage::clear()
 {
+   clientLightManager().removeLight(&light);
    for (ImageEmitter& slot : emitter) {
       if (NewParticleEmitter* e = slot.emitter)
          e->deleteWhenEmpty();
@@ -631,6 +636,28 @@ float ShapeBase::getImageLightIntensity(std::uint32_t slot, std::uint32_t nowMs)
    if (!validSlot(slot) || !mMountedImageList[slot].dataBlock)
       return 0.0f;
    return mMountedImageList[slot].dataBlock->lightIntensity(std::int32_t(nowMs - mLightStartMs));
+}
+
+void ShapeBase::registerLights(std::int32_t)
+{
+   const std::uint32_t now = Sim::getCurrentTime();
+   for (std::uint32_t slot = 0; slot < std::uint32_t(kMaxMountedImages); ++slot) {
+      MountedImage& image = mMountedImageList[slot];
+      const ShapeBaseImageData* data = image.dataBlock;
+      if (!data || data->lightType == ShapeBaseImageData::NoLight)
+         continue;
+      const float intensity = getImageLightIntensity(slot, now);
+      MatrixF mount;
+      computeMountTransform(data->mountPoint, &mount);
+      image.light.type = LightRecord::Point;
+      image.light.position = mount.getPosition() + data->mountTransform.getPosition();
+      image.light.radius = data->lightRadius;
+      image.light.color = ColorF(std::clamp(data->lightColor.red * intensity, 0.0f, 1.0f),
+                                 std::clamp(data->lightColor.green * intensity, 0.0f, 1.0f),
+                                 std::clamp(data->lightColor.blue * intensity, 0.0f, 1.0f),
+                                 std::clamp(data->lightColor.alpha * intensity, 0.0f, 1.0f));
+      clientLightManager().addLight(&image.light);
+   }
 }
 
 //------------------------------------------------------------------------------ transforms

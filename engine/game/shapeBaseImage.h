@@ -5,6 +5,7 @@
 // exists; it records each launch. Main thread only.
 
 #include "console/sim/simBase.h"
+#include "dgl/lightManager.h"
 #include "game/particles/particleEmitter.h"
 #include "game/shapeBaseImageData.h"
 #include "game/shapeBaseInstance.h"
@@ -59,6 +60,8 @@ struct MountedImage {
    ShapeBaseInstance::Thread flashThread = ShapeBaseInstance::kNoThread;
    ShapeBaseInstance::Thread spinThread = ShapeBaseInstance::kNoThread;
    ImageEmitter emitter[kMaxEmitters];
+   // The image's light as the last light pass registered it with the client's manager.
+   LightRecord light;
 };
 
 // Shell casings fired until they land; the debris class takes these over.

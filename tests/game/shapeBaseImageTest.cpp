@@ -397,6 +397,31 @@ TEST_F(ShapeImages, LightIntensityByTypeAndTime)
    data->lightType = ShapeBaseImageData::NoLight;
 }
 
+TEST_F(ShapeImages, LitImagesAddTheirPointLightToTheLightPass)
+{
+   LightManager lights;
+   setClientLightManager(&lights);
+   run("Gun.lightType = \"WeaponFireLight\"; Gun.lightColor = \"1 0.5 0 1\"; Gun.lightRadius = 4;"
+       " Gun.lightTime = 1000; Box.position = \"10 0 0\"; Box.mountImage(Gun, 0);");
+   // {ms since the shot, red, green}
+   const std::tuple<std::uint32_t, float, float> cases[] = {{0, 1.0f, 0.5f}, {250, 0.75f, 0.375f}, {2000, 0.0f, 0.0f}};
+   for (const auto& [ms, red, green] : cases) {
+      mBox->mLightStartMs = Sim::getCurrentTime() - ms;
+      mBox->registerLights(0);
+      EXPECT_EQ(lights.getLightCount(), 1u) << "registered once";
+      const LightRecord& light = mBox->getImageSlot(0)->light;
+      EXPECT_NEAR(light.color.red, red, 1e-5f) << ms;
+      EXPECT_NEAR(light.color.green, green, 1e-5f) << ms;
+      EXPECT_EQ(light.radius, 4.0f);
+      // The owner's mount point plus the mount transform's translation.
+      EXPECT_NEAR((light.position - Point3F(11, 0.5f, 0)).len(), 0.0f, 1e-5f);
+   }
+   run("Box.unmountImage(0);");
+   EXPECT_EQ(lights.getLightCount(), 0u) << "an emptied slot takes its light away";
+   setClientLightManager(nullptr);
+   run("Gun.lightType = \"NoLight\";");
+}
+
 TEST_F(ShapeImages, ImageTransformsFollowTheMountPoint)
 {
    run("Box.position = \"10 0 0\"; Box.mountImage(Gun, 0);");
@@ -490,9 +515,28 @@ TEST_F(ShapeImageGhosts, TheGhostMountsAndFiresWhenTheFireCountArrives)
    EXPECT_NEAR(casings[0].velocity.len(), 1.0f, 1e-5f);
    EXPECT_FALSE(mGhost->getImageTriggerState(0)) << "client objects answer false";
 
+   EXPECT_TRUE(mGhost->isInLightSet());
    run("Shooter.unmountImage(0);");
    pump(4);
    EXPECT_EQ(mGhost->getMountedImage(0), nullptr);
+   EXPECT_FALSE(mGhost->isInLightSet());
+
+   // A ghost whose first update already carries a firing lit image.
+   auto* late = new ShapeBase;
+   late->writeField(StringTable::insert("dataBlock"), nullptr, "Crate");
+   late->setScopeAlways(true);
+   ASSERT_TRUE(late->registerObjectWithName("Late"));
+   Sim::getRootGroup()->addObject(late);
+   run("Late.mountImage(Gun, 1);");
+   tick(late, 2);
+   late->setImageTriggerState(1, true);
+   tick(late);
+   ASSERT_TRUE(late->isImageFiring(1));
+   pump(4);
+   auto* lateGhost = dynamic_cast<ShapeBase*>(mClient->getGhostObject(mServer->findGhostIndex(late)));
+   ASSERT_NE(lateGhost, nullptr);
+   EXPECT_EQ(std::string(lateGhost->getImageStateName(1)), "Fire") << "the initial update's firing flag";
+   EXPECT_TRUE(lateGhost->isInLightSet());
    gun()->lightType = ShapeBaseImageData::NoLight;
 }
 

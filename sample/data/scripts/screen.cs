@@ -111,5 +111,6 @@ if (createCanvas("Mirewatch"))
    new ActionMap(SampleMap);
    SampleMap.bind(keyboard, "escape", sampleQuitKey);
    SampleMap.push();
+   exec("scripts/world.cs");
    echo("Mirewatch sample: first screen shown");
 }
