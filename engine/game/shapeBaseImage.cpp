@@ -575,8 +575,8 @@ bool ShapeBase::setStationaryNode(std::int32_t node, bool stationary)
       return false;
    mShapeInstance->setStationaryNodeFlag(node, stationary);
    const std::uint32_t handling = mShapeInstance->getNodeHandling(node);
-   mShapeInstance->setNodeHandling(node, stationary ? handling | ShapeBaseInstance::HandleStationary
-                                                    : handling & ~std::uint32_t(ShapeBaseInstance::HandleStationary));
+   mShapeInstance->setNodeHandling(node, stationary ? handling | ShapeBaseInstance::HandleLocked
+                                                    : handling & ~std::uint32_t(ShapeBaseInstance::HandleLocked));
    setMaskBits(StationaryNodeMask);
    return true;
 }
