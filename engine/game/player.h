@@ -112,6 +112,45 @@ public:
    // Applies the category the hit points call for (dead or living, with its click bit).
    void updateLifeCategory();
 
+   // --- walking (playerMovement.cpp) -----------------------------------------------------
+   enum MoveState : std::uint32_t { IdleState = 0, MoveState = 1, ControllerState = 2 };
+   static constexpr float kArrivalDistance = 0.3f;
+   static constexpr float kStuckCheckSeconds = 0.5f;
+   static constexpr float kCombatSpeedFactor = 2.0f;
+   static constexpr float kFallLimitSeconds = 10.0f;
+   // False when nothing starts (arrived already, ignoring movement, a ghost, a dead character).
+   bool startMoveToDestination(const Point3F& destination, bool force, bool idleOnArrival);
+   void setMoveVector(const Point3F& vector);
+   void haltMovement();
+   void setDestinationFacingVector(const Point3F& vector);
+   void faceDirection(const Point3F& vector);
+   void setKnockback(const Point3F& velocity, float seconds);
+   float getETA() const;
+   bool isMoving() const { return mAnimState == MoveState || mAnimState == ControllerState; }
+   // Zeroes the body's motion, takes the pending facing when asked, and leaves the capsule
+   // as a static obstacle.
+   void stopBodyWithFacing(bool applyFacing);
+   void onPhysicsStep(float stepSeconds) override;
+   void onPhysicsPostStep(float simulatedSeconds) override;
+   bool onPhysicsContact(dContact& contact, dGeomID other, bool isFirst) override;
+   // True after bad body values removed the character from the simulation.
+   bool isPhysicsBroken() const { return mPhysicsBroken; }
+   const Point3F& getDestination() const { return mDestination; }
+   const Point3F& getDestinationFacing() const { return mDestinationFacing; }
+
+   Point3F mMoveVector;
+   float mSpeedOverride = 0.0f;
+   bool mIgnoreMovement = false;
+   bool mStopOnContact = false;
+   bool mPersistentStopOnContact = false;
+   bool mPushedByHigherPriority = false;
+   Point3F mKnockbackVelocity;
+   float mKnockbackTime = 0.0f;
+   std::uint32_t mContactNotifyMask = 0;
+   std::uint32_t mNotifyContactCategory = 0;
+   Point3F mContactNormal{1, 0, 0};
+   bool isHittingContactMask = false;
+
    // --- state the ghosts mirror ----------------------------------------------------------
    void setAnimState(std::uint32_t state);
    std::uint32_t getAnimState() const { return mAnimState; }
@@ -187,6 +226,10 @@ private:
    void unlinkFromServerObject();
    void unlinkFromPlayerList();
    void showSpeakBubble();
+   void steer(float dt);
+   void syncTransformFromBody();
+   bool checkBody();
+   bool probeGround() const;
 
    PlayerData* mPlayerData = nullptr;
    Player* mNextPlayer = nullptr;
@@ -206,6 +249,14 @@ private:
    Point3F mForward{0, 1, 0};
    Point3F mUp{0, 0, 1};
    bool mGravityEnabled = true;
+
+   Point3F mDestination;
+   Point3F mDestinationFacing{0, 1, 0};
+   bool mFacingPending = false;
+   Point3F mStuckCheckPosition;
+   float mStuckCheckTimer = 0.0f;
+   bool mPhysicsBroken = false;
+   bool mSyncingFromBody = false;
 
    std::uint32_t mAnimState = 0;
    bool mInParty = false;

@@ -6,6 +6,7 @@
 #include "physics/physicsWorld.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -123,7 +124,8 @@ void Player::destroyPhysics()
 
 void Player::syncPhysicsTransform()
 {
-   placeBodyAndGeom();
+   if (!mSyncingFromBody)
+      placeBodyAndGeom();
 }
 
 void Player::onPhysicsScaleChanged()
@@ -154,22 +156,57 @@ void Player::applyCollisionMask()
 
 void Player::stopBody()
 {
-   if (!mBody || !mGeom || mBodyDetached)
+   stopBodyWithFacing(false);
+}
+
+void Player::stopBodyWithFacing(bool applyFacing)
+{
+   if (!mBody || !mGeom)
       return;
-   const dReal* position = dBodyGetPosition(mBody);
-   const dReal* rotation = dBodyGetRotation(mBody);
-   dVector3 at = {position[0], position[1], position[2], 0};
-   dMatrix3 turn;
-   std::copy(rotation, rotation + 12, turn);
+   dBodySetForce(mBody, 0, 0, 0);
+   dBodySetTorque(mBody, 0, 0, 0);
    dBodySetLinearVel(mBody, 0, 0, 0);
    dBodySetAngularVel(mBody, 0, 0, 0);
+   if (mFacingPending && applyFacing) {
+      mForward = mDestinationFacing;
+      mUp = Point3F(0, 0, 1);
+      mRight = mCross(mForward, mUp);
+      applyBasisToBody();
+   }
+   mFacingPending = false;
+   if (mBodyDetached)
+      return;
+   syncTransformFromBody();
+   dBodySetGravityMode(mBody, 0);
    dBodyDisable(mBody);
    mBodyDetached = true;
-   Physics::whenSpacesUnlocked([geom = mGeom, x = at[0], y = at[1], z = at[2], turn] {
+   const dReal* position = dBodyGetPosition(mBody);
+   const dReal* rotation = dBodyGetRotation(mBody);
+   std::array<dReal, 3> at = {position[0], position[1], position[2]};
+   std::array<dReal, 12> turn{};
+   std::copy(rotation, rotation + 12, turn.begin());
+   // The capsule keeps the body's place as a static obstacle.
+   Physics::whenSpacesUnlocked([geom = mGeom, at, turn] {
       dGeomSetBody(geom, nullptr);
-      dGeomSetPosition(geom, x, y, z);
-      dGeomSetRotation(geom, turn);
+      dGeomSetPosition(geom, at[0], at[1], at[2]);
+      dGeomSetRotation(geom, turn.data());
    });
+   Physics::setGeomCollideBitsAndRefile(mGeom, 0);
+}
+
+void Player::syncTransformFromBody()
+{
+   if (!mBody)
+      return;
+   MatrixF transform;
+   Physics::matrixFromOde(transform, dBodyGetPosition(mBody), dBodyGetRotation(mBody));
+   transform.setPosition(transform.getPosition() - mUp * (mCapsuleHeight / 2.0f));
+   mSyncingFromBody = true;
+   const bool detached = mBodyDetached;
+   mBodyDetached = false; // following the body never re-attaches it
+   setWorldTransform(transform);
+   mBodyDetached = detached;
+   mSyncingFromBody = false;
 }
 
 void Player::reattachBody()
