@@ -47,21 +47,23 @@ Player::~Player()
 void Player::initPersistFields()
 {
    Parent::initPersistFields();
-   addField("stateChangeCallback", TypeBool, FieldOf(Player, stateChangeCallback), "Raise the state-change callback.");
-   addField("manualDeathAnimation", TypeBool, FieldOf(Player, manualDeathAnimation), "Script plays the death.");
    addField("testAgainstThisGuyForCombat", TypeBool, FieldOf(Player, testAgainstThisGuyForCombat),
-            "Counts in the combat-proximity test.");
-   addField("hasTaunted", TypeBool, FieldOf(Player, hasTaunted), "Has taunted the party.");
-   addField("combatProximityRadius", TypeF32, FieldOf(Player, combatProximityRadius), "Combat starts within this.");
-   addField("tauntProximityRadius", TypeF32, FieldOf(Player, tauntProximityRadius), "Taunts start within this.");
-   addField("combatProxyPositionMarker", TypeString, FieldOf(Player, combatProxyPositionMarker),
-            "Marker standing in for the position in combat.");
+            "Can start an encounter by proximity.");
+   addField("hasTaunted", TypeBool, FieldOf(Player, hasTaunted), "Has taunted once.");
+   addField("manualDeathAnimation", TypeBool, FieldOf(Player, manualDeathAnimation), "Script plays the death.");
+   addField("isHittingContactMask", TypeBool, FieldOf(Player, isHittingContactMask), "A contact was reported.");
+   addField("combatProximityRadius", TypeF32, FieldOf(Player, combatProximityRadius), "Encounter radius.");
+   addField("tauntProximityRadius", TypeF32, FieldOf(Player, tauntProximityRadius), "Taunt radius.");
    addField("combatItemDistributor", TypeString, FieldOf(Player, combatItemDistributor), "Combat loot.");
    addField("adventureItemDistributor", TypeString, FieldOf(Player, adventureItemDistributor), "Adventure loot.");
+   addField("combatProxyPositionMarker", TypeString, FieldOf(Player, combatProxyPositionMarker),
+            "Marker standing in for the position in a fight.");
    addField("wanderingPathName", TypeString, FieldOf(Player, wanderingPathName), "Path a pedestrian wanders.");
    addField("spawnAsleep", TypeBool, FieldOf(Player, spawnAsleep), "Starts asleep.");
    addField("numBleedEffects", TypeS32, FieldOf(Player, numBleedEffects), "Bleed effects on the character.");
    addField("numMustardGasEffects", TypeS32, FieldOf(Player, numMustardGasEffects), "Gas effects on it.");
+   addField("stateChangeCallback", TypeBool, FieldOf(Player, stateChangeCallback), "Raises onAnimStateChange.");
+   bindStickVariables();
 }
 
 //------------------------------------------------------------------------------ lifecycle

@@ -108,6 +108,7 @@ public:
    // The body rotation becomes the upright basis; its spin stops.
    void applyBasisToBody();
    bool isGravityEnabled() const { return mGravityEnabled; }
+   void setGravityEnabled(bool on) { mGravityEnabled = on; }
 
    // Applies the category the hit points call for (dead or living, with its click bit).
    void updateLifeCategory();
@@ -118,6 +119,11 @@ public:
    static constexpr float kStuckCheckSeconds = 0.5f;
    static constexpr float kCombatSpeedFactor = 2.0f;
    static constexpr float kFallLimitSeconds = 10.0f;
+   static constexpr std::uint32_t kContactNotifyMask = 31999;
+   // The left stick ("left_stick_x", "left_stick_y").
+   static float sLeftStickX;
+   static float sLeftStickY;
+   static void bindStickVariables();
    // False when nothing starts (arrived already, ignoring movement, a ghost, a dead character).
    bool startMoveToDestination(const Point3F& destination, bool force, bool idleOnArrival);
    void setMoveVector(const Point3F& vector);
