@@ -155,7 +155,6 @@ void Player::onRemove()
       scriptOnRemove();
    }
    leaveScene();
-   releaseImages();
    if (isGhost())
       unlinkFromServerObject();
    Parent::onRemove();
@@ -238,11 +237,6 @@ void Player::processTick(const Move* move)
       return;
    }
    updateLifeCategory();
-}
-
-void Player::onWatchedObjectDeleted(SimObject* object)
-{
-   Parent::onWatchedObjectDeleted(object);
 }
 
 void Player::applyHidden(bool hidden)

@@ -64,7 +64,6 @@ public:
    void onRemove() override;
    bool onNewDataBlock(GameBaseData* dataBlock) override;
    void processTick(const Move* move) override;
-   void onWatchedObjectDeleted(SimObject* object) override;
    void applyHidden(bool hidden) override;
 
    float getUpdatePriority(CameraScopeQuery* query, std::uint32_t updateMask, std::int32_t updateSkips) override;
