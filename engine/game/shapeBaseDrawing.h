@@ -1,10 +1,9 @@
 #pragma once
 // ShapeBaseDrawing: what a shape object's passes hand to the device: its shape instances'
 // opaque and translucent parts and motion trails, the node axes of the skeleton view, the
-// lights chosen for the object, and the state billboard quads of its images. The shape
-// instances do not draw themselves through ShapeBaseInstance yet, so the shared default
-// draws the billboards (alpha-blended quads) and leaves the instance parts to the adaptor;
-// tests install a recording one. Main thread only.
+// lights chosen for the object, the planar shadow and the state billboard quads of its
+// images. The shared default draws through the shape instances behind ShapeBaseInstance and
+// the device; tests install a recording one. Main thread only.
 
 #include "math/mColor.h"
 #include "math/mMatrix.h"
@@ -27,10 +26,13 @@ public:
    };
 
    virtual ~ShapeBaseDrawing() = default;
-   virtual void selectLights(const ShapeBase&) {}
-   virtual void drawInstance(const ShapeBaseInstance&, const MatrixF&, const Point3F&, Pass) {}
-   virtual void drawMotionTrails(const ShapeBaseInstance&, const MatrixF&, float) {}
-   virtual void drawNodeAxes(const ShapeBaseInstance&, const MatrixF&) {}
+   virtual void selectLights(const ShapeBase& object);
+   virtual void drawInstance(const ShapeBaseInstance& instance, const MatrixF& transform, const Point3F& scale,
+                             Pass pass);
+   // Ages the trails by the frame time, then draws them.
+   virtual void drawMotionTrails(const ShapeBaseInstance& instance, const MatrixF& transform, const Point3F& scale,
+                                 float frameTime);
+   virtual void drawNodeAxes(const ShapeBaseInstance& instance, const MatrixF& transform, const Point3F& scale);
    virtual void drawBillboard(const Billboard& billboard);
    // An instance flattened through the shadow shader (plane and light already set).
    virtual void drawShadow(PlanarShadowShader& shader, const ShapeBaseInstance&, const MatrixF&, const Point3F&);

@@ -574,9 +574,6 @@ bool ShapeBase::setStationaryNode(std::int32_t node, bool stationary)
    if (!mShapeInstance || node < 0 || std::uint32_t(node) >= mShapeInstance->getNodeCount())
       return false;
    mShapeInstance->setStationaryNodeFlag(node, stationary);
-   const std::uint32_t handling = mShapeInstance->getNodeHandling(node);
-   mShapeInstance->setNodeHandling(node, stationary ? handling | ShapeBaseInstance::HandleLocked
-                                                    : handling & ~std::uint32_t(ShapeBaseInstance::HandleLocked));
    setMaskBits(StationaryNodeMask);
    return true;
 }

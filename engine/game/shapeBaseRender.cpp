@@ -11,6 +11,7 @@
 #include "physics/physicsWorld.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sim/sceneGraphSeam.h"
+#include "ts/tsShapeInstance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,46 @@ ShapeBaseDrawing& ShapeBaseDrawing::current()
 void ShapeBaseDrawing::install(ShapeBaseDrawing* drawing)
 {
    gDrawing = drawing ? drawing : &gDefaultDrawing;
+}
+
+void ShapeBaseDrawing::selectLights(const ShapeBase& object)
+{
+   const Box3F& box = object.getWorldBox();
+   LightManager& lights = clientLightManager();
+   lights.selectObjectLights(box.getCenter(), (box.maxExtents - box.minExtents).len() * 0.5f, ~0u);
+   lights.setupFixedFunctionLights();
+}
+
+void ShapeBaseDrawing::drawInstance(const ShapeBaseInstance& instance, const MatrixF& transform, const Point3F& scale,
+                                    Pass pass)
+{
+   TSShapeInstance* shape = instance.getTSInstance();
+   if (!shape)
+      return;
+   gfxPushMatrix(kGfxWorld);
+   gfxMultMatrix(kGfxWorld, &transform);
+   TSShapeInstance::smDrawOpaqueOnly = pass == OpaqueParts;
+   TSShapeInstance::smDrawTranslucentOnly = pass == TranslucentParts;
+   shape->selectCurrentDetail();
+   shape->render(&scale);
+   TSShapeInstance::smDrawOpaqueOnly = false;
+   TSShapeInstance::smDrawTranslucentOnly = false;
+   gfxPopMatrix(kGfxWorld);
+}
+
+void ShapeBaseDrawing::drawMotionTrails(const ShapeBaseInstance& instance, const MatrixF& transform,
+                                        const Point3F& scale, float frameTime)
+{
+   if (TSShapeInstance* shape = instance.getTSInstance()) {
+      shape->updateMotionTrails(frameTime, transform, scale);
+      shape->renderMotionTrails();
+   }
+}
+
+void ShapeBaseDrawing::drawNodeAxes(const ShapeBaseInstance& instance, const MatrixF& transform, const Point3F& scale)
+{
+   if (const TSShapeInstance* shape = instance.getTSInstance())
+      shape->renderNodeAxes(transform, scale);
 }
 
 void ShapeBaseDrawing::drawBillboard(const Billboard& billboard)
@@ -136,7 +177,7 @@ void ShapeBase::renderObject(const SceneRenderImage& image)
       return;
    }
    if (mRenderSkeleton) {
-      ShapeBaseDrawing::current().drawNodeAxes(*mShapeInstance, getRenderTransform());
+      ShapeBaseDrawing::current().drawNodeAxes(*mShapeInstance, getRenderTransform(), getScale());
       return;
    }
    ShapeBaseDrawing::current().selectLights(*this);
@@ -171,7 +212,7 @@ void ShapeBase::renderShape(const SceneRenderImage& image)
       return;
    }
    drawing.drawInstance(*mShapeInstance, getRenderTransform(), getScale(), ShapeBaseDrawing::TranslucentParts);
-   drawing.drawMotionTrails(*mShapeInstance, getRenderTransform(), getLastFrameTime());
+   drawing.drawMotionTrails(*mShapeInstance, getRenderTransform(), getScale(), getLastFrameTime());
 }
 
 bool ShapeBase::computeStateBillboard(std::uint32_t slot, const Point3F& viewer,

@@ -221,7 +221,8 @@ TEST_F(ShapeImages, MountingAndUnmountingRaiseTheImageCallbacks)
    EXPECT_EQ(eval("return Box.getMountedImage(1);"), eval("return Gun.getId();"));
    EXPECT_EQ(eval("return Box.getMountSlot(Gun);"), "1");
    EXPECT_EQ(eval("return Box.isImageMounted(Gun);"), "1");
-   EXPECT_EQ(eval("return Box.getImageState(1);"), "Activate");
+   // State names are interned texts: their casing is the first one the program saw.
+   EXPECT_STRCASEEQ(eval("return Box.getImageState(1);").c_str(), "Activate");
    EXPECT_EQ(eval("return Box.getImageLoaded(1);"), "1") << "loaded defaults to true";
 
    run("Box.mountImage(Gun, 1);");
@@ -290,7 +291,7 @@ TEST_F(ShapeImages, AHeldTriggerFiresEveryFourTicksWithScriptRecoilAndCasing)
       if (i == 2)
          run("Gunner.setImageTrigger(0, true);");
       tick(gunner);
-      EXPECT_EQ(std::string(gunner->getImageStateName(0)), expected[i]) << "tick " << i + 1;
+      EXPECT_STRCASEEQ(gunner->getImageStateName(0), expected[i]) << "tick " << i + 1;
       fireCounts[i] = gunner->getImageSlot(0)->fireCount;
    }
    // Fire lasts 100 ms: it is left on the fourth tick and Ready fires again at once.
@@ -490,11 +491,11 @@ TEST_F(ShapeImageGhosts, TheGhostMountsAndFiresWhenTheFireCountArrives)
    run("Shooter.mountImage(Gun, 0);");
    pump(4);
    ASSERT_EQ(mGhost->getMountedImage(0), gun());
-   EXPECT_EQ(std::string(mGhost->getImageStateName(0)), "Activate");
+   EXPECT_STRCASEEQ(mGhost->getImageStateName(0), "Activate");
    EXPECT_TRUE(mGhost->getImageLoadedState(0));
    // A client never enters the fire state by itself.
    mGhost->setImageState(0, 2);
-   EXPECT_EQ(std::string(mGhost->getImageStateName(0)), "Activate");
+   EXPECT_STRCASEEQ(mGhost->getImageStateName(0), "Activate");
    mGhost->setImageTriggerState(0, true);
    EXPECT_FALSE(mGhost->getImageTriggerState(0)) << "the trigger changes only on the server";
 
@@ -507,7 +508,7 @@ TEST_F(ShapeImageGhosts, TheGhostMountsAndFiresWhenTheFireCountArrives)
    pump(4);
    EXPECT_EQ(mGhost->getImageSlot(0)->fireCount, 1u);
    EXPECT_TRUE(mGhost->getImageSlot(0)->triggerDown);
-   EXPECT_EQ(std::string(mGhost->getImageStateName(0)), "Fire");
+   EXPECT_STRCASEEQ(mGhost->getImageStateName(0), "Fire");
    EXPECT_EQ(mGhost->mLightStartMs, Sim::getCurrentTime()) << "a weapon-fire light starts with the shot";
    const std::vector<ShellCasings::Launch> casings = ShellCasings::take();
    ASSERT_EQ(casings.size(), 1u);
@@ -535,7 +536,7 @@ TEST_F(ShapeImageGhosts, TheGhostMountsAndFiresWhenTheFireCountArrives)
    pump(4);
    auto* lateGhost = dynamic_cast<ShapeBase*>(mClient->getGhostObject(mServer->findGhostIndex(late)));
    ASSERT_NE(lateGhost, nullptr);
-   EXPECT_EQ(std::string(lateGhost->getImageStateName(1)), "Fire") << "the initial update's firing flag";
+   EXPECT_STRCASEEQ(lateGhost->getImageStateName(1), "Fire") << "the initial update's firing flag";
    EXPECT_TRUE(lateGhost->isInLightSet());
    gun()->lightType = ShapeBaseImageData::NoLight;
 }

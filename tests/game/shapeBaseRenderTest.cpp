@@ -38,11 +38,14 @@ public:
    {
       log.push_back(std::string(pass == OpaqueParts ? "opaque " : "translucent ") + name(instance));
    }
-   void drawMotionTrails(const ShapeBaseInstance& instance, const MatrixF&, float) override
+   void drawMotionTrails(const ShapeBaseInstance& instance, const MatrixF&, const Point3F&, float) override
    {
       log.push_back("trails " + name(instance));
    }
-   void drawNodeAxes(const ShapeBaseInstance& instance, const MatrixF&) override { log.push_back("axes " + name(instance)); }
+   void drawNodeAxes(const ShapeBaseInstance& instance, const MatrixF&, const Point3F&) override
+   {
+      log.push_back("axes " + name(instance));
+   }
    void drawBillboard(const Billboard& billboard) override
    {
       log.push_back("billboard");
@@ -231,6 +234,33 @@ TEST_F(ShapeDrawing, APlanarShadowDrawsTheShapeAndItsImagesOnlyNearTheViewer)
    for (const GfxGLCall& call : mGL->named("glBlendColorEXT"))
       keptThreeQuarters = keptThreeQuarters || (call.args.size() >= 1 && std::abs(call.args[0] - 0.75) < 1e-5);
    EXPECT_TRUE(keptThreeQuarters) << mGL->dump();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShapeDrawing, TheSharedDrawingReachesTheDeviceThroughTheShapeInstances)
+{
+   ShapeBaseDrawing::install(nullptr);
+   RecordingQueue queue;
+   mBox->prepRenderImage(queue, queue.key);
+   ASSERT_EQ(queue.images.size(), 6u);
+   mGL->clear();
+   for (const SceneRenderImage& image : queue.images)
+      mBox->renderObject(image);
+   // The test shapes have no meshes: only the flash quad is drawn; the world matrix is
+   // pushed and popped around each of the six instance draws.
+   EXPECT_EQ(mGL->count("glDrawArrays"), 1u) << mGL->dump();
+   EXPECT_EQ(gfxGetDevice().matrices[kGfxWorld].depth, 1) << "every push has its pop";
+
+   mBox->toggleRenderSkeleton();
+   RecordingQueue skeleton;
+   skeleton.key = 5;
+   mBox->prepRenderImage(skeleton, skeleton.key);
+   mGL->clear();
+   mBox->renderObject(skeleton.images.at(0));
+   EXPECT_GT(mGL->callCount(), 0u) << "the node axes are drawn";
 }
 
 } // namespace
