@@ -21,8 +21,8 @@ namespace {
 Player* sPlayerListHead = nullptr;
 Player* sDefaultPlayer = nullptr;
 
-constexpr const char* kHiddenFaceParts[] = {"eyebrows", "eyebrows1", "eyes", "eyes1", "nose",
-                                           "nose1",    "mouth",     "mouth1", "accessories"};
+constexpr const char* kHiddenFaceParts[] = {"eyebrows", "eyebrows1", "eyes",   "eyes1",      "nose",
+                                            "nose1",    "mouth",     "mouth1", "accessories"};
 
 } // namespace
 
@@ -252,8 +252,8 @@ void Player::updateLifeCategory()
    const std::uint32_t category = getCollisionCategory();
    if (getHitPoints() < 1) {
       if (category & (kClickNormalBit | kClickLowBit))
-         setCollisionCategory((category & ~(kClickNormalBit | kClickLowBit | kDeadBit | kLivingBit | kDeathClearedBit)) |
-                              kDeadBit);
+         setCollisionCategory(
+             (category & ~(kClickNormalBit | kClickLowBit | kDeadBit | kLivingBit | kDeathClearedBit)) | kDeadBit);
       return;
    }
    if (category & (kClickNormalBit | kClickLowBit))

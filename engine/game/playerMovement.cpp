@@ -204,8 +204,8 @@ void Player::onPhysicsStep(float stepSeconds)
          return m;
       }();
       const Point3F force = Physics::forceToReachVelocity(
-         mKnockbackVelocity, Point3F(float(velocity[0]), float(velocity[1]), float(velocity[2])), float(mass.mass),
-         stepSeconds, std::numeric_limits<float>::max());
+          mKnockbackVelocity, Point3F(float(velocity[0]), float(velocity[1]), float(velocity[2])), float(mass.mass),
+          stepSeconds, std::numeric_limits<float>::max());
       if (std::isfinite(force.x) && std::isfinite(force.y) && std::isfinite(force.z))
          dBodyAddForce(mBody, force.x, force.y, force.z);
       applyBasisToBody();
@@ -299,12 +299,12 @@ void Player::steer(float dt)
    const dReal* velocity = dBodyGetLinearVel(mBody);
    dMass mass;
    dBodyGetMass(mBody, &mass);
-   Point3F force = Physics::forceToReachVelocity(desired,
-                                                 Point3F(float(velocity[0]), float(velocity[1]), float(velocity[2])),
-                                                 float(mass.mass), dt, std::numeric_limits<float>::max());
+   Point3F force =
+       Physics::forceToReachVelocity(desired, Point3F(float(velocity[0]), float(velocity[1]), float(velocity[2])),
+                                     float(mass.mass), dt, std::numeric_limits<float>::max());
    if (!std::isfinite(force.x) || !std::isfinite(force.y) || !std::isfinite(force.z)) {
-      Con::printError("[%s] vector: [ %.4f, %.4f, %.4f ] is invalid.", "Body force", double(force.x),
-                      double(force.y), double(force.z));
+      Con::printError("[%s] vector: [ %.4f, %.4f, %.4f ] is invalid.", "Body force", double(force.x), double(force.y),
+                      double(force.z));
       return;
    }
    force.z = 0.0f;

@@ -77,8 +77,7 @@ void Player::placeBodyAndGeom()
       dBodySetRotation(mBody, rotation);
    }
    else if (mGeom) {
-      Physics::whenSpacesUnlocked([geom = mGeom, p0 = position[0], p1 = position[1], p2 = position[2],
-                                   transform] {
+      Physics::whenSpacesUnlocked([geom = mGeom, p0 = position[0], p1 = position[1], p2 = position[2], transform] {
          Physics::setGeomTransform(geom, transform, Point3F(float(p0), float(p1), float(p2)));
       });
    }

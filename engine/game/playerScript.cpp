@@ -178,8 +178,7 @@ ConsoleMethod(Player, dumpOdeGeomPosition, void, 2, 2, "() - prints the capsule 
    Con::printMessage("Geom position: %g %g %g", double(at[0]), double(at[1]), double(at[2]));
    if (dBodyID body = dGeomGetBody(geom)) {
       const dReal* bodyAt = dBodyGetPosition(body);
-      Con::printMessage("Associated body position: %g %g %g", double(bodyAt[0]), double(bodyAt[1]),
-                        double(bodyAt[2]));
+      Con::printMessage("Associated body position: %g %g %g", double(bodyAt[0]), double(bodyAt[1]), double(bodyAt[2]));
    }
    else
       Con::printMessage("No body for geom?");

@@ -99,8 +99,8 @@ TEST_F(PlayerGhosts, SpeakRequestsCallTheBubbleScripts)
    mHero->requestSpeak(Player::SpeakStart, "Bubble1", 7, -2);
    pump(4);
    EXPECT_EQ(mGhost->getSpeechBubble(), Sim::findObjectByName(StringTable::insert("Bubble1")));
-   const std::string expected = std::string("Bubble1|7|-2|") + mGhost->getIdString() +
-                                ".clearSpeechBubble();|0.000000 0.000000 2.500000;";
+   const std::string expected =
+       std::string("Bubble1|7|-2|") + mGhost->getIdString() + ".clearSpeechBubble();|0.000000 0.000000 2.500000;";
    EXPECT_EQ(std::string(Con::getVariable("speak")), expected);
 
    mHero->requestSpeak(Player::SpeakStart, "Bubble2", 0, 0);

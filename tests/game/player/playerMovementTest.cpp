@@ -137,9 +137,9 @@ TEST_F(PlayerWalks, ArrivalEstimates)
       float eta;
    };
    const Case cases[] = {
-      {0, 5, false, Point3F(0, 10, 0), 2.0f}, {0, 5, true, Point3F(0, 10, 0), 1.0f},
-      {2, 5, false, Point3F(0, 10, 0), 5.0f}, {0, 0, false, Point3F(0, 10, 0), 0.0f},
-      {0, -1, false, Point3F(0, 10, 0), 0.0f}, {0, 5, false, Point3F(0, 0, 0), 0.0f},
+       {0, 5, false, Point3F(0, 10, 0), 2.0f},  {0, 5, true, Point3F(0, 10, 0), 1.0f},
+       {2, 5, false, Point3F(0, 10, 0), 5.0f},  {0, 0, false, Point3F(0, 10, 0), 0.0f},
+       {0, -1, false, Point3F(0, 10, 0), 0.0f}, {0, 5, false, Point3F(0, 0, 0), 0.0f},
    };
    Player* player = makePlayer("Walker", "Hero");
    for (const Case& c : cases) {

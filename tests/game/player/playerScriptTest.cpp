@@ -18,10 +18,16 @@ protected:
 TEST_F(PlayerScript, FieldDefaultsInOrder)
 {
    const std::pair<const char*, const char*> fields[] = {
-      {"testAgainstThisGuyForCombat", "1"}, {"hasTaunted", "0"},    {"manualDeathAnimation", "0"},
-      {"isHittingContactMask", "0"},        {"combatProximityRadius", "4"}, {"tauntProximityRadius", "8"},
-      {"combatItemDistributor", ""},        {"spawnAsleep", "0"},   {"numBleedEffects", "0"},
-      {"stateChangeCallback", "0"},
+       {"testAgainstThisGuyForCombat", "1"},
+       {"hasTaunted", "0"},
+       {"manualDeathAnimation", "0"},
+       {"isHittingContactMask", "0"},
+       {"combatProximityRadius", "4"},
+       {"tauntProximityRadius", "8"},
+       {"combatItemDistributor", ""},
+       {"spawnAsleep", "0"},
+       {"numBleedEffects", "0"},
+       {"stateChangeCallback", "0"},
    };
    for (const auto& [field, value] : fields)
       EXPECT_EQ(eval(std::string("return Hero.") + field + ";"), value) << field;

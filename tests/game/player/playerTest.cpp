@@ -21,10 +21,10 @@ TEST_F(PlayerTest, CapsuleFollowsTheBoxAndNeverCollapses)
    };
    const float root2 = std::sqrt(2.0f);
    const Case cases[] = {
-      {"Walker", root2 / 2, 2 - root2, 2},
-      {"Wide", 0.5f, Player::kMinCapsuleSize, 1}, // wider than tall
-      {"FromShape", 1.0f, Player::kMinCapsuleSize, 2}, // the crate's y span squared: 6 x 6 x 2
-      {"Flat", Player::kMinCapsuleSize, Player::kMinCapsuleSize, 0},
+       {"Walker", root2 / 2, 2 - root2, 2},
+       {"Wide", 0.5f, Player::kMinCapsuleSize, 1},      // wider than tall
+       {"FromShape", 1.0f, Player::kMinCapsuleSize, 2}, // the crate's y span squared: 6 x 6 x 2
+       {"Flat", Player::kMinCapsuleSize, Player::kMinCapsuleSize, 0},
    };
    for (const Case& c : cases) {
       SCOPED_TRACE(c.dataBlock);
@@ -108,9 +108,9 @@ TEST_F(PlayerTest, TransformsStayUpright)
    MatrixF upward(EulerF(1.5707963f, 0, 0)); // y axis straight up
    turned.setPosition(Point3F(3, 4, 5));
    const Case cases[] = {
-      {"tilted", tilted, Point3F(0, 1, 0)},
-      {"turned", turned, turned.getColumn(1)},
-      {"upward", upward, Point3F(0, 1, 0)},
+       {"tilted", tilted, Point3F(0, 1, 0)},
+       {"turned", turned, turned.getColumn(1)},
+       {"upward", upward, Point3F(0, 1, 0)},
    };
    Player* player = makePlayer("Walker");
    for (const Case& c : cases) {
