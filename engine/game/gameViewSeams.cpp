@@ -1,5 +1,7 @@
 #include "game/gameViewSeams.h"
 
+#include "game/player.h"
+
 namespace GameViewSeams {
 namespace {
 
@@ -21,7 +23,7 @@ void renderClientSceneGraph(std::uint32_t) {}
 SceneObject* getControlPlayer()
 {
    const std::function<SceneObject*()>& source = controlPlayerSource();
-   return source ? source() : nullptr;
+   return source ? source() : ::getControlPlayer();
 }
 
 void setControlPlayerSource(std::function<SceneObject*()> source)

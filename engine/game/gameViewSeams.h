@@ -1,8 +1,8 @@
 #pragma once
 // Stand-ins for the services the camera view functions and the sound emitter need from
 // subsystems still to come; each answers as the game does without that subsystem: the
-// presentation manager lets the world render, the client scene graph draws nothing, no
-// character is the control player and typed names carry no markup.
+// presentation manager lets the world render, the client scene graph draws nothing and typed
+// names carry no markup. The control player is the characters' own answer.
 //
 // Main thread only. Tests may name the control player through setControlPlayerSource.
 
@@ -18,7 +18,7 @@ namespace GameViewSeams {
 bool isRenderWorldEnabled();
 // Draws the client scene graph's objects of the given types.
 void renderClientSceneGraph(std::uint32_t typeMask);
-// The player the client connection controls; null when none.
+// The Player the local client's connection controls, else the default player; null when none.
 SceneObject* getControlPlayer();
 // Replaces the answer of getControlPlayer (null puts "none" back).
 void setControlPlayerSource(std::function<SceneObject*()> source);

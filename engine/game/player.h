@@ -1,0 +1,277 @@
+#pragma once
+// Player: the one class of every character. The server object is an upright ODE capsule in
+// the physics world and owns the movement state and the script callbacks; its ghost mirrors
+// it in the same process and the two hold direct links to each other (mClientGhost one way,
+// the net object's server pointer the other), both clearing themselves when either goes.
+//
+// The ghost update carries only display state: party flags, the speak request, the context
+// icons switch, the appearance record with the face parts, and the combat state.
+//
+// Lifetimes: the Sim layer's. The body and capsule live between enterScene and leaveScene of
+// the server object. Main thread only.
+
+#include "console/sim/simBase.h"
+#include "game/crapSetup.h"
+#include "game/shapeBase.h"
+#include "physics/odeConfig.h"
+
+#include <array>
+#include <cstdint>
+
+class PlayerData;
+
+class Player : public ShapeBase {
+   typedef ShapeBase Parent;
+
+public:
+   static constexpr std::uint32_t kPlayerObjectTypeBit = 0x4000;
+   static constexpr std::uint32_t kCharacterTypeBit = 0x2000000;
+   static constexpr std::uint32_t kPlayerCategoryBits = 0x100800;
+   static constexpr std::uint32_t kPlayerCollideMask = 0xFCFF;
+   // Category bits of a character's life and click priority.
+   static constexpr std::uint32_t kLivingBit = 0x800;
+   static constexpr std::uint32_t kDeadBit = 0x1000;
+   static constexpr std::uint32_t kDeathClearedBit = 0x400;
+   static constexpr std::uint32_t kClickNormalBit = 0x20000;
+   static constexpr std::uint32_t kClickLowBit = 0x10000;
+   static constexpr std::uint32_t kAlwaysCharacterBit = 0x100000;
+
+   // Ghost mask bits of the class.
+   static constexpr std::uint32_t PartyMask = 0x40000;
+   static constexpr std::uint32_t SpeakMask = 0x80000;
+   static constexpr std::uint32_t AppearanceMask = 0x100000;
+   static constexpr std::uint32_t CombatStateMask = 0x200000;
+   static constexpr std::uint32_t ContextIconsMask = 0x400000;
+
+   static constexpr std::size_t kMaxSpeakText = 63;
+   static constexpr float kPartyUpdatePriority = 10.0f;
+   static constexpr float kMinCapsuleSize = 0.01f;
+
+   enum SpeakState : std::uint32_t { SpeakStart = 0, SpeakClear = 1, SpeakNone = 2 };
+   struct SpeakRequest {
+      std::uint32_t state = SpeakNone;
+      char text[kMaxSpeakText + 1] = {};
+      std::int32_t firstArgument = 0;
+      std::int32_t secondArgument = 0;
+   };
+
+   Player();
+   ~Player() override;
+   DECLARE_CONOBJECT(Player);
+   static void initPersistFields();
+
+   bool onAdd() override;
+   void onRemove() override;
+   bool onNewDataBlock(GameBaseData* dataBlock) override;
+   void processTick(const Move* move) override;
+   void applyHidden(bool hidden) override;
+
+   float getUpdatePriority(CameraScopeQuery* query, std::uint32_t updateMask, std::int32_t updateSkips) override;
+   std::uint32_t packUpdate(NetConnection* conn, std::uint32_t mask, BitStream* stream) override;
+   void unpackUpdate(NetConnection* conn, BitStream* stream) override;
+
+   // Keeps the character upright: only the horizontal forward axis of the transform counts.
+   void setWorldTransform(const MatrixF& transform) override;
+   void setObjectScale(const Point3F& scale) override;
+   Point3F getLinearVelocity() const override;
+   void setLinearVelocity(const Point3F&) override {}
+
+   void createPhysics() override;
+   void destroyPhysics() override;
+   void syncPhysicsTransform() override;
+   void onPhysicsScaleChanged() override;
+   void applyCollisionCategory() override;
+   void applyCollisionMask() override;
+   dGeomID getPhysicsGeom() const override { return mGeom; }
+   bool isCharacter() const override { return true; }
+   const void* getParticleForceData() const override;
+
+   PlayerData* getPlayerData() const { return mPlayerData; }
+
+   // --- pairing --------------------------------------------------------------------------
+   Player* getClientObject() const { return mClientGhost; }
+   Player* getServerPlayer() const;
+
+   // --- physics body ---------------------------------------------------------------------
+   dBodyID getBody() const { return mBody; }
+   float getCapsuleRadius() const { return mCapsuleRadius; }
+   float getCapsuleLength() const { return mCapsuleLength; }
+   float getCapsuleHeight() const { return mCapsuleHeight; }
+   const Point3F& getRight() const { return mRight; }
+   const Point3F& getForward() const { return mForward; }
+   const Point3F& getUp() const { return mUp; }
+   // The capsule has left the body (a stopped character) and the body is disabled.
+   bool isBodyDetached() const { return mBodyDetached; }
+   void stopBody();
+   void reattachBody();
+   // The body rotation becomes the upright basis; its spin stops.
+   void applyBasisToBody();
+   bool isGravityEnabled() const { return mGravityEnabled; }
+   void setGravityEnabled(bool on) { mGravityEnabled = on; }
+
+   // Applies the category the hit points call for (dead or living, with its click bit).
+   void updateLifeCategory();
+
+   // --- walking (playerMovement.cpp) -----------------------------------------------------
+   enum MoveState : std::uint32_t { IdleState = 0, MoveState = 1, ControllerState = 2 };
+   static constexpr float kArrivalDistance = 0.3f;
+   static constexpr float kStuckCheckSeconds = 0.5f;
+   static constexpr float kCombatSpeedFactor = 2.0f;
+   static constexpr float kFallLimitSeconds = 10.0f;
+   static constexpr std::uint32_t kContactNotifyMask = 31999;
+   // The left stick ("left_stick_x", "left_stick_y").
+   static float sLeftStickX;
+   static float sLeftStickY;
+   static void bindStickVariables();
+   // False when nothing starts (arrived already, ignoring movement, a ghost, a dead character).
+   bool startMoveToDestination(const Point3F& destination, bool force, bool idleOnArrival);
+   void setMoveVector(const Point3F& vector);
+   void haltMovement();
+   void setDestinationFacingVector(const Point3F& vector);
+   void faceDirection(const Point3F& vector);
+   void setKnockback(const Point3F& velocity, float seconds);
+   float getETA() const;
+   bool isMoving() const { return mAnimState == MoveState || mAnimState == ControllerState; }
+   // Zeroes the body's motion, takes the pending facing when asked, and leaves the capsule
+   // as a static obstacle.
+   void stopBodyWithFacing(bool applyFacing);
+   void onPhysicsStep(float stepSeconds) override;
+   void onPhysicsPostStep(float simulatedSeconds) override;
+   bool onPhysicsContact(dContact& contact, dGeomID other, bool isFirst) override;
+   // True after bad body values removed the character from the simulation.
+   bool isPhysicsBroken() const { return mPhysicsBroken; }
+   const Point3F& getDestination() const { return mDestination; }
+   const Point3F& getDestinationFacing() const { return mDestinationFacing; }
+
+   Point3F mMoveVector;
+   float mSpeedOverride = 0.0f;
+   bool mIgnoreMovement = false;
+   bool mStopOnContact = false;
+   bool mPersistentStopOnContact = false;
+   bool mPushedByHigherPriority = false;
+   Point3F mKnockbackVelocity;
+   float mKnockbackTime = 0.0f;
+   std::uint32_t mContactNotifyMask = 0;
+   std::uint32_t mNotifyContactCategory = 0;
+   Point3F mContactNormal{1, 0, 0};
+   bool isHittingContactMask = false;
+
+   // --- state the ghosts mirror ----------------------------------------------------------
+   void setAnimState(std::uint32_t state);
+   std::uint32_t getAnimState() const { return mAnimState; }
+   void setPartyFlags(bool inParty, bool isBram, bool isOrrin);
+   bool isInParty() const { return mInParty; }
+   bool isBram() const { return mIsBram; }
+   bool isOrrin() const { return mIsOrrin; }
+   // Sends a speak request (text cut to 63 characters) to the ghosts.
+   void requestSpeak(std::uint32_t state, const char* text, std::int32_t first, std::int32_t second);
+   const SpeakRequest& getSpeakRequest() const { return mSpeakRequest; }
+   void setHasSomethingToSay(bool on);
+   bool hasSomethingToSay() const { return mHasSomethingToSay; }
+   void setContextIconsEnabled(bool on);
+   bool areContextIconsEnabled() const { return mContextIconsEnabled; }
+   void setOpponent(Player* opponent);
+   Player* getOpponent() const { return mOpponent; }
+   void setOpponentProp(SimObject* prop);
+   SimObject* getOpponentProp() const { return mOpponentProp; }
+   // Raises the combat-state update (props, flags, counters, opponents).
+   void markCombatStateDirty() { setMaskBits(CombatStateMask); }
+   void markAppearanceDirty() { setMaskBits(AppearanceMask); }
+   SimObject* getSpeechBubble() const { return mSpeechBubble; }
+   CrapSetup& getCrap() { return mCrap; }
+
+   // --- the global player list and the default player ------------------------------------
+   static Player* getPlayerListHead();
+   Player* getNextPlayer() const { return mNextPlayer; }
+   static void setDefaultPlayer(Player* player);
+   static Player* getDefaultPlayer();
+
+   // Combat and display state (script fields keep their script names).
+   bool mInCombat = false;
+   bool mIsEnemy = false;
+   bool mIsSummon = false;
+   bool mSelected = false;
+   bool mSelectedFriendly = true;
+   std::int32_t mCombatTeam = 0;
+   std::int32_t mHitCounter = 0;
+   bool mReverseChangeableAnim = false;
+   bool manualDeathAnimation = false;
+   bool stateChangeCallback = false;
+   bool spawnAsleep = false;
+   bool testAgainstThisGuyForCombat = true;
+   bool hasTaunted = false;
+   float combatProximityRadius = 4.0f;
+   float tauntProximityRadius = 8.0f;
+   StringTableEntry combatProxyPositionMarker = nullptr;
+   StringTableEntry combatItemDistributor = nullptr;
+   StringTableEntry adventureItemDistributor = nullptr;
+   StringTableEntry wanderingPathName = nullptr;
+   std::int32_t numBleedEffects = 0;
+   std::int32_t numMustardGasEffects = 0;
+   StringTableEntry mCurrentMountPropName = nullptr;
+   StringTableEntry mAltCurrentMountPropName = nullptr;
+   StringTableEntry mPersistentPropName = nullptr;
+   StringTableEntry mEyebrowsName = nullptr;
+   StringTableEntry mEyesName = nullptr;
+   StringTableEntry mNoseName = nullptr;
+   StringTableEntry mMouthName = nullptr;
+   std::int32_t mRightFootNode = -1;
+   std::int32_t mLeftFootNode = -1;
+   std::uint32_t mDataBlockTime = 0;
+   Point3F mFallResetPosition{0, 0, 10};
+   float mFallTime = 0.0f;
+   bool mAwaitingFirstContact = true;
+   float mMinContactDepth = 0.0f;
+   std::uint32_t mContactCategories = 0;
+
+private:
+   void computeCapsule();
+   void placeBodyAndGeom();
+   void linkToServerObject();
+   void unlinkFromServerObject();
+   void unlinkFromPlayerList();
+   void showSpeakBubble();
+   void steer(float dt);
+   void syncTransformFromBody();
+   bool checkBody();
+   bool probeGround() const;
+
+   PlayerData* mPlayerData = nullptr;
+   Player* mNextPlayer = nullptr;
+   SimObjectPtr<Player> mClientGhost;
+   SimObjectPtr<Player> mOpponent;
+   SimObjectPtr<SimObject> mOpponentProp;
+   SimObjectPtr<SimObject> mSpeechBubble;
+   SimObjectRef mAIBehaviour;
+
+   dBodyID mBody = nullptr;
+   dGeomID mGeom = nullptr;
+   bool mBodyDetached = false;
+   float mCapsuleRadius = kMinCapsuleSize;
+   float mCapsuleLength = kMinCapsuleSize;
+   float mCapsuleHeight = 0.0f;
+   Point3F mRight{1, 0, 0};
+   Point3F mForward{0, 1, 0};
+   Point3F mUp{0, 0, 1};
+   bool mGravityEnabled = true;
+
+   Point3F mDestination;
+   Point3F mDestinationFacing{0, 1, 0};
+   bool mFacingPending = false;
+   Point3F mStuckCheckPosition;
+   float mStuckCheckTimer = 0.0f;
+   bool mPhysicsBroken = false;
+   bool mSyncingFromBody = false;
+
+   std::uint32_t mAnimState = 0;
+   bool mInParty = false;
+   bool mIsBram = false;
+   bool mIsOrrin = false;
+   SpeakRequest mSpeakRequest;
+   bool mHasSomethingToSay = false;
+   bool mContextIconsEnabled = false;
+   CrapSetup mCrap;
+};
+
+// The server Player the local client's connection controls, else the default player.
+Player* getControlPlayer();

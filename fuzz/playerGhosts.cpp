@@ -1,0 +1,135 @@
+// Feeds random ghost updates to characters over the loopback connection: the source's update
+// is the fuzz input, read by the real character ghost's code, then the ghost's tick with and
+// without its server object. A second update carries the input's second half.
+#include "console/console.h"
+#include "console/sim/simBase.h"
+#include "core/resourceManager.h"
+#include "game/gameConnection.h"
+#include "game/gameInterface.h"
+#include "game/player.h"
+#include "game/playerData.h"
+#include "game/tickable.h"
+#include "net/bitStream.h"
+#include "net/netInterface.h"
+#include "net/netStringTable.h"
+#include "physics/physicsWorld.h"
+#include "platformSDL/platformNet.h"
+#include "ts/tsShape.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint8_t> gPayload;
+
+} // namespace
+
+class FuzzPlayer : public Player {
+   typedef Player Parent;
+
+public:
+   DECLARE_CONOBJECT(FuzzPlayer);
+   std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
+   {
+      for (std::uint8_t byte : gPayload)
+         stream->writeInt(byte, 8);
+      return 0;
+   }
+};
+IMPLEMENT_CO_NETOBJECT_V1(FuzzPlayer);
+
+namespace {
+
+void quiet(Con::ConsoleLogLevel, const char*) {}
+
+class FuzzGame : public GameInterface {
+public:
+   void processPacketReceiveEvent(const PacketReceiveEvent* e) override { GNetInterface->processPacketReceiveEvent(e); }
+};
+
+struct World {
+   FuzzGame game;
+   GameConnection* client = nullptr;
+   SimObjectPtr<GameConnection> server;
+   PlayerData* data = nullptr;
+
+   World()
+   {
+      Con::init();
+      Con::addOutputConsumer(&quiet);
+      Sim::init();
+      Net::init();
+      NetStringTable::create();
+      Physics::initPhysicsWorld();
+      GNetInterface->setAllowsConnections(true);
+      data = new PlayerData;
+      data->boundingBox = Point3F(1, 1, 2);
+      data->registerObjectWithId(3);
+      char error[256] = "";
+      data->preload(true, error);
+      connect();
+   }
+   void deliver()
+   {
+      Net::process();
+      game.processEvents();
+   }
+   void connect()
+   {
+      client = new GameConnection;
+      client->registerObject();
+      client->connect("loopback");
+      deliver();
+      deliver();
+      server = GameConnection::getLocalClientConnection();
+      if (server)
+         server->activateGhosting();
+   }
+   void reconnectIfDropped()
+   {
+      if (client->isEstablished() && !server.isNull())
+         return;
+      client->deleteObject();
+      if (!server.isNull())
+         server->deleteObject();
+      connect();
+   }
+   void pump()
+   {
+      GNetInterface->flushConnectionsToClients();
+      deliver();
+      GNetInterface->flushConnectionsToServer();
+      deliver();
+   }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+   static World* world = new World;
+   if (size > 1024)
+      return 0;
+   world->reconnectIfDropped();
+   if (!world->client->isEstablished())
+      return 0;
+   auto* source = new FuzzPlayer;
+   source->setDataBlock(world->data);
+   source->setScopeAlways(true);
+   if (!source->registerObject()) {
+      delete source;
+      return 0;
+   }
+   gPayload.assign(data, data + size);
+   world->pump();
+   gPayload.erase(gPayload.begin(), gPayload.begin() + std::ptrdiff_t(gPayload.size() / 2));
+   source->setMaskBits(0x7FFFFFu);
+   world->pump();
+   ITickable::advanceTime(std::uint32_t(32));
+   source->deleteObject();
+   ITickable::advanceTime(std::uint32_t(32));
+   world->pump();
+   return 0;
+}
