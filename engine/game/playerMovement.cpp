@@ -5,12 +5,12 @@
 
 #include "console/console.h"
 #include "game/gameConnection.h"
-#include "gui/core/guiCanvas.h"
-#include "platformSDL/video.h"
 #include "game/playerData.h"
+#include "gui/core/guiCanvas.h"
 #include "physics/physicsMath.h"
 #include "physics/physicsOwner.h"
 #include "physics/physicsWorld.h"
+#include "platformSDL/video.h"
 
 #include <algorithm>
 #include <cmath>
