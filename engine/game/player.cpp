@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "game/gameConnection.h"
+#include "game/gameTSCtrlSeams.h"
 #include "game/playerData.h"
 #include "game/processList.h"
 #include "physics/physicsMath.h"
@@ -236,6 +237,8 @@ void Player::processTick(const Move* move)
          setWorldTransform(MatrixF(server->getTransform()));
       return;
    }
+   if (this == getControlPlayer() && !mInCombat && !GameTSCtrlSeams::isDoingPresentation())
+      updateInputMove();
    updateLifeCategory();
 }
 

@@ -123,6 +123,17 @@ public:
    static float sLeftStickX;
    static float sLeftStickY;
    static void bindStickVariables();
+   static constexpr float kInputMoveScale = 5.0f;
+   static constexpr float kStickEdgeMargin = 200.0f;
+   static constexpr float kStickCrossAxisThreshold = 0.9f;
+   // Zeroes the stick components that push a character at `screen` off the screen of size
+   // `extent`, within `margin` pixels of an edge; the other component goes too when small.
+   static void clampStickToScreenEdges(const Point2F& screen, const Point2F& extent, float margin, float& x, float& y);
+   // The controlled character's move from the stick, relative to the server's view object.
+   void updateInputMove();
+   float getStickMagnitude() const { return mStickMagnitude; }
+   // Where the character was last drawn, in canvas pixels.
+   Point2F mScreenPosition;
    // False when nothing starts (arrived already, ignoring movement, a ghost, a dead character).
    bool startMoveToDestination(const Point3F& destination, bool force, bool idleOnArrival);
    void setMoveVector(const Point3F& vector);
@@ -255,6 +266,7 @@ private:
    Point3F mUp{0, 0, 1};
    bool mGravityEnabled = true;
 
+   float mStickMagnitude = 0.0f;
    Point3F mDestination;
    Point3F mDestinationFacing{0, 1, 0};
    bool mFacingPending = false;

@@ -4,11 +4,15 @@
 #include "game/player.h"
 
 #include "console/console.h"
+#include "game/gameConnection.h"
 #include "game/playerData.h"
+#include "gui/core/guiCanvas.h"
 #include "physics/physicsMath.h"
 #include "physics/physicsOwner.h"
 #include "physics/physicsWorld.h"
+#include "platformSDL/video.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -77,6 +81,69 @@ void Player::setMoveVector(const Point3F& vector)
       reattachBody();
       setAnimState(ControllerState);
    }
+}
+
+void Player::clampStickToScreenEdges(const Point2F& screen, const Point2F& extent, float margin, float& x, float& y)
+{
+   const auto dropSmall = [](float& other) {
+      if (std::fabs(other) < kStickCrossAxisThreshold)
+         other = 0.0f;
+   };
+   if (screen.x <= margin && x < 0.0f) {
+      x = 0.0f;
+      dropSmall(y);
+   }
+   if (screen.y <= margin && y < 0.0f) {
+      y = 0.0f;
+      dropSmall(x);
+   }
+   if (screen.x + margin >= extent.x && x > 0.0f) {
+      x = 0.0f;
+      dropSmall(y);
+   }
+   if (screen.y + margin >= extent.y && y > 0.0f) {
+      y = 0.0f;
+      dropSmall(x);
+   }
+}
+
+void Player::updateInputMove()
+{
+   if (mIgnoreMovement || isGhost())
+      return;
+   GameConnection* connection = GameConnection::getLocalClientConnection();
+   if (!connection)
+      return;
+   auto* view = dynamic_cast<SceneObject*>(connection->getCameraObject());
+   if (!view)
+      view = dynamic_cast<SceneObject*>(connection->getControlObject());
+   if (!view)
+      return;
+
+   const Point3F up(0, 0, 1);
+   Point3F toward = getWorldPosition() - view->getWorldPosition();
+   if (toward.lenSquared() > kDirectionEpsilon)
+      toward.normalize();
+   Point3F side;
+   if (std::fabs(toward.z) < kStickCrossAxisThreshold)
+      side = mCross(toward, up);
+   else {
+      side = view->getTransform().getColumn(0);
+      side.z = 0.0f;
+      toward = mCross(up, side);
+   }
+   toward.z = 0.0f;
+   side.z = 0.0f;
+   if (toward.lenSquared() > kDirectionEpsilon)
+      toward.normalize();
+   if (side.lenSquared() > kDirectionEpsilon)
+      side.normalize();
+
+   if (gCanvas)
+      clampStickToScreenEdges(mScreenPosition, gCanvas->getExtent(), kStickEdgeMargin * Video::getSafeFrame(),
+                              sLeftStickX, sLeftStickY);
+   mStickMagnitude = std::min(1.0f, std::sqrt(sLeftStickX * sLeftStickX + sLeftStickY * sLeftStickY));
+   setMoveVector((side * sLeftStickX - toward * sLeftStickY) * kInputMoveScale);
 }
 
 void Player::haltMovement()

@@ -6,7 +6,9 @@
 #include "dgl/gfxDevice.h"
 #include "dgl/gfxGLRecorder.h"
 #include "game/fmodEmitter.h"
+#include "game/gameConnection.h"
 #include "game/gameViewSeams.h"
+#include "game/player.h"
 #include "physics/shapeSizing.h"
 #include "sim/sceneGraphSeam.h"
 #include "support/consoleCall.h"
@@ -87,6 +89,35 @@ TEST_F(FMODEmitterTest, ControlPlayerStartsTheEventHereAndLeavingStopsItByName)
    ASSERT_EQ(instances(), 1u);
    trigger(e, player, "0");
    EXPECT_EQ(instances(), 0u);
+}
+
+TEST_F(FMODEmitterTest, PlaysForTheControlledCharacterNotAnother)
+{
+   startAudio();
+   Con::evaluate("datablock PlayerData(EmitterWalker) { boundingBox = \"1 1 2\"; };");
+   const auto character = [this] {
+      auto* p = new Player;
+      p->writeField(StringTable::insert("dataBlock"), nullptr, "EmitterWalker");
+      EXPECT_TRUE(adopt(p));
+      return p;
+   };
+   Player* controlled = character();
+   Player* other = character();
+   GameConnection* server = connectClient();
+   ASSERT_NE(server, nullptr);
+   server->setControlObject(controlled);
+   ASSERT_EQ(getControlPlayer(), controlled);
+
+   FMODEmitter* e = emitter(Point3F(0, 1, 0));
+   trigger(e, other, "1");
+   EXPECT_EQ(instances(), 0u) << "another character";
+   trigger(e, controlled, "1");
+   EXPECT_EQ(instances(), 1u);
+   trigger(e, other, "0");
+   EXPECT_EQ(instances(), 1u);
+   trigger(e, controlled, "0");
+   EXPECT_EQ(instances(), 0u);
+   server->setControlObject(nullptr);
 }
 
 TEST_F(FMODEmitterTest, UnknownEventsAndObjectsAndGhostsAreQuiet)

@@ -207,3 +207,35 @@ TEST_F(PlayerWalks, BadBodyValuesRemoveThePhysicsForGood)
 }
 
 } // namespace
+
+TEST(PlayerStick, ClampsAtTheFourEdges)
+{
+   struct Case {
+      const char* what;
+      Point2F screen;
+      float x, y;
+      float wantX, wantY;
+   };
+   const Point2F extent(800, 600);
+   const float margin = 100.0f;
+   const Case cases[] = {
+       {"left edge, small cross", {100, 300}, -1.0f, 0.5f, 0.0f, 0.0f},
+       {"left edge, large cross", {100, 300}, -1.0f, 0.95f, 0.0f, 0.95f},
+       {"left edge, pushing away", {100, 300}, 1.0f, 0.5f, 1.0f, 0.5f},
+       {"top edge", {400, 50}, 0.5f, -1.0f, 0.0f, 0.0f},
+       {"top edge, large cross", {400, 50}, -0.9f, -1.0f, -0.9f, 0.0f},
+       {"right edge", {700, 300}, 1.0f, -0.3f, 0.0f, 0.0f},
+       {"right edge, pushing away", {700, 300}, -1.0f, 0.3f, -1.0f, 0.3f},
+       {"bottom edge", {400, 500}, 0.2f, 1.0f, 0.0f, 0.0f},
+       {"bottom edge, large cross", {400, 500}, 0.95f, 1.0f, 0.95f, 0.0f},
+       {"top-left corner", {0, 0}, -1.0f, -1.0f, 0.0f, 0.0f},
+       {"inside the margins", {101, 101}, -1.0f, -1.0f, -1.0f, -1.0f},
+   };
+   for (const Case& c : cases) {
+      float x = c.x;
+      float y = c.y;
+      Player::clampStickToScreenEdges(c.screen, extent, margin, x, y);
+      EXPECT_FLOAT_EQ(x, c.wantX) << c.what;
+      EXPECT_FLOAT_EQ(y, c.wantY) << c.what;
+   }
+}
