@@ -132,8 +132,9 @@ public:
    // The controlled character's move from the stick, relative to the server's view object.
    void updateInputMove();
    float getStickMagnitude() const { return mStickMagnitude; }
-   // Where the character was last drawn, in canvas pixels.
+   // Where the character was last drawn, in canvas pixels; unknown until it has been drawn.
    Point2F mScreenPosition;
+   bool mScreenPositionKnown = false;
    // False when nothing starts (arrived already, ignoring movement, a ghost, a dead character).
    bool startMoveToDestination(const Point3F& destination, bool force, bool idleOnArrival);
    void setMoveVector(const Point3F& vector);

@@ -139,7 +139,9 @@ void Player::updateInputMove()
    if (side.lenSquared() > kDirectionEpsilon)
       side.normalize();
 
-   if (gCanvas)
+   // Until the character has been drawn its place on screen is unknown: clamping against (0, 0)
+   // would zero every push left or up.
+   if (gCanvas && mScreenPositionKnown)
       clampStickToScreenEdges(mScreenPosition, gCanvas->getExtent(), kStickEdgeMargin * Video::getSafeFrame(),
                               sLeftStickX, sLeftStickY);
    mStickMagnitude = std::min(1.0f, std::sqrt(sLeftStickX * sLeftStickX + sLeftStickY * sLeftStickY));
