@@ -95,7 +95,7 @@ TEST_F(FMODEmitterTest, PlaysForTheControlledCharacterNotAnother)
 {
    startAudio();
    Con::evaluate("datablock PlayerData(EmitterWalker) { boundingBox = \"1 1 2\"; };");
-   const auto character = [this] {
+   const auto character = [] {
       auto* p = new Player;
       p->writeField(StringTable::insert("dataBlock"), nullptr, "EmitterWalker");
       EXPECT_TRUE(adopt(p));
