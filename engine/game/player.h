@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 
+class NewParticleEmitterDataBlock;
 class PlayerData;
 
 class Player : public ShapeBase {
@@ -191,6 +192,25 @@ public:
    void markAppearanceDirty() { setMaskBits(AppearanceMask); }
    SimObject* getSpeechBubble() const { return mSpeechBubble; }
    CrapSetup& getCrap() { return mCrap; }
+
+   // --- effects the named triggers start (playerEffects*.cpp) ----------------------------
+   // Footstep sound and footprint of one foot, at the data block's decalOffset across the body.
+   void playFootstep(bool leftFoot);
+   // The combat, interruptible and hit sound triggers of this frame.
+   void processSoundTriggers();
+   // Returns the spray slot, or -1 when none is free or the emitter cannot be registered.
+   std::int32_t startSpray(NewParticleEmitterDataBlock* data, std::int32_t node, const Point3F& direction,
+                           const Point3F& offset, bool useNodeOrientation, std::int32_t mountId, bool useBloodColour);
+   // Generic particle effect n (1..5) of the data block; returns its spray slot or -1.
+   std::int32_t startGenericParticleEffect(std::int32_t n);
+   void stopGenericParticleEffect(std::int32_t n);
+   void dropBloodPoolDecal();
+   void dropGiantFootprint();
+   void startMotionTrail(std::int32_t index);
+   void endMotionTrail(std::int32_t index);
+   void startWeaponTrail(std::int32_t index);
+   void endWeaponTrail(std::int32_t index);
+   void doCameraShake(const char* shakeDataName);
 
    // --- the global player list and the default player ------------------------------------
    static Player* getPlayerListHead();
