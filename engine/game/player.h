@@ -211,6 +211,9 @@ public:
    void startWeaponTrail(std::int32_t index);
    void endWeaponTrail(std::int32_t index);
    void doCameraShake(const char* shakeDataName);
+   // The client player's per-frame effects: sprays follow their nodes, the speech bubble and
+   // the camera effects of the controlled character.
+   void advanceEffects(float dt);
 
    // --- the global player list and the default player ------------------------------------
    static Player* getPlayerListHead();

@@ -17,3 +17,4 @@ void Player::endMotionTrail(std::int32_t) {}
 void Player::startWeaponTrail(std::int32_t) {}
 void Player::endWeaponTrail(std::int32_t) {}
 void Player::doCameraShake(const char*) {}
+void Player::advanceEffects(float) {}
