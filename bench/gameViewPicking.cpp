@@ -128,15 +128,6 @@ public:
       return true;
    }
    ContextSlots* getContexts() override { return &mSlots; }
-   // The test object's own capsule does not follow category changes; the crate's must.
-   void applyCollisionCategory() override
-   {
-      Parent::applyCollisionCategory();
-      if (dGeomID geom = getPhysicsGeom()) {
-         dGeomSetCategoryBits(geom, getCollisionCategory());
-         Physics::assignCollisionSpace(geom);
-      }
-   }
    ContextSlots mSlots;
 };
 

@@ -184,6 +184,19 @@ void ODETestObj::syncPhysicsTransform()
    dBodySetAngularVel(mBody, 0, 0, 0);
 }
 
+// The capsule is the object's own geom, not the scene object's shape: bit changes go to it.
+void ODETestObj::applyCollisionCategory()
+{
+   if (mGeom)
+      Physics::setGeomCategoryBits(mGeom, getCollisionCategory());
+}
+
+void ODETestObj::applyCollisionMask()
+{
+   if (mGeom)
+      Physics::setGeomCollideBitsAndRefile(mGeom, getCollisionMask());
+}
+
 void ODETestObj::onPhysicsScaleChanged()
 {
    if (!mBody)

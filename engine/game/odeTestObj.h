@@ -46,6 +46,8 @@ public:
    void destroyPhysics() override;
    void syncPhysicsTransform() override;
    void onPhysicsScaleChanged() override;
+   void applyCollisionCategory() override;
+   void applyCollisionMask() override;
    void onPhysicsStep(float dt) override;
 
    void interpolateTick(float) override {}

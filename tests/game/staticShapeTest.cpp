@@ -258,6 +258,12 @@ TEST_F(TestObjectTest, ScaleMakesTheCapsule)
    EXPECT_TRUE(object->getType() & 0x2);
    EXPECT_TRUE(object->isPhysicsRegistered());
 
+   // Bit changes reach the capsule itself.
+   object->addCollisionCategory(0x20000);
+   object->setCollisionMask(0x4800);
+   EXPECT_EQ(dGeomGetCategoryBits(object->getPhysicsGeom()), 0x20400u);
+   EXPECT_EQ(dGeomGetCollideBits(object->getPhysicsGeom()), 0x4800u);
+
    // A zero scale still gives ODE a capsule it can weigh.
    object->setObjectScale({0, 0, 0});
    dGeomCapsuleGetParams(object->getPhysicsGeom(), &radius, &length);
