@@ -2,6 +2,9 @@
 #include "game/cameraPlacement.h"
 
 #include "console/console.h"
+#include "console/sim/simBase.h"
+#include "console/stringTable.h"
+#include "game/player.h"
 #include "physics/physicsDebugDraw.h"
 #include "sim/sceneContainer.h"
 #include "sim/sceneObject.h"
@@ -85,9 +88,13 @@ const char* formatPoint(const Point3F& p)
 
 namespace CameraPlayerHold {
 
-bool setPlayerIgnoreMovement(bool)
+bool setPlayerIgnoreMovement(bool ignore)
 {
-   return false;
+   auto* player = dynamic_cast<Player*>(Sim::findObjectByName(StringTable::insert("Ruvi")));
+   if (!player)
+      return false;
+   player->mIgnoreMovement = ignore;
+   return true;
 }
 
 } // namespace CameraPlayerHold

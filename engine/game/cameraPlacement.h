@@ -38,8 +38,7 @@ const char* formatPoint(const Point3F& p);
 
 } // namespace CameraPlacement
 
-// The hold a scripted path puts on the player character "Ruvi". Until the player class
-// exists no object answers to it: holding and releasing both report that nobody was there.
+// The hold a scripted path puts on the player character "Ruvi".
 namespace CameraPlayerHold {
 
 // Sets or clears the player's ignore-movement flag; false when there is no such player.

@@ -10,6 +10,7 @@
 #include "game/followCamera.h"
 #include "game/move.h"
 #include "game/planarCamera.h"
+#include "game/player.h"
 #include "net/bitStream.h"
 #include "sim/marker.h"
 #include "sim/pathManager.h"
@@ -201,6 +202,20 @@ TEST_F(CameraTest, PathFollowingLoopsEndsAndHoldsTheLock)
    cam->advanceAlongPath(5.0f);
    EXPECT_TRUE(cam->hasReachedEndOfPath());
    EXPECT_TRUE(cam->isPathLockArmed());
+
+   // Once "Ruvi" exists the next evaluation releases it; a new lock holds it at once.
+   run("datablock PlayerData(HeldWalker) { shapeFile = \"art/test/crate.dts\"; boundingBox = \"1 1 2\"; };"
+       "new Player(Ruvi) { dataBlock = HeldWalker; };");
+   auto* ruvi = dynamic_cast<Player*>(Sim::findObjectByName(StringTable::insert("Ruvi")));
+   ASSERT_NE(ruvi, nullptr);
+   ruvi->mIgnoreMovement = true;
+   cam->advanceAlongPath(0.1f);
+   EXPECT_FALSE(cam->isPathLockArmed());
+   EXPECT_FALSE(ruvi->mIgnoreMovement);
+   cam->lockPlayerForPath();
+   EXPECT_TRUE(ruvi->mIgnoreMovement);
+   EXPECT_TRUE(cam->isPathLockArmed());
+   ruvi->deleteObject();
 
    // Reset puts the camera on the first knot, facing along the path.
    cam->resetToPathStart();
