@@ -3,6 +3,8 @@
 // read (follow or planar camera data by bit 2); 1, packet data read by a planar camera's
 // ghost; 2 or 3, a ghost update over the loopback connection of a static shape, a planar
 // camera or a test object (by the byte's upper bits), whose ghost is the real class's code.
+#include "ghostLoopback.h"
+
 #include "console/console.h"
 #include "console/sim/simBase.h"
 #include "core/resourceManager.h"
@@ -77,13 +79,6 @@ IMPLEMENT_CO_NETOBJECT_V1(FuzzTestObj);
 
 namespace {
 
-void quiet(Con::ConsoleLogLevel, const char*) {}
-
-class FuzzGame : public GameInterface {
-public:
-   void processPacketReceiveEvent(const PacketReceiveEvent* e) override { GNetInterface->processPacketReceiveEvent(e); }
-};
-
 void installShape(const char* path)
 {
    auto* shape = new TSShape;
@@ -96,60 +91,18 @@ void installShape(const char* path)
    RefCountedObj::release(shape);
 }
 
-struct World {
-   FuzzGame game;
-   GameConnection* client = nullptr;
-   SimObjectPtr<GameConnection> server;
+struct World : GhostFuzz::LoopbackWorld {
    PlanarCameraData* planarData = nullptr;
 
    World()
    {
-      Con::init();
-      Con::addOutputConsumer(&quiet);
-      Sim::init();
-      Net::init();
-      NetStringTable::create();
-      Physics::initPhysicsWorld();
       for (const char* path : {"fuzz/static.dts", ODETestObj::kCylinderShape, ODETestObj::kSphereShape})
          installShape(path);
-      GNetInterface->setAllowsConnections(true);
       char error[256] = "";
       planarData = new PlanarCameraData;
       planarData->registerObjectWithId(3);
       planarData->preload(true, error);
       connect();
-   }
-   void deliver()
-   {
-      Net::process();
-      game.processEvents();
-   }
-   void connect()
-   {
-      client = new GameConnection;
-      client->registerObject();
-      client->connect("loopback");
-      deliver();
-      deliver();
-      server = GameConnection::getLocalClientConnection();
-      if (server)
-         server->activateGhosting();
-   }
-   void reconnectIfDropped()
-   {
-      if (client->isEstablished() && !server.isNull())
-         return;
-      client->deleteObject();
-      if (!server.isNull())
-         server->deleteObject();
-      connect();
-   }
-   void pump()
-   {
-      GNetInterface->flushConnectionsToClients();
-      deliver();
-      GNetInterface->flushConnectionsToServer();
-      deliver();
    }
 };
 

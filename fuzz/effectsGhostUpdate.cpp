@@ -3,6 +3,8 @@
 // connection: the server object of the class the first byte picks writes the rest of the
 // input as its first update and, halved, as a second one; the client's ghost reads them with
 // the class's own unpackUpdate, and the lights' ghosts then play a few frames.
+#include "ghostLoopback.h"
+
 #include "console/console.h"
 #include "console/sim/simBase.h"
 #include "game/fx/billboardedObject.h"
@@ -58,74 +60,18 @@ MW_FUZZ_SOURCE(FuzzBillboardedObject, BillboardedObject)
 
 namespace {
 
-void quiet(Con::ConsoleLogLevel, const char*) {}
-
-class FuzzGame : public GameInterface {
-public:
-   void processPacketReceiveEvent(const PacketReceiveEvent* e) override { GNetInterface->processPacketReceiveEvent(e); }
-};
-
-struct World {
-   FuzzGame game;
-   GameConnection* client = nullptr;
-   SimObjectPtr<GameConnection> server;
+struct World : GhostFuzz::LoopbackWorld {
    NewParticleEmitterNodeData* nodeData = nullptr;
    NewParticleEmitterDataBlock* emitterData = nullptr;
 
    World()
    {
-      Con::init();
-      Con::addOutputConsumer(&quiet);
-      Sim::init();
-      Net::init();
-      NetStringTable::create();
-      Physics::initPhysicsWorld();
-      GNetInterface->setAllowsConnections(true);
       // Id 3 (0 on the wire): the node's data block; id 4 an emitter data block.
       nodeData = new NewParticleEmitterNodeData;
       nodeData->registerObjectWithId(3);
       emitterData = new NewParticleEmitterDataBlock;
       emitterData->registerObjectWithId(4);
       connect();
-   }
-   void deliver()
-   {
-      Net::process();
-      game.processEvents();
-   }
-   void connect()
-   {
-      client = new GameConnection;
-      client->registerObject();
-      client->connect("loopback");
-      deliver();
-      deliver();
-      server = GameConnection::getLocalClientConnection();
-      if (server)
-         server->activateGhosting();
-   }
-   void reconnectIfDropped()
-   {
-      if (client->isEstablished() && !server.isNull())
-         return;
-      client->deleteObject();
-      if (!server.isNull())
-         server->deleteObject();
-      connect();
-   }
-   void pump()
-   {
-      GNetInterface->flushConnectionsToClients();
-      deliver();
-      GNetInterface->flushConnectionsToServer();
-      deliver();
-   }
-   NetObject* ghostOf(NetObject* source) const
-   {
-      if (server.isNull())
-         return nullptr;
-      const std::int32_t index = server->findGhostIndex(source);
-      return index < 0 ? nullptr : client->getGhostObject(index);
    }
 };
 

@@ -2,6 +2,8 @@
 // client over the loopback connection: the server object of the class the first byte picks
 // writes the rest of the input as its first update and, halved, as a second one; the client's
 // ghost reads them with the class's own unpackUpdate.
+#include "ghostLoopback.h"
+
 #include "console/console.h"
 #include "console/sim/simBase.h"
 #include "game/contextDatablock.h"
@@ -76,29 +78,12 @@ IMPLEMENT_CO_NETOBJECT_V1(FuzzTrigger);
 
 namespace {
 
-void quiet(Con::ConsoleLogLevel, const char*) {}
-
-class FuzzGame : public GameInterface {
-public:
-   void processPacketReceiveEvent(const PacketReceiveEvent* e) override { GNetInterface->processPacketReceiveEvent(e); }
-};
-
-struct World {
-   FuzzGame game;
-   GameConnection* client = nullptr;
-   SimObjectPtr<GameConnection> server;
+struct World : GhostFuzz::LoopbackWorld {
    GameBaseData* plain = nullptr;
    TriggerData* triggerData = nullptr;
 
    World()
    {
-      Con::init();
-      Con::addOutputConsumer(&quiet);
-      Sim::init();
-      Net::init();
-      NetStringTable::create();
-      Physics::initPhysicsWorld();
-      GNetInterface->setAllowsConnections(true);
       // Ids 3 to 5 (0 to 2 on the wire): a plain data block, a trigger's and a context.
       plain = new GameBaseData;
       plain->registerObjectWithId(3);
@@ -106,38 +91,6 @@ struct World {
       triggerData->registerObjectWithId(4);
       (new ContextDatablock)->registerObjectWithId(5);
       connect();
-   }
-   void deliver()
-   {
-      Net::process();
-      game.processEvents();
-   }
-   void connect()
-   {
-      client = new GameConnection;
-      client->registerObject();
-      client->connect("loopback");
-      deliver();
-      deliver();
-      server = GameConnection::getLocalClientConnection();
-      if (server)
-         server->activateGhosting();
-   }
-   void reconnectIfDropped()
-   {
-      if (client->isEstablished() && !server.isNull())
-         return;
-      client->deleteObject();
-      if (!server.isNull())
-         server->deleteObject();
-      connect();
-   }
-   void pump()
-   {
-      GNetInterface->flushConnectionsToClients();
-      deliver();
-      GNetInterface->flushConnectionsToServer();
-      deliver();
    }
 };
 

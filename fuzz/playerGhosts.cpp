@@ -1,6 +1,8 @@
 // Feeds random ghost updates to characters over the loopback connection: the source's update
 // is the fuzz input, read by the real character ghost's code, then the ghost's tick with and
 // without its server object. A second update carries the input's second half.
+#include "ghostLoopback.h"
+
 #include "console/console.h"
 #include "console/sim/simBase.h"
 #include "core/resourceManager.h"
@@ -42,66 +44,17 @@ IMPLEMENT_CO_NETOBJECT_V1(FuzzPlayer);
 
 namespace {
 
-void quiet(Con::ConsoleLogLevel, const char*) {}
-
-class FuzzGame : public GameInterface {
-public:
-   void processPacketReceiveEvent(const PacketReceiveEvent* e) override { GNetInterface->processPacketReceiveEvent(e); }
-};
-
-struct World {
-   FuzzGame game;
-   GameConnection* client = nullptr;
-   SimObjectPtr<GameConnection> server;
+struct World : GhostFuzz::LoopbackWorld {
    PlayerData* data = nullptr;
 
    World()
    {
-      Con::init();
-      Con::addOutputConsumer(&quiet);
-      Sim::init();
-      Net::init();
-      NetStringTable::create();
-      Physics::initPhysicsWorld();
-      GNetInterface->setAllowsConnections(true);
       data = new PlayerData;
       data->boundingBox = Point3F(1, 1, 2);
       data->registerObjectWithId(3);
       char error[256] = "";
       data->preload(true, error);
       connect();
-   }
-   void deliver()
-   {
-      Net::process();
-      game.processEvents();
-   }
-   void connect()
-   {
-      client = new GameConnection;
-      client->registerObject();
-      client->connect("loopback");
-      deliver();
-      deliver();
-      server = GameConnection::getLocalClientConnection();
-      if (server)
-         server->activateGhosting();
-   }
-   void reconnectIfDropped()
-   {
-      if (client->isEstablished() && !server.isNull())
-         return;
-      client->deleteObject();
-      if (!server.isNull())
-         server->deleteObject();
-      connect();
-   }
-   void pump()
-   {
-      GNetInterface->flushConnectionsToClients();
-      deliver();
-      GNetInterface->flushConnectionsToServer();
-      deliver();
    }
 };
 

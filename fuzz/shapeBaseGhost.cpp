@@ -2,6 +2,8 @@
 // ShapeBaseData wire images to a data block. The first byte picks: even, a data-block read;
 // odd, a ghost update of a shape object whose data block has a shape (bit 1 set) or none.
 // The ghost is made of the server object's class, which inherits every read of ShapeBase.
+#include "ghostLoopback.h"
+
 #include "console/console.h"
 #include "console/sim/simBase.h"
 #include "core/resourceManager.h"
@@ -42,13 +44,6 @@ IMPLEMENT_CO_NETOBJECT_V1(FuzzShapeBase);
 
 namespace {
 
-void quiet(Con::ConsoleLogLevel, const char*) {}
-
-class FuzzGame : public GameInterface {
-public:
-   void processPacketReceiveEvent(const PacketReceiveEvent* e) override { GNetInterface->processPacketReceiveEvent(e); }
-};
-
 // A shape with four nodes and two sequences, so that threads and node flags are read.
 void installShape()
 {
@@ -72,23 +67,13 @@ void installShape()
    RefCountedObj::release(shape);
 }
 
-struct World {
-   FuzzGame game;
-   GameConnection* client = nullptr;
-   SimObjectPtr<GameConnection> server;
+struct World : GhostFuzz::LoopbackWorld {
    ShapeBaseData* plain = nullptr;
    ShapeBaseData* shaped = nullptr;
 
    World()
    {
-      Con::init();
-      Con::addOutputConsumer(&quiet);
-      Sim::init();
-      Net::init();
-      NetStringTable::create();
-      Physics::initPhysicsWorld();
       installShape();
-      GNetInterface->setAllowsConnections(true);
       char error[256] = "";
       plain = new ShapeBaseData;
       plain->registerObjectWithId(3);
@@ -98,38 +83,6 @@ struct World {
       shaped->registerObjectWithId(4);
       shaped->preload(true, error);
       connect();
-   }
-   void deliver()
-   {
-      Net::process();
-      game.processEvents();
-   }
-   void connect()
-   {
-      client = new GameConnection;
-      client->registerObject();
-      client->connect("loopback");
-      deliver();
-      deliver();
-      server = GameConnection::getLocalClientConnection();
-      if (server)
-         server->activateGhosting();
-   }
-   void reconnectIfDropped()
-   {
-      if (client->isEstablished() && !server.isNull())
-         return;
-      client->deleteObject();
-      if (!server.isNull())
-         server->deleteObject();
-      connect();
-   }
-   void pump()
-   {
-      GNetInterface->flushConnectionsToClients();
-      deliver();
-      GNetInterface->flushConnectionsToServer();
-      deliver();
    }
 };
 

@@ -2,6 +2,8 @@
 // written again) and random ShapeBase ghost updates whose image part names real image data
 // blocks, so that the client mounts images and runs their state machine. The first byte
 // picks: even, a data-block read; odd, a ghost update.
+#include "ghostLoopback.h"
+
 #include "console/console.h"
 #include "console/sim/simBase.h"
 #include "core/resourceManager.h"
@@ -43,13 +45,6 @@ IMPLEMENT_CO_NETOBJECT_V1(FuzzImageOwner);
 
 namespace {
 
-void quiet(Con::ConsoleLogLevel, const char*) {}
-
-class FuzzGame : public GameInterface {
-public:
-   void processPacketReceiveEvent(const PacketReceiveEvent* e) override { GNetInterface->processPacketReceiveEvent(e); }
-};
-
 // Nodes for the owner's mount point and the image's muzzle; sequences for every thread kind.
 void installShape()
 {
@@ -88,22 +83,12 @@ void addImages()
                  "datablock ShapeBaseImageData(FuzzProp) { shapeFile = \"fuzz/gun.dts\"; stateName[0] = \"Held\"; };");
 }
 
-struct World {
-   FuzzGame game;
-   GameConnection* client = nullptr;
-   SimObjectPtr<GameConnection> server;
+struct World : GhostFuzz::LoopbackWorld {
    ShapeBaseData* owner = nullptr;
 
    World()
    {
-      Con::init();
-      Con::addOutputConsumer(&quiet);
-      Sim::init();
-      Net::init();
-      NetStringTable::create();
-      Physics::initPhysicsWorld();
       installShape();
-      GNetInterface->setAllowsConnections(true);
       char error[256] = "";
       owner = new ShapeBaseData;
       owner->shapeFile = StringTable::insert("fuzz/gun.dts");
@@ -111,38 +96,6 @@ struct World {
       owner->preload(true, error);
       addImages();
       connect();
-   }
-   void deliver()
-   {
-      Net::process();
-      game.processEvents();
-   }
-   void connect()
-   {
-      client = new GameConnection;
-      client->registerObject();
-      client->connect("loopback");
-      deliver();
-      deliver();
-      server = GameConnection::getLocalClientConnection();
-      if (server)
-         server->activateGhosting();
-   }
-   void reconnectIfDropped()
-   {
-      if (client->isEstablished() && !server.isNull())
-         return;
-      client->deleteObject();
-      if (!server.isNull())
-         server->deleteObject();
-      connect();
-   }
-   void pump()
-   {
-      GNetInterface->flushConnectionsToClients();
-      deliver();
-      GNetInterface->flushConnectionsToServer();
-      deliver();
    }
 };
 

@@ -2,6 +2,8 @@
 // object writes the input as its first update and, halved, as a second one; the ghost reads
 // them with the instance's own unpackUpdate and then plays a few frames. Id 5 is a prop with
 // two states and id 6 a context, so that updates naming them build and adopt.
+#include "ghostLoopback.h"
+
 #include "console/console.h"
 #include "console/sim/simBase.h"
 #include "game/contextDatablock.h"
@@ -41,13 +43,6 @@ IMPLEMENT_CO_NETOBJECT_V1(FuzzStatePropInstance);
 
 namespace {
 
-void quiet(Con::ConsoleLogLevel, const char*) {}
-
-class FuzzGame : public GameInterface {
-public:
-   void processPacketReceiveEvent(const PacketReceiveEvent* e) override { GNetInterface->processPacketReceiveEvent(e); }
-};
-
 StatePropState* makeState(const char* name, std::int32_t lifeTime, const char* next)
 {
    auto* state = new StatePropState;
@@ -58,20 +53,9 @@ StatePropState* makeState(const char* name, std::int32_t lifeTime, const char* n
    return state;
 }
 
-struct World {
-   FuzzGame game;
-   GameConnection* client = nullptr;
-   SimObjectPtr<GameConnection> server;
-
+struct World : GhostFuzz::LoopbackWorld {
    World()
    {
-      Con::init();
-      Con::addOutputConsumer(&quiet);
-      Sim::init();
-      Net::init();
-      NetStringTable::create();
-      Physics::initPhysicsWorld();
-      GNetInterface->setAllowsConnections(true);
       auto* prop = new StateProp;
       prop->states[0] = makeState("a", 40, "b");
       prop->states[1] = makeState("b", -1, "");
@@ -85,44 +69,9 @@ struct World {
       context->registerObjectWithId(6);
       connect();
    }
-   void deliver()
-   {
-      Net::process();
-      game.processEvents();
-   }
-   void connect()
-   {
-      client = new GameConnection;
-      client->registerObject();
-      client->connect("loopback");
-      deliver();
-      deliver();
-      server = GameConnection::getLocalClientConnection();
-      if (server)
-         server->activateGhosting();
-   }
-   void reconnectIfDropped()
-   {
-      if (client->isEstablished() && !server.isNull())
-         return;
-      client->deleteObject();
-      if (!server.isNull())
-         server->deleteObject();
-      connect();
-   }
-   void pump()
-   {
-      GNetInterface->flushConnectionsToClients();
-      deliver();
-      GNetInterface->flushConnectionsToServer();
-      deliver();
-   }
    StatePropInstance* ghostOf(NetObject* source) const
    {
-      if (server.isNull())
-         return nullptr;
-      const std::int32_t index = server->findGhostIndex(source);
-      return index < 0 ? nullptr : dynamic_cast<StatePropInstance*>(client->getGhostObject(index));
+      return dynamic_cast<StatePropInstance*>(LoopbackWorld::ghostOf(source));
    }
 };
 
