@@ -313,7 +313,6 @@ public:
    // value overflows the conversion.
    static std::int32_t truncateToInt(double value);
 
-protected:
    // Binds the "$korub::" switches and the block-damage bounds (once per console).
    static void bindRuleVariables();
 

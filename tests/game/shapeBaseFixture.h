@@ -78,6 +78,9 @@ protected:
       mRules = rules.get();
       CombatRules::install(std::move(rules));
       MRandomLCG::shared().setSeed(1);
+      // Classes bind their variables once per process; a suite that shut the console down
+      // before this one took the bindings with it.
+      ShapeBase::bindRuleVariables();
       run("datablock ShapeBaseData(Crate) { shapeFile = \"art/test/crate.dts\"; characterType = \"hero\"; };"
           "datablock ShapeBaseData(Plain) { characterType = \"hero\"; };");
    }
