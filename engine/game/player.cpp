@@ -1,12 +1,16 @@
 #include "game/player.h"
 
+#include "combat/combatRules.h"
 #include "console/console.h"
+#include "console/sim/simObjectTypes.h"
+#include "game/ai/aiNavigator.h"
 #include "game/gameConnection.h"
 #include "game/gameTSCtrlSeams.h"
 #include "game/playerData.h"
 #include "game/processList.h"
 #include "physics/physicsMath.h"
 #include "physics/physicsWorld.h"
+#include "sim/marker.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"
 
@@ -55,6 +59,7 @@ void Player::initPersistFields()
    addField("isHittingContactMask", TypeBool, FieldOf(Player, isHittingContactMask), "A contact was reported.");
    addField("combatProximityRadius", TypeF32, FieldOf(Player, combatProximityRadius), "Encounter radius.");
    addField("tauntProximityRadius", TypeF32, FieldOf(Player, tauntProximityRadius), "Taunt radius.");
+   addField("encounter", TypeSimObjectSmartPtr, FieldOf(Player, encounter), "The character's encounter.");
    addField("combatItemDistributor", TypeString, FieldOf(Player, combatItemDistributor), "Combat loot.");
    addField("adventureItemDistributor", TypeString, FieldOf(Player, adventureItemDistributor), "Adventure loot.");
    addField("combatProxyPositionMarker", TypeString, FieldOf(Player, combatProxyPositionMarker),
@@ -237,8 +242,24 @@ void Player::processTick(const Move* move)
          setWorldTransform(MatrixF(server->getTransform()));
       return;
    }
-   if (this == getControlPlayer() && !mInCombat && !GameTSCtrlSeams::isDoingPresentation())
+   // The attack walk runs first (the combat movement's step goes here).
+   if (mNavigator && !mInCombat) {
+      const Point3F target = mNavigator->computeTarget(this);
+      if (mNavigator && mNavigator->wantsToMove())
+         startMoveToDestination(target, false, false);
+   }
+   Player* controlled = getControlPlayer();
+   if (this != controlled) {
+      if (mPlayerData && mPlayerData->isPedestrian && isMoving() && testForPartyProximity()) {
+         haltMovement();
+         callDataBlock("onStoppedByProximity");
+      }
+   }
+   else if (!mInCombat && !CombatRules::current().isCombatActive() && !GameTSCtrlSeams::isDoingPresentation()) {
       updateInputMove();
+      // The combat-proximity test goes here, unless $korub::noCombat.
+   }
+   // One-shot animation states return to Idle here.
    updateLifeCategory();
 }
 

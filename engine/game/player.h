@@ -17,7 +17,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
+class AINavigator;
+class Marker;
 class NewParticleEmitterDataBlock;
 class PlayerData;
 
@@ -156,6 +159,52 @@ public:
    const Point3F& getDestination() const { return mDestination; }
    const Point3F& getDestinationFacing() const { return mDestinationFacing; }
 
+   // --- navigation, the party and contacts (playerNavigation*.cpp, playerDebug.cpp) ------
+   AINavigator* getNavigator() const { return mNavigator.get(); }
+   AINavigator* getSuspendedNavigator() const { return mSuspendedNavigator.get(); }
+   // Both navigators give way to a new leader's or follower's one.
+   void makeLeaderNavigation();
+   void makeFollowerNavigation();
+   // The active navigator goes to the suspended slot and back (reset at the position).
+   void suspendNavigation();
+   void restoreNavigation();
+   // A cell transition: the navigator comes back; the controlled character's body wakes.
+   void onCellTransition();
+   // The combat flag's setter calls this when the character enters combat.
+   void notifyNavigatorEnterCombat();
+   // An attached body takes the gravity flag at once.
+   void applyGravityToBody();
+   // A member of the controlled character's party stands within 3 units.
+   bool testForPartyProximity() const;
+   static constexpr float kPartyProximitySquared = 9.0f;
+   void returnToReturnMarker();
+   // False for a missing or empty group, or when no visible member starts a walk.
+   bool gotoRandomPedDestination(SimSet* group);
+   static constexpr std::uint32_t kPedestrianSightMask = 31999;
+   // Shared with the combat hooks (return marker, distraction count, thrown item).
+   void setReturnMarker(Marker* marker);
+   Marker* getReturnMarker() const;
+   std::int32_t mDistractionCount = 0;
+   void setThrownItem(SceneObject* item) { mThrownItem = item; }
+   SceneObject* getThrownItem() const { return mThrownItem; }
+   // Footprints after a corpse touch (the client player's; the footstep effect reads them).
+   static constexpr std::int32_t kBloodyFootprintCount = 5;
+   std::int32_t mBloodyFootprints = 0;
+   PlayerData* getFootprintSource() const;
+   Player* getLastCorpse() const { return mLastCorpse; }
+   // The corpse's blood drip on its first touch by a living character (an effect; its body
+   // lives with the effects).
+   void startCorpseBloodDrip();
+   // Debug drawing switches and the lines behind them (called from renderShape).
+   static bool sRenderDestinations;
+   static bool sRenderStick;
+   static bool sRenderCombatProximity;
+   void renderDebugLines() const;
+   void renderPhysicsShape(const ColorF& colour, bool fill, const ColorF& fillColour) override;
+   const Point3F& getLastDriveForce() const { return mLastDriveForce; }
+   // The encounter field (an object reference that clears itself).
+   SimObject* encounter = nullptr;
+
    Point3F mMoveVector;
    float mSpeedOverride = 0.0f;
    bool mIgnoreMovement = false;
@@ -289,6 +338,19 @@ private:
    Point3F mForward{0, 1, 0};
    Point3F mUp{0, 0, 1};
    bool mGravityEnabled = true;
+
+   // navigation, the party and contacts
+   void noteCorpseTouch(Player* corpse);
+   std::unique_ptr<AINavigator> mNavigator;
+   std::unique_ptr<AINavigator> mSuspendedNavigator;
+   SimObjectPtr<Marker> mReturnMarker;
+   SimObjectPtr<SceneObject> mThrownItem;
+   SimObjectPtr<PlayerData> mFootprintSource;
+   SimObjectPtr<Player> mLastCorpse;
+   bool mTouchedCorpse = false;
+   Point3F mLastDriveForce;
+   Point3F mDebugVelocity;
+   Point3F mDebugContactNormal{1, 0, 0};
 
    float mStickMagnitude = 0.0f;
    Point3F mDestination;
