@@ -3,6 +3,7 @@
 #include "playerFixture.h"
 
 #include "net/netConnection.h"
+#include "physics/physicsWorld.h"
 
 using namespace PlayerFixtures;
 
@@ -144,6 +145,41 @@ TEST_F(PlayerGhosts, GhostRemovedFirstClearsTheServerLink)
    EXPECT_EQ(mHero->getClientObject(), nullptr);
    mHero->deleteObject();
    pump(4);
+}
+
+
+TEST_F(PlayerGhosts, WalkingThroughACorpseLeavesBloodyFootprints)
+{
+   dGeomID floor = dCreateBox(nullptr, 100, 100, 1);
+   dGeomSetPosition(floor, 0, 0, -0.5);
+   dGeomSetCategoryBits(floor, 1);
+   dGeomSetCollideBits(floor, 0);
+   Physics::assignCollisionSpace(floor);
+   Player* corpse = makePlayer("Shy", "Corpse", true);
+   MatrixF at;
+   at.setPosition(Point3F(0, 2, 0));
+   corpse->setWorldTransform(at);
+   corpse->changeHitPoints(0, false);
+   corpse->updateLifeCategory();
+   EXPECT_EQ(corpse->getCollisionCategory() & (Player::kDeadBit | Player::kLivingBit), Player::kDeadBit);
+   pump(4);
+   ASSERT_NE(ghostOf(corpse), nullptr);
+
+   ASSERT_TRUE(mHero->startMoveToDestination(Point3F(0, 5, 0), false, false));
+   bool touched = false;
+   for (int i = 0; i < 300 && mHero->isMoving(); ++i) {
+      Physics::stepPhysicsWorld(Physics::kStepSeconds);
+      touched = touched || mHero->getLastCorpse() == corpse;
+   }
+   EXPECT_TRUE(touched);
+   // Corpses never block: the walk arrives beyond it.
+   EXPECT_GT(mHero->getWorldPosition().y, 4.5f);
+   EXPECT_EQ(mGhost->mBloodyFootprints, Player::kBloodyFootprintCount);
+   EXPECT_EQ(mGhost->getFootprintSource(), corpse->getPlayerData());
+   // Once it stands clear, the corpse is forgotten.
+   Physics::stepPhysicsWorld(Physics::kStepSeconds);
+   EXPECT_EQ(mHero->getLastCorpse(), nullptr);
+   Physics::destroyGeomAndBody(floor, nullptr);
 }
 
 } // namespace
