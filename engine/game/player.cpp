@@ -10,6 +10,7 @@
 #include "game/processList.h"
 #include "physics/physicsMath.h"
 #include "physics/physicsWorld.h"
+#include "platformSDL/platform.h"
 #include "sim/marker.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"
@@ -106,7 +107,7 @@ bool Player::onNewDataBlock(GameBaseData* dataBlock)
    if (isServerObject() && mCrap.getPartCount() > 0) {
       const char* name = getName();
       if (name && std::strcmp(name, "Ruvi") == 0) {
-         mCrap.applyGameState(false);
+         applyStoredAppearance();
          mEyebrowsName = mCrap.getSelectedVariantName("eyebrows");
          mEyesName = mCrap.getSelectedVariantName("eyes");
          mNoseName = mCrap.getSelectedVariantName("nose");
@@ -121,6 +122,10 @@ bool Player::onNewDataBlock(GameBaseData* dataBlock)
       setMaskBits(AppearanceMask);
    }
 
+   mHairPivotNode = instance && mPlayerData->hairPivot && *mPlayerData->hairPivot
+                        ? instance->getShape()->findNode(mPlayerData->hairPivot)
+                        : -1;
+   mDataBlockTime = Platform::getRealTimeMs();
    if (instance) {
       mRightFootNode = instance->getShape()->findNode("Rfoot_JNT");
       mLeftFootNode = instance->getShape()->findNode("Lfoot_JNT");

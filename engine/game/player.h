@@ -204,6 +204,10 @@ public:
    const Point3F& getLastDriveForce() const { return mLastDriveForce; }
    // The encounter field (an object reference that clears itself).
    SimObject* encounter = nullptr;
+   // The created character's look from the game state: its stored parts (16 at most), or a
+   // look for its body type when none is stored.
+   void applyStoredAppearance();
+   std::int32_t mHairPivotNode = -1;
 
    Point3F mMoveVector;
    float mSpeedOverride = 0.0f;

@@ -114,4 +114,18 @@ TEST_F(PlayerNavigationScript, StateNamesTogglesAndTheEncounterField)
    EXPECT_EQ(eval("return Hero.encounter;"), "");
 }
 
+
+TEST_F(PlayerNavigationScript, AppearanceOfACharacterWithoutParts)
+{
+   EXPECT_EQ(eval("return Hero.getCrapItems();"), "");
+   EXPECT_EQ(eval("return Hero.getCurrentCrapMouth();"), "");
+   EXPECT_EQ(eval("return Hero.getCurrentCrapItemType(\"hair\");"), "");
+   // No colour is dark, yet the alpha is always 255.
+   const auto alphaOf = [](const std::string& colour) { return colour.substr(colour.rfind(' ') + 1); };
+   EXPECT_EQ(alphaOf(eval("return Hero.getItemColorIRGB(\"hair\", 0);")), "255");
+   EXPECT_EQ(alphaOf(eval("return Hero.getItemTypeColorIRGB(\"hair\", \"long\", 0, 1000);")), "255");
+   run("Hero.randomCrap(); Hero.setNextCrapItemType(\"hair\"); Hero.SyncCrapWithGameState();");
+   EXPECT_EQ(eval("return Hero.getCrapItems();"), "");
+}
+
 } // namespace
