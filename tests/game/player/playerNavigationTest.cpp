@@ -323,12 +323,17 @@ TEST_F(PlayerNavigation, CombatRestoresAGhostingFollowerAndStopsItsNavigation)
    EXPECT_LT((target - Point3F(15, 0, 0)).len(), 1e-3f);
    EXPECT_FALSE(follower->isGravityEnabled());
    EXPECT_EQ(follower->getCollisionMask(), 0u);
+   // Walking there, it passes through everything and does not fall.
+   ASSERT_TRUE(follower->startMoveToDestination(target, false, false));
+   EXPECT_EQ(dGeomGetCollideBits(follower->getPhysicsGeom()), 0u);
+   EXPECT_EQ(dBodyGetGravityMode(follower->getBody()), 0);
 
    follower->notifyNavigatorEnterCombat();
    EXPECT_TRUE(follower->isGravityEnabled());
    EXPECT_EQ(follower->getCollisionMask(), Player::kPlayerCollideMask);
 
    // In combat the tick leaves the navigator alone.
+   follower->haltMovement();
    follower->mInCombat = true;
    leader->startMoveToDestination(Point3F(0, 50, 0), false, false);
    tick({follower}, 3);
