@@ -103,6 +103,7 @@ bool Player::onNewDataBlock(GameBaseData* dataBlock)
    }
 
    TSShapeInstance* instance = getShapeInstance() ? getShapeInstance()->getTSInstance() : nullptr;
+   bindFaceParts(instance);
    mCrap.bindShape(instance);
    if (isServerObject() && mCrap.getPartCount() > 0) {
       const char* name = getName();
@@ -122,9 +123,7 @@ bool Player::onNewDataBlock(GameBaseData* dataBlock)
       setMaskBits(AppearanceMask);
    }
 
-   mHairPivotNode = instance && mPlayerData->hairPivot && *mPlayerData->hairPivot
-                        ? instance->getShape()->findNode(mPlayerData->hairPivot)
-                        : -1;
+   loadMarkerTextures();
    mDataBlockTime = Platform::getRealTimeMs();
    if (instance) {
       mRightFootNode = instance->getShape()->findNode("Rfoot_JNT");

@@ -11,6 +11,7 @@
 // the server object. Main thread only.
 
 #include "console/sim/simBase.h"
+#include "dgl/textureObject.h"
 #include "game/crapSetup.h"
 #include "game/shapeBase.h"
 #include "physics/odeConfig.h"
@@ -23,6 +24,7 @@ class AINavigator;
 class Marker;
 class NewParticleEmitterDataBlock;
 class PlayerData;
+class TSShapeInstance;
 
 class Player : public ShapeBase {
    typedef ShapeBase Parent;
@@ -208,6 +210,22 @@ public:
    // look for its body type when none is stored.
    void applyStoredAppearance();
    std::int32_t mHairPivotNode = -1;
+   // The data block's hair pivot (its node calls back while the shape animates) and face
+   // meshes (mesh object indices, -1 for a name the shape lacks).
+   void bindFaceParts(TSShapeInstance* instance);
+   static constexpr int kMaxFaceMeshes = 8;
+   std::array<std::int32_t, kMaxFaceMeshes> mLeftFaceMeshes{};
+   std::array<std::int32_t, kMaxFaceMeshes> mRightFaceMeshes{};
+   std::int32_t mLeftFaceMeshCount = 0;
+   std::int32_t mRightFaceMeshCount = 0;
+   // Turns the hair pivot's transform for the profile the viewer sees (an effect; its body
+   // lives with the effects).
+   void applyFaceProfile(MatrixF& nodeTransform);
+   // The five ring and selection textures the markers draw with.
+   static constexpr int kMarkerTextureCount = 5;
+   void loadMarkerTextures();
+   const TextureRef& getMarkerTexture(int index) const { return mMarkerTextures[std::size_t(index)]; }
+   std::array<TextureRef, kMarkerTextureCount> mMarkerTextures;
 
    Point3F mMoveVector;
    float mSpeedOverride = 0.0f;
