@@ -5,6 +5,7 @@
 
 #include "game/ai/aiNavigation.h"
 #include "game/ai/aiNavigator.h"
+#include "game/trigger.h"
 #include "physics/physicsWorld.h"
 #include "platformSDL/platform.h"
 
@@ -418,6 +419,28 @@ TEST_F(PlayerNavigation, APushWakesOnlyACharacterOfNoLowerPriority)
       pusher->deleteObject();
       stander->deleteObject();
    }
+}
+
+
+TEST_F(PlayerNavigation, WalkingIntoATriggerTellsItWithoutBeingStopped)
+{
+   addFloor(1);
+   run("datablock TriggerData(Doorway) { tickPeriodMS = 100; };");
+   auto* trigger = new Trigger;
+   trigger->writeField(StringTable::insert("dataBlock"), nullptr, "Doorway");
+   trigger->writeField(StringTable::insert("polyhedron"), nullptr, "0 0 0 2 0 0 0 2 0 0 0 2");
+   trigger->writeField(StringTable::insert("position"), nullptr, "-1 3 0");
+   ASSERT_TRUE(trigger->registerObject());
+   Sim::getRootGroup()->addObject(trigger);
+   Player* walker = placed("Walker", Point3F(0, 0, 0));
+   ASSERT_TRUE(walker->startMoveToDestination(Point3F(0, 8, 0), false, false));
+   bool told = false;
+   for (int i = 0; i < 400 && walker->isMoving(); ++i) {
+      Physics::stepPhysicsWorld(Physics::kStepSeconds);
+      told = told || trigger->isPending(walker) || trigger->getNumObjects() > 0;
+   }
+   EXPECT_TRUE(told);
+   EXPECT_GT(walker->getWorldPosition().y, 7.5f);
 }
 
 } // namespace
