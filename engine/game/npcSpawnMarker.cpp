@@ -14,10 +14,8 @@ namespace {
 
 constexpr float kPyramidScale = 0.25f;
 // Corner pairs of the square; each pair makes a triangle with either apex.
-constexpr Point3F kCornerPairs[4][2] = {{{-1, -1, 0}, {-1, 1, 0}},
-                                        {{-1, -1, 0}, {1, -1, 0}},
-                                        {{1, 1, 0}, {-1, 1, 0}},
-                                        {{1, 1, 0}, {1, -1, 0}}};
+constexpr Point3F kCornerPairs[4][2] = {
+    {{-1, -1, 0}, {-1, 1, 0}}, {{-1, -1, 0}, {1, -1, 0}}, {{1, 1, 0}, {-1, 1, 0}}, {{1, 1, 0}, {1, -1, 0}}};
 constexpr Point3F kApexes[2] = {{0, 0, 1}, {0, 0, -1}};
 
 } // namespace

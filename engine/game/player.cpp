@@ -6,6 +6,7 @@
 #include "game/ai/aiNavigator.h"
 #include "game/gameConnection.h"
 #include "game/gameTSCtrlSeams.h"
+#include "game/particles/particleForce.h"
 #include "game/playerData.h"
 #include "game/processList.h"
 #include "physics/physicsMath.h"
@@ -154,6 +155,8 @@ bool Player::onAdd()
       sPlayerListHead = this;
       return true;
    }
+   if (mPlayerData->particleForce.active)
+      ParticleForce::registerForce(this);
    Con::callMethod(mPlayerData, "onPlayerGhostCreated", {getIdString()});
    return true;
 }
@@ -165,8 +168,11 @@ void Player::onRemove()
       scriptOnRemove();
    }
    leaveScene();
-   if (isGhost())
+   if (isGhost()) {
       unlinkFromServerObject();
+      if (mPlayerData && mPlayerData->particleForce.active)
+         ParticleForce::unregisterForce(this);
+   }
    Parent::onRemove();
 }
 

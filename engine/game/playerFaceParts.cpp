@@ -11,9 +11,8 @@
 namespace {
 
 constexpr const char* kMarkerTexturePaths[Player::kMarkerTextureCount] = {
-    "korub/data/ui/hud/Healthring_top.png", "korub/data/ui/hud/SelectRing.DDS",
-    "korub/data/ui/hud/Healthring_bar.png", "korub/data/ui/hud/Healthring_select.png",
-    "korub/data/ui/hud/SelectRing2.png"};
+    "korub/data/ui/hud/Healthring_top.png", "korub/data/ui/hud/SelectRing.DDS", "korub/data/ui/hud/Healthring_bar.png",
+    "korub/data/ui/hud/Healthring_select.png", "korub/data/ui/hud/SelectRing2.png"};
 
 void onHairPivotNode(TSShapeInstance&, std::int32_t, MatrixF& transform, void* userData)
 {

@@ -4,8 +4,8 @@
 #include "game/player.h"
 
 #include "console/console.h"
-#include "game/gameConnection.h"
 #include "game/ai/aiNavigator.h"
+#include "game/gameConnection.h"
 #include "game/playerData.h"
 #include "game/trigger.h"
 #include "gui/core/guiCanvas.h"

@@ -2,8 +2,11 @@
 // opponent references and the pairing of the server object with its ghost.
 #include "playerFixture.h"
 
+#include "game/particles/particleForce.h"
 #include "net/netConnection.h"
 #include "physics/physicsWorld.h"
+
+#include <algorithm>
 
 using namespace PlayerFixtures;
 
@@ -147,7 +150,6 @@ TEST_F(PlayerGhosts, GhostRemovedFirstClearsTheServerLink)
    pump(4);
 }
 
-
 TEST_F(PlayerGhosts, WalkingThroughACorpseLeavesBloodyFootprints)
 {
    dGeomID floor = dCreateBox(nullptr, 100, 100, 1);
@@ -180,6 +182,25 @@ TEST_F(PlayerGhosts, WalkingThroughACorpseLeavesBloodyFootprints)
    Physics::stepPhysicsWorld(Physics::kStepSeconds);
    EXPECT_EQ(mHero->getLastCorpse(), nullptr);
    Physics::destroyGeomAndBody(floor, nullptr);
+}
+
+TEST_F(PlayerGhosts, AGhostOfAForceDataBlockPushesParticlesWhileItLives)
+{
+   run("datablock PlayerData(Pusher : Walker) { particleForceActive = true; };");
+   Player* pusher = makePlayer("Pusher", "Pusher", true);
+   pump(4);
+   Player* ghost = ghostOf(pusher);
+   ASSERT_NE(ghost, nullptr);
+   const auto registered = [](const SceneObject* object) {
+      const auto& sources = ParticleForce::getSources();
+      return std::find(sources.begin(), sources.end(), object) != sources.end();
+   };
+   EXPECT_TRUE(registered(ghost));
+   EXPECT_FALSE(registered(pusher)); // only the ghost draws particles
+   ConsoleCapture::get().take();
+   ghost->deleteObject();
+   EXPECT_TRUE(ParticleForce::getSources().empty());
+   EXPECT_FALSE(printed("rror")); // no removal of an absent source
 }
 
 } // namespace

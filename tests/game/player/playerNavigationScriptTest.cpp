@@ -98,8 +98,8 @@ TEST_F(PlayerNavigationScript, StateNamesTogglesAndTheEncounterField)
    EXPECT_EQ(eval("return Hero.getState();"), "Idle");
    run("Hero.setDestination(\"0 9 0\");");
    EXPECT_EQ(eval("return Hero.getState();"), "Move");
-   for (const char* toggle : {"toggleDestinationRendering", "togglePlayerDebugStickRendering",
-                              "toggleCombatProximityRendering"})
+   for (const char* toggle :
+        {"toggleDestinationRendering", "togglePlayerDebugStickRendering", "toggleCombatProximityRendering"})
       EXPECT_EQ(eval(std::string("return ") + toggle + "(1, 2, 3);"), "") << toggle; // unchecked
    EXPECT_TRUE(Player::sRenderDestinations);
    EXPECT_TRUE(Player::sRenderStick);
@@ -113,7 +113,6 @@ TEST_F(PlayerNavigationScript, StateNamesTogglesAndTheEncounterField)
    run("Meeting.delete();");
    EXPECT_EQ(eval("return Hero.encounter;"), "");
 }
-
 
 TEST_F(PlayerNavigationScript, AppearanceOfACharacterWithoutParts)
 {

@@ -421,7 +421,6 @@ TEST_F(PlayerNavigation, APushWakesOnlyACharacterOfNoLowerPriority)
    }
 }
 
-
 TEST_F(PlayerNavigation, WalkingIntoATriggerTellsItWithoutBeingStopped)
 {
    addFloor(1);
