@@ -106,6 +106,8 @@ bool Player::onNewDataBlock(GameBaseData* dataBlock)
    TSShapeInstance* instance = getShapeInstance() ? getShapeInstance()->getTSInstance() : nullptr;
    bindFaceParts(instance);
    mCrap.bindShape(instance);
+   if (isGhost() && mPlayerData->isPedestrian && instance)
+      pickToonShaderVariant(instance); // passers-by differ in their base textures
    if (isServerObject() && mCrap.getPartCount() > 0) {
       const char* name = getName();
       if (name && std::strcmp(name, "Ruvi") == 0) {
