@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+class Player;
 class SimObject;
 
 // One level-stat record as the characters read it.
@@ -85,6 +87,10 @@ public:
    virtual bool isEnemyBeingTargeted() { return false; }
    // Whether the object is a combat state prop.
    virtual bool isCombatProp(SimObject*) { return false; }
+   // The members of the party the combat director finds for a character; false (members
+   // untouched) when it finds none. Until the director lands, a character's party is every
+   // server character that carries a navigator, in the order of the global player list.
+   virtual bool findPartyOf(SimObject* character, std::vector<Player*>& members);
 };
 
 class NullCombatRules : public CombatRules {

@@ -1,12 +1,18 @@
 #include "game/player.h"
 
+#include "combat/combatRules.h"
 #include "console/console.h"
+#include "console/sim/simObjectTypes.h"
+#include "game/ai/aiNavigator.h"
 #include "game/gameConnection.h"
 #include "game/gameTSCtrlSeams.h"
+#include "game/particles/particleForce.h"
 #include "game/playerData.h"
 #include "game/processList.h"
 #include "physics/physicsMath.h"
 #include "physics/physicsWorld.h"
+#include "platformSDL/platform.h"
+#include "sim/marker.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"
 
@@ -55,6 +61,7 @@ void Player::initPersistFields()
    addField("isHittingContactMask", TypeBool, FieldOf(Player, isHittingContactMask), "A contact was reported.");
    addField("combatProximityRadius", TypeF32, FieldOf(Player, combatProximityRadius), "Encounter radius.");
    addField("tauntProximityRadius", TypeF32, FieldOf(Player, tauntProximityRadius), "Taunt radius.");
+   addField("encounter", TypeSimObjectSmartPtr, FieldOf(Player, encounter), "The character's encounter.");
    addField("combatItemDistributor", TypeString, FieldOf(Player, combatItemDistributor), "Combat loot.");
    addField("adventureItemDistributor", TypeString, FieldOf(Player, adventureItemDistributor), "Adventure loot.");
    addField("combatProxyPositionMarker", TypeString, FieldOf(Player, combatProxyPositionMarker),
@@ -97,11 +104,14 @@ bool Player::onNewDataBlock(GameBaseData* dataBlock)
    }
 
    TSShapeInstance* instance = getShapeInstance() ? getShapeInstance()->getTSInstance() : nullptr;
+   bindFaceParts(instance);
    mCrap.bindShape(instance);
+   if (isGhost() && mPlayerData->isPedestrian && instance)
+      pickToonShaderVariant(instance); // passers-by differ in their base textures
    if (isServerObject() && mCrap.getPartCount() > 0) {
       const char* name = getName();
       if (name && std::strcmp(name, "Ruvi") == 0) {
-         mCrap.applyGameState(false);
+         applyStoredAppearance();
          mEyebrowsName = mCrap.getSelectedVariantName("eyebrows");
          mEyesName = mCrap.getSelectedVariantName("eyes");
          mNoseName = mCrap.getSelectedVariantName("nose");
@@ -116,6 +126,8 @@ bool Player::onNewDataBlock(GameBaseData* dataBlock)
       setMaskBits(AppearanceMask);
    }
 
+   loadMarkerTextures();
+   mDataBlockTime = Platform::getRealTimeMs();
    if (instance) {
       mRightFootNode = instance->getShape()->findNode("Rfoot_JNT");
       mLeftFootNode = instance->getShape()->findNode("Lfoot_JNT");
@@ -145,6 +157,8 @@ bool Player::onAdd()
       sPlayerListHead = this;
       return true;
    }
+   if (mPlayerData->particleForce.active)
+      ParticleForce::registerForce(this);
    Con::callMethod(mPlayerData, "onPlayerGhostCreated", {getIdString()});
    return true;
 }
@@ -156,8 +170,11 @@ void Player::onRemove()
       scriptOnRemove();
    }
    leaveScene();
-   if (isGhost())
+   if (isGhost()) {
       unlinkFromServerObject();
+      if (mPlayerData && mPlayerData->particleForce.active)
+         ParticleForce::unregisterForce(this);
+   }
    Parent::onRemove();
 }
 
@@ -237,8 +254,24 @@ void Player::processTick(const Move* move)
          setWorldTransform(MatrixF(server->getTransform()));
       return;
    }
-   if (this == getControlPlayer() && !mInCombat && !GameTSCtrlSeams::isDoingPresentation())
+   // The attack walk runs first (the combat movement's step goes here).
+   if (mNavigator && !mInCombat) {
+      const Point3F target = mNavigator->computeTarget(this);
+      if (mNavigator && mNavigator->wantsToMove())
+         startMoveToDestination(target, false, false);
+   }
+   Player* controlled = getControlPlayer();
+   if (this != controlled) {
+      if (mPlayerData && mPlayerData->isPedestrian && isMoving() && testForPartyProximity()) {
+         haltMovement();
+         callDataBlock("onStoppedByProximity");
+      }
+   }
+   else if (!mInCombat && !CombatRules::current().isCombatActive() && !GameTSCtrlSeams::isDoingPresentation()) {
       updateInputMove();
+      // The combat-proximity test goes here, unless $korub::noCombat.
+   }
+   // One-shot animation states return to Idle here.
    updateLifeCategory();
 }
 

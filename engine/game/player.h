@@ -11,15 +11,20 @@
 // the server object. Main thread only.
 
 #include "console/sim/simBase.h"
+#include "dgl/textureObject.h"
 #include "game/crapSetup.h"
 #include "game/shapeBase.h"
 #include "physics/odeConfig.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
+class AINavigator;
+class Marker;
 class NewParticleEmitterDataBlock;
 class PlayerData;
+class TSShapeInstance;
 
 class Player : public ShapeBase {
    typedef ShapeBase Parent;
@@ -156,6 +161,72 @@ public:
    const Point3F& getDestination() const { return mDestination; }
    const Point3F& getDestinationFacing() const { return mDestinationFacing; }
 
+   // --- navigation, the party and contacts (playerNavigation*.cpp, playerDebug.cpp) ------
+   AINavigator* getNavigator() const { return mNavigator.get(); }
+   AINavigator* getSuspendedNavigator() const { return mSuspendedNavigator.get(); }
+   // Both navigators give way to a new leader's or follower's one.
+   void makeLeaderNavigation();
+   void makeFollowerNavigation();
+   // The active navigator goes to the suspended slot and back (reset at the position).
+   void suspendNavigation();
+   void restoreNavigation();
+   // A cell transition: the navigator comes back; the controlled character's body wakes.
+   void onCellTransition();
+   // The combat flag's setter calls this when the character enters combat.
+   void notifyNavigatorEnterCombat();
+   // An attached body takes the gravity flag at once.
+   void applyGravityToBody();
+   // A member of the controlled character's party stands within 3 units.
+   bool testForPartyProximity() const;
+   static constexpr float kPartyProximitySquared = 9.0f;
+   void returnToReturnMarker();
+   // False for a missing or empty group, or when no visible member starts a walk.
+   bool gotoRandomPedDestination(SimSet* group);
+   static constexpr std::uint32_t kPedestrianSightMask = 31999;
+   // Shared with the combat hooks (return marker, distraction count, thrown item).
+   void setReturnMarker(Marker* marker);
+   Marker* getReturnMarker() const;
+   std::int32_t mDistractionCount = 0;
+   void setThrownItem(SceneObject* item) { mThrownItem = item; }
+   SceneObject* getThrownItem() const { return mThrownItem; }
+   // Footprints after a corpse touch (the client player's; the footstep effect reads them).
+   static constexpr std::int32_t kBloodyFootprintCount = 5;
+   std::int32_t mBloodyFootprints = 0;
+   PlayerData* getFootprintSource() const;
+   Player* getLastCorpse() const { return mLastCorpse; }
+   // The corpse's blood drip on its first touch by a living character (an effect; its body
+   // lives with the effects).
+   void startCorpseBloodDrip();
+   // Debug drawing switches and the lines behind them (called from renderShape).
+   static bool sRenderDestinations;
+   static bool sRenderStick;
+   static bool sRenderCombatProximity;
+   void renderDebugLines() const;
+   void renderPhysicsShape(const ColorF& colour, bool fill, const ColorF& fillColour) override;
+   const Point3F& getLastDriveForce() const { return mLastDriveForce; }
+   // The encounter field (an object reference that clears itself).
+   SimObject* encounter = nullptr;
+   // The created character's look from the game state: its stored parts (16 at most), or a
+   // look for its body type when none is stored.
+   void applyStoredAppearance();
+   std::int32_t mHairPivotNode = -1;
+   // The data block's hair pivot (its node calls back while the shape animates) and face
+   // meshes (mesh object indices, -1 for a name the shape lacks).
+   void bindFaceParts(TSShapeInstance* instance);
+   static constexpr int kMaxFaceMeshes = 8;
+   std::array<std::int32_t, kMaxFaceMeshes> mLeftFaceMeshes{};
+   std::array<std::int32_t, kMaxFaceMeshes> mRightFaceMeshes{};
+   std::int32_t mLeftFaceMeshCount = 0;
+   std::int32_t mRightFaceMeshCount = 0;
+   // Turns the hair pivot's transform for the profile the viewer sees (an effect; its body
+   // lives with the effects).
+   void applyFaceProfile(MatrixF& nodeTransform);
+   // The five ring and selection textures the markers draw with.
+   static constexpr int kMarkerTextureCount = 5;
+   void loadMarkerTextures();
+   const TextureRef& getMarkerTexture(int index) const { return mMarkerTextures[std::size_t(index)]; }
+   std::array<TextureRef, kMarkerTextureCount> mMarkerTextures;
+
    Point3F mMoveVector;
    float mSpeedOverride = 0.0f;
    bool mIgnoreMovement = false;
@@ -289,6 +360,19 @@ private:
    Point3F mForward{0, 1, 0};
    Point3F mUp{0, 0, 1};
    bool mGravityEnabled = true;
+
+   // navigation, the party and contacts
+   void noteCorpseTouch(Player* corpse);
+   std::unique_ptr<AINavigator> mNavigator;
+   std::unique_ptr<AINavigator> mSuspendedNavigator;
+   SimObjectPtr<Marker> mReturnMarker;
+   SimObjectPtr<SceneObject> mThrownItem;
+   SimObjectPtr<PlayerData> mFootprintSource;
+   SimObjectPtr<Player> mLastCorpse;
+   bool mTouchedCorpse = false;
+   Point3F mLastDriveForce;
+   Point3F mDebugVelocity;
+   Point3F mDebugContactNormal{1, 0, 0};
 
    float mStickMagnitude = 0.0f;
    Point3F mDestination;

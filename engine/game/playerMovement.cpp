@@ -4,8 +4,10 @@
 #include "game/player.h"
 
 #include "console/console.h"
+#include "game/ai/aiNavigator.h"
 #include "game/gameConnection.h"
 #include "game/playerData.h"
+#include "game/trigger.h"
 #include "gui/core/guiCanvas.h"
 #include "physics/physicsMath.h"
 #include "physics/physicsOwner.h"
@@ -150,10 +152,14 @@ void Player::updateInputMove()
 
 void Player::haltMovement()
 {
-   if (isGhost() || !isMoving())
+   if (isGhost())
       return;
-   stopBodyWithFacing(false);
-   setAnimState(IdleState);
+   if (isMoving()) {
+      stopBodyWithFacing(false);
+      setAnimState(IdleState);
+   }
+   if (mNavigator)
+      mNavigator->reset(nullptr);
 }
 
 void Player::setDestinationFacingVector(const Point3F& vector)
@@ -247,9 +253,14 @@ void Player::onPhysicsStep(float stepSeconds)
       return;
    }
 
+   mDebugVelocity = getLinearVelocity();
+   mDebugContactNormal = mContactNormal;
    const std::uint32_t contacts = mContactCategories;
    mContactCategories = 0;
    isHittingContactMask = false;
+   if (!mTouchedCorpse)
+      mLastCorpse = nullptr;
+   mTouchedCorpse = false;
 
    if (mBodyDetached && !mPushedByHigherPriority)
       return;
@@ -354,6 +365,8 @@ void Player::steer(float dt)
       stopBodyWithFacing(true);
       setAnimState(IdleState);
       mStopOnContact = false;
+      if (mNavigator)
+         mNavigator->notifyReachDestination(this);
       callDataBlock("onReachDestination");
       return;
    }
@@ -377,6 +390,7 @@ void Player::steer(float dt)
       return;
    }
    force.z = 0.0f;
+   mLastDriveForce = force;
    if (force.x != 0.0f || force.y != 0.0f)
       dBodyAddForce(mBody, force.x, force.y, 0);
 }
@@ -392,17 +406,46 @@ void Player::onPhysicsPostStep(float simulatedSeconds)
       syncTransformFromBody();
 }
 
+void Player::noteCorpseTouch(Player* corpse)
+{
+   mTouchedCorpse = true;
+   Player* corpseGhost = corpse->getClientObject();
+   if (getHitPoints() <= 0 || !corpseGhost || corpseGhost->isHidden())
+      return;
+   if (Player* ghost = getClientObject()) {
+      ghost->mFootprintSource = corpse->getPlayerData();
+      ghost->mBloodyFootprints = kBloodyFootprintCount;
+   }
+   if (mLastCorpse != corpse) {
+      mLastCorpse = corpse;
+      // The spray may run scripts: only after the pass.
+      const SimObjectId id = corpse->getId();
+      Physics::whenSpacesUnlocked([id] {
+         if (auto* touched = dynamic_cast<Player*>(Sim::findObjectById(id)))
+            touched->startCorpseBloodDrip();
+      });
+   }
+}
+
 bool Player::onPhysicsContact(dContact& contact, dGeomID other, bool isFirst)
 {
+   PhysicsOwner* otherOwner = ownerOfGeom(other);
+   if (auto* trigger = dynamic_cast<Trigger*>(otherOwner))
+      trigger->potentialEnterObject(this, true);
    const std::uint32_t c = std::uint32_t(dGeomGetCategoryBits(other));
    if ((c & kRejectedCategory) || !(c & kSolidCategories) || (c & kNeverBlockingCategory))
+      return false;
+   if (otherOwner && otherOwner == static_cast<PhysicsOwner*>(mThrownItem.get()))
       return false;
    if (mPlayerData && (mPlayerData->noPhysics || (mPlayerData->groundCollisionOnly && !(c & kGroundCategories))))
       return false;
    if ((mIsSummon || mInCombat) && (c & kCombatIgnoredCategories))
       return false;
-   if (c & kCorpseCategory)
+   if (c & kCorpseCategory) {
+      if (auto* corpse = dynamic_cast<Player*>(otherOwner))
+         noteCorpseTouch(corpse);
       return false; // corpses never block
+   }
 
    if ((c & kLivingBit) && !mInCombat)
       if (auto* otherPlayer = dynamic_cast<Player*>(ownerOfGeom(other)))

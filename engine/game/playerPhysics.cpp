@@ -221,7 +221,7 @@ void Player::reattachBody()
    dBodySetGravityMode(mBody, mGravityEnabled ? 1 : 0);
    placeBodyAndGeom();
    Physics::whenSpacesUnlocked([geom = mGeom, body = mBody] { dGeomSetBody(geom, body); });
-   Physics::setGeomCollideBitsAndRefile(mGeom, kPlayerCollideMask);
+   Physics::setGeomCollideBitsAndRefile(mGeom, getCollisionMask()); // a ghosting follower keeps 0
 }
 
 void Player::applyBasisToBody()

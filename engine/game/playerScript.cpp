@@ -194,9 +194,10 @@ ConsoleMethod(Player, setHasSomethingToSay, void, 3, 3, "(flag) - shows the spee
    object->setHasSomethingToSay(stringToBool(argv[2]));
 }
 
-ConsoleMethod(Player, setAsPC, void, 2, 2, "() - makes this the default player character.")
+ConsoleMethod(Player, setAsPC, void, 2, 2, "() - makes this the default player character and the leader.")
 {
    Player::setDefaultPlayer(object);
+   object->makeLeaderNavigation();
 }
 
 ConsoleMethod(Player, isPC, bool, 2, 2, "() - true for the control player.")

@@ -2,7 +2,11 @@
 // opponent references and the pairing of the server object with its ghost.
 #include "playerFixture.h"
 
+#include "game/particles/particleForce.h"
 #include "net/netConnection.h"
+#include "physics/physicsWorld.h"
+
+#include <algorithm>
 
 using namespace PlayerFixtures;
 
@@ -144,6 +148,59 @@ TEST_F(PlayerGhosts, GhostRemovedFirstClearsTheServerLink)
    EXPECT_EQ(mHero->getClientObject(), nullptr);
    mHero->deleteObject();
    pump(4);
+}
+
+TEST_F(PlayerGhosts, WalkingThroughACorpseLeavesBloodyFootprints)
+{
+   dGeomID floor = dCreateBox(nullptr, 100, 100, 1);
+   dGeomSetPosition(floor, 0, 0, -0.5);
+   dGeomSetCategoryBits(floor, 1);
+   dGeomSetCollideBits(floor, 0);
+   Physics::assignCollisionSpace(floor);
+   Player* corpse = makePlayer("Shy", "Corpse", true);
+   MatrixF at;
+   at.setPosition(Point3F(0, 2, 0));
+   corpse->setWorldTransform(at);
+   corpse->changeHitPoints(0, false);
+   corpse->updateLifeCategory();
+   EXPECT_EQ(corpse->getCollisionCategory() & (Player::kDeadBit | Player::kLivingBit), Player::kDeadBit);
+   pump(4);
+   ASSERT_NE(ghostOf(corpse), nullptr);
+
+   ASSERT_TRUE(mHero->startMoveToDestination(Point3F(0, 5, 0), false, false));
+   bool touched = false;
+   for (int i = 0; i < 300 && mHero->isMoving(); ++i) {
+      Physics::stepPhysicsWorld(Physics::kStepSeconds);
+      touched = touched || mHero->getLastCorpse() == corpse;
+   }
+   EXPECT_TRUE(touched);
+   // Corpses never block: the walk arrives beyond it.
+   EXPECT_GT(mHero->getWorldPosition().y, 4.5f);
+   EXPECT_EQ(mGhost->mBloodyFootprints, Player::kBloodyFootprintCount);
+   EXPECT_EQ(mGhost->getFootprintSource(), corpse->getPlayerData());
+   // Once it stands clear, the corpse is forgotten.
+   Physics::stepPhysicsWorld(Physics::kStepSeconds);
+   EXPECT_EQ(mHero->getLastCorpse(), nullptr);
+   Physics::destroyGeomAndBody(floor, nullptr);
+}
+
+TEST_F(PlayerGhosts, AGhostOfAForceDataBlockPushesParticlesWhileItLives)
+{
+   run("datablock PlayerData(Pusher : Walker) { particleForceActive = true; };");
+   Player* pusher = makePlayer("Pusher", "Pusher", true);
+   pump(4);
+   Player* ghost = ghostOf(pusher);
+   ASSERT_NE(ghost, nullptr);
+   const auto registered = [](const SceneObject* object) {
+      const auto& sources = ParticleForce::getSources();
+      return std::find(sources.begin(), sources.end(), object) != sources.end();
+   };
+   EXPECT_TRUE(registered(ghost));
+   EXPECT_FALSE(registered(pusher)); // only the ghost draws particles
+   ConsoleCapture::get().take();
+   ghost->deleteObject();
+   EXPECT_TRUE(ParticleForce::getSources().empty());
+   EXPECT_FALSE(printed("rror")); // no removal of an absent source
 }
 
 } // namespace

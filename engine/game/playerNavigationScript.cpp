@@ -1,0 +1,83 @@
+// The character's script face for navigation: the leader's and followers' navigators, the
+// party proximity test, the return marker, the pedestrians' destinations and the state name.
+#include "game/player.h"
+
+#include "console/console.h"
+
+#include <iterator>
+
+namespace {
+
+constexpr const char* kAnimStateNames[] = {"Idle",
+                                           "Move",
+                                           "Controller",
+                                           "Death",
+                                           "Dead",
+                                           "Recover",
+                                           "Talk",
+                                           "ChangeableAnim",
+                                           "CombatAnticipate",
+                                           "CombatAttack",
+                                           "CombatSpecialAttack",
+                                           "CombatTeamUpAttack",
+                                           "CombatVictory",
+                                           "CombatBlock",
+                                           "CombatThrow",
+                                           "CombatHit",
+                                           "CombatPowerup"};
+
+} // namespace
+
+ConsoleMethod(Player, setLeaderNavigation, void, 2, 2, "() - follows the player's clicks.")
+{
+   object->makeLeaderNavigation();
+}
+
+ConsoleMethod(Player, setFollowerNavigation, void, 2, 2, "() - keeps near the party leader.")
+{
+   object->makeFollowerNavigation();
+}
+
+ConsoleMethod(Player, setAsComrade, void, 2, 2, "() - keeps near the party leader.")
+{
+   object->makeFollowerNavigation();
+}
+
+ConsoleMethod(Player, enableAIFollowMode, void, 2, 2, "() - the navigator takes over again.")
+{
+   object->restoreNavigation();
+}
+
+ConsoleMethod(Player, disableAIFollowMode, void, 2, 2, "() - the navigator rests.")
+{
+   object->suspendNavigation();
+}
+
+ConsoleMethod(Player, onCelltransition, void, 2, 2, "() - after a cell transition.")
+{
+   object->onCellTransition();
+}
+
+ConsoleMethod(Player, testForPartyProximity, bool, 2, 2, "() - a party member stands within 3 units.")
+{
+   return object->testForPartyProximity();
+}
+
+ConsoleMethod(Player, returnToReturnMarker, void, 2, 2, "() - walks back to the return marker.")
+{
+   object->returnToReturnMarker();
+}
+
+ConsoleMethod(Player, gotoRandomPedDestination, bool, 3, 3, "(group) - walks to a random visible member.")
+{
+   SimSet* group = nullptr;
+   Sim::findObject(argv[2], group);
+   return object->gotoRandomPedDestination(group);
+}
+
+ConsoleMethod(Player, getState, const char*, 2, 2, "() - the animation state's name.")
+{
+   const Player* server = object->isGhost() ? object->getServerPlayer() : object;
+   const std::uint32_t state = server ? server->getAnimState() : object->getAnimState();
+   return state < std::size(kAnimStateNames) ? kAnimStateNames[state] : "";
+}
