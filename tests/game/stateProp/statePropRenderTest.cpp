@@ -2,6 +2,7 @@
 // translucent ones only while translucents are on), what an image draws, the planar shadow
 // under a prop mounted on a shape object, the collision view and the forced toon outlines of
 // the ghost's own shaders.
+#include "propShapes.h"
 #include "statePropFixture.h"
 
 #include "../../physics/physicsFixture.h"
@@ -14,7 +15,6 @@
 #include "game/stateProp/statePropInstance.h"
 #include "game/stateProp/statePropMountOwner.h"
 #include "sceneGraph/sceneState.h"
-#include "ts/tsMesh.h"
 
 #include <cmath>
 
@@ -25,59 +25,6 @@ namespace {
 constexpr float kFrame = 0.032f;
 constexpr const char* kSolidShape = "art/test/propsolid.dts";
 constexpr const char* kGlassShape = "art/test/propglass.dts";
-
-std::unique_ptr<TSMesh> quad(float z)
-{
-   auto m = std::make_unique<TSMesh>();
-   m->verts = {{-1, -1, z}, {1, -1, z}, {1, 1, z}, {-1, 1, z}};
-   m->norms.assign(4, Point3F(0, 0, 1));
-   m->tverts = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-   m->indices = {0, 1, 2, 0, 2, 3};
-   m->primitives = {{0, 6, TSDrawPrimitive::Triangles | 0u}};
-   m->vertsPerFrame = 4;
-   m->updateBounds();
-   return m;
-}
-
-// A root node, an opaque quad and, with glass, a translucent one above it; one material
-// without texture whose toon shader has an outline 2 wide.
-void installPropShape(const char* path, bool glass)
-{
-   if (ResourceMgr::getShared()->find(path))
-      return;
-   auto* shape = new TSShape;
-   TSShape::Node root;
-   root.nameIndex = shape->addName("root");
-   root.parentIndex = -1;
-   shape->nodes.push_back(root);
-   shape->materialList.push_back("", 0);
-   TSShaderRecord toon;
-   toon.typeName = "toon";
-   toon.supported = true;
-   TSShaderParam width;
-   width.name = "lineWidth";
-   width.kind = TSShaderParam::Float;
-   width.floatValue = 2.0f;
-   toon.params.push_back(width);
-   shape->materialList.addShaderRecord(toon);
-   shape->materialList.setShaderIndex(0, 0);
-   const int objects = glass ? 2 : 1;
-   for (int i = 0; i < objects; ++i) {
-      shape->meshes.push_back(quad(float(i)));
-      TSShape::Object object;
-      object.nameIndex = shape->addName(i == 0 ? "Body" : "Glass");
-      object.nodeIndex = 0;
-      object.meshIndices = {i};
-      shape->objects.push_back(std::move(object));
-   }
-   shape->subShapes.push_back({0, objects, 1});
-   shape->details.push_back({shape->addName("Detail-0"), 0, 0, 64.0f});
-   shape->bounds = Box3F(-1, -1, 0, 1, 1, 1);
-   shape->radius = 1.5f;
-   shape->setPath(path);
-   ResourceMgr::getShared()->addResource(shape);
-   RefCountedObj::release(shape);
-}
 
 class RecordingQueue : public SceneRenderQueue {
 public:
