@@ -190,6 +190,16 @@ TEST_F(PropDrawing, EachImageDrawsItsPartAndNothingElse)
    EXPECT_EQ(mGL->count("glDrawArrays"), 1u) << "the billboard";
    EXPECT_FALSE(TSShapeInstance::smDrawTranslucentOnly);
 
+   server->toggleJointDisplay();
+   pump(2);
+   ASSERT_TRUE(ghost->isJointDisplay());
+   mGL->clear();
+   ghost->renderObject(state.images()[0]);
+   EXPECT_EQ(draws(), 1u);
+   const std::vector<GfxGLCall> lines = mGL->named("glDrawArrays");
+   ASSERT_EQ(lines.size(), 1u) << "the skeleton drawn after the shape";
+   EXPECT_EQ(lines[0].args[0], 1.0) << "as lines";
+
    // The collision view draws the server's physics instead, and only for the opaque image.
    RecordingDebugDevice debug;
    Physics::setDebugDevice(&debug);
@@ -200,6 +210,22 @@ TEST_F(PropDrawing, EachImageDrawsItsPartAndNothingElse)
    ghost->renderObject(state.images()[0]);
    EXPECT_EQ(draws(), 0u);
    EXPECT_FALSE(debug.calls.empty()) << "the server's base geometry";
+}
+
+TEST_F(PropDrawing, OrientOnVelocityTurnsTheDrawMatrixAlongTheBody)
+{
+   StateProp* p = prop(nullptr);
+   p->hasRigidBody = true;
+   p->orientOnVelocity = true;
+   StatePropInstance* inst = instance(p, Point3F(1, 2, 3));
+   EXPECT_EQ(inst->getDrawMatrix(), MatrixF::fromTranslation(Point3F(1, 2, 3))) << "standing still";
+   inst->setLinearVelocity(Point3F(0, 0, -4));
+   const MatrixF draw = inst->getDrawMatrix();
+   const Point3F forward = draw.getColumn(1);
+   EXPECT_NEAR(forward.z, -1.0f, 1e-5f);
+   EXPECT_EQ(draw.getPosition(), Point3F(1, 2, 3));
+   p->orientOnVelocity = false;
+   EXPECT_EQ(inst->getDrawMatrix(), inst->getTransform());
 }
 
 TEST_F(PropDrawing, AFiredBillboardOfAPropWithoutShapeDrawsItsQuad)
