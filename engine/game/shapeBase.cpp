@@ -8,6 +8,7 @@
 #include "game/gameConnection.h"
 #include "game/move.h"
 #include "game/shapeBaseData.h"
+#include "game/stateProp/statePropInstance.h"
 #include "sim/sceneContainer.h"
 #include "ts/tsShape.h"
 
@@ -65,7 +66,8 @@ bool ShapeBase::onAdd()
 
 void ShapeBase::onRemove()
 {
-   unmountStateProp(mMountedPropList);
+   while (mMountedPropList)
+      mMountedPropList->unmount();
    releaseImages();
    Parent::onRemove();
 }
@@ -130,28 +132,61 @@ void ShapeBase::callDataBlock(const char* callback, std::initializer_list<const 
 
 //------------------------------------------------------------------------------ state props
 
-bool ShapeBase::mountStateProp(SimObject*, std::int32_t)
+bool ShapeBase::isStateProp(const SimObject* object)
 {
-   return false;
+   return dynamic_cast<const StatePropInstance*>(object) != nullptr;
 }
 
-void ShapeBase::unmountStateProp(SimObject* prop)
+bool ShapeBase::mountStateProp(SimObject* object, std::int32_t node)
 {
-   if (!prop || prop != mMountedPropList)
+   auto* prop = dynamic_cast<StatePropInstance*>(object);
+   if (!prop || node < 0 || node >= ShapeBaseData::kMaxMountPoints)
+      return false;
+   prop->mountTo(this, node);
+   prop->setNextMounted(mMountedPropList);
+   mMountedPropList = prop;
+   watchForDeletion(prop);
+   prop->setMaskBits(StatePropInstance::MountMask);
+   return true;
+}
+
+void ShapeBase::unmountStateProp(SimObject* object)
+{
+   auto* prop = dynamic_cast<StatePropInstance*>(object);
+   if (prop && prop->getMountOwner() == this)
+      prop->unmount();
+}
+
+void ShapeBase::removeMountedProp(StatePropInstance* prop)
+{
+   if (!prop)
       return;
-   stopWatchingForDeletion(prop);
-   mMountedPropList = nullptr;
+   StatePropInstance* previous = nullptr;
+   for (StatePropInstance* at = mMountedPropList; at; previous = at, at = at->getNextMounted()) {
+      if (at != prop)
+         continue;
+      if (previous)
+         previous->setNextMounted(at->getNextMounted());
+      else
+         mMountedPropList = at->getNextMounted();
+      stopWatchingForDeletion(prop);
+      return;
+   }
 }
 
-SimObject* ShapeBase::findMountedStateProp(std::int32_t) const
+SimObject* ShapeBase::findMountedStateProp(std::int32_t node) const
 {
-   return mMountedPropList;
+   for (StatePropInstance* prop = mMountedPropList; prop; prop = prop->getNextMounted())
+      if (prop->getMountNode() == node)
+         return prop;
+   return nullptr;
 }
 
 void ShapeBase::onWatchedObjectDeleted(SimObject* object)
 {
-   if (object == mMountedPropList)
-      mMountedPropList = nullptr;
+   auto* prop = dynamic_cast<StatePropInstance*>(object);
+   if (prop && prop->getMountOwner() == this)
+      prop->unmount();
    Parent::onWatchedObjectDeleted(object);
 }
 

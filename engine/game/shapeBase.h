@@ -18,6 +18,7 @@
 #include "game/shapeBaseDrawing.h"
 #include "game/shapeBaseImage.h"
 #include "game/shapeBaseInstance.h"
+#include "game/stateProp/statePropMountOwner.h"
 #include "net/netStringTable.h"
 
 #include <array>
@@ -32,7 +33,7 @@ class NewParticleEmitter;
 class NewParticleEmitterDataBlock;
 struct LevelStatRecord;
 
-class ShapeBase : public GameBase {
+class ShapeBase : public GameBase, public StatePropMountOwner {
    typedef GameBase Parent;
 
 public:
@@ -100,12 +101,23 @@ public:
    virtual void onBlockOpponent() {}
    // The level-stat hook: false here, subclasses apply their records.
    virtual bool applyLevelStats() { return false; }
-   // Whether an object is a state prop (none exist yet, so nothing is).
-   static bool isStateProp(const SimObject*) { return false; }
-   // Mounting state props: refused until state props exist.
+   // Whether an object is a StatePropInstance.
+   static bool isStateProp(const SimObject* object);
+   // Mounts a state prop on a mount node 0..31 at the front of the list of mounted props;
+   // false (nothing mounted) for anything else.
    virtual bool mountStateProp(SimObject* prop, std::int32_t node);
+   // Nothing when the prop is not mounted on this shape.
    void unmountStateProp(SimObject* prop);
+   // The most recently mounted prop on node; null when none.
    SimObject* findMountedStateProp(std::int32_t node) const;
+   StatePropInstance* getMountedPropList() const { return mMountedPropList; }
+   // StatePropMountOwner.
+   SimObject* getMountOwnerObject() override { return this; }
+   void getPropMountTransform(std::int32_t node, MatrixF* out) const override { computeMountTransform(node, out); }
+   Point3F getPropMountOwnerScale() const override { return getScale(); }
+   Point3F getPropMountOwnerRenderPosition() const override { return getRenderPosition(); }
+   std::uint32_t getPropMountOwnerCategory() const override { return getCollisionCategory(); }
+   void removeMountedProp(StatePropInstance* prop) override;
 
    // --- script threads -------------------------------------------------------------------
    // True when the slot already plays it; false for a sequence above 62.
@@ -335,7 +347,7 @@ private:
 
    ShapeBaseData* mShapeData = nullptr;
    std::unique_ptr<ShapeBaseInstance> mShapeInstance;
-   SimObject* mMountedPropList = nullptr;
+   StatePropInstance* mMountedPropList = nullptr;
    bool mRenderSkeleton = false;
    std::uint32_t mThreadDirtyBits = 0;
    std::uint32_t mImageDirtyBits = 0;

@@ -2,6 +2,7 @@
 #include "shapeBaseFixture.h"
 
 #include "game/move.h"
+#include "game/stateProp/statePropInstance.h"
 #include "math/mQuat.h"
 #include "net/bitStream.h"
 #include "sim/sceneContainer.h"
@@ -108,13 +109,57 @@ TEST_F(ShapeThreads, AControllingObjectTakesOverTheTickOrder)
    EXPECT_LT(rider->getUpdatePriority(&query, 0, 0), 10.0f);
 }
 
-TEST_F(ShapeThreads, StatePropsAreRefusedUntilTheyExist)
+TEST_F(ShapeThreads, OnlyStatePropsMount)
 {
    run("new ScriptObject(Lamp);");
    for (const char* call : {"Box.mountStateProp(Lamp, 3);", "Box.mountStateProp(Lamp, 40);",
                             "Box.mountStateProp(Lamp, \"x\");", "Box.unmountStateProp(Lamp);"})
       EXPECT_EQ(eval(std::string("return ") + call), "0") << call;
    EXPECT_EQ(mBox->findMountedStateProp(3), nullptr);
+}
+
+TEST_F(ShapeThreads, MountedStatePropsListNewestFirstAndLeaveWithTheirOwner)
+{
+   run("new StatePropInstance(Torch); new StatePropInstance(Shield); new StatePropInstance(Hat);");
+   auto* torch = dynamic_cast<StatePropInstance*>(Sim::findObjectByPath("Torch"));
+   auto* shield = dynamic_cast<StatePropInstance*>(Sim::findObjectByPath("Shield"));
+   auto* hat = dynamic_cast<StatePropInstance*>(Sim::findObjectByPath("Hat"));
+   ASSERT_TRUE(torch && shield && hat);
+   for (const char* call : {"Box.mountStateProp(Torch, 40);", "Box.mountStateProp(Torch, \"x\");"})
+      EXPECT_EQ(eval(std::string("return ") + call), "1") << call;
+   EXPECT_EQ(torch->getMountOwner(), nullptr) << "outside 0..31 nothing mounts";
+
+   EXPECT_EQ(eval("return Box.mountStateProp(Torch, 0) @ Box.mountStateProp(Shield, 0) @ "
+                  "Box.mountStateProp(Hat, 1);"),
+             "111");
+   EXPECT_EQ(mBox->getMountedPropList(), hat);
+   EXPECT_EQ(hat->getNextMounted(), shield);
+   EXPECT_EQ(shield->getNextMounted(), torch);
+   EXPECT_EQ(mBox->findMountedStateProp(0), shield) << "the most recent on the node";
+   EXPECT_EQ(mBox->findMountedStateProp(1), hat);
+   EXPECT_EQ(torch->getMountOwner(), mBox);
+   EXPECT_EQ(torch->getMountNode(), 0);
+
+   // Mounting again moves the prop to the front, once.
+   mBox->mountStateProp(torch, 2);
+   EXPECT_EQ(mBox->getMountedPropList(), torch);
+   EXPECT_EQ(torch->getNextMounted(), hat);
+   EXPECT_EQ(shield->getNextMounted(), nullptr);
+
+   EXPECT_EQ(eval("return Box.unmountStateProp(Hat);"), "1");
+   EXPECT_EQ(torch->getNextMounted(), shield);
+   EXPECT_EQ(hat->getMountOwner(), nullptr);
+   EXPECT_EQ(mBox->findMountedStateProp(1), nullptr);
+   ShapeBase* other = make("Crate", "Other");
+   other->unmountStateProp(torch); // not its prop
+   EXPECT_EQ(torch->getMountOwner(), mBox);
+
+   shield->deleteObject();
+   EXPECT_EQ(torch->getNextMounted(), nullptr) << "a deleted prop leaves the list";
+   mBox->deleteObject();
+   mBox = nullptr;
+   EXPECT_EQ(torch->getMountOwner(), nullptr) << "a deleted owner unmounts its props";
+   EXPECT_EQ(torch->getNextMounted(), nullptr);
 }
 
 TEST_F(ShapeThreads, FadesStepByTicksOnTheServer)

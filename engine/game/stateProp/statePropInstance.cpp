@@ -6,6 +6,7 @@
 #include "game/stateProp/statePropEvents.h"
 #include "math/mRandom.h"
 #include "net/bitStream.h"
+#include "ts/tsCollisionMeshSource.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"
 
@@ -121,6 +122,7 @@ void StatePropInstance::onRemove()
                             server->getName() ? server->getName() : "", int(server->getId()));
       }
    }
+   unmount();
    unregisterContextSlots(&mContexts);
    clearProp();
    mProp = nullptr;
@@ -213,6 +215,7 @@ void StatePropInstance::setPropById(SimObjectId id)
 void StatePropInstance::clearProp()
 {
    destroyPhysics();
+   clearToonShaders();
    mThread = nullptr;
    mShapeInstance.reset();
    setObjectBox(Box3F(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f));
@@ -239,9 +242,13 @@ void StatePropInstance::buildFromProp()
 {
    if (TSShape* shape = mProp->getShape()) {
       mShapeInstance = std::make_unique<TSShapeInstance>(shape, isGhost());
+      // The ghost's outlines change its materials' shaders: they must be its own.
+      if (isGhost())
+         mShapeInstance->cloneMaterialList();
       setObjectBox(shape->bounds);
       updateWorldBox();
       setRenderTransform(getTransform());
+      collectToonShaders();
    }
    for (int i = 0; i < StateProp::kEvents; ++i) {
       mSlots[i].event = mProp->events[i];
@@ -370,6 +377,9 @@ void StatePropInstance::advanceTime(float seconds)
       mDeleteTimer -= seconds;
    }
    advanceStateClock(seconds);
+   mSecondsSincePhysics += seconds;
+   if (!followBody(seconds))
+      return;
    pumpEvents(seconds);
 }
 
