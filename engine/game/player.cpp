@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "game/gameConnection.h"
 #include "game/gameTSCtrlSeams.h"
+#include "game/playerAttackMove.h"
 #include "game/playerData.h"
 #include "game/processList.h"
 #include "physics/physicsMath.h"
@@ -33,6 +34,8 @@ Player::Player()
    addCollisionCategory(kPlayerCategoryBits);
    addCollisionMask(kPlayerCollideMask);
    mMinContactDepth = std::numeric_limits<float>::max();
+   mAttackWalk = std::make_unique<PlayerAttackWalk>();
+   mAttackWalk->setOwner(this);
 }
 
 Player::~Player()
@@ -174,7 +177,7 @@ void Player::linkToServerObject()
       return;
    }
    server->mClientGhost = this;
-   server->setAnimState(server->mAnimState);
+   server->reapplyAnimStateAtRandom();
 }
 
 void Player::unlinkFromServerObject()
@@ -237,8 +240,13 @@ void Player::processTick(const Move* move)
          setWorldTransform(MatrixF(server->getTransform()));
       return;
    }
-   if (this == getControlPlayer() && !mInCombat && !GameTSCtrlSeams::isDoingPresentation())
+   if (mAttackWalk->isActive())
+      mAttackWalk->tick();
+   if (this == getControlPlayer() && !mInCombat && !GameTSCtrlSeams::isDoingPresentation()) {
       updateInputMove();
+      testForCombatProximity();
+   }
+   returnToIdleWhenDone();
    updateLifeCategory();
 }
 
@@ -273,11 +281,6 @@ float Player::getUpdatePriority(CameraScopeQuery* query, std::uint32_t updateMas
 }
 
 //------------------------------------------------------------------------------ mirrored state
-
-void Player::setAnimState(std::uint32_t state)
-{
-   mAnimState = state;
-}
 
 void Player::setPartyFlags(bool inParty, bool isBram, bool isOrrin)
 {
