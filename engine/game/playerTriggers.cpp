@@ -176,8 +176,9 @@ void Player::processNamedTriggers()
    const char* characterName = getName() ? getName() : "";
    SimObjectPtr<Player> self(this);
    SimObjectPtr<Player> server(getServerPlayer());
+   const bool paired = server;
    // A script callback may delete this character, its server player or the shape instance.
-   const auto gone = [&] { return !self || !server || getShapeInstance() != shapeInstance; };
+   const auto gone = [&] { return !self || (paired && !server) || getShapeInstance() != shapeInstance; };
    Fired fired;
 
    if (test(*instance, n.leftStep, true)) {
@@ -192,24 +193,22 @@ void Player::processNamedTriggers()
       notify("soundTriggers");
       processSoundTriggers();
    }
-   if (!server)
-      return;
-
-   if (test(*instance, n.mountPropOn, true)) {
+   // The prop rows act on the server player; without one they only consume their triggers.
+   if (test(*instance, n.mountPropOn, true) && server) {
       server->clearImage(1);
       mountImageByName(*server, 1, server->mCurrentMountPropName);
    }
-   if (test(*instance, n.mountPropOff, true, &(fired = {}))) {
+   if (test(*instance, n.mountPropOff, true, &(fired = {})) && server) {
       server->clearImage(1);
       if (!fired.first)
          mountImageByName(*server, 1, server->mPersistentPropName);
    }
-   if (test(*instance, n.altMountPropOn, true))
+   if (test(*instance, n.altMountPropOn, true) && server)
       mountImageByName(*server, 0, server->mAltCurrentMountPropName);
-   if (test(*instance, n.altMountPropOff, true))
+   if (test(*instance, n.altMountPropOff, true) && server)
       server->clearImage(0);
 
-   if (test(*instance, n.mountStateProp, true, &(fired = {}))) {
+   if (test(*instance, n.mountStateProp, true, &(fired = {})) && server) {
       StateProp* prop = nullptr;
       SimObject* created = nullptr;
       if (fired.first && Sim::findObject(fired.first, prop))
@@ -221,7 +220,7 @@ void Player::processNamedTriggers()
       else
          Con::printError("No prop found for mountStateProp animation trigger for %s", characterName);
    }
-   if (test(*instance, n.unmountStateProp, true, &(fired = {}))) {
+   if (test(*instance, n.unmountStateProp, true, &(fired = {})) && server) {
       if (SimObject* prop = server->findMountedStateProp(intArgument(fired.first, 0))) {
          const std::string propId = prop->getIdString();
          server->unmountStateProp(prop);
@@ -232,7 +231,7 @@ void Player::processNamedTriggers()
       else
          Con::printError("No prop found for unmountStateProp animation trigger for %s", characterName);
    }
-   if (test(*instance, n.setStatePropState, true, &(fired = {}))) {
+   if (test(*instance, n.setStatePropState, true, &(fired = {})) && server) {
       auto* prop = dynamic_cast<StatePropInstance*>(server->findMountedStateProp(intArgument(fired.first, 0)));
       if (prop)
          prop->setStateName(fired.second ? fired.second : "");
@@ -241,7 +240,7 @@ void Player::processNamedTriggers()
       if (gone())
          return;
    }
-   if (test(*instance, n.throwItem, true)) {
+   if (test(*instance, n.throwItem, true) && server) {
       MatrixF mount;
       getImageTransform(1, &mount);
       const Point3F at = mount.getPosition();
@@ -330,14 +329,15 @@ void Player::processNamedTriggers()
       if (index >= 0 && index < PlayerData::kColorAdjustments)
          applyColorAdjustment(mPlayerData->colorAdjustments[index]);
    }
+   Player* owner = server ? server.get() : this;
    if (test(*instance, n.stopMount0, true))
-      server->setMountNodeStationary(0, true);
+      owner->setMountNodeStationary(0, true);
    else if (test(*instance, n.restartMount0, true))
-      server->setMountNodeStationary(0, false);
+      owner->setMountNodeStationary(0, false);
    if (test(*instance, n.stopLockNode, true))
-      server->setStationaryNode(server->mLockdownNode, true);
+      owner->setStationaryNode(owner->mLockdownNode, true);
    else if (test(*instance, n.restartLockNode, true))
-      server->setStationaryNode(server->mLockdownNode, false);
+      owner->setStationaryNode(owner->mLockdownNode, false);
 
    const bool hit = test(*instance, n.hit, true);
    Fired last;
@@ -345,6 +345,10 @@ void Player::processNamedTriggers()
    if (!hit && !lastHit)
       return;
    notify("hitReport", lastHit ? 1 : 0);
+   if (!server) {
+      instance->clearNamedTriggers();
+      return;
+   }
    if (server->getOpponent())
       Con::callMethod(mPlayerData, "onHitOpponent", {lastHit ? "true" : "false", "0"});
    else if (SimObject* prop = server->getOpponentProp(); prop && lastHit)
