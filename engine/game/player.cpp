@@ -1,6 +1,7 @@
 #include "game/player.h"
 
 #include "console/console.h"
+#include "console/sim/simObjectTypes.h"
 #include "game/gameConnection.h"
 #include "game/gameTSCtrlSeams.h"
 #include "game/playerAttackMove.h"
@@ -58,6 +59,7 @@ void Player::initPersistFields()
    addField("isHittingContactMask", TypeBool, FieldOf(Player, isHittingContactMask), "A contact was reported.");
    addField("combatProximityRadius", TypeF32, FieldOf(Player, combatProximityRadius), "Encounter radius.");
    addField("tauntProximityRadius", TypeF32, FieldOf(Player, tauntProximityRadius), "Taunt radius.");
+   addField("encounter", TypeSimObjectSmartPtr, FieldOf(Player, mEncounter), "The encounter met by proximity.");
    addField("combatItemDistributor", TypeString, FieldOf(Player, combatItemDistributor), "Combat loot.");
    addField("adventureItemDistributor", TypeString, FieldOf(Player, adventureItemDistributor), "Adventure loot.");
    addField("combatProxyPositionMarker", TypeString, FieldOf(Player, combatProxyPositionMarker),

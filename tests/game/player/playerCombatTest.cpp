@@ -115,11 +115,13 @@ TEST_F(PlayerCombat, MissingEncounterOrGroupSkipsTheCharacter)
    ASSERT_NE(loose, nullptr);
    if (loose->getGroup())
       loose->getGroup()->removeObject(loose);
-   lost->setEncounter(loose);
+   run("Lost.encounter = Loose;"); // the script field names the encounter
+   ASSERT_EQ(lost->getEncounter(), loose);
    mHero->testForCombatProximity();
    EXPECT_TRUE(printed("TestForCombatProximity: Can't find group for: Lost."));
    EXPECT_FALSE(mHero->mInCombat);
    loose->deleteObject();
+   EXPECT_EQ(lost->getEncounter(), nullptr) << "the reference clears itself";
 }
 
 TEST_F(PlayerCombat, WeaponBonusGrowsAllCountersAndCapsTheCurrentLevel)
