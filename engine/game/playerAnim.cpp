@@ -19,12 +19,23 @@ bool Player::sAnimationPaused = false;
 
 namespace {
 
-constexpr const char* kAnimStateNames[Player::kAnimStateCount] = {
-    "Idle",           "Move",          "Controller",       "Death",
-    "Dead",           "Recover",       "Talk",             "ChangeableAnim",
-    "CombatAnticipate", "CombatAttack", "CombatSpecialAttack", "CombatTeamUpAttack",
-    "CombatVictory",  "CombatBlock",   "CombatThrow",      "CombatHit",
-    "CombatPowerup"};
+constexpr const char* kAnimStateNames[Player::kAnimStateCount] = {"Idle",
+                                                                  "Move",
+                                                                  "Controller",
+                                                                  "Death",
+                                                                  "Dead",
+                                                                  "Recover",
+                                                                  "Talk",
+                                                                  "ChangeableAnim",
+                                                                  "CombatAnticipate",
+                                                                  "CombatAttack",
+                                                                  "CombatSpecialAttack",
+                                                                  "CombatTeamUpAttack",
+                                                                  "CombatVictory",
+                                                                  "CombatBlock",
+                                                                  "CombatThrow",
+                                                                  "CombatHit",
+                                                                  "CombatPowerup"};
 
 // Action indices of the data block's action list.
 enum Action : std::int32_t {
@@ -128,6 +139,7 @@ std::int32_t Player::chooseAction(std::uint32_t state, bool& forward, bool& rest
       if (mReverseChangeableAnim) {
          forward = false;
          mReverseChangeableAnim = false;
+         setMaskBits(CombatStateMask);
       }
       return ActionManual + mChangeableAnimIndex;
    case CombatAnticipateState:
@@ -397,8 +409,7 @@ void Player::alignCorpseCapsule()
       transform.setColumn(1, y);
       transform.setColumn(2, z);
    }
-   Physics::whenSpacesUnlocked(
-       [geom = mGeom, transform, base] { Physics::setGeomTransform(geom, transform, base); });
+   Physics::whenSpacesUnlocked([geom = mGeom, transform, base] { Physics::setGeomTransform(geom, transform, base); });
 }
 
 void Player::alignStoppedCapsule()

@@ -45,10 +45,10 @@ ConsoleMethod(Player, refreshAnimation, void, 2, 2, "() - plays the state's acti
    object->refreshAnimation();
 }
 
-#define PLAYER_STATE_SETTER(method, state)                                                                   \
-   ConsoleMethod(Player, method, void, 2, 2, "() - sets the animation state.")                              \
-   {                                                                                                         \
-      object->setAnimState(state);                                                                           \
+#define PLAYER_STATE_SETTER(method, state)                                                                             \
+   ConsoleMethod(Player, method, void, 2, 2, "() - sets the animation state.")                                         \
+   {                                                                                                                   \
+      object->setAnimState(state);                                                                                     \
    }
 
 PLAYER_STATE_SETTER(setIdleState, Player::IdleState)
@@ -127,8 +127,8 @@ ConsoleMethod(Player, setRunAnimationIndex, void, 3, 3, "(0..3) - the run varian
 
 ConsoleMethod(Player, setActionThread, bool, 3, 5, "(action, ...) - deprecated.")
 {
-   Con::printError("%s->setActionThread( %s ) is deprecated, use setState to drive player animations.",
-                   nameOf(object), argv[2]);
+   Con::printError("%s->setActionThread( %s ) is deprecated, use setState to drive player animations.", nameOf(object),
+                   argv[2]);
    return false;
 }
 

@@ -447,8 +447,8 @@ void Player::resetHitCounter()
 void Player::resetHitCounterTo(std::int32_t value)
 {
    mHitCounter = value;
-   const char* field = mIsBram ? "BramHitCounter"
-                       : mIsOrrin ? "OrrinHitCounter"
+   const char* field = mIsBram                      ? "BramHitCounter"
+                       : mIsOrrin                   ? "OrrinHitCounter"
                        : this == getDefaultPlayer() ? "RuviHitCounter"
                                                     : nullptr;
    if (field)

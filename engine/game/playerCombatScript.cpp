@@ -34,8 +34,7 @@ const char* formatPoint(const Point3F& point)
    return buffer;
 }
 
-template <class T>
-T* find(const char* name)
+template <class T> T* find(const char* name)
 {
    return dynamic_cast<T*>(Sim::findObjectByPath(name));
 }

@@ -279,9 +279,8 @@ void Player::processNamedTriggers()
       sprayAtNode(*this, "VuzaDarkSteamEffect", "Rwrist_JNT", Point3F(0, 0, 1));
       sprayAtNode(*this, "VuzaDarkSteamEffect", "Lwrist_JNT", Point3F(0, 0, 1));
    }
-   if (test(*instance, n.shake, true, &(fired = {})) ||
-       (CombatRules::current().isFullDamageSpecialAttack() &&
-        test(*instance, n.specialAttackShake, true, &(fired = {})))) {
+   if (test(*instance, n.shake, true, &(fired = {})) || (CombatRules::current().isFullDamageSpecialAttack() &&
+                                                         test(*instance, n.specialAttackShake, true, &(fired = {})))) {
       notify("cameraShake");
       doCameraShake(fired.first);
    }

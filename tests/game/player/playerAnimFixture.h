@@ -25,14 +25,22 @@ struct TriggerSlot {
 inline const std::vector<TriggerSlot>& actorTriggers()
 {
    static const std::vector<TriggerSlot> slots = {
-       {"leftStep", nullptr, nullptr},          {"hit", nullptr, nullptr},
-       {"lastHit", nullptr, nullptr},           {"lastHit", "noGun", nullptr},
-       {"startTrail", "2", nullptr},            {"startTrail", "9", nullptr},
-       {"genericParticleEffect", "7", nullptr}, {"genericParticleEffect", "2", nullptr},
-       {"doScriptCall", "onScripted", nullptr}, {"doScriptCall", "eval(\"$evaluated = 1;\")", nullptr},
-       {"mountStateProp", "NoSuchProp", "0"},   {"unmountStateProp", "0", nullptr},
-       {"setStatePropState", "0", "open"},      {"specialAttackShake", "Quake", nullptr},
-       {"shake", "Quake", nullptr},             {"colorAdjustment", "12", nullptr},
+       {"leftStep", nullptr, nullptr},
+       {"hit", nullptr, nullptr},
+       {"lastHit", nullptr, nullptr},
+       {"lastHit", "noGun", nullptr},
+       {"startTrail", "2", nullptr},
+       {"startTrail", "9", nullptr},
+       {"genericParticleEffect", "7", nullptr},
+       {"genericParticleEffect", "2", nullptr},
+       {"doScriptCall", "onScripted", nullptr},
+       {"doScriptCall", "eval(\"$evaluated = 1;\")", nullptr},
+       {"mountStateProp", "NoSuchProp", "0"},
+       {"unmountStateProp", "0", nullptr},
+       {"setStatePropState", "0", "open"},
+       {"specialAttackShake", "Quake", nullptr},
+       {"shake", "Quake", nullptr},
+       {"colorAdjustment", "12", nullptr},
    };
    return slots;
 }
@@ -72,10 +80,10 @@ inline void installActorShape()
       s.numKeyframes = 2;
       shape->sequences.push_back(s);
    }
-   for (const char* name : {"combatroot", "combatidle", "combatidle2", "stun", "attack", "attack2", "anticipate",
-                            "powerup", "specialAttack1", "teamUpAll", "victory1", "victory2", "victory3", "getUp",
-                            "talk", "throw", "block", "hit", "combatidlehit", "death", "manualAnim0",
-                            "manualAnim1"}) {
+   for (const char* name : {"combatroot",    "combatidle", "combatidle2",    "stun",       "attack",   "attack2",
+                            "anticipate",    "powerup",    "specialAttack1", "teamUpAll",  "victory1", "victory2",
+                            "victory3",      "getUp",      "talk",           "throw",      "block",    "hit",
+                            "combatidlehit", "death",      "manualAnim0",    "manualAnim1"}) {
       TSShape::Sequence s;
       s.nameIndices.push_back(shape->addName(name));
       s.duration = 0.5f;

@@ -49,8 +49,17 @@ TEST_F(PlayerAnim, EachStateChoosesItsAction)
    const auto none = [](Player&) {};
    const Case cases[] = {
        {"idle variant", Player::IdleState, [](Player& p) { p.mIdleAnimationIndex = 2; }, 2, true, false},
-       {"stunned idle", Player::IdleState, [](Player& p) { p.mStunned = true; p.mInCombat = true; }, 12, true, false},
-       {"combat idle, queued", Player::IdleState, [](Player& p) { p.mInCombat = true; p.mCombatAnimationIndex = 1; },
+       {"stunned idle", Player::IdleState,
+        [](Player& p) {
+           p.mStunned = true;
+           p.mInCombat = true;
+        },
+        12, true, false},
+       {"combat idle, queued", Player::IdleState,
+        [](Player& p) {
+           p.mInCombat = true;
+           p.mCombatAnimationIndex = 1;
+        },
         5, true, false},
        {"move", Player::MoveState, [](Player& p) { p.mRunAnimationIndex = 3; }, 16, true, false},
        {"controller", Player::ControllerState, none, 13, true, false},
@@ -59,7 +68,11 @@ TEST_F(PlayerAnim, EachStateChoosesItsAction)
        {"recover", Player::RecoverState, none, 36, true, false},
        {"talk", Player::TalkState, none, 37, true, false},
        {"changeable backward", Player::ChangeableAnimState,
-        [](Player& p) { p.mChangeableAnimIndex = 1; p.mReverseChangeableAnim = true; }, 54, false, false},
+        [](Player& p) {
+           p.mChangeableAnimIndex = 1;
+           p.mReverseChangeableAnim = true;
+        },
+        54, false, false},
        {"anticipate", Player::CombatAnticipateState, none, 22, true, false},
        {"attack", Player::CombatAttackState, [](Player& p) { p.mAttackAnimationIndex = 4; }, 21, true, false},
        {"special", Player::CombatSpecialAttackState, [](Player& p) { p.mSpecialAttackIndex = 2; }, 26, true, false},

@@ -17,8 +17,10 @@ protected:
    void SetUp() override
    {
       PlayerTest::SetUp();
-      run("function Walker::onAttackComplete(%db, %who) { $log = $log @ \"complete(\" @ (%who == Hero.getId()) @ \")\"; }"
-          "function Swing::onAnticipateStart(%this, %who) { $log = $log @ \"anticipate(\" @ (%who == Hero.getId()) @ \")\"; }"
+      run("function Walker::onAttackComplete(%db, %who) { $log = $log @ \"complete(\" @ (%who == Hero.getId()) @ "
+          "\")\"; }"
+          "function Swing::onAnticipateStart(%this, %who) { $log = $log @ \"anticipate(\" @ (%who == Hero.getId()) @ "
+          "\")\"; }"
           "new ScriptObject(Swing);");
       mHero = makePlayer("Walker", "Hero");
       mTarget = makePlayer("Walker", "Target");

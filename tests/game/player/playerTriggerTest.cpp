@@ -27,9 +27,12 @@ protected:
          if (std::string(effect) != "soundTriggers")
             mEffects += std::string(effect) + "(" + std::to_string(argument) + ")";
       });
-      run("function Actor::onHitOpponent(%db, %last, %zero) { $log = $log @ \"opponent(\" @ %last @ \",\" @ %zero @ \")\"; }"
-          "function Actor::nonCombatOnHitProp(%db, %player) { $log = $log @ \"noOpponent(\" @ (%player == Hero.getId()) @ \")\"; }"
-          "function Actor::onScripted(%db, %player) { $log = $log @ \"scripted(\" @ (%player == Hero.getClientObject()) @ \")\"; }");
+      run("function Actor::onHitOpponent(%db, %last, %zero) { $log = $log @ \"opponent(\" @ %last @ \",\" @ %zero @ "
+          "\")\"; }"
+          "function Actor::nonCombatOnHitProp(%db, %player) { $log = $log @ \"noOpponent(\" @ (%player == "
+          "Hero.getId()) @ \")\"; }"
+          "function Actor::onScripted(%db, %player) { $log = $log @ \"scripted(\" @ (%player == "
+          "Hero.getClientObject()) @ \")\"; }");
    }
    bool stillFired(const char* trigger, const char* first = nullptr)
    {
@@ -43,7 +46,7 @@ TEST_F(PlayerTriggers, TrailStartsBeforeTheHitReportWhichClearsEverything)
 {
    fire("hit");
    fire("startTrail", "2");
-   fire("startTrail", "9");          // outside the four trails: consumed, ignored
+   fire("startTrail", "9");             // outside the four trails: consumed, ignored
    fire("specialAttackShake", "Quake"); // not tested without the full-damage flag
    mGhost->processNamedTriggers();
    EXPECT_EQ(mEffects, "startTrail(2)hitReport(0)");
@@ -72,8 +75,8 @@ TEST_F(PlayerTriggers, LoopTriggersRepeatAndBadIndicesAreIgnored)
    EXPECT_EQ(mGhost->mGenericEffectSprays[1], -1) << "the effect answered no spray";
    for (const char* consumed : {"genericParticleEffect", "leftStep", "colorAdjustment"})
       EXPECT_FALSE(stillFired(consumed, std::string(consumed) == "genericParticleEffect" ? "7"
-                                        : std::string(consumed) == "colorAdjustment"   ? "12"
-                                                                                       : nullptr))
+                                        : std::string(consumed) == "colorAdjustment"     ? "12"
+                                                                                         : nullptr))
           << consumed;
 }
 
