@@ -41,6 +41,10 @@ inline const std::vector<TriggerSlot>& actorTriggers()
        {"specialAttackShake", "Quake", nullptr},
        {"shake", "Quake", nullptr},
        {"colorAdjustment", "12", nullptr},
+       {"mountPropOn", nullptr, nullptr},
+       {"mountPropOff", nullptr, nullptr},
+       {"altMountPropOn", nullptr, nullptr},
+       {"altMountPropOff", nullptr, nullptr},
    };
    return slots;
 }

@@ -133,6 +133,30 @@ TEST_F(PlayerTriggers, TriggerLinesAndScriptCallsByNameOnly)
    EXPECT_FALSE(stillFired("doScriptCall", "eval(\"$evaluated = 1;\")"));
 }
 
+TEST_F(PlayerTriggers, PropTriggersMountTheNamedImagesOnTheServerPlayer)
+{
+   run("datablock ShapeBaseImageData(Torch) { shapeFile = \"art/test/crate.dts\"; stateName[0] = \"Held\"; };"
+       "datablock ShapeBaseImageData(Lamp) { shapeFile = \"art/test/crate.dts\"; stateName[0] = \"Held\"; };"
+       "Hero.setCurrentMountPropName(Torch); Hero.setAltCurrentMountPropName(Lamp);"
+       "Hero.setPersistentPropName(Lamp);");
+   const auto mounted = [this](std::uint32_t slot) {
+      const ShapeBaseImageData* image = mHero->getMountedImage(slot);
+      return std::string(image && image->getName() ? image->getName() : "");
+   };
+   EXPECT_EQ(mounted(1), "Lamp") << "the persistent prop is mounted at once";
+   fire("mountPropOn");
+   mGhost->processNamedTriggers();
+   EXPECT_EQ(mounted(1), "Torch");
+   fire("mountPropOff");
+   fire("altMountPropOn");
+   mGhost->processNamedTriggers();
+   EXPECT_EQ(mounted(1), "Lamp") << "without an argument the persistent prop comes back";
+   EXPECT_EQ(mounted(0), "Lamp");
+   fire("altMountPropOff");
+   mGhost->processNamedTriggers();
+   EXPECT_EQ(mounted(0), "");
+}
+
 TEST_F(PlayerTriggers, ACallbackThatDeletesTheCharacterEndsThePass)
 {
    run("function Actor::onScripted(%db, %player) { Hero.delete(); }");
