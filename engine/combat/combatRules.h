@@ -12,6 +12,7 @@
 
 #include "console/stringTable.h"
 #include "math/mColor.h"
+#include "math/mPoint3.h"
 
 #include <cstdint>
 #include <functional>
@@ -91,6 +92,49 @@ public:
    // untouched) when it finds none. Until the director lands, a character's party is every
    // server character that carries a navigator, in the order of the global player list.
    virtual bool findPartyOf(SimObject* character, std::vector<Player*>& members);
+
+   // --- what the characters' animation and combat hooks ask of the fight ---------------
+   // The director's attack queue mentions the character with this id.
+   virtual bool queueMentionsId(std::uint32_t) { return false; }
+   // The director's flag for a special attack that deals full damage.
+   virtual bool isFullDamageSpecialAttack() { return false; }
+   // Sets the director's combat-active flag at once (a fight begins by proximity).
+   virtual void setCombatActive() {}
+   // Encounters: the class test, the active flag and the script object.
+   virtual bool isEncounter(SimObject* object);
+   virtual bool isEncounterActive(SimObject*) { return false; }
+   virtual SimObject* getEncounterScript(SimObject*) { return nullptr; }
+   // The behaviour modifier's odds for a character offering `attackCount` attacks (1..6)
+   // in column 0..5; false when the object is no modifier or has no such row.
+   virtual bool getAttackProbability(SimObject* modifier, std::int32_t attackCount, std::int32_t column,
+                                     std::int32_t& out);
+   // Synchronises an initiative bank to an attack; sets a bank timer's fraction.
+   virtual void syncBankToAttack(SimObject*, SimObject*) {}
+   virtual void setTimerFraction(SimObject*, std::int32_t, float) {}
+   // A random living member of a party; null when none.
+   virtual SimObject* pickRandomLivingMember(SimObject*) { return nullptr; }
+   // The weapon record of a weapon object; false when the object is no weapon.
+   struct WeaponRecord {
+      StringTableEntry propName = nullptr;
+      StringTableEntry secondPropName = nullptr;
+      StringTableEntry lockNode = nullptr;
+      StringTableEntry secondLockNode = nullptr;
+      std::int32_t propMountNodeIndex = 0;
+      std::int32_t secondPropMountNodeIndex = 1;
+      bool unmountSecondProp = false;
+      bool persistent = false;
+      bool isGun = false;
+      float adjustedPowerRating = 1.0f;
+   };
+   virtual bool getWeapon(SimObject*, WeaponRecord&) { return false; }
+   // Combat items: the class test and the two throws.
+   virtual bool isCombatItem(SimObject*) { return false; }
+   virtual void throwItemArcTo(SimObject*, const Point3F&, SimObject*) {}
+   virtual void tossItemInDirection(SimObject*, const Point3F&) {}
+   // The game state's integer values ("PlayerCurrentWeapon", "BramWeaponBonus" with an
+   // index, "RuviHitCounter", ...): 0 and nothing stored without a game state.
+   virtual std::int32_t getGameStateValue(const char*, std::int32_t) { return 0; }
+   virtual void setGameStateValue(const char*, std::int32_t, std::int32_t) {}
 };
 
 class NullCombatRules : public CombatRules {

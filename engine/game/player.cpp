@@ -7,6 +7,7 @@
 #include "game/gameConnection.h"
 #include "game/gameTSCtrlSeams.h"
 #include "game/particles/particleForce.h"
+#include "game/playerAttackMove.h"
 #include "game/playerData.h"
 #include "game/processList.h"
 #include "physics/physicsMath.h"
@@ -39,6 +40,8 @@ Player::Player()
    addCollisionCategory(kPlayerCategoryBits);
    addCollisionMask(kPlayerCollideMask);
    mMinContactDepth = std::numeric_limits<float>::max();
+   mAttackWalk = std::make_unique<PlayerAttackWalk>();
+   mAttackWalk->setOwner(this);
 }
 
 Player::~Player()
@@ -61,7 +64,7 @@ void Player::initPersistFields()
    addField("isHittingContactMask", TypeBool, FieldOf(Player, isHittingContactMask), "A contact was reported.");
    addField("combatProximityRadius", TypeF32, FieldOf(Player, combatProximityRadius), "Encounter radius.");
    addField("tauntProximityRadius", TypeF32, FieldOf(Player, tauntProximityRadius), "Taunt radius.");
-   addField("encounter", TypeSimObjectSmartPtr, FieldOf(Player, encounter), "The character's encounter.");
+   addField("encounter", TypeSimObjectSmartPtr, FieldOf(Player, mEncounter), "The character's encounter.");
    addField("combatItemDistributor", TypeString, FieldOf(Player, combatItemDistributor), "Combat loot.");
    addField("adventureItemDistributor", TypeString, FieldOf(Player, adventureItemDistributor), "Adventure loot.");
    addField("combatProxyPositionMarker", TypeString, FieldOf(Player, combatProxyPositionMarker),
@@ -191,7 +194,7 @@ void Player::linkToServerObject()
       return;
    }
    server->mClientGhost = this;
-   server->setAnimState(server->mAnimState);
+   server->reapplyAnimStateAtRandom();
 }
 
 void Player::unlinkFromServerObject()
@@ -254,7 +257,8 @@ void Player::processTick(const Move* move)
          setWorldTransform(MatrixF(server->getTransform()));
       return;
    }
-   // The attack walk runs first (the combat movement's step goes here).
+   if (mAttackWalk->isActive())
+      mAttackWalk->tick();
    if (mNavigator && !mInCombat) {
       const Point3F target = mNavigator->computeTarget(this);
       if (mNavigator && mNavigator->wantsToMove())
@@ -269,9 +273,9 @@ void Player::processTick(const Move* move)
    }
    else if (!mInCombat && !CombatRules::current().isCombatActive() && !GameTSCtrlSeams::isDoingPresentation()) {
       updateInputMove();
-      // The combat-proximity test goes here, unless $korub::noCombat.
+      testForCombatProximity();
    }
-   // One-shot animation states return to Idle here.
+   returnToIdleWhenDone();
    updateLifeCategory();
 }
 
@@ -306,11 +310,6 @@ float Player::getUpdatePriority(CameraScopeQuery* query, std::uint32_t updateMas
 }
 
 //------------------------------------------------------------------------------ mirrored state
-
-void Player::setAnimState(std::uint32_t state)
-{
-   mAnimState = state;
-}
 
 void Player::setPartyFlags(bool inParty, bool isBram, bool isOrrin)
 {

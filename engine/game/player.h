@@ -23,6 +23,7 @@
 class AINavigator;
 class Marker;
 class NewParticleEmitterDataBlock;
+class PlayerAttackWalk;
 class PlayerData;
 class TSShapeInstance;
 
@@ -119,7 +120,27 @@ public:
    void updateLifeCategory();
 
    // --- walking (playerMovement.cpp) -----------------------------------------------------
-   enum MoveState : std::uint32_t { IdleState = 0, MoveState = 1, ControllerState = 2 };
+   // The animation states (the script names are getAnimStateName's).
+   enum AnimState : std::uint32_t {
+      IdleState = 0,
+      MoveState = 1,
+      ControllerState = 2,
+      DeathState = 3,
+      DeadState = 4,
+      RecoverState = 5,
+      TalkState = 6,
+      ChangeableAnimState = 7,
+      CombatAnticipateState = 8,
+      CombatAttackState = 9,
+      CombatSpecialAttackState = 10,
+      CombatTeamUpAttackState = 11,
+      CombatVictoryState = 12,
+      CombatBlockState = 13,
+      CombatThrowState = 14,
+      CombatHitState = 15,
+      CombatPowerupState = 16,
+      kAnimStateCount = 17,
+   };
    static constexpr float kArrivalDistance = 0.3f;
    static constexpr float kStuckCheckSeconds = 0.5f;
    static constexpr float kCombatSpeedFactor = 2.0f;
@@ -183,12 +204,6 @@ public:
    // False for a missing or empty group, or when no visible member starts a walk.
    bool gotoRandomPedDestination(SimSet* group);
    static constexpr std::uint32_t kPedestrianSightMask = 31999;
-   // Shared with the combat hooks (return marker, distraction count, thrown item).
-   void setReturnMarker(Marker* marker);
-   Marker* getReturnMarker() const;
-   std::int32_t mDistractionCount = 0;
-   void setThrownItem(SceneObject* item) { mThrownItem = item; }
-   SceneObject* getThrownItem() const { return mThrownItem; }
    // Footprints after a corpse touch (the client player's; the footstep effect reads them).
    static constexpr std::int32_t kBloodyFootprintCount = 5;
    std::int32_t mBloodyFootprints = 0;
@@ -204,8 +219,6 @@ public:
    void renderDebugLines() const;
    void renderPhysicsShape(const ColorF& colour, bool fill, const ColorF& fillColour) override;
    const Point3F& getLastDriveForce() const { return mLastDriveForce; }
-   // The encounter field (an object reference that clears itself).
-   SimObject* encounter = nullptr;
    // The created character's look from the game state: its stored parts (16 at most), or a
    // look for its body type when none is stored.
    void applyStoredAppearance();
@@ -241,8 +254,11 @@ public:
    bool isHittingContactMask = false;
 
    // --- state the ghosts mirror ----------------------------------------------------------
-   void setAnimState(std::uint32_t state);
-   std::uint32_t getAnimState() const { return mAnimState; }
+   // Server: stores the state, raises "onAnimStateChange" when it changed and the field asks
+   // for it, and plays its action on the client player from startPosition (-1: the start).
+   void setAnimState(std::uint32_t state, float startPosition = -1.0f);
+   // The server player's state (through the pairing link on a client player).
+   std::uint32_t getAnimState() const;
    void setPartyFlags(bool inParty, bool isBram, bool isOrrin);
    bool isInParty() const { return mInParty; }
    bool isBram() const { return mIsBram; }
@@ -256,6 +272,8 @@ public:
    bool areContextIconsEnabled() const { return mContextIconsEnabled; }
    void setOpponent(Player* opponent);
    Player* getOpponent() const { return mOpponent; }
+   // Clears the opponent without telling the ghosts (the end of a fight).
+   void clearOpponentQuietly() { mOpponent = nullptr; }
    void setOpponentProp(SimObject* prop);
    SimObject* getOpponentProp() const { return mOpponentProp; }
    // Raises the combat-state update (props, flags, counters, opponents).
@@ -263,6 +281,130 @@ public:
    void markAppearanceDirty() { setMaskBits(AppearanceMask); }
    SimObject* getSpeechBubble() const { return mSpeechBubble; }
    CrapSetup& getCrap() { return mCrap; }
+
+   // --- animation states, action thread and named triggers (playerAnim*.cpp, playerTriggers.cpp)
+   static constexpr std::int32_t kNoAction = 511;
+   static constexpr float kActionBlendSeconds = 0.25f;
+   static constexpr float kActionJumpSeconds = 0.001f;
+   // The script name of a state; null for a code outside the table.
+   static const char* getAnimStateName(std::uint32_t state);
+   // The action a state plays now (the server player's variant indices) and whether it restarts.
+   std::int32_t chooseAction(std::uint32_t state, bool& forward, bool& restart);
+   // Server: plays the state's action on the client player; nothing without one.
+   void applyAnimState(float startPosition);
+   void refreshAnimation() { applyAnimState(-1.0f); }
+   // Client: blends the action thread into an action (out-of-range and missing ones change nothing).
+   void setActionThread(std::int32_t action, bool forward, float position, bool restart);
+   bool isActuallyIdle() const;
+   // The state setters of the scripts.
+   void setSpecialAttackState(std::int32_t n);
+   void setTeamUpAttackState(const char* partner);
+   void setVictoryState();
+   void setDeathState(bool atEnd);
+   void setChangeableAnimState(std::int32_t index, bool reverse, float position);
+   // Variant index setters: a value outside its bound stores 0.
+   void setIdleAnimationIndex(std::int32_t n);
+   void setCombatAnimationIndex(std::int32_t n);
+   void setRunAnimationIndex(std::int32_t n);
+   void setAttackAnimationIndex(std::int32_t n);
+   void setBlockAnimationIndex(std::int32_t n);
+   // Client, every frame: the action thread, the triggers and the capsule that follows the pose.
+   void advanceTime(float dt) override;
+   void advanceActionThread(float dt);
+   void processNamedTriggers();
+   void alignStoppedCapsule();
+   // Server, every tick: a finished one-shot state goes back to Idle.
+   void returnToIdleWhenDone();
+   // Server: lays the stopped capsule from "spineBase_JNT" toward the default hit joint.
+   void alignCorpseCapsule();
+   // World position of a node of the client player's animated instance; 0 0 0 when missing.
+   Point3F getNodeWorldPosition(const char* nodeName);
+   // "PauseAnimation" / "UnPauseAnimation".
+   static bool sAnimationPaused;
+
+   std::int32_t mIdleAnimationIndex = 0;
+   std::int32_t mCombatAnimationIndex = 0;
+   std::int32_t mRunAnimationIndex = 0;
+   std::int32_t mAttackAnimationIndex = 0;
+   std::int32_t mSpecialAttackIndex = 0;
+   std::int32_t mTeamUpPartner = 0;
+   std::int32_t mVictoryIndex = 0;
+   std::int32_t mBlockAnimationIndex = 0;
+   std::int32_t mChangeableAnimIndex = 0;
+   // Set by the stun effect; the idle state then plays "stun".
+   bool mStunned = false;
+   // Client player: the action thread.
+   std::int32_t mActionIndex = kNoAction;
+   ShapeBaseInstance::Thread mActionThread = ShapeBaseInstance::kNoThread;
+   bool mActionForward = true;
+   bool mActionDone = false;
+   // Motion and weapon trail slots of the shape instances (-1: none), started by the triggers.
+   std::array<std::int32_t, 4> mMotionTrails{-1, -1, -1, -1};
+   std::array<std::int32_t, 4> mWeaponTrails{-1, -1, -1, -1};
+   // Spray slots of the generic particle effects 1..5 (-1: none).
+   std::array<std::int32_t, 5> mGenericEffectSprays{-1, -1, -1, -1, -1};
+   std::int32_t mLockdownNode = -1;
+
+   // --- combat hooks (playerCombat*.cpp) ---------------------------------------------------
+   static constexpr std::int32_t kMaxHitCounter = 40;
+   void setInCombat(bool on);
+   void setCombatTeam(std::int32_t team);
+   void setPartyMember(bool on);
+   void setBram(bool on);
+   void setOrrin(bool on);
+   void setEnemy(bool on);
+   void setIsSummon(bool on) { mIsSummon = on; }
+   void killedEnemyWithPerfectSpecialAttack();
+   // The controlled character's encounter scan over the global player list.
+   void testForCombatProximity();
+   void setAIBehaviour(SimObject* modifier);
+   SimObject* getAIBehaviour() const { return mAIBehaviour.resolve(); }
+   // Picks mNextAttackID from the level stats and the behaviour modifier's odds.
+   void chooseNextAttack(SimObject* initiativeBank);
+   SimObjectId getAttackByIndex(std::int32_t type) const;
+   void setCurrentAttack(SimObject* attack);
+   SimObject* getCurrentAttack() const { return mCurrentAttack; }
+   SimObjectId getNextAttackID() const { return mNextAttackID; }
+   // A player becomes the opponent, else a combat prop the opponent prop; false when neither.
+   bool setOpponentByObject(SimObject* object);
+   void setFavouredTarget(Player* target) { mFavouredTarget = target; }
+   SimObjectId getAITargetSelection(SimObject* party) const;
+   Point3F& getCombatProxyPosition(Point3F& out, bool allowSubstitute) override;
+   void setReturnMarker(SceneObject* marker) { mReturnMarker = marker; }
+   SceneObject* getReturnMarker() const { return mReturnMarker; }
+   void refreshProtectionsFromReturnMarker();
+   void setIsBlockedFromAttack(bool on);
+   void setEncounter(SimObject* encounter);
+   SimObject* getEncounter() const { return mEncounter; }
+   void setWeapon(SimObject* weapon);
+   bool setWeaponByUpgradeNumber(std::int32_t n);
+   void unmountWeapon(std::int32_t mountId);
+   float getWeaponPowerRating() const;
+   void setPersistentPropName(const char* imageName);
+   void fireGun();
+   std::int32_t addWeaponDamageBonus(std::int32_t amount);
+   bool incrementHitCounter();
+   void resetHitCounter();
+   float getHitCounterMultiplier() const;
+   void fillInitiative(bool critical);
+   bool applyLevelStats() override;
+   // "throwItem": places a combat item and throws it (with a target) or tosses it forward.
+   bool throwCombatItem(SimObject* item, const Point3F& start, const Point3F* target);
+
+   std::int32_t mPerfectSpecialKills = 0;
+   SimObjectId mNextAttackID = 0;
+   std::int32_t mDistractionCount = 0;
+   std::int32_t mBlockingState = 0;
+   bool mCannotAttack = false;
+   SimObjectPtr<SimObject> mCurrentAttack;
+   SimObjectPtr<SceneObject> mReturnMarker;
+   SimObjectPtr<SimObject> mEncounter;
+   SimObjectPtr<SimObject> mWeapon;
+   SimObjectPtr<Player> mFavouredTarget;
+   SimObjectPtr<SimObject> mThrownItem;
+
+   // --- attack movement (playerAttackMove.cpp) ---------------------------------------------
+   PlayerAttackWalk& getAttackWalk() { return *mAttackWalk; }
 
    // --- effects the named triggers start (playerEffects*.cpp) ----------------------------
    // Footstep sound and footprint of one foot, at the data block's decalOffset across the body.
@@ -365,8 +507,6 @@ private:
    void noteCorpseTouch(Player* corpse);
    std::unique_ptr<AINavigator> mNavigator;
    std::unique_ptr<AINavigator> mSuspendedNavigator;
-   SimObjectPtr<Marker> mReturnMarker;
-   SimObjectPtr<SceneObject> mThrownItem;
    SimObjectPtr<PlayerData> mFootprintSource;
    SimObjectPtr<Player> mLastCorpse;
    bool mTouchedCorpse = false;
@@ -382,6 +522,15 @@ private:
    float mStuckCheckTimer = 0.0f;
    bool mPhysicsBroken = false;
    bool mSyncingFromBody = false;
+
+   // Animation, combat and attack movement.
+   void raiseAnimStateChange(std::uint32_t previous);
+   void reapplyAnimStateAtRandom();
+   void resetHitCounterTo(std::int32_t value);
+   Player* findClientPlayer() const;
+   std::unique_ptr<PlayerAttackWalk> mAttackWalk;
+   // The shape instance the action thread was made on.
+   ShapeBaseInstance* mActionThreadOwner = nullptr;
 
    std::uint32_t mAnimState = 0;
    bool mInParty = false;

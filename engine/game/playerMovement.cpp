@@ -435,7 +435,7 @@ bool Player::onPhysicsContact(dContact& contact, dGeomID other, bool isFirst)
    const std::uint32_t c = std::uint32_t(dGeomGetCategoryBits(other));
    if ((c & kRejectedCategory) || !(c & kSolidCategories) || (c & kNeverBlockingCategory))
       return false;
-   if (otherOwner && otherOwner == static_cast<PhysicsOwner*>(mThrownItem.get()))
+   if (otherOwner && otherOwner == dynamic_cast<PhysicsOwner*>(mThrownItem.get()))
       return false;
    if (mPlayerData && (mPlayerData->noPhysics || (mPlayerData->groundCollisionOnly && !(c & kGroundCategories))))
       return false;

@@ -73,16 +73,6 @@ bool Player::testForPartyProximity() const
    return false;
 }
 
-void Player::setReturnMarker(Marker* marker)
-{
-   mReturnMarker = marker;
-}
-
-Marker* Player::getReturnMarker() const
-{
-   return mReturnMarker;
-}
-
 PlayerData* Player::getFootprintSource() const
 {
    return mFootprintSource;
@@ -90,7 +80,7 @@ PlayerData* Player::getFootprintSource() const
 
 void Player::returnToReturnMarker()
 {
-   Marker* marker = mReturnMarker;
+   auto* marker = dynamic_cast<Marker*>(mReturnMarker.get());
    if (!marker || getHitPoints() <= 0 || mDistractionCount > 0)
       return;
    mMeleeAttackProtected = marker->mMeleeAttackProtected;

@@ -1,32 +1,8 @@
 // The character's script face for navigation: the leader's and followers' navigators, the
-// party proximity test, the return marker, the pedestrians' destinations and the state name.
+// party proximity test, the return marker and the pedestrians' destinations.
 #include "game/player.h"
 
 #include "console/console.h"
-
-#include <iterator>
-
-namespace {
-
-constexpr const char* kAnimStateNames[] = {"Idle",
-                                           "Move",
-                                           "Controller",
-                                           "Death",
-                                           "Dead",
-                                           "Recover",
-                                           "Talk",
-                                           "ChangeableAnim",
-                                           "CombatAnticipate",
-                                           "CombatAttack",
-                                           "CombatSpecialAttack",
-                                           "CombatTeamUpAttack",
-                                           "CombatVictory",
-                                           "CombatBlock",
-                                           "CombatThrow",
-                                           "CombatHit",
-                                           "CombatPowerup"};
-
-} // namespace
 
 ConsoleMethod(Player, setLeaderNavigation, void, 2, 2, "() - follows the player's clicks.")
 {
@@ -75,9 +51,3 @@ ConsoleMethod(Player, gotoRandomPedDestination, bool, 3, 3, "(group) - walks to 
    return object->gotoRandomPedDestination(group);
 }
 
-ConsoleMethod(Player, getState, const char*, 2, 2, "() - the animation state's name.")
-{
-   const Player* server = object->isGhost() ? object->getServerPlayer() : object;
-   const std::uint32_t state = server ? server->getAnimState() : object->getAnimState();
-   return state < std::size(kAnimStateNames) ? kAnimStateNames[state] : "";
-}

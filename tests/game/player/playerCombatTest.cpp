@@ -1,0 +1,287 @@
+// Combat hooks through the console: encounters by proximity, the attack choice, the weapon
+// bonus, the hit counter, level-stat gains and the opponent and flag methods.
+#include "playerFixture.h"
+
+#include "combat/combatRules.h"
+
+#include <map>
+#include <string>
+
+using namespace PlayerFixtures;
+
+namespace {
+
+// Encounters are script objects with kind = "Encounter"; weapons have kind = "Weapon"; the
+// game state is a map.
+class FightRules : public ShapeBaseFixtures::FakeCombatRules {
+public:
+   static std::string field(SimObject* object, const char* name, const char* index = nullptr)
+   {
+      const char* text = object ? object->readField(StringTable::insert(name), index) : nullptr;
+      return text ? text : "";
+   }
+   bool isEncounter(SimObject* object) override { return field(object, "kind") == "Encounter"; }
+   bool isEncounterActive(SimObject* object) override { return field(object, "active") == "1"; }
+   SimObject* getEncounterScript(SimObject* object) override
+   {
+      return Sim::findObjectByPath(field(object, "script").c_str());
+   }
+   void setCombatActive() override { ++combatActivations; }
+   bool getWeapon(SimObject* object, WeaponRecord& out) override
+   {
+      if (field(object, "kind") != "Weapon")
+         return false;
+      out.isGun = field(object, "isGun") == "1";
+      out.adjustedPowerRating = std::stof("0" + field(object, "rating"));
+      return true;
+   }
+   std::int32_t getGameStateValue(const char* name, std::int32_t index) override
+   {
+      return state[std::string(name) + std::to_string(index)];
+   }
+   void setGameStateValue(const char* name, std::int32_t index, std::int32_t value) override
+   {
+      state[std::string(name) + std::to_string(index)] = value;
+   }
+   std::map<std::string, std::int32_t> state;
+   int combatActivations = 0;
+};
+
+class PlayerCombat : public PlayerTest {
+protected:
+   void SetUp() override
+   {
+      PlayerTest::SetUp();
+      auto rules = std::make_unique<FightRules>();
+      mFight = rules.get();
+      CombatRules::install(std::move(rules));
+      run("datablock PlayerData(Fighter : Walker) { characterType = \"hero\"; };");
+      mHero = makePlayer("Fighter", "Ruvi");
+      Player::setDefaultPlayer(mHero);
+      Con::setVariable("log", "");
+   }
+   void place(Player* player, float x, float y)
+   {
+      MatrixF at;
+      at.setPosition(Point3F(x, y, 0));
+      player->setWorldTransform(at);
+   }
+   static std::string log() { return Con::getVariable("log"); }
+   FightRules* mFight = nullptr;
+   Player* mHero = nullptr;
+};
+
+TEST_F(PlayerCombat, ATauntFirstThenTheEncounterBeginsItsTransition)
+{
+   run("function Fighter::onTaunt(%db, %who) { $log = $log @ \"taunt(\" @ %who.getName() @ \")\"; }"
+       "function EncounterScript::beginTransition(%this, %group, %player) {"
+       "   $log = $log @ \"begin(\" @ (%group == EncounterGroup.getId()) @ \",\" @ (%player == Ruvi.getId()) @ \")\"; }"
+       "new ScriptObject(EncounterScript);"
+       "new SimGroup(Level) {"
+       "   new SimGroup(Camp);"
+       "   new SimGroup(EncounterGroup) {"
+       "      new ScriptObject(Ambush) { kind = \"Encounter\"; active = 1; script = \"EncounterScript\"; }; }; };");
+   Player* orc = makePlayer("Fighter", "Orc");
+   run("Camp.add(Orc);");
+   place(orc, 6, 0); // inside the taunt radius 8, outside the combat radius 4
+   mHero->testForCombatProximity();
+   EXPECT_EQ(log(), "taunt(Orc)");
+   EXPECT_FALSE(mHero->mInCombat);
+
+   place(orc, 3, 0); // the taunt is done: the combat radius counts from this pass on
+   mHero->testForCombatProximity();
+   EXPECT_EQ(log(), "taunt(Orc)begin(1,1)");
+   EXPECT_TRUE(mHero->mInCombat);
+   EXPECT_EQ(mFight->combatActivations, 1);
+   EXPECT_EQ(eval("return Orc.getEncounter();"), eval("return Ambush.getId();")) << "the search is kept";
+
+   // In a fight no scan runs.
+   mHero->testForCombatProximity();
+   EXPECT_EQ(mFight->combatActivations, 1);
+}
+
+TEST_F(PlayerCombat, MissingEncounterOrGroupSkipsTheCharacter)
+{
+   Player* lost = makePlayer("Fighter", "Lost");
+   lost->hasTaunted = true;
+   place(lost, 1, 0);
+   lines();
+   mHero->testForCombatProximity();
+   EXPECT_TRUE(printed("TestForCombatProximity: Can't find combat encounter object for: Lost."));
+
+   // An encounter outside any group.
+   run("new ScriptObject(Loose) { kind = \"Encounter\"; active = 1; };");
+   SimObject* loose = Sim::findObjectByPath("Loose");
+   ASSERT_NE(loose, nullptr);
+   if (loose->getGroup())
+      loose->getGroup()->removeObject(loose);
+   run("Lost.encounter = Loose;"); // the script field names the encounter
+   ASSERT_EQ(lost->getEncounter(), loose);
+   mHero->testForCombatProximity();
+   EXPECT_TRUE(printed("TestForCombatProximity: Can't find group for: Lost."));
+   EXPECT_FALSE(mHero->mInCombat);
+   loose->deleteObject();
+   EXPECT_EQ(lost->getEncounter(), nullptr) << "the reference clears itself";
+}
+
+TEST_F(PlayerCombat, WeaponBonusGrowsAllCountersAndCapsTheCurrentLevel)
+{
+   struct Case {
+      const char* hero;
+      std::int32_t level;
+      std::int32_t amount;
+      std::int32_t before[3];
+      std::int32_t result;
+      std::int32_t after[3];
+   };
+   const Case cases[] = {
+       {"Ruvi", 1, 3, {4, 9, 14}, 5, {5, 12, 17}},
+       {"Ruvi", 2, 3, {4, 9, 14}, 10, {7, 10, 17}},
+       {"Ruvi", 3, 0, {0, 0, 20}, 15, {0, 0, 15}},
+       {"Ruvi", 4, 2, {1, 1, 1}, 0, {3, 3, 3}},
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.level);
+      mFight->state.clear();
+      mFight->state["PlayerCurrentWeapon-1"] = c.level;
+      for (int i = 0; i < 3; ++i)
+         mFight->state["PlayerWeaponBonus" + std::to_string(i)] = c.before[i];
+      EXPECT_EQ(mHero->addWeaponDamageBonus(c.amount), c.result);
+      for (int i = 0; i < 3; ++i)
+         EXPECT_EQ(mFight->state["PlayerWeaponBonus" + std::to_string(i)], c.after[i]) << i;
+   }
+   // Bram by his name in any case; a stranger gets nothing.
+   mFight->state["BramCurrentWeapon-1"] = 1;
+   Player* bram = makePlayer("Fighter", "BRAM");
+   EXPECT_EQ(eval(std::string("return ") + bram->getIdString() + ".getCurrentWeaponDamageBonus();"), "0");
+   mFight->state["BramWeaponBonus0"] = 9;
+   EXPECT_EQ(bram->addWeaponDamageBonus(0), 5);
+   Player* stranger = makePlayer("Fighter", "Stranger");
+   EXPECT_EQ(stranger->addWeaponDamageBonus(50), 0);
+}
+
+TEST_F(PlayerCombat, HitCounterStopsAtFortyAndSavesForTheHeroes)
+{
+   for (int i = 0; i < 41; ++i)
+      EXPECT_EQ(eval("return Ruvi.incrementHitCounter();"), "1");
+   EXPECT_EQ(eval("return Ruvi.getHitCounter();"), "40");
+   EXPECT_EQ(mFight->state["RuviHitCounter-1"], 40);
+   struct Case {
+      std::int32_t counter;
+      const char* multiplier;
+   };
+   for (const Case& c : {Case{0, "1"}, Case{2, "1"}, Case{3, "1.03"}, Case{40, "2.14"}}) {
+      run("Ruvi.loadHitCounter(" + std::to_string(c.counter) + ");");
+      EXPECT_EQ(eval("return Ruvi.getHitCounterMultiplier();"), c.multiplier) << c.counter;
+   }
+   EXPECT_EQ(mFight->state["RuviHitCounter-1"], 40) << "loading saves nothing";
+   run("Ruvi.resetHitCounter();");
+   EXPECT_EQ(mFight->state["RuviHitCounter-1"], 0);
+
+   makePlayer("Fighter", "Orrin");
+   run("Orrin.setOrrin(true); Orrin.incrementHitCounter();");
+   EXPECT_EQ(mFight->state["OrrinHitCounter-1"], 1);
+   EXPECT_EQ(eval("return Orrin.isOrrin() @ Orrin.isBram() @ Orrin.inParty();"), "100");
+}
+
+// Level records offering three attacks to "hero"; a modifier whose row for three attacks
+// gives 20, 40 and 0 (sum 60).
+class AttackChoice : public PlayerCombat {
+protected:
+   void SetUp() override
+   {
+      PlayerCombat::SetUp();
+      run("new SimGroup(LevelStatObjects) {"
+          "  new ScriptObject(Hero1) { name = \"hero\"; level = 1; XP = 0; attack1 = \"Slash\"; attack2 = \"Kick\";"
+          "     attack3 = \"Bite\"; hitPoints = 120; combat = 1; magic = 3; toughness = 0; speed = 4; }; };"
+          "new ScriptObject(Slash); new ScriptObject(Kick); new ScriptObject(Bite);"
+          "new ScriptObject(Picky) { AttackProbabilities[2] = \"20 40 0 0 0 0\"; };");
+   }
+   std::map<std::string, int> draws(int count)
+   {
+      std::map<std::string, int> seen;
+      for (int i = 0; i < count; ++i) {
+         mHero->chooseNextAttack(nullptr);
+         SimObject* attack = Sim::findObjectById(mHero->getNextAttackID());
+         ++seen[attack ? attack->getName() : "none"];
+      }
+      return seen;
+   }
+};
+
+TEST_F(AttackChoice, FrequenciesFollowTheModifierRowAndTheRestFallsToTheFirst)
+{
+   mHero->setAIBehaviour(Sim::findObjectByPath("Picky"));
+   std::map<std::string, int> seen = draws(2000);
+   // r in 0..19 Slash, 20..59 Kick, 60..99 falls through to column 0: Slash 60 %, Kick 40 %.
+   EXPECT_NEAR(seen["Slash"], 1200, 90);
+   EXPECT_NEAR(seen["Kick"], 800, 90);
+   EXPECT_EQ(seen["Bite"], 0);
+
+   // Without a modifier every column weighs 16 and each examined column warns once.
+   mHero->setAIBehaviour(nullptr);
+   lines();
+   seen = draws(2000);
+   EXPECT_TRUE(printed("Warning: couldn't find attack probabilities, using defaults"));
+   EXPECT_NEAR(seen["Slash"], 2000 * 20 / 100, 90); // 0..15 and 96..99
+   EXPECT_NEAR(seen["Kick"], 2000 * 16 / 100, 90);
+   EXPECT_NEAR(seen["Bite"], 2000 * 16 / 100, 90);
+   EXPECT_NEAR(seen["none"], 2000 * 48 / 100, 120) << "columns 3..5 name no attack";
+}
+
+TEST_F(AttackChoice, AttacksByTypeAndLevelStatGains)
+{
+   EXPECT_EQ(eval("return Ruvi.getAttackByIndex(1);"), eval("return Kick.getId();"));
+   EXPECT_EQ(eval("return Ruvi.getAttackByIndex(9);"), eval("return Slash.getId();"));
+   EXPECT_EQ(eval("return Ruvi.getAttackByIndex(3);"), "0");
+
+   mHero->mBaseHitPoints = 100;
+   mHero->mCombatRating = 1;
+   mHero->mMagicRating = 1;
+   mHero->mToughness = 2;
+   mHero->mSpeed = 1;
+   EXPECT_TRUE(mHero->applyLevelStats());
+   EXPECT_EQ(mHero->mStatIncreaseFlags, std::uint32_t(0x01 | 0x04 | 0x10));
+   EXPECT_EQ(mHero->mStatIncreases, (std::array<std::int32_t, 5>{20, 0, 2, 0, 3}));
+   EXPECT_EQ(mHero->mToughness, 0) << "a fall is taken without a flag";
+   EXPECT_EQ(mHero->mLevel, 1);
+
+   run("Hero1.minSpeed = 5; Hero1.maxSpeed = 5;");
+   mHero->mSpeed = 7;
+   EXPECT_TRUE(mHero->applyLevelStats());
+   EXPECT_EQ(mHero->mSpeed, 5);
+   EXPECT_EQ(mHero->mStatIncreases[4], -2);
+   EXPECT_EQ(mHero->mStatIncreaseFlags & 0x10u, 0u);
+
+   mHero->mLevel = 2; // above the record's level
+   EXPECT_FALSE(mHero->applyLevelStats());
+   EXPECT_EQ(mHero->mStatIncreaseFlags, 0u);
+}
+
+TEST_F(PlayerCombat, OpponentsFlagsAndWeapons)
+{
+   Player* foe = makePlayer("Fighter", "Foe");
+   lines();
+   run("Ruvi.setOpponent(Foe);");
+   EXPECT_EQ(eval("return Ruvi.getOpponent();"), foe->getIdString());
+   run("Ruvi.setOpponent(NoSuchThing);");
+   EXPECT_TRUE(printed("setOpponent - Could not find player or prop to attack!"));
+   run("Ruvi.onEndCombat();");
+   EXPECT_EQ(eval("return Ruvi.getOpponent();"), "0");
+
+   run("Ruvi.setCannotAttack();");
+   EXPECT_EQ(eval("return Ruvi.getCannotAttack();"), "1");
+   run("Ruvi.setDistractionCount(1); Ruvi.decrementDistractionCount(); Ruvi.decrementDistractionCount();");
+   EXPECT_EQ(eval("return Ruvi.getDistractionCount();"), "0");
+
+   run("new ScriptObject(Blaster) { kind = \"Weapon\"; rating = 2.5; isGun = 1; };");
+   EXPECT_EQ(eval("return Ruvi.getWeaponPowerRating();"), "1");
+   run("Ruvi.setWeapon(Blaster);");
+   EXPECT_EQ(eval("return Ruvi.getWeaponPowerRating();"), "2.5");
+   lines();
+   run("Ruvi.setWeaponByUpgradeNumber(13);");
+   EXPECT_TRUE(printed("Unable to find weapon  for upgrade"));
+   EXPECT_EQ(eval("return Ruvi.getWeaponPowerRating();"), "1") << "a missing weapon clears it";
+}
+
+} // namespace
