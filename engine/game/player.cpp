@@ -120,6 +120,8 @@ bool Player::onNewDataBlock(GameBaseData* dataBlock)
       mRightFootNode = instance->getShape()->findNode("Rfoot_JNT");
       mLeftFootNode = instance->getShape()->findNode("Lfoot_JNT");
    }
+   setupFaceProfile();
+   loadMarkerTextures();
    mAIBehaviour = SimObjectRef(Sim::findObjectByName(StringTable::insert("DefaultAIBehaviour")));
    if (mPlayerData->noPhysics) {
       setCollisionMask(0);
@@ -138,6 +140,7 @@ bool Player::onAdd()
    setObjectScale(Point3F(getScale()));
    if (isServerObject())
       setAnimState(mAnimState);
+   collectOutlineRecords();
    enterScene();
    if (isServerObject()) {
       scriptOnAdd();
@@ -145,6 +148,7 @@ bool Player::onAdd()
       sPlayerListHead = this;
       return true;
    }
+   startGhostEffects();
    Con::callMethod(mPlayerData, "onPlayerGhostCreated", {getIdString()});
    return true;
 }
@@ -155,6 +159,7 @@ void Player::onRemove()
       unlinkFromPlayerList();
       scriptOnRemove();
    }
+   removeEffectsOnRemove();
    leaveScene();
    if (isGhost())
       unlinkFromServerObject();
