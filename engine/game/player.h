@@ -250,6 +250,8 @@ public:
    // Slots outside 0..7 are ignored.
    void stopSpray(std::int32_t slot);
    void setSprayEmissionWhenHidden(std::int32_t slot, bool on);
+   // Where the slot's emitter emits this frame.
+   MatrixF getSprayTransform(std::int32_t slot) const { return computeSprayTransform(getSpray(slot)); }
    // Makes the slot follow a node of the image mounted in an image slot.
    void setSprayImageSlot(std::int32_t slot, std::int32_t imageSlot);
    // The client player: this one when it is the ghost, else the server player's ghost.
