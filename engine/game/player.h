@@ -27,6 +27,9 @@ class NewParticleEmitter;
 class NewParticleEmitterDataBlock;
 class Shader;
 class PlayerData;
+namespace Physics {
+struct PhysicsRayHit;
+}
 
 class Player : public ShapeBase {
    typedef ShapeBase Parent;
@@ -441,6 +444,7 @@ private:
    void showHighlight(bool on, const ColorF& colour, float width);
    // Milliseconds since the character was first drawn dead.
    std::uint32_t deathFadeElapsed(std::uint32_t now);
+   bool castEffectRay(Physics::PhysicsRayHit& hit, const Point3F& start, const Point3F& end, std::uint32_t mask) const;
 };
 
 // The server Player the local client's connection controls, else the default player.

@@ -35,10 +35,17 @@ constexpr float kDropRayDown = 4.0f;
 
 constexpr const char* kGlobalSoundFolder = "korub_ep2/permanent/Global/";
 
-bool castGroundRay(Physics::PhysicsRayHit& hit, const Point3F& start, const Point3F& end, std::uint32_t mask)
+} // namespace
+
+// The character's own capsule (the server player's) never stops its rays.
+bool Player::castEffectRay(Physics::PhysicsRayHit& hit, const Point3F& start, const Point3F& end,
+                           std::uint32_t mask) const
 {
-   return Physics::odeCastRay(hit, start, end, mask, nullptr);
+   const Player* body = isGhost() ? getServerPlayer() : this;
+   return Physics::odeCastRay(hit, start, end, mask, body ? static_cast<const PhysicsOwner*>(body) : this);
 }
+
+namespace {
 
 // A horizontal unit direction drawn from the character code's generator.
 Point3F randomHorizontal()
@@ -113,7 +120,7 @@ void Player::playFootstep(bool leftFoot)
    const Point3F start = foot + Point3F(0, 0, kFootRayUp);
    const Point3F end = foot - Point3F(0, 0, kFootRayDown);
    Physics::PhysicsRayHit ground;
-   if (!castGroundRay(ground, start, end, kGroundMask))
+   if (!castEffectRay(ground, start, end, kGroundMask))
       return;
 
    const bool corpseStep = mBloodyFootprints == kCorpseBloodyFootprints && mFootprintSource;
@@ -122,7 +129,7 @@ void Player::playFootstep(bool leftFoot)
 
    const std::int32_t footNode = leftFoot ? mLeftFootNode : mRightFootNode;
    Physics::PhysicsRayHit surface;
-   if (footNode < 0 || !mPlayerData->decalData || !castGroundRay(surface, start, end, kTerrainMask))
+   if (footNode < 0 || !mPlayerData->decalData || !castEffectRay(surface, start, end, kTerrainMask))
       return;
    ColorF colour(0, 0, 0, 1);
    if (mBloodyFootprints > 0 && mFootprintSource) {
@@ -151,7 +158,7 @@ void Player::sprayBloodDecals(const Player& attacker)
    float farDistance = kBloodFar;
    float nearDistance = kBloodNear;
    Physics::PhysicsRayHit hit;
-   if (castGroundRay(hit, origin, origin + jittered(d) * kBloodRayLength, kBloodSurfaceMask)) {
+   if (castEffectRay(hit, origin, origin + jittered(d) * kBloodRayLength, kBloodSurfaceMask)) {
       decalAt(hit);
       if (hit.distance < kBloodFar) {
          farDistance = hit.distance;
@@ -162,7 +169,7 @@ void Player::sprayBloodDecals(const Player& attacker)
       const float distance = MRandomLCG::shared().randF(nearDistance, farDistance);
       const Point3F from = origin + jittered(d) * distance;
       Physics::PhysicsRayHit below;
-      if (castGroundRay(below, from, from - Point3F(0, 0, kBloodRayLength), kGroundMask))
+      if (castEffectRay(below, from, from - Point3F(0, 0, kBloodRayLength), kGroundMask))
          decalAt(below);
    }
 }
@@ -177,7 +184,7 @@ void Player::dropBloodPoolDecal()
       return;
    const Point3F at = getNodeWorldTransform(node).getPosition();
    Physics::PhysicsRayHit hit;
-   if (!castGroundRay(hit, at + Point3F(0, 0, kFootRayUp), at - Point3F(0, 0, kFootRayDown), kTerrainMask))
+   if (!castEffectRay(hit, at + Point3F(0, 0, kFootRayUp), at - Point3F(0, 0, kFootRayDown), kTerrainMask))
       return;
    placeDecal(hit.position, randomDirectionInCone(Point3F(0, 0, 1), 90.0f, 90.0f, 0.0f, 360.0f), hit.normal, decal,
               mPlayerData->pickBloodColor());
@@ -192,7 +199,7 @@ void Player::dropGiantFootprint()
    const MatrixF ankle = getNodeWorldTransform(node);
    const Point3F at = ankle.getPosition();
    Physics::PhysicsRayHit hit;
-   if (!castGroundRay(hit, at + Point3F(0, 0, kStompRayUp), at - Point3F(0, 0, kStompRayDown), kTerrainMask))
+   if (!castEffectRay(hit, at + Point3F(0, 0, kStompRayUp), at - Point3F(0, 0, kStompRayDown), kTerrainMask))
       return;
    Point3F x = ankle.getRightVector();
    if (x.lenSquared() > 1e-12f)
@@ -206,6 +213,6 @@ void Player::dropDecalUnderPlayer(DecalData* decal)
       return;
    const Point3F feet = getWorldPosition();
    Physics::PhysicsRayHit hit;
-   if (castGroundRay(hit, feet + Point3F(0, 0, kDropRayUp), feet - Point3F(0, 0, kDropRayDown), kGroundMask))
+   if (castEffectRay(hit, feet + Point3F(0, 0, kDropRayUp), feet - Point3F(0, 0, kDropRayDown), kGroundMask))
       gDecalManager->addDecalAlongNormal(hit.position, hit.normal, decal, 1, 1, 1, 1);
 }

@@ -347,7 +347,7 @@ void Player::renderMarkers()
    Point3F centre = root >= 0 ? getNodeWorldTransform(root).getPosition() : getRenderTransform().getPosition();
    Point3F normal(0, 0, 1);
    Physics::PhysicsRayHit hit;
-   if (Physics::odeCastRay(hit, centre + Point3F(0, 0, 1), centre - Point3F(0, 0, 5), 0xFF, nullptr)) {
+   if (castEffectRay(hit, centre + Point3F(0, 0, 1), centre - Point3F(0, 0, 5), 0xFF)) {
       centre = hit.position;
       normal = normalOr(hit.normal, Point3F(0, 0, 1));
    }

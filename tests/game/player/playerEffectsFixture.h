@@ -11,6 +11,7 @@
 #include "audio/recordingOutput.h"
 #include "game/particles/particleEmitter.h"
 #include "game/playerEffectSeams.h"
+#include "sceneGraph/decalData.h"
 #include "sceneGraph/decalManager.h"
 #include "support/consoleCapture.h"
 #include "support/tempFolder.h"
@@ -73,11 +74,17 @@ protected:
       installFigure();
       mSavedDecals = gDecalManager;
       gDecalManager = &mDecals;
+      // Decal data without textures (script data blocks need one that loads).
+      for (const char* name : {"Print", "Splat"}) {
+         auto* data = new DecalData;
+         data->assignName(name);
+         ASSERT_TRUE(data->assignDataBlockId());
+         ASSERT_TRUE(data->registerObject());
+         Sim::getRootGroup()->addObject(data);
+      }
       run("datablock NewParticleEmitterDataBlock(Blood) {};"
           "datablock NewParticleEmitterDataBlock(Drops) {};"
           "datablock NewParticleEmitterDataBlock(Spark) {};"
-          "datablock DecalData(Print) {};"
-          "datablock DecalData(Splat) {};"
           "datablock PlayerData(Bleeder) { shapeFile = \"art/test/figure.dts\"; boundingBox = \"1 1 2\";"
           "   defaultHitJoint = \"eye\"; bloodName = \"Blood\"; bloodDropletName = \"Drops\";"
           "   bloodColor[0] = \"1 0 0 1\"; bloodColor[1] = \"0.5 0 0 1\"; bloodColor[2] = \"0 0 1 0\";"
@@ -113,9 +120,10 @@ protected:
       return dynamic_cast<Player*>(mClient->getGhostObject(mServer->findGhostIndex(server)));
    }
    // A static box of a category; its top at z = 0 unless placed otherwise.
-   dGeomID addGround(std::uint32_t category, const Point3F& at = Point3F(0, 0, -0.5f))
+   dGeomID addGround(std::uint32_t category, const Point3F& at = Point3F(0, 0, -0.5f),
+                     const Point3F& size = Point3F(20, 20, 1))
    {
-      dGeomID geom = dCreateBox(nullptr, 20, 20, 1);
+      dGeomID geom = dCreateBox(nullptr, size.x, size.y, size.z);
       dGeomSetPosition(geom, at.x, at.y, at.z);
       dGeomSetCategoryBits(geom, category);
       dGeomSetCollideBits(geom, 0);
