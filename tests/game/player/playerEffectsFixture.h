@@ -93,7 +93,7 @@ protected:
       beforeHero();
       connectClient();
       mServer->activateGhosting();
-      mHero = makePlayer("Bleeder", "Hero", true);
+      mHero = makePlayer(heroDataBlock(), "Hero", true);
       pump(4);
       mGhost = ghostOf(mHero);
       ASSERT_NE(mGhost, nullptr);
@@ -114,6 +114,7 @@ protected:
    }
    // Runs before the hero is made (data blocks a test needs on the ghost's first data block).
    virtual void beforeHero() {}
+   virtual const char* heroDataBlock() const { return "Bleeder"; }
 
    Player* ghostOf(Player* server)
    {
