@@ -13,9 +13,9 @@
 #include "audio/eventSystem.h"
 #include "console/sim/simBase.h"
 #include "dgl/textureObject.h"
-#include "math/mColor.h"
 #include "game/crapSetup.h"
 #include "game/shapeBase.h"
+#include "math/mColor.h"
 #include "physics/odeConfig.h"
 
 #include <array>
@@ -301,6 +301,19 @@ public:
    void applyFaceProfile(bool leftProfile);
    std::int32_t getHairPivotNode() const { return mHairPivotNode; }
    void renderShape(const SceneRenderImage& image) override;
+   // One textured quad of the markers under the character: corners counter-clockwise from
+   // below, u from u0 to u1 along the first edge.
+   struct MarkerQuad {
+      const TextureRef* texture = nullptr;
+      std::array<Point3F, 4> corners{};
+      float u0 = 0.0f;
+      float u1 = 1.0f;
+      ColorF colour{1, 1, 1, 1};
+   };
+   // The marker quads of this frame at game time now (ms); updates the turning angles,
+   // the fade and the highlight as drawing does.
+   std::vector<MarkerQuad> buildMarkerQuads(std::uint32_t now);
+   std::vector<ShapeBaseDrawing::Billboard> buildBillboards(std::uint32_t now);
    void renderMarkers();
    void renderBillboards();
    void updateScreenPosition();

@@ -64,29 +64,6 @@ Point3F normalOr(Point3F v, const Point3F& fallback)
    return v;
 }
 
-// A square lying in the plane of (right, forward) around centre, turned by angle about the
-// plane's normal; u runs along right.
-void drawGroundQuad(const TextureRef& texture, const Point3F& centre, const Point3F& right, const Point3F& forward,
-                    float angle, float x0, float x1, float u0, float u1, const ColorF& colour)
-{
-   if (!texture)
-      return;
-   const float c = std::cos(angle);
-   const float s = std::sin(angle);
-   const Point3F r = right * c + forward * s;
-   const Point3F f = forward * c - right * s;
-   const Point3F corners[4] = {centre + r * x0 - f, centre + r * x1 - f, centre + r * x1 + f, centre + r * x0 + f};
-   const float uv[4][2] = {{u0, 1}, {u1, 1}, {u1, 0}, {u0, 0}};
-   gfxSetTexture(texture.getHandle(), 0);
-   gfxBegin(kGfxQuads, kGfxFormatPCT, 4);
-   for (int i = 0; i < 4; ++i) {
-      gfxColor4f(colour.red, colour.green, colour.blue, colour.alpha);
-      gfxTexCoord2f(uv[i][0], uv[i][1]);
-      gfxVertex3f(corners[i].x, corners[i].y, corners[i].z);
-   }
-   gfxEnd();
-}
-
 ColorI toBytes(const ColorF& c)
 {
    const auto byte = [](float v) { return std::uint8_t(std::clamp(v * 255.0f + 0.5f, 0.0f, 255.0f)); };
@@ -307,16 +284,16 @@ std::uint32_t Player::deathFadeElapsed(std::uint32_t now)
    return now - mFadeStartTime;
 }
 
-void Player::renderMarkers()
+std::vector<Player::MarkerQuad> Player::buildMarkerQuads(std::uint32_t now)
 {
-   const std::uint32_t now = Platform::getGameTimeMs();
+   std::vector<MarkerQuad> quads;
    const float frameSeconds = float(now - mLastRenderTime) / 1000.0f;
    mLastRenderTime = now;
    if (mCombatTeam == 0) {
       mSelected = false;
       mSelectedFriendly = true;
       showHighlight(false, ColorF(), 0.0f);
-      return;
+      return quads;
    }
    const Player* server = getServerPlayer();
    const std::int32_t hitPoints = server ? server->getHitPoints() : getHitPoints();
@@ -325,22 +302,18 @@ void Player::renderMarkers()
       showHighlight(false, ColorF(), 0.0f);
       const std::uint32_t elapsed = deathFadeElapsed(now);
       if (elapsed >= kRingFadeMs - 1)
-         return;
+         return quads;
       alpha = 1.0f - float(elapsed) / float(kRingFadeMs);
    }
 
-   ColorF counterColour = kFriendlyColour;
-   if (mHitCounter == 2)
-      counterColour = kWarningColour;
-   else if (mHitCounter > 2) {
-      counterColour = kHostileColour;
+   ColorF counterColour = mHitCounter == 1 ? kFriendlyColour : mHitCounter == 2 ? kWarningColour : kHostileColour;
+   counterColour.alpha = alpha;
+   if (mHitCounter > 2) {
       std::uint32_t d = (now - mDataBlockTime) % kPulsePeriodMs;
       if (d > kPulsePeriodMs / 2)
          d = kPulsePeriodMs - d;
       counterColour.alpha = alpha * float(d) / 1000.0f;
    }
-   if (mHitCounter <= 2)
-      counterColour.alpha = alpha;
 
    // The ground under the root node, facing along the camera's horizontal view.
    const std::int32_t root = findShapeNode("root_JNT");
@@ -369,19 +342,30 @@ void Player::renderMarkers()
       mCounterSelectAngle = 0.0f;
    }
 
-   gfxPushState();
-   gfxSetBlendMode(1);
-   gfxSetDepthWrite(0);
-   gfxSetCullMode(0);
-   gfxSetTextureMode(4);
+   // A square turned by angle about the normal; x0..x1 across it, u0..u1 the texture's part.
+   const auto quad = [&](const TextureRef& texture, float angle, float x0, float x1, float u0, float u1,
+                         const ColorF& colour) {
+      if (!texture)
+         return;
+      const float c = std::cos(angle);
+      const float s = std::sin(angle);
+      const Point3F r = right * c + forward * s;
+      const Point3F f = forward * c - right * s;
+      MarkerQuad q;
+      q.texture = &texture;
+      q.corners = {centre + r * x0 - f, centre + r * x1 - f, centre + r * x1 + f, centre + r * x0 + f};
+      q.u0 = u0;
+      q.u1 = u1;
+      q.colour = colour;
+      quads.push_back(q);
+   };
    if (mSelected) {
       ColorF colour = mSelectedFriendly ? kFriendlyColour : kHostileColour;
       colour.alpha = alpha;
-      drawGroundQuad(mMarkerTextures[SelectRingCounter], centre, right, forward, mCounterSelectAngle, -1, 1, 0, 1,
-                     colour);
-      const TextureRef& ring = mCombatTeam == 2 ? mMarkerTextures[SelectRing] : mMarkerTextures[RingSelect];
+      quad(mMarkerTextures[SelectRingCounter], mCounterSelectAngle, -1, 1, 0, 1, colour);
       if (mCombatTeam == 1 || mCombatTeam == 2)
-         drawGroundQuad(ring, centre, right, forward, mSelectAngle, -1, 1, 0, 1, colour);
+         quad(mCombatTeam == 2 ? mMarkerTextures[SelectRing] : mMarkerTextures[RingSelect], mSelectAngle, -1, 1, 0, 1,
+              colour);
       showHighlight(true, ColorF(colour.red, colour.green, colour.blue, 1.0f), kHighlightWidth);
    }
    else
@@ -389,20 +373,44 @@ void Player::renderMarkers()
 
    if (mCombatTeam == 1) {
       const ColorF plain(1, 1, 1, alpha);
-      drawGroundQuad(mMarkerTextures[RingBar], centre, right, forward, 0, -1, 1, 0, 1, plain);
+      quad(mMarkerTextures[RingBar], 0, -1, 1, 0, 1, plain);
       if (mHitCounter != 0)
-         drawGroundQuad(mMarkerTextures[RingBar], centre, right, forward, 0, -kBandHalfWidth, kBandHalfWidth, kBandU0,
-                        kBandU1, counterColour);
-      drawGroundQuad(mMarkerTextures[RingTop], centre, right, forward, 0, -1, 1, 0, 1, plain);
+         quad(mMarkerTextures[RingBar], 0, -kBandHalfWidth, kBandHalfWidth, kBandU0, kBandU1, counterColour);
+      quad(mMarkerTextures[RingTop], 0, -1, 1, 0, 1, plain);
+   }
+   return quads;
+}
+
+void Player::renderMarkers()
+{
+   const std::vector<MarkerQuad> quads = buildMarkerQuads(Platform::getGameTimeMs());
+   if (quads.empty())
+      return;
+   gfxPushState();
+   gfxSetBlendMode(1);
+   gfxSetDepthWrite(0);
+   gfxSetCullMode(0);
+   gfxSetTextureMode(4);
+   for (const MarkerQuad& q : quads) {
+      const float uv[4][2] = {{q.u0, 1}, {q.u1, 1}, {q.u1, 0}, {q.u0, 0}};
+      gfxSetTexture(q.texture->getHandle(), 0);
+      gfxBegin(kGfxQuads, kGfxFormatPCT, 4);
+      for (int i = 0; i < 4; ++i) {
+         const Point3F& p = q.corners[std::size_t(i)];
+         gfxVertex3f(p.x, p.y, p.z);
+         gfxColor4f(q.colour.red, q.colour.green, q.colour.blue, q.colour.alpha);
+         gfxTexCoord2f(uv[i][0], uv[i][1]);
+      }
+      gfxEnd();
    }
    gfxPopState();
 }
 
-void Player::renderBillboards()
+std::vector<ShapeBaseDrawing::Billboard> Player::buildBillboards(std::uint32_t now)
 {
+   std::vector<ShapeBaseDrawing::Billboard> out;
    if (!mPlayerData)
-      return;
-   const std::uint32_t now = Platform::getGameTimeMs();
+      return out;
    const Player* server = getServerPlayer();
    const std::int32_t hitPoints = server ? server->getHitPoints() : getHitPoints();
    float alpha = 1.0f;
@@ -456,8 +464,15 @@ void Player::renderBillboards()
       }
       billboard.colour = toBytes(colour);
       billboard.texture = texture.getHandle();
-      ShapeBaseDrawing::current().drawBillboard(billboard);
+      out.push_back(billboard);
    }
+   return out;
+}
+
+void Player::renderBillboards()
+{
+   for (const ShapeBaseDrawing::Billboard& billboard : buildBillboards(Platform::getGameTimeMs()))
+      ShapeBaseDrawing::current().drawBillboard(billboard);
 }
 
 void Player::updateScreenPosition()
