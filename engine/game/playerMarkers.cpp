@@ -7,6 +7,7 @@
 #include "core/resourcePath.h"
 #include "dgl/gfxDevice.h"
 #include "dgl/shader.h"
+#include "dgl/textureManager.h"
 #include "dgl/toonParams.h"
 #include "game/gameConnection.h"
 #include "game/gameTSCtrl.h"
@@ -86,7 +87,8 @@ void faceProfileCallback(TSShapeInstance&, std::int32_t, MatrixF& transform, voi
 
 void Player::loadMarkerTextures()
 {
-   if (isGhost())
+   // Only where there is drawing (a dedicated server has no texture manager).
+   if (TextureManager::isActive())
       for (std::size_t i = 0; i < mMarkerTextures.size(); ++i) {
          mMarkerTextures[i] = TextureRef();
          if (!mMarkerTextures[i].initByName(kMarkerTexturePaths[i], MeshTexture, false))
