@@ -293,6 +293,17 @@ TEST_F(PlayerMarkers, HighlightSetsTheOutlineAndClearingRestoresTheSavedLine)
    EXPECT_EQ(queryLine(shader, &width), ColorF(0.2f, 0.3f, 0.4f, 1));
    EXPECT_FLOAT_EQ(width, 2.0f);
    EXPECT_FALSE(mHero->isHighlightOn());
+
+   // A client player made while its server player is highlighted shows it at once.
+   Player* late = makePlayer("Face", "Late", true);
+   late->setHighlight(ColorF(0, 0, 1, 1), 4.0f);
+   pump(4);
+   Player* lateGhost = ghostOf(late);
+   ASSERT_NE(lateGhost, nullptr);
+   ASSERT_EQ(lateGhost->getOutlineRecords().size(), 2u);
+   EXPECT_EQ(queryLine(lateGhost->getOutlineRecords()[1].shader, &width), ColorF(0, 0, 1, 1));
+   EXPECT_FLOAT_EQ(width, 4.0f);
+   EXPECT_EQ(lateGhost->getOutlineRecords()[1].lineColor, ColorF(0, 0, 0, 1)) << "the saved line is the shader's own";
 }
 
 TEST_F(PlayerMarkers, TheFaceShowsTheProfileOnTheViewersSide)

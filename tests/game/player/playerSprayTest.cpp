@@ -165,6 +165,23 @@ TEST_F(PlayerSprays, SpraysFollowTheirNodeEachFrame)
    mGhost->advanceEffects(0.016f); // emits without a particle to give
 }
 
+TEST_F(PlayerSprays, GoreAndCorpseBloodSprayAtTheHitJoint)
+{
+   Player* attacker = makePlayer("Bleeder", "Foe");
+   attacker->setWorldTransform(MatrixF::fromTranslation(Point3F(2, 0, 0)));
+   {
+      Capture capture;
+      run("Hero.doGoryHitEffect(Foe);"); // the data block names no sprayback
+      EXPECT_TRUE(capture.containsLine(Con::ConsoleLogLevel::Error, "Could not find blood data"));
+   }
+   EXPECT_EQ(liveSprays(), 0);
+   mHero->dripCorpseBlood();
+   ASSERT_EQ(liveSprays(), 1);
+   EXPECT_STREQ(mGhost->getSpray(0).emitter->getDataBlock()->getName(), "Drops");
+   EXPECT_EQ(mGhost->getSpray(0).emitter->getColorCount(), 2u);
+   EXPECT_FALSE(mGhost->getSpray(0).useNodeOrientation);
+}
+
 TEST_F(PlayerSprays, StunSleepAndWaking)
 {
    run("datablock NewParticleEmitterDataBlock(stun) {}; datablock NewParticleEmitterDataBlock(Zzzz) {};");
