@@ -50,7 +50,7 @@ NewParticleEmitterDataBlock* findEmitterData(const char* name)
 
 Player* Player::getEffectsPlayer()
 {
-   return isGhost() ? this : mClientGhost.operator->();
+   return isGhost() ? this : mClientGhost.get();
 }
 
 std::int32_t Player::findShapeNode(const char* name) const

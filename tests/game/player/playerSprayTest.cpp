@@ -162,7 +162,16 @@ TEST_F(PlayerSprays, SpraysFollowTheirNodeEachFrame)
    EXPECT_TRUE(transform.getPosition().equal(Point3F(3, 5, 0), 1e-4f))
        << "the object transform with the offset: " << transform.getPosition().x << " " << transform.getPosition().y << " " << transform.getPosition().z;
    EXPECT_TRUE(transform.getUpVector().equal(Point3F(1, 0, 0), 1e-4f)) << "the direction is the axis";
-   mGhost->advanceEffects(0.016f); // emits without a particle to give
+
+   // Hidden, only the sprays that emit when hidden go on (an emitter that emitted ages).
+   mGhost->setSprayEmissionWhenHidden(along, false);
+   mGhost->applyHidden(true);
+   mGhost->advanceEffects(0.016f);
+   mGhost->getSpray(slot).emitter->advanceTime(0.1f);
+   mGhost->getSpray(along).emitter->advanceTime(0.1f);
+   EXPECT_GT(mGhost->getSpray(slot).emitter->getElapsed(), 0u);
+   EXPECT_EQ(mGhost->getSpray(along).emitter->getElapsed(), 0u);
+   mGhost->applyHidden(false);
 }
 
 TEST_F(PlayerSprays, GoreAndCorpseBloodSprayAtTheHitJoint)
