@@ -22,15 +22,19 @@ using namespace PlayerFixtures;
 namespace {
 
 constexpr const char* kFacePath = "art/test/face.dts";
+constexpr const char* kPartsFacePath = "art/test/partsface.dts";
+constexpr const char* kFaceMeshes[] = {"eyebrows_thin", "eyebrows1_thin", "eyes_blue",  "eyes1_blue",
+                                       "nose_flat",     "nose1_flat",     "mouth_wide", "mouth1_wide"};
 constexpr const char* kMarkerTextures[] = {"korub/data/ui/hud/Healthring_top", "korub/data/ui/hud/SelectRing",
                                            "korub/data/ui/hud/Healthring_bar", "korub/data/ui/hud/Healthring_select",
                                            "korub/data/ui/hud/SelectRing2"};
 constexpr const char* kBillboardTexture = "art/test/badge";
 
 // The figure's nodes plus two face meshes and two unnamed materials.
-void installFace()
+// With parts: the face meshes of the created character.
+void installFace(const char* path = kFacePath)
 {
-   if (ResourceMgr::getShared()->find(kFacePath))
+   if (ResourceMgr::getShared()->find(path))
       return;
    auto* shape = new TSShape;
    const auto node = [&](const char* name, Point3F at) {
@@ -43,16 +47,22 @@ void installFace()
    node("root_JNT", Point3F(0, 0, 0));
    node("eye", Point3F(0, 0, 1.5f));
    node("pivot", Point3F(0, 0, 1.7f));
-   for (const char* name : {"faceL", "faceR"}) {
+   const auto object = [&](const char* name) {
       TSShape::Object o;
       o.nameIndex = shape->addName(name);
       o.nodeIndex = 2;
       shape->objects.push_back(o);
-   }
+   };
+   if (std::string(path) == kFacePath)
+      for (const char* name : {"faceL", "faceR"})
+         object(name);
+   else
+      for (const char* name : kFaceMeshes)
+         object(name);
    shape->materialList.push_back("", 0);
    shape->materialList.push_back("", 0);
    shape->bounds = Box3F(-0.5f, -0.5f, 0, 0.5f, 0.5f, 2);
-   shape->setPath(kFacePath);
+   shape->setPath(path);
    ResourceMgr::getShared()->addResource(shape);
    RefCountedObj::release(shape);
 }
@@ -93,13 +103,16 @@ protected:
       // The outline lives in the program variant, which toon shaders get while it runs.
       ARBProgramToonShader::setInitialised(true);
       installFace();
+      installFace(kPartsFacePath);
       for (const char* name : kMarkerTextures)
          keep(name);
       keep(kBillboardTexture);
       run("datablock PlayerData(Face : Bleeder) { shapeFile = \"art/test/face.dts\"; hairPivot = \"pivot\";"
           "   pivotAngle = 30; leftFacePart[0] = \"faceL\"; rightFacePart[0] = \"faceR\";"
           "   billboardNodeName[0] = \"eye\"; billboardTextureName[0] = \"art/test/badge\";"
-          "   billboardScaleX[0] = 0.5; billboardScaleZ[0] = 0.25; billboardClampZ[0] = true; };");
+          "   billboardScaleX[0] = 0.5; billboardScaleZ[0] = 0.25; billboardClampZ[0] = true; };"
+          "datablock PlayerData(PartsFace : Bleeder) { shapeFile = \"art/test/partsface.dts\"; hairPivot = \"pivot\";"
+          "   pivotAngle = 30; };");
    }
    const char* heroDataBlock() const override { return "Face"; }
    void SetUp() override
@@ -328,6 +341,35 @@ TEST_F(PlayerMarkers, TheFaceShowsTheProfileOnTheViewersSide)
       ASSERT_TRUE(shape->getNodeTransform(pivot, 2));
       const Point3F turned = MatrixF::fromAxisAngle(Point3F(0, 0, 1), mDegToRad(c.turn)).getColumn(0);
       EXPECT_TRUE(pivot.getColumn(0).equal(turned, 1e-4f)) << "turned about its z axis by the pivot angle";
+   }
+   mServer->setControlObject(nullptr);
+}
+
+TEST_F(PlayerMarkers, FacePartsSwapToTheOnesNumberedOneForTheRightProfile)
+{
+   Player* hero = makePlayer("PartsFace", "Hero2", true);
+   pump(4);
+   Player* ghost = ghostOf(hero);
+   ASSERT_NE(ghost, nullptr);
+   Player* viewer = makePlayer("Bleeder", "Viewer");
+   mServer->setControlObject(viewer);
+   TSShapeInstance* shape = ghost->getShapeInstance()->getTSInstance();
+   struct Case {
+      const char* stored;
+      Point3F viewerAt;
+      bool left;
+   };
+   const Case cases[] = {{"thin", Point3F(5, 5, 0), true}, {"thin", Point3F(-5, 5, 0), false},
+                         {"x_thin", Point3F(5, 5, 0), true}, {"x_thin", Point3F(-5, 5, 0), false}};
+   for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.stored) + (c.left ? " left" : " right"));
+      ghost->mEyebrowsName = StringTable::insert(c.stored);
+      viewer->setWorldTransform(MatrixF::fromTranslation(c.viewerAt));
+      shape->animate();
+      EXPECT_EQ(shape->findMeshObject("eyebrows_thin")->shown, c.left);
+      EXPECT_EQ(shape->findMeshObject("eyebrows1_thin")->shown, !c.left);
+      EXPECT_STREQ(ghost->getCrap().getSelectedVariantName(c.left ? "eyebrows" : "eyebrows1"), "thin");
+      EXPECT_TRUE(ghost->getCrap().isPartHidden(c.left ? "eyebrows1" : "eyebrows"));
    }
    mServer->setControlObject(nullptr);
 }
