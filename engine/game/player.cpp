@@ -6,7 +6,6 @@
 #include "game/ai/aiNavigator.h"
 #include "game/gameConnection.h"
 #include "game/gameTSCtrlSeams.h"
-#include "game/particles/particleForce.h"
 #include "game/playerAttackMove.h"
 #include "game/playerData.h"
 #include "game/processList.h"
@@ -107,7 +106,6 @@ bool Player::onNewDataBlock(GameBaseData* dataBlock)
    }
 
    TSShapeInstance* instance = getShapeInstance() ? getShapeInstance()->getTSInstance() : nullptr;
-   bindFaceParts(instance);
    mCrap.bindShape(instance);
    if (isGhost() && mPlayerData->isPedestrian && instance)
       pickToonShaderVariant(instance); // passers-by differ in their base textures
@@ -129,12 +127,12 @@ bool Player::onNewDataBlock(GameBaseData* dataBlock)
       setMaskBits(AppearanceMask);
    }
 
-   loadMarkerTextures();
-   mDataBlockTime = Platform::getRealTimeMs();
    if (instance) {
       mRightFootNode = instance->getShape()->findNode("Rfoot_JNT");
       mLeftFootNode = instance->getShape()->findNode("Lfoot_JNT");
    }
+   setupFaceProfile();
+   loadMarkerTextures();
    mAIBehaviour = SimObjectRef(Sim::findObjectByName(StringTable::insert("DefaultAIBehaviour")));
    if (mPlayerData->noPhysics) {
       setCollisionMask(0);
@@ -153,6 +151,7 @@ bool Player::onAdd()
    setObjectScale(Point3F(getScale()));
    if (isServerObject())
       setAnimState(mAnimState);
+   collectOutlineRecords();
    enterScene();
    if (isServerObject()) {
       scriptOnAdd();
@@ -160,8 +159,7 @@ bool Player::onAdd()
       sPlayerListHead = this;
       return true;
    }
-   if (mPlayerData->particleForce.active)
-      ParticleForce::registerForce(this);
+   startGhostEffects();
    Con::callMethod(mPlayerData, "onPlayerGhostCreated", {getIdString()});
    return true;
 }
@@ -172,12 +170,10 @@ void Player::onRemove()
       unlinkFromPlayerList();
       scriptOnRemove();
    }
+   removeEffectsOnRemove();
    leaveScene();
-   if (isGhost()) {
+   if (isGhost())
       unlinkFromServerObject();
-      if (mPlayerData && mPlayerData->particleForce.active)
-         ParticleForce::unregisterForce(this);
-   }
    Parent::onRemove();
 }
 

@@ -10,22 +10,31 @@
 // Lifetimes: the Sim layer's. The body and capsule live between enterScene and leaveScene of
 // the server object. Main thread only.
 
+#include "audio/eventSystem.h"
 #include "console/sim/simBase.h"
 #include "dgl/textureObject.h"
 #include "game/crapSetup.h"
 #include "game/shapeBase.h"
+#include "math/mColor.h"
 #include "physics/odeConfig.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class AINavigator;
+class DecalData;
 class Marker;
+class NewParticleEmitter;
 class NewParticleEmitterDataBlock;
 class PlayerAttackWalk;
 class PlayerData;
+class Shader;
 class TSShapeInstance;
+namespace Physics {
+struct PhysicsRayHit;
+}
 
 class Player : public ShapeBase {
    typedef ShapeBase Parent;
@@ -204,14 +213,9 @@ public:
    // False for a missing or empty group, or when no visible member starts a walk.
    bool gotoRandomPedDestination(SimSet* group);
    static constexpr std::uint32_t kPedestrianSightMask = 31999;
-   // Footprints after a corpse touch (the client player's; the footstep effect reads them).
-   static constexpr std::int32_t kBloodyFootprintCount = 5;
-   std::int32_t mBloodyFootprints = 0;
-   PlayerData* getFootprintSource() const;
+   // The corpse a living character last touched (its footprints are the client player's).
    Player* getLastCorpse() const { return mLastCorpse; }
-   // The corpse's blood drip on its first touch by a living character (an effect; its body
-   // lives with the effects).
-   void startCorpseBloodDrip();
+   PlayerData* getFootprintSource() const { return mFootprintSource; }
    // Debug drawing switches and the lines behind them (called from renderShape).
    static bool sRenderDestinations;
    static bool sRenderStick;
@@ -222,23 +226,6 @@ public:
    // The created character's look from the game state: its stored parts (16 at most), or a
    // look for its body type when none is stored.
    void applyStoredAppearance();
-   std::int32_t mHairPivotNode = -1;
-   // The data block's hair pivot (its node calls back while the shape animates) and face
-   // meshes (mesh object indices, -1 for a name the shape lacks).
-   void bindFaceParts(TSShapeInstance* instance);
-   static constexpr int kMaxFaceMeshes = 8;
-   std::array<std::int32_t, kMaxFaceMeshes> mLeftFaceMeshes{};
-   std::array<std::int32_t, kMaxFaceMeshes> mRightFaceMeshes{};
-   std::int32_t mLeftFaceMeshCount = 0;
-   std::int32_t mRightFaceMeshCount = 0;
-   // Turns the hair pivot's transform for the profile the viewer sees (an effect; its body
-   // lives with the effects).
-   void applyFaceProfile(MatrixF& nodeTransform);
-   // The five ring and selection textures the markers draw with.
-   static constexpr int kMarkerTextureCount = 5;
-   void loadMarkerTextures();
-   const TextureRef& getMarkerTexture(int index) const { return mMarkerTextures[std::size_t(index)]; }
-   std::array<TextureRef, kMarkerTextureCount> mMarkerTextures;
 
    Point3F mMoveVector;
    float mSpeedOverride = 0.0f;
@@ -331,18 +318,11 @@ public:
    std::int32_t mVictoryIndex = 0;
    std::int32_t mBlockAnimationIndex = 0;
    std::int32_t mChangeableAnimIndex = 0;
-   // Set by the stun effect; the idle state then plays "stun".
-   bool mStunned = false;
    // Client player: the action thread.
    std::int32_t mActionIndex = kNoAction;
    ShapeBaseInstance::Thread mActionThread = ShapeBaseInstance::kNoThread;
    bool mActionForward = true;
    bool mActionDone = false;
-   // Motion and weapon trail slots of the shape instances (-1: none), started by the triggers.
-   std::array<std::int32_t, 4> mMotionTrails{-1, -1, -1, -1};
-   std::array<std::int32_t, 4> mWeaponTrails{-1, -1, -1, -1};
-   // Spray slots of the generic particle effects 1..5 (-1: none).
-   std::array<std::int32_t, 5> mGenericEffectSprays{-1, -1, -1, -1, -1};
    std::int32_t mLockdownNode = -1;
 
    // --- combat hooks (playerCombat*.cpp) ---------------------------------------------------
@@ -428,6 +408,124 @@ public:
    // the camera effects of the controlled character.
    void advanceEffects(float dt);
 
+   // --- effects, speech and markers (playerEffects*.cpp, playerSpeech.cpp, playerMarkers.cpp) ---
+   static constexpr std::int32_t kSpraySlots = 8;
+   static constexpr std::int32_t kGenericEffectSlots = 5;
+   static constexpr std::int32_t kMaxOutlineRecords = 256;
+   static constexpr std::int32_t kMaxFaceMeshes = 8;
+   static constexpr std::int32_t kCorpseBloodyFootprints = 5;
+   static constexpr float kDefaultHighlightWidth = 3.0f;
+   // One spray: an emitter that follows the character, one of its nodes or a node of a prop.
+   struct SpraySlot {
+      SimObjectPtr<NewParticleEmitter> emitter;
+      std::int32_t mountId = -1; // -1: the character itself
+      std::int32_t imageSlot = -1; // set: the node belongs to the image mounted in that slot
+      std::int32_t node = -1;    // -1: the object transform
+      Point3F offset{0, 0, 0};
+      Point3F direction{0, 0, 1};
+      bool useNodeOrientation = false;
+      bool emitWhenHidden = false;
+   };
+   // A toon material of the shape instance with the outline it had before any highlight.
+   struct OutlineRecord {
+      Shader* shader = nullptr;
+      ColorF lineColor{0, 0, 0, 1};
+      float lineWidth = kDefaultHighlightWidth;
+   };
+   const SpraySlot& getSpray(std::int32_t slot) const { return mSprays[std::size_t(slot)]; }
+   // Slots outside 0..7 are ignored.
+   void stopSpray(std::int32_t slot);
+   void setSprayEmissionWhenHidden(std::int32_t slot, bool on);
+   // Where the slot's emitter emits this frame.
+   MatrixF getSprayTransform(std::int32_t slot) const { return computeSprayTransform(getSpray(slot)); }
+   // Makes the slot follow a node of the image mounted in an image slot.
+   void setSprayImageSlot(std::int32_t slot, std::int32_t imageSlot);
+   // The client player: this one when it is the ghost, else the server player's ghost.
+   Player* getEffectsPlayer();
+   // The node's world transform on this object's shape (scaled position; rotation kept).
+   MatrixF getNodeWorldTransform(std::int32_t node) const;
+   // World position of a node by name on the client player (animated); 0 0 0 when none.
+   Point3F getJointPositionByName(const char* nodeName);
+   void startConstantParticles();
+   // The client player's constant particles and particle force (on add).
+   void startGhostEffects();
+   void removeEffectsOnRemove();
+   // Drops every motion and weapon trail (an action change).
+   void endAllTrails();
+   void doBasicHitEffect(SimObject* attacker, bool nearAttacker);
+   void doGoryHitEffect(Player* attacker);
+   void sprayBloodDecals(const Player& attacker);
+   // The corpse's drip when a living character first touches it.
+   void dripCorpseBlood();
+   void setStunned(bool stunned);
+   bool isStunned() const { return mStunned; }
+   void showZZZs();
+   void wakeUp();
+   void dropDecalUnderPlayer(DecalData* decal);
+   // Registers or unregisters the character as a particle force; the flag is the data block's.
+   void activateParticleForce(bool on);
+   // Speech bubble (the ghost calls the scripts).
+   void setSpeechBubble(SimObject* bubble) { mSpeechBubble = bubble; }
+   void clearSpeechBubble();
+   // Outline highlight, on the server player; applied to its client player's materials.
+   void setHighlight(const ColorF& colour, float width);
+   void clearHighlight();
+   bool isHighlightOn() const { return mHighlightOn; }
+   const ColorF& getHighlightColor() const { return mHighlightColor; }
+   float getHighlightWidth() const { return mHighlightWidth; }
+   const std::vector<OutlineRecord>& getOutlineRecords() const { return mOutlineRecords; }
+   void collectOutlineRecords();
+   // Marker textures and the data block time (a new data block).
+   void loadMarkerTextures();
+   // The hair pivot callback and the face meshes of the two profiles (a new data block).
+   void setupFaceProfile();
+   // -1, 0 or +1: which side of the face the view object sees.
+   float computeFaceSide() const;
+   void applyFaceProfile(bool leftProfile);
+   std::int32_t getHairPivotNode() const { return mHairPivotNode; }
+   void renderShape(const SceneRenderImage& image) override;
+   // One textured quad of the markers under the character: corners counter-clockwise from
+   // below, u from u0 to u1 along the first edge.
+   struct MarkerQuad {
+      const TextureRef* texture = nullptr;
+      std::array<Point3F, 4> corners{};
+      float u0 = 0.0f;
+      float u1 = 1.0f;
+      ColorF colour{1, 1, 1, 1};
+   };
+   // The marker quads of this frame at game time now (ms); updates the turning angles,
+   // the fade and the highlight as drawing does.
+   std::vector<MarkerQuad> buildMarkerQuads(std::uint32_t now);
+   std::vector<ShapeBaseDrawing::Billboard> buildBillboards(std::uint32_t now);
+   void renderMarkers();
+   void renderBillboards();
+   void updateScreenPosition();
+   // The footstep event of a ground category.
+   static const char* groundFootstepEvent(std::uint32_t category);
+   // A direction at an elevation (degrees from axis) and azimuth (degrees) in the given ranges.
+   static Point3F randomDirectionInCone(const Point3F& axis, float minElevation, float maxElevation,
+                                        float minAzimuth, float maxAzimuth);
+   // The weapon level (1..3) whose sound fields the character uses.
+   std::int32_t getWeaponSoundLevel() const;
+   // The node's index in this object's shape; -1 when none.
+   std::int32_t findShapeNode(const char* name) const;
+
+   bool mStunned = false;
+   bool mHighlightRequested = false;
+   std::int32_t mZzzSpray = -1;
+   std::int32_t mStunSpray = -1;
+   std::int32_t mGenericEffectSprays[kGenericEffectSlots] = {-1, -1, -1, -1, -1};
+   PlayerData* mFootprintSource = nullptr;
+   SimObjectPtr<Player> mLastCorpse;
+   bool mTouchedCorpse = false;
+   std::int32_t mBloodyFootprints = 0;
+   Audio::EventHandle mInterruptibleSound{};
+   std::uint32_t mFadeStartTime = 0;
+   bool mFading = false;
+   std::uint32_t mLastRenderTime = 0;
+   float mSelectAngle = 0.0f;
+   float mCounterSelectAngle = 0.0f;
+
    // --- the global player list and the default player ------------------------------------
    static Player* getPlayerListHead();
    Player* getNextPlayer() const { return mNextPlayer; }
@@ -507,9 +605,6 @@ private:
    void noteCorpseTouch(Player* corpse);
    std::unique_ptr<AINavigator> mNavigator;
    std::unique_ptr<AINavigator> mSuspendedNavigator;
-   SimObjectPtr<PlayerData> mFootprintSource;
-   SimObjectPtr<Player> mLastCorpse;
-   bool mTouchedCorpse = false;
    Point3F mLastDriveForce;
    Point3F mDebugVelocity;
    Point3F mDebugContactNormal{1, 0, 0};
@@ -540,6 +635,29 @@ private:
    bool mHasSomethingToSay = false;
    bool mContextIconsEnabled = false;
    CrapSetup mCrap;
+   // Effects (playerEffects*.cpp, playerMarkers.cpp).
+   std::array<SpraySlot, kSpraySlots> mSprays{};
+   std::int32_t mMotionTrailSlots[4] = {-1, -1, -1, -1};
+   std::int32_t mWeaponTrailSlots[4] = {-1, -1, -1, -1};
+   std::int32_t mWeaponTrailImageSlot[4] = {-1, -1, -1, -1};
+   std::vector<OutlineRecord> mOutlineRecords;
+   ColorF mHighlightColor{0, 0, 0, 1};
+   float mHighlightWidth = kDefaultHighlightWidth;
+   bool mHighlightOn = false;
+   std::array<TextureRef, 5> mMarkerTextures{};
+   std::int32_t mHairPivotNode = -1;
+   std::vector<std::int32_t> mLeftFaceMeshes;
+   std::vector<std::int32_t> mRightFaceMeshes;
+   MatrixF computeSprayTransform(const SpraySlot& slot) const;
+   void advanceSprays(float dt);
+   void releaseSprays();
+   // A spray at the data block's default hit joint with blood colours; -1 without the node.
+   std::int32_t sprayAtHitJoint(NewParticleEmitterDataBlock* data, const Point3F& direction, bool useOrientation);
+   void applyOutline(bool forced, const ColorF& colour, float width);
+   void showHighlight(bool on, const ColorF& colour, float width);
+   // Milliseconds since the character was first drawn dead.
+   std::uint32_t deathFadeElapsed(std::uint32_t now);
+   bool castEffectRay(Physics::PhysicsRayHit& hit, const Point3F& start, const Point3F& end, std::uint32_t mask) const;
 };
 
 // The server Player the local client's connection controls, else the default player.

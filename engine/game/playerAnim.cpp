@@ -198,20 +198,7 @@ void Player::setActionThread(std::int32_t action, bool forward, float position, 
       return;
    }
    TSShapeInstance* instance = shapeInstance ? shapeInstance->getTSInstance() : nullptr;
-   for (std::int32_t& trail : mMotionTrails) {
-      if (trail >= 0 && instance)
-         instance->removeMotionTrail(trail);
-      trail = -1;
-   }
-   for (std::size_t i = 0; i < mWeaponTrails.size(); ++i) {
-      std::int32_t& trail = mWeaponTrails[i];
-      if (trail >= 0 && mPlayerData) {
-         const MountedImage* image = getImageSlot(std::uint32_t(mPlayerData->weaponMotionMountNumber[i]));
-         if (image && image->shapeInstance && image->shapeInstance->getTSInstance())
-            image->shapeInstance->getTSInstance()->removeMotionTrail(trail);
-      }
-      trail = -1;
-   }
+   endAllTrails();
    if (!mPlayerData || !instance)
       return;
    const std::int32_t sequence = mPlayerData->actionList[std::size_t(action)].sequence;

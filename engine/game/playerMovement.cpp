@@ -414,7 +414,7 @@ void Player::noteCorpseTouch(Player* corpse)
       return;
    if (Player* ghost = getClientObject()) {
       ghost->mFootprintSource = corpse->getPlayerData();
-      ghost->mBloodyFootprints = kBloodyFootprintCount;
+      ghost->mBloodyFootprints = kCorpseBloodyFootprints;
    }
    if (mLastCorpse != corpse) {
       mLastCorpse = corpse;
@@ -422,7 +422,7 @@ void Player::noteCorpseTouch(Player* corpse)
       const SimObjectId id = corpse->getId();
       Physics::whenSpacesUnlocked([id] {
          if (auto* touched = dynamic_cast<Player*>(Sim::findObjectById(id)))
-            touched->startCorpseBloodDrip();
+            touched->dripCorpseBlood();
       });
    }
 }

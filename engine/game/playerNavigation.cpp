@@ -73,11 +73,6 @@ bool Player::testForPartyProximity() const
    return false;
 }
 
-PlayerData* Player::getFootprintSource() const
-{
-   return mFootprintSource;
-}
-
 void Player::returnToReturnMarker()
 {
    auto* marker = dynamic_cast<Marker*>(mReturnMarker.get());
@@ -119,7 +114,3 @@ bool Player::gotoRandomPedDestination(SimSet* group)
    return false;
 }
 
-void Player::startCorpseBloodDrip()
-{
-   // The blood spray belongs to the effects; nothing until they land.
-}

@@ -98,11 +98,12 @@ void ShapeBaseDrawing::drawBillboard(const Billboard& billboard)
    gfxSetTextureMode(billboard.texture ? 4 : 0);
    static constexpr float kUV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
    gfxBegin(kGfxQuads, kGfxFormatPCT, 4);
+   // Each vertex in the format's order: position, colour, texture coordinates.
    for (int i = 0; i < 4; ++i) {
-      gfxColor4ub(billboard.colour.red, billboard.colour.green, billboard.colour.blue, billboard.colour.alpha);
-      gfxTexCoord2f(kUV[i][0], kUV[i][1]);
       gfxVertex3f(billboard.corners[std::size_t(i)].x, billboard.corners[std::size_t(i)].y,
                   billboard.corners[std::size_t(i)].z);
+      gfxColor4ub(billboard.colour.red, billboard.colour.green, billboard.colour.blue, billboard.colour.alpha);
+      gfxTexCoord2f(kUV[i][0], kUV[i][1]);
    }
    gfxEnd();
    gfxPopState();

@@ -176,7 +176,7 @@ TEST_F(PlayerGhosts, WalkingThroughACorpseLeavesBloodyFootprints)
    EXPECT_TRUE(touched);
    // Corpses never block: the walk arrives beyond it.
    EXPECT_GT(mHero->getWorldPosition().y, 4.5f);
-   EXPECT_EQ(mGhost->mBloodyFootprints, Player::kBloodyFootprintCount);
+   EXPECT_EQ(mGhost->mBloodyFootprints, Player::kCorpseBloodyFootprints);
    EXPECT_EQ(mGhost->getFootprintSource(), corpse->getPlayerData());
    // Once it stands clear, the corpse is forgotten.
    Physics::stepPhysicsWorld(Physics::kStepSeconds);
