@@ -102,6 +102,7 @@ protected:
 
 private:
    void setClientControlObject(NetObject* ghost);
+   static void setControlFlag(NetObject* obj, bool on);
 
    std::vector<std::string> mConnectArgs;
    std::string mJoinPassword;
