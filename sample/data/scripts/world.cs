@@ -1,8 +1,7 @@
-// The sample's level and its local game: the floor as a static shape, which collides through
-// the physics world (its collision level is wooden ground, so the view's clicks walk on it),
-// the sample character standing on it and a stationary camera looking down at the floor. A
-// client connects to the local server; the character is its control object, the camera its
-// view, and "PlayGui" (screen.cs) shows the world and sends the clicks on the floor.
+// The sample's level: the floor as a static shape, which collides through the physics world
+// (its collision level is wooden ground, so the view's clicks walk on it), the sample character
+// standing on it, two lights and a stationary camera looking down at the floor; and what
+// "PlayGui" (screen.cs) asks of the scripts. main.cs connects the client that views it.
 exec("shapes/character.cs");
 
 datablock CameraData(SampleCameraData) {};
@@ -44,37 +43,6 @@ new Player(SamplePlayer)
 };
 echo("Mirewatch sample: floor placed");
 
-// --- the local game ---------------------------------------------------------------------------
-
-// Server side: the new client drives the character and views through the camera.
-function GameConnection::onConnect(%this, %who)
-{
-   %this.setControlObject(SamplePlayer);
-   %this.setCameraObject(SampleCamera);
-   %this.activateGhosting();
-}
-
-// Client side: once the camera's ghost has arrived the view renders through it.
-function GameConnection::onConnectionAccepted(%this)
-{
-   sampleFindCameraGhost();
-}
-
-function sampleFindCameraGhost()
-{
-   for (%i = 0; %i < ServerConnection.getCount(); %i++)
-   {
-      %ghost = ServerConnection.getObject(%i);
-      if (%ghost.getClassName() $= "Camera")
-      {
-         ServerConnection.setCameraObject(%ghost);
-         echo("Mirewatch sample: the game view is live");
-         return;
-      }
-   }
-   schedule(20, 0, "sampleFindCameraGhost");
-}
-
 // The view's cursor requests: the sample keeps its one arrow.
 function PlayGui::setContextCursor(%this, %object) {}
 function PlayGui::setGroundCursor(%this) {}
@@ -91,7 +59,3 @@ function PlayGui::clientClickedMoveTo(%this, %point)
    echo("clicked " @ %point);
    SamplePlayer.setMoveDestination(%point);
 }
-
-allowConnections(true);
-new GameConnection(ServerConnection);
-ServerConnection.connectLocal();
