@@ -1,5 +1,5 @@
 // The sample's level: the floor as a static shape, which collides through the physics world
-// (its collision level is wooden ground, so the view's clicks walk on it), the sample character
+// (its collision level is wooden ground, so the view's clicks walk on it), a tree, the sample character
 // standing on it, two lights and a stationary camera looking down at the floor; and what
 // "PlayGui" (screen.cs) asks of the scripts. main.cs connects the client that views it.
 exec("shapes/character.cs");
@@ -15,6 +15,11 @@ new TSStatic(SampleFloor)
 {
    shapeName = "shapes/floor.dts";
    position = "0 0 0";
+};
+new TSStatic(SampleTree)
+{
+   shapeName = "shapes/tree.dts";
+   position = "-4 3 0";
 };
 new Camera(SampleCamera)
 {

@@ -1,5 +1,5 @@
 // The sample's played 3-D view in the real program on the test's X display: the sky and the
-// floor where the camera puts them and the character standing off the view's centre; a real
+// floor where the camera puts them, a tree and the character standing off the view's centre; a real
 // press at the view's centre (xdotool), held a few frames, sends the point where the camera's
 // centre ray meets the floor, and the character walks there.
 #include "sampleWindow.h"
@@ -37,18 +37,29 @@ bool isCharacter(const Rgb& c)
 {
    return c.r > c.b + 40;
 }
+bool isLeaves(const Rgb& c)
+{
+   return c.g > c.r + 30 && c.g > c.b + 10;
+}
 
 // GUI rectangles: where the character stands at the start (3 2 0) and where it stops after
-// walking to the floor's middle.
+// walking to the floor's middle; the tree's canopy (the tree stands at -4 3 0) and the column
+// above the floor's middle, where a shape drawn without its own place would show.
 struct GuiRect {
    float x0, y0, x1, y1;
 };
 constexpr GuiRect kCharacterAtStart{700, 320, 750, 385};
 constexpr GuiRect kCharacterAtMiddle{600, 320, 690, 410};
+constexpr GuiRect kCanopy{490, 265, 565, 320};
+constexpr GuiRect kAboveTheMiddle{600, 200, 680, 410};
 
 int characterPixels(const Capture& c, const GuiRect& r)
 {
    return countInGuiRect(c, r.x0, r.y0, r.x1, r.y1, isCharacter);
+}
+int leafPixels(const Capture& c, const GuiRect& r)
+{
+   return countInGuiRect(c, r.x0, r.y0, r.x1, r.y1, isLeaves);
 }
 
 struct Point3 {
@@ -91,12 +102,21 @@ void driveView(SampleScreen& screen, const fs::path& folder)
                  {"letterbox bar", 0, 0, Rgb{0, 0, 0}, 0}},
                 "world");
    const Layout layout(*first);
+   bool shapesOk = true;
+   const auto expect = [&shapesOk](bool ok, const std::string& what) {
+      EXPECT_TRUE(ok) << what;
+      shapesOk = shapesOk && ok;
+   };
    for (const auto& [name, gx, gy] : {std::tuple{"floor below the centre", 640.0f, 560.0f},
                                       std::tuple{"floor at the lower left", 300.0f, 700.0f}}) {
       const WindowPoint at = layout.fromGui(gx, gy);
-      EXPECT_TRUE(isFloor(first->at(at.x, at.y))) << name << " is " << show(first->at(at.x, at.y));
+      expect(isFloor(first->at(at.x, at.y)), std::string(name) + " is " + show(first->at(at.x, at.y)));
    }
-   EXPECT_EQ(characterPixels(*first, kCharacterAtMiddle), 0) << "the character starts off the centre";
+   expect(characterPixels(*first, kCharacterAtMiddle) == 0, "the character starts off the centre");
+   expect(leafPixels(*first, kCanopy) >= 20, "the tree stands where it was placed");
+   expect(leafPixels(*first, kAboveTheMiddle) == 0, "and not at the world's origin");
+   if (!shapesOk)
+      screen.keep(*first, "shapes");
 
    // Press at the view's centre, hold a few frames, release, and move off over the sky.
    const std::string w = screen.window();
