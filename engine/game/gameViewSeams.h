@@ -1,7 +1,8 @@
 #pragma once
 // Stand-ins for the services the camera view functions and the sound emitter need from
 // subsystems still to come; each answers as the game does without that subsystem: the
-// presentation manager lets the world render and typed names carry no markup. The control player is the characters' own answer.
+// presentation manager lets the world render and typed names carry no markup. The client
+// scene graph and the control player are their layers' own answers.
 //
 // Main thread only. Tests may name the control player through setControlPlayerSource.
 

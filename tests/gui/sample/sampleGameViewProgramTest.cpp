@@ -107,8 +107,8 @@ void driveView(SampleScreen& screen, const fs::path& folder)
       EXPECT_TRUE(ok) << what;
       shapesOk = shapesOk && ok;
    };
-   for (const auto& [name, gx, gy] : {std::tuple{"floor below the centre", 640.0f, 560.0f},
-                                      std::tuple{"floor at the lower left", 300.0f, 700.0f}}) {
+   for (const auto& [name, gx, gy] :
+        {std::tuple{"floor below the centre", 640.0f, 560.0f}, std::tuple{"floor at the lower left", 300.0f, 700.0f}}) {
       const WindowPoint at = layout.fromGui(gx, gy);
       expect(isFloor(first->at(at.x, at.y)), std::string(name) + " is " + show(first->at(at.x, at.y)));
    }

@@ -131,7 +131,6 @@ struct NamedPoint {
    WindowPoint in(const Layout& layout) const { return bar >= 0 ? layout.bar(bar) : layout.fromGui(gx, gy); }
 };
 
-
 // Pixels of the GUI rectangle (x0, y0)-(x1, y1) for which test holds.
 inline int countInGuiRect(const Capture& capture, float x0, float y0, float x1, float y1,
                           const std::function<bool(const Rgb&)>& test)
@@ -201,7 +200,8 @@ public:
       for (const NamedPoint& p : points) {
          const WindowPoint at = p.in(layout);
          if (at.x < 0 || at.y < 0 || at.x >= capture.w || at.y >= capture.h) {
-            ADD_FAILURE() << stage << ": " << p.name << " lies outside the " << capture.w << " x " << capture.h << " window";
+            ADD_FAILURE() << stage << ": " << p.name << " lies outside the " << capture.w << " x " << capture.h
+                          << " window";
             ok = false;
             continue;
          }
