@@ -8,13 +8,56 @@ if (isFile("prefs.cs"))
 $fontPath = "fonts";
 mountArchive("data/sample", false);
 exec("scripts/start.cs");
+// The local game: a client connects to this program's own server; the sample character
+// (world.cs) is its control object and the camera its view.
+function sampleConnectLocally()
+{
+   allowConnections(true);
+   new GameConnection(ServerConnection);
+   ServerConnection.connectLocal();
+}
+
+// Server side: the new client drives the character and views through the camera.
+function GameConnection::onConnect(%this, %who)
+{
+   %this.setControlObject(SamplePlayer);
+   %this.setCameraObject(SampleCamera);
+   %this.activateGhosting();
+}
+
+// Client side: once the camera's ghost has arrived the view renders through it.
+function GameConnection::onConnectionAccepted(%this)
+{
+   sampleFindCameraGhost();
+}
+
+function sampleFindCameraGhost()
+{
+   for (%i = 0; %i < ServerConnection.getCount(); %i++)
+   {
+      %ghost = ServerConnection.getObject(%i);
+      if (%ghost.getClassName() $= "Camera")
+      {
+         ServerConnection.setCameraObject(%ghost);
+         echo("Mirewatch sample: the game view is live");
+         return;
+      }
+   }
+   schedule(20, 0, "sampleFindCameraGhost");
+}
+
 // "-headless" (automated runs without a display): no window, so no canvas.
 $sampleHeadless = false;
 for (%i = 1; %i < $Game::argc; %i++)
    if ($Game::argv[%i] $= "-headless")
       $sampleHeadless = true;
 if (!$sampleHeadless)
+{
    exec("scripts/screen.cs");
+   // The game view is there once the window opened.
+   if (isObject(PlayGui))
+      sampleConnectLocally();
+}
 
 function onExit()
 {

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleRegistration.h"
+#include "game/processList.h"
 #include "net/bitStream.h"
 #include "net/netInterface.h"
 
@@ -164,15 +165,25 @@ void GameConnection::setControlObject(NetObject* obj)
    NetObject* old = getControlObject();
    if (old == obj)
       return;
-   if (old && old->getControllingConnection() == this)
+   if (old && old->getControllingConnection() == this) {
       old->setControllingConnection(nullptr);
+      setControlFlag(old, false);
+   }
    if (obj) {
       // An object has one controller: take it from the previous one.
       if (GameConnection* previous = obj->getControllingConnection(); previous && previous != this)
          previous->setControlObject(nullptr);
       obj->setControllingConnection(this);
+      // The process lists run this connection's moves on it only while it carries the flag.
+      setControlFlag(obj, true);
    }
    mControlObject = obj;
+}
+
+void GameConnection::setControlFlag(NetObject* obj, bool on)
+{
+   if (auto* ticked = dynamic_cast<ProcessObject*>(obj))
+      ticked->setControlFlag(on);
 }
 
 void GameConnection::setClientControlObject(NetObject* ghost)

@@ -64,6 +64,16 @@ public:
    bool isValidCameraFov(float fov) const;
    bool setCameraFov(float fov);
 
+   // --- screen effects -------------------------------------------------------------------
+   // Client side: how far the screen is washed out white, flashed by damage or faded to black
+   // (0 none, 1 full); the game view draws nothing while one of them is full.
+   float getWhiteOut() const { return mWhiteOut; }
+   float getDamageFlash() const { return mDamageFlash; }
+   float getBlackOut() const { return mBlackOut; }
+   void setWhiteOut(float level) { mWhiteOut = level; }
+   void setDamageFlash(float level) { mDamageFlash = level; }
+   void setBlackOut(float level) { mBlackOut = level; }
+
    // --- moves ----------------------------------------------------------------------------
    // Server side: ticks the process list ran, as credit for processing queued moves.
    void addMoveCredit(std::uint32_t ticks);
@@ -102,6 +112,7 @@ protected:
 
 private:
    void setClientControlObject(NetObject* ghost);
+   static void setControlFlag(NetObject* obj, bool on);
 
    std::vector<std::string> mConnectArgs;
    std::string mJoinPassword;
@@ -121,6 +132,9 @@ private:
    std::uint32_t mLastProcessedMoveId = 0; // server; acknowledged to the client
    std::uint32_t mMoveCredit = 0;          // server
    bool mLagging = false;
+   float mWhiteOut = 0.0f;
+   float mDamageFlash = 0.0f;
+   float mBlackOut = 0.0f;
    GameConnectionMoves mMoveView{*this};
 
    static Move sNextMove;

@@ -522,7 +522,9 @@ bool GameTSCtrl::onInputEvent(const InputEvent& event)
 
 void GameTSCtrl::onRender(const Point2F& offset, const RectF& updateRect)
 {
-   if (!GameConnection::getConnectionToServer())
+   const GameConnection* connection = GameConnection::getConnectionToServer();
+   if (!connection || connection->getWhiteOut() >= 1.0f || connection->getDamageFlash() >= 1.0f ||
+       connection->getBlackOut() >= 1.0f)
       return;
    Parent::onRender(offset, updateRect);
    mHasRendered = true;

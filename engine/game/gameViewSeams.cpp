@@ -1,6 +1,7 @@
 #include "game/gameViewSeams.h"
 
 #include "game/player.h"
+#include "sceneGraph/sceneGraph.h"
 
 namespace GameViewSeams {
 namespace {
@@ -18,7 +19,11 @@ bool isRenderWorldEnabled()
    return true;
 }
 
-void renderClientSceneGraph(std::uint32_t) {}
+void renderClientSceneGraph(std::uint32_t typeMask)
+{
+   if (gClientSceneGraph)
+      gClientSceneGraph->renderScene(typeMask);
+}
 
 SceneObject* getControlPlayer()
 {

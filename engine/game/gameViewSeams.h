@@ -1,8 +1,8 @@
 #pragma once
 // Stand-ins for the services the camera view functions and the sound emitter need from
 // subsystems still to come; each answers as the game does without that subsystem: the
-// presentation manager lets the world render, the client scene graph draws nothing and typed
-// names carry no markup. The control player is the characters' own answer.
+// presentation manager lets the world render and typed names carry no markup. The client
+// scene graph and the control player are their layers' own answers.
 //
 // Main thread only. Tests may name the control player through setControlPlayerSource.
 
@@ -16,7 +16,7 @@ namespace GameViewSeams {
 
 // True while the presentation manager lets the 3-D world render.
 bool isRenderWorldEnabled();
-// Draws the client scene graph's objects of the given types.
+// Draws the client scene graph's objects of the given types (nothing before the graph exists).
 void renderClientSceneGraph(std::uint32_t typeMask);
 // The Player the local client's connection controls, else the default player; null when none.
 SceneObject* getControlPlayer();

@@ -5,6 +5,7 @@
 #include "console/consoleTypes.h"
 #include "console/stringTable.h"
 #include "core/resourceManager.h"
+#include "dgl/gfxDevice.h"
 #include "net/bitStream.h"
 #include "physics/physicsDebugDraw.h"
 #include "physics/physicsWorld.h"
@@ -270,10 +271,9 @@ void TSStatic::renderObject(const SceneRenderImage& image)
    }
    if (!mShapeInstance)
       return;
-   using Device = Physics::PhysicsDebugDevice;
-   Device& d = Physics::debugDevice();
-   d.pushMatrix(Device::kWorldMatrixStack);
-   d.multMatrix(Device::kWorldMatrixStack, getRenderTransform());
+   // The shape draws through the device's own world matrix, not the physics debug device's.
+   gfxPushMatrix(kGfxWorld);
+   gfxMultMatrix(kGfxWorld, &getRenderTransform());
    mShapeInstance->render(&mObjScale);
-   d.popMatrix(Device::kWorldMatrixStack);
+   gfxPopMatrix(kGfxWorld);
 }

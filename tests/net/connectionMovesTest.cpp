@@ -89,3 +89,32 @@ TEST_F(ConnectionMovesTest, ClientMovesRunOnTheServerControlObject)
    EXPECT_EQ(mServer->getMoveConnection()->getMoveCount(), 0u);
    EXPECT_EQ(mServer->getMoveConnection()->getMove(0), nullptr);
 }
+
+TEST_F(ConnectionMovesTest, BecomingTheControlObjectLetsTheListsRunItsMoves)
+{
+   connectClient();
+   auto* first = new DrivenObject;
+   auto* second = new DrivenObject;
+   ASSERT_TRUE(adopt(first));
+   ASSERT_TRUE(adopt(second));
+   mServer->setControlObject(first);
+   EXPECT_TRUE(first->isControlFlagSet());
+   mServer->setControlObject(second);
+   EXPECT_FALSE(first->isControlFlagSet()) << "a replaced control object ticks without moves";
+   EXPECT_TRUE(second->isControlFlagSet());
+
+   // Without the flag set by hand the server runs the moves and acknowledges them, so the
+   // client's queue drains instead of filling up and stopping the ghost ticks.
+   serverProcessList.addObject(second);
+   for (int frame = 0; frame < 40; ++frame) {
+      ghostProcessList.advanceClientTime(32);
+      pump();
+      serverProcessList.advanceServerTime(32);
+      pump();
+   }
+   EXPECT_GE(second->ticks.size(), 30u);
+   EXPECT_FALSE(mClient->isMoveQueueFull()) << mClient->getMoveQueueSize();
+
+   mServer->setControlObject(nullptr);
+   EXPECT_FALSE(second->isControlFlagSet());
+}

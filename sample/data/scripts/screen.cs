@@ -1,4 +1,4 @@
-// The sample's first screen: the shape viewer's 3-D view with the walking character behind a
+// The sample's first screen: the played 3-D view ("PlayGui", world.cs fills it) behind a
 // styled panel with a label, a modal panel that swaps its style when clicked, an accelerator
 // and Escape to quit.
 new GuiControlProfile(GuiDefaultProfile)
@@ -29,6 +29,17 @@ new GuiControlProfile(SampleTooltipProfile : GuiDefaultProfile)
    opaque = true;
    fillColor = "250 250 200 255";
    fontColor = "0 0 0 255";
+};
+// The sky behind the world.
+new GuiControlProfile(SampleSkyProfile : GuiDefaultProfile)
+{
+   opaque = true;
+   fillColor = "110 150 200 255";
+};
+// The played view takes the mouse wherever no panel above it does.
+new GuiControlProfile(PlayGuiProfile : GuiDefaultProfile)
+{
+   modal = true;
 };
 new GuiCursor(SampleCursor)
 {
@@ -68,8 +79,10 @@ if (createCanvas("Mirewatch"))
    Canvas.setCursor(SampleCursor);
    new GuiControl(SampleScreen)
    {
-      new ShowTSCtrl(SampleView)
+      profile = SampleSkyProfile;
+      new GameTSCtrl(PlayGui)
       {
+         profile = PlayGuiProfile;
          position = "0 0";
          extent = "1280 800";
       };
@@ -84,7 +97,7 @@ if (createCanvas("Mirewatch"))
          {
             position = "24 24";
             extent = "500 32";
-            text = "Mirewatch: the character walks";
+            text = "Mirewatch: click the floor to walk";
          };
       };
       new GuiControl(SampleModalPanel)
@@ -104,9 +117,6 @@ if (createCanvas("Mirewatch"))
    SampleModalPanel.setActive(true);
    SampleAcceleratorHolder.setActive(true);
    Canvas.setContent(SampleScreen);
-   // The character walks in the viewer, framed whole.
-   showShapeLoad("shapes/character.dts");
-   showSetCamera("t");
 
    new ActionMap(SampleMap);
    SampleMap.bind(keyboard, "escape", sampleQuitKey);

@@ -1,14 +1,66 @@
-// The sample's level: its floor as a static shape, which collides through the physics world
-// (its collision level is wooden ground), and the scripted camera over it.
+// The sample's level: the floor as a static shape, which collides through the physics world
+// (its collision level is wooden ground, so the view's clicks walk on it), a tree, the sample character
+// standing on it, two lights and a stationary camera looking down at the floor; and what
+// "PlayGui" (screen.cs) asks of the scripts. main.cs connects the client that views it.
+exec("shapes/character.cs");
+
 datablock CameraData(SampleCameraData) {};
+datablock PlayerData(SampleCharacterData)
+{
+   shapeFile = "shapes/character.dts";
+   boundingBox = "0.8 0.8 1.9";
+};
+
 new TSStatic(SampleFloor)
 {
    shapeName = "shapes/floor.dts";
    position = "0 0 0";
 };
+new TSStatic(SampleTree)
+{
+   shapeName = "shapes/tree.dts";
+   position = "-4 3 0";
+};
 new Camera(SampleCamera)
 {
    dataBlock = SampleCameraData;
-   position = "0 -12 6";
+};
+// 12 units back and 6 up, pitched down (atan 6/12) so that the view's centre looks at the floor's
+// middle.
+SampleCamera.setTransform("0 -12 6 1 0 0 0.4636476");
+// Soft light all round and a low sun from behind the camera.
+new Light(SampleAmbientLight)
+{
+   type = "Ambient";
+   color = "0.55 0.55 0.6";
+};
+new Light(SampleSunLight)
+{
+   type = "Vector";
+   color = "0.8 0.75 0.6";
+   position = "0 -20 20";
+   rotation = "1 0 0 45";
+};
+new Player(SamplePlayer)
+{
+   dataBlock = SampleCharacterData;
+   position = "3 2 0";
 };
 echo("Mirewatch sample: floor placed");
+
+// The view's cursor requests: the sample keeps its one arrow.
+function PlayGui::setContextCursor(%this, %object) {}
+function PlayGui::setGroundCursor(%this) {}
+function PlayGui::setAttackCursor(%this) {}
+function PlayGui::setDefaultCursor(%this) {}
+
+// The left button held over the floor (raised every frame while held): the character walks to
+// the point under the cursor, and each new point goes to the log once.
+function PlayGui::clientClickedMoveTo(%this, %point)
+{
+   if (%point $= $sampleLastClick)
+      return;
+   $sampleLastClick = %point;
+   echo("clicked " @ %point);
+   SamplePlayer.setMoveDestination(%point);
+}

@@ -2,6 +2,9 @@
 // gates, the casts and their masks, the five branches, the clicks, the dump, callbacks that
 // delete, and the script methods.
 #include "game/gameTSCtrl.h"
+#include "../../audio/audioFixtures.h"
+#include "audio/fmodEventManager.h"
+#include "audio/recordingOutput.h"
 #include "combat/combatRules.h"
 #include "console/console.h"
 #include "console/sim/simBase.h"
@@ -13,6 +16,7 @@
 #include "gui/core/guiTypes.h"
 #include "physics/physicsWorld.h"
 #include "support/consoleCapture.h"
+#include "support/tempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -463,6 +467,46 @@ TEST_F(GameViewTest, ReleaseRaisesEachClickThatApplies)
    mIgnoringMovement = true;
    run("View.altContextClick();");
    EXPECT_EQ(takeLog(), "");
+}
+
+TEST_F(GameViewTest, OpeningAPopupPlaysTheClickSound)
+{
+   // The click event on a recording output, in a category of its own.
+   TestSupport::TempFolder sounds{"mw_view_click"};
+   std::string project = "fev 1\nproject korub_ep2\n";
+   for (const char* c : FMODEventManager::kCategoryNames)
+      if (std::string(c) != "master")
+         project += std::string("category ") + c + "\n";
+   project += std::string("event ") + GameTSCtrl::kClickEvent + " sound=click.wav category=pause_menu playbacks=4\n";
+   AudioTest::writeText(sounds.path() / "korub_ep2.fev", project);
+   AudioTest::writeWav(sounds.path() / "click.wav", AudioTest::makeSound(0.5f, 0.5f));
+   bindAudioSwitches();
+   gFMODEventManager.setMediaPath(sounds.str());
+   gFMODEventManager.setOutputFactory([] { return std::make_unique<Audio::RecordingOutput>(); });
+   gFMODEventManager.init(false, false, 0, "", false);
+   ASSERT_TRUE(gFMODEventManager.isRunning());
+   const auto clicksPlaying = [] {
+      Audio::EventSystem* system = gFMODEventManager.getSystem();
+      std::uint32_t n = 0;
+      for (const Audio::EventInfo& info : system->eventsInCategory(system->category("pause_menu")))
+         n += info.instancesActive;
+      return n;
+   };
+
+   // A release without a popup to open is silent; one that opens it, or the keyboard click, plays.
+   GuiEvent up;
+   mView->onMouseUp(up);
+   EXPECT_EQ(clicksPlaying(), 0u);
+   aimAt(holder("Chest", {0, 5, 0}, 1), GameTSCtrl::kGameObjectBit);
+   frame();
+   mView->onMouseUp(up);
+   EXPECT_EQ(clicksPlaying(), 1u);
+   mView->altContextClick();
+   EXPECT_EQ(clicksPlaying(), 2u);
+
+   gFMODEventManager.shutdown();
+   gFMODEventManager.setOutputFactory(nullptr);
+   gFMODEventManager.setMediaPath(FMODEventManager::kMediaPath);
 }
 
 TEST_F(GameViewTest, MovingOffTheOpenPopupsObjectClosesIt)
