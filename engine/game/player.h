@@ -306,6 +306,8 @@ public:
    void alignCorpseCapsule();
    // World position of a node of the client player's animated instance; 0 0 0 when missing.
    Point3F getNodeWorldPosition(const char* nodeName);
+   // False, leaving the position, when the client shape lacks the node.
+   bool findNodeWorldPosition(const char* nodeName, Point3F& position);
    // "PauseAnimation" / "UnPauseAnimation".
    static bool sAnimationPaused;
 

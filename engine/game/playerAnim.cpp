@@ -364,19 +364,27 @@ void Player::returnToIdleWhenDone()
 
 Point3F Player::getNodeWorldPosition(const char* nodeName)
 {
+   Point3F position(0, 0, 0);
+   findNodeWorldPosition(nodeName, position);
+   return position;
+}
+
+bool Player::findNodeWorldPosition(const char* nodeName, Point3F& position)
+{
    Player* client = findClientPlayer();
    ShapeBaseInstance* shapeInstance = client ? client->getShapeInstance() : nullptr;
    TSShapeInstance* instance = shapeInstance ? shapeInstance->getTSInstance() : nullptr;
    if (!instance || !nodeName)
-      return Point3F(0, 0, 0);
+      return false;
    const std::int32_t node = instance->getShape()->findNode(nodeName);
    if (node < 0)
-      return Point3F(0, 0, 0);
+      return false;
    instance->animate();
    MatrixF nodeTransform;
    if (!instance->getNodeTransform(nodeTransform, node))
-      return Point3F(0, 0, 0);
-   return TSShapeInstance::getNodeWorldPosition(client->getRenderTransform(), nodeTransform, client->getScale());
+      return false;
+   position = TSShapeInstance::getNodeWorldPosition(client->getRenderTransform(), nodeTransform, client->getScale());
+   return true;
 }
 
 void Player::alignCorpseCapsule()
@@ -384,7 +392,10 @@ void Player::alignCorpseCapsule()
    if (!mGeom || !mPlayerData)
       return;
    stopBody();
-   const Point3F base = getNodeWorldPosition("spineBase_JNT");
+   // A shape without the spine node keeps the capsule where the body left it.
+   Point3F base;
+   if (!findNodeWorldPosition("spineBase_JNT", base))
+      return;
    const Point3F hit = getNodeWorldPosition(mPlayerData->defaultHitJoint);
    MatrixF transform;
    const Point3F z = normalisedOrZero(hit - base);
@@ -420,7 +431,9 @@ void Player::alignStoppedCapsule()
    }
    if (!server->mGeom)
       return;
-   const Point3F root = getNodeWorldPosition("root_JNT");
+   // A shape without the root node leaves the capsule on the character.
+   Point3F root = server->getTransform().getPosition();
+   findNodeWorldPosition("root_JNT", root);
    const Point3F at(root.x, root.y, server->getTransform().getPosition().z + server->getCapsuleHeight() / 2.0f);
    MatrixF transform;
    transform.setColumn(0, server->getRight());

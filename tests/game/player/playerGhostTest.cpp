@@ -203,4 +203,21 @@ TEST_F(PlayerGhosts, AGhostOfAForceDataBlockPushesParticlesWhileItLives)
    EXPECT_FALSE(printed("rror")); // no removal of an absent source
 }
 
+TEST_F(PlayerGhosts, AShapeWithoutItsSkeletonNodesKeepsTheCapsuleOnTheCharacter)
+{
+   // The crate has neither "root_JNT" nor "spineBase_JNT".
+   mHero->setWorldTransform(MatrixF::fromTranslation(Point3F(3, 2, 0)));
+   mHero->stopBody();
+   ASSERT_TRUE(mHero->isBodyDetached());
+   mGhost->advanceTime(0.032f);
+   const dReal* standing = dGeomGetPosition(mHero->getPhysicsGeom());
+   EXPECT_NEAR(standing[0], 3.0, 1e-4);
+   EXPECT_NEAR(standing[1], 2.0, 1e-4);
+
+   mHero->alignCorpseCapsule();
+   const dReal* corpse = dGeomGetPosition(mHero->getPhysicsGeom());
+   EXPECT_NEAR(corpse[0], 3.0, 1e-4);
+   EXPECT_NEAR(corpse[1], 2.0, 1e-4);
+}
+
 } // namespace
