@@ -388,9 +388,11 @@ void Precipitation::tickDrops(const MatrixF& eye, float fovDegrees)
          drop.position.x = wrapInto(drop.position.x, mDropBox.minExtents.x, mDropBox.maxExtents.x, boxWidth);
          drop.position.y = wrapInto(drop.position.y, mDropBox.minExtents.y, mDropBox.maxExtents.y, boxWidth);
          if (drop.position.z < mDropBox.minExtents.z) {
+            // A new drop somewhere over the box: its offset from the box's centre moved to
+            // the box, so that it starts inside it.
             makeDrop(drop, false);
-            drop.position.x += mDropBox.minExtents.x;
-            drop.position.y += mDropBox.minExtents.y;
+            drop.position.x += mDropBox.minExtents.x + boxWidth / 2.0f;
+            drop.position.y += mDropBox.minExtents.y + boxWidth / 2.0f;
             drop.position.z = wrapInto(drop.position.z, mDropBox.minExtents.z, mDropBox.maxExtents.z, boxHeight);
          } else if (drop.position.z > mDropBox.maxExtents.z) {
             drop.position.z = wrapInto(drop.position.z, mDropBox.minExtents.z, mDropBox.maxExtents.z, boxHeight);
