@@ -5,6 +5,11 @@
 #include "debrisFixture.h"
 
 #include "core/frameAllocator.h"
+#include "core/refCountedObj.h"
+#include "core/resourceManager.h"
+#include "dgl/gSurface.h"
+#include "sim/sceneGraphSeam.h"
+#include "ts/tsShape.h"
 #include "net/bitStream.h"
 
 #include <algorithm>
@@ -351,6 +356,128 @@ TEST_F(DebrisTest, EmittersAreMadeWithThePieceAndHandedOverWhenItGoes)
    p->deleteObject();
    // Without "ParticleCleanup" and with no particles, the emitter goes with it.
    EXPECT_EQ(Sim::findObjectById(emitterId), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+class DebrisShapeTest : public DebrisTest {
+protected:
+   static constexpr const char* kShape = "art/test/casing.dts";
+   void SetUp() override
+   {
+      DebrisTest::SetUp();
+      auto* shape = new TSShape;
+      TSShape::Node root;
+      root.nameIndex = shape->addName("root");
+      root.parentIndex = -1;
+      shape->nodes.push_back(root);
+      shape->bounds = Box3F(-0.1f, -0.2f, 0, 0.1f, 0.2f, 0.05f);
+      shape->radius = 0.25f;
+      TSShape::Detail detail;
+      detail.nameIndex = shape->addName("detail8");
+      detail.size = 8.0f;
+      shape->details.push_back(detail);
+      shape->smallestVisibleDL = 0;
+      shape->smallestVisibleSize = 8.0f;
+      shape->setPath(kShape);
+      ResourceMgr::getShared()->addResource(shape);
+      RefCountedObj::release(shape);
+   }
+   void TearDown() override
+   {
+      Sim::shutdown(); // the data blocks and pieces let go of the shape first
+      ResourceMgr::releaseShared();
+      DebrisTest::TearDown();
+   }
+};
+
+// An 800-pixel-wide perspective view for the detail choice, put back afterwards.
+class ViewGuard {
+public:
+   ViewGuard()
+   {
+      mViewport = GSurface::getViewport();
+      GSurface::getFrustum(&mFrustum[0], &mFrustum[1], &mFrustum[2], &mFrustum[3], &mFrustum[4], &mFrustum[5]);
+      mOrtho = GSurface::isOrtho();
+      GSurface::setViewport(RectF(0, 0, 800, 600));
+      GSurface::setFrustum(-0.1f, 0.1f, -0.075f, 0.075f, 0.1f, 1000.0f, false);
+   }
+   ~ViewGuard()
+   {
+      GSurface::setViewport(mViewport);
+      GSurface::setFrustum(mFrustum[0], mFrustum[1], mFrustum[2], mFrustum[3], mFrustum[4], mFrustum[5], mOrtho);
+   }
+
+private:
+   RectF mViewport;
+   float mFrustum[6] = {};
+   bool mOrtho = false;
+};
+
+class RecordingQueue : public SceneRenderQueue {
+public:
+   void insertRenderImage(const SceneRenderImage& image) override { images.push_back(image); }
+   std::uint32_t getStateKey() const override { return 1; }
+   bool isObjectVisible(const Box3F&) const override { return visible; }
+   void setupBaseProjection() const override {}
+   void setupObjectProjection(const SceneObject&) const override {}
+   std::vector<SceneRenderImage> images;
+   bool visible = true;
+};
+
+TEST_F(DebrisShapeTest, TheClientPreloadsTheShapeAndAPieceWithOneIsQueuedTranslucent)
+{
+   char reason[256] = "";
+   auto* missing = dataBlock<DebrisData>("Missing");
+   missing->shapeFile = StringTable::insert("art/test/none.dts");
+   EXPECT_TRUE(missing->preload(true, reason)) << "the server loads nothing";
+   EXPECT_FALSE(missing->preload(false, reason)) << "a missing shape fails the client's preload";
+
+   auto* data = dataBlock<DebrisData>("Casing");
+   data->shapeFile = StringTable::insert(kShape);
+   data->lifetime = 100.0f;
+   ASSERT_TRUE(data->preload(false, reason)) << reason;
+   ASSERT_NE(data->getShape(), nullptr);
+
+   Debris* p = piece(data, Point3F(0, 5, 1));
+   ASSERT_NE(p, nullptr);
+   ASSERT_NE(p->getShapeInstance(), nullptr);
+   EXPECT_TRUE(p->getObjBox().maxExtents.equal(Point3F(0.1f, 0.2f, 0.05f))) << "the shape's bounds";
+
+   // A view 800 pixels wide: the piece 5 units away is 20 pixels across, one 4000 away none.
+   ViewGuard view;
+   RecordingQueue queue;
+   p->prepRenderImage(queue, 11);
+   ASSERT_EQ(queue.images.size(), 1u);
+   EXPECT_TRUE(queue.images[0].isTranslucent);
+   EXPECT_EQ(queue.images[0].sortKind, std::int32_t(SceneRenderImage::Translucent));
+   p->prepRenderImage(queue, 11);
+   EXPECT_EQ(queue.images.size(), 1u) << "one image a traversal";
+   EXPECT_EQ(p->getChosenDetail(), 0);
+   queue.visible = false;
+   p->prepRenderImage(queue, 12);
+   EXPECT_EQ(queue.images.size(), 1u) << "not visible: not queued";
+
+   // Far from the camera the detail manager picks no level: not queued.
+   queue.visible = true;
+   Debris* far = piece(data, Point3F(0, 4000, 1));
+   ASSERT_NE(far, nullptr);
+   far->prepRenderImage(queue, 12);
+   EXPECT_LT(far->getChosenDetail(), 0);
+   EXPECT_EQ(queue.images.size(), 1u);
+
+   // A piece without a shape is never queued, its 2-D marker included.
+   auto* bare = dataBlock<DebrisData>("Bare");
+   bare->render2D = true;
+   Debris* q = piece(bare, Point3F(0, 5, 1));
+   ASSERT_NE(q, nullptr);
+   EXPECT_TRUE(q->getObjBox().maxExtents.equal(Point3F(1, 1, 1)));
+   queue.visible = true;
+   queue.images.clear();
+   q->prepRenderImage(queue, 13);
+   EXPECT_TRUE(queue.images.empty());
 }
 
 } // namespace
