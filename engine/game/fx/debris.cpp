@@ -172,6 +172,19 @@ void Debris::launch(const Point3F& position, const Point3F& velocity)
    setLinearVelocity(velocity);
 }
 
+Debris* Debris::throwPiece(DebrisData* data, const MatrixF& transform, const Point3F& velocity)
+{
+   auto* piece = new Debris;
+   piece->setDataBlock(data);
+   piece->setWorldTransform(transform);
+   if (!piece->registerObject()) {
+      delete piece;
+      return nullptr;
+   }
+   piece->launch(transform.getPosition(), velocity);
+   return piece;
+}
+
 //------------------------------------------------------------------------------ motion
 
 void Debris::advanceTime(float dt)

@@ -103,6 +103,9 @@ public:
 
    // Moves the piece to position (rotation kept) and sets its velocity.
    void launch(const Point3F& position, const Point3F& velocity);
+   // A piece of data placed at transform, registered and launched from there with velocity
+   // (a shell casing); null when registration refuses it.
+   static Debris* throwPiece(DebrisData* data, const MatrixF& transform, const Point3F& velocity);
 
    DebrisData* getDebrisData() const { return mDebrisData; }
    std::int32_t getBouncesLeft() const { return mBouncesLeft; }

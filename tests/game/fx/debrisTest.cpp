@@ -149,11 +149,21 @@ TEST_F(DebrisTest, InitPlacesThePieceThroughTheConsoleAndItJoinsTheClientSide)
    EXPECT_NE(p->getCollisionCategory() & Debris::kDebrisCategoryBit, 0u);
 }
 
-TEST_F(DebrisTest, WithoutAConnectionToTheServerAPieceIsRefused)
+TEST_F(DebrisTest, AThrownCasingStartsAtItsTransformWithItsVelocity)
 {
    auto* data = dataBlock<DebrisData>("Casing");
+   MatrixF at = MatrixF::fromAxisAngle(Point3F(0, 0, 1), 0.5f);
+   at.setPosition(Point3F(4, 5, 6));
+   Debris* p = Debris::throwPiece(data, at, Point3F(1, 0, 2));
+   ASSERT_NE(p, nullptr);
+   EXPECT_TRUE(p->getInitialTransform().equal(at));
+   EXPECT_TRUE(p->getRenderTransform().equal(at));
+   EXPECT_TRUE(p->getLinearVelocity().equal(Point3F(1, 0, 2)));
+
+   // Without a connection to the server a piece is refused.
    mClient->deleteObject();
    mClient = nullptr;
+   EXPECT_EQ(Debris::throwPiece(data, at, Point3F(1, 0, 2)), nullptr);
    EXPECT_EQ(piece(data, Point3F(0, 0, 1)), nullptr);
 }
 
