@@ -1,6 +1,7 @@
 // ShapeBase: the four image slots, their state machine, transforms, shell casings, bullet
 // hits and the owner's emitter slots.
 #include "console/console.h"
+#include "game/fx/debris.h"
 #include "game/particles/particleEmitter.h"
 #include "game/shapeBase.h"
 #include "game/shapeBaseData.h"
@@ -755,6 +756,8 @@ void ShapeBase::fireImage(std::uint32_t slot)
    frame.mulV(direction);
    launch.velocity = direction * data->shellVelocity;
    ShellCasings::launch(launch);
+   if (auto* casing = dynamic_cast<DebrisData*>(data->casing))
+      Debris::throwPiece(casing, launch.transform, launch.velocity);
 }
 
 void ShapeBase::placeBulletHit(std::uint32_t slot)

@@ -41,7 +41,8 @@ int chooseRayContact(std::span<const dContactGeom> contacts, dGeomID ray, const 
       const dContactGeom& c = contacts[i];
       const dGeomID geom = hitGeomOf(c, ray);
       // A geometry whose owner is going away during a collision pass is no longer there.
-      if (!dGeomIsEnabled(geom) || ownerOfGeom(geom) == exclude)
+      // Without an excluded owner nothing is skipped, ownerless geometries included.
+      if (!dGeomIsEnabled(geom) || (exclude && ownerOfGeom(geom) == exclude))
          continue;
       if (!(c.depth < best))
          continue;

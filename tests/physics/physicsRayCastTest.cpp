@@ -159,6 +159,12 @@ TEST_F(PhysicsWorldTest, TheChoiceSkipsBackFacesGrazingNormalsAndTheExcluded)
       SCOPED_TRACE(c.name);
       EXPECT_EQ(Physics::chooseRayContact(c.contacts, ray, down, 10, c.exclude), c.expected);
    }
+   // A geometry without an owner is hit when no owner is excluded (and when another is).
+   const dGeomID bare = dCreateSphere(nullptr, 1);
+   const std::vector<dContactGeom> withBare = {contact(ga, 5, 1), contact(bare, 3, 1)};
+   EXPECT_EQ(Physics::chooseRayContact(withBare, ray, down, 10, nullptr), 1);
+   EXPECT_EQ(Physics::chooseRayContact(withBare, ray, down, 10, &a), 1);
+   dGeomDestroy(bare);
    dGeomDisable(gb);
    EXPECT_EQ(Physics::chooseRayContact(cases[0].contacts, ray, down, 10, nullptr), 0);
    dGeomDestroy(ray);

@@ -1,0 +1,237 @@
+// Random packets and ghost updates of debris, precipitation and the prop and shape particle
+// kinds. The first byte picks the case: a debris data block unpacked, added (its checks and
+// repairs) and a piece of it flown for a few random steps over a floor; a precipitation data
+// block and a shape and a prop particle data block unpacked; or a precipitation ghost update
+// over the loopback connection (the rest of the input as the server's update, then its later
+// half as a second one), after which the ghost ticks, interpolates and draws.
+#include "console/console.h"
+#include "console/sim/simBase.h"
+#include "core/frameAllocator.h"
+#include "dgl/gfxDevice.h"
+#include "dgl/gfxGLRecorder.h"
+#include "game/fx/debris.h"
+#include "game/fx/precipitation.h"
+#include "game/gameConnection.h"
+#include "game/gameInterface.h"
+#include "game/particles/statePropParticle.h"
+#include "game/particles/tsShapeParticle.h"
+#include "net/bitStream.h"
+#include "net/netInterface.h"
+#include "net/netStringTable.h"
+#include "physics/physicsWorld.h"
+#include "platformSDL/platformNet.h"
+#include "sim/sceneGraphSeam.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint8_t> gPayload;
+
+} // namespace
+
+class FuzzPrecipitation : public Precipitation {
+   typedef Precipitation Parent;
+
+public:
+   DECLARE_CONOBJECT(FuzzPrecipitation);
+   std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
+   {
+      for (std::uint8_t byte : gPayload)
+         stream->writeInt(byte, 8);
+      return 0;
+   }
+};
+IMPLEMENT_CO_NETOBJECT_V1(FuzzPrecipitation);
+
+namespace {
+
+void quiet(Con::ConsoleLogLevel, const char*) {}
+
+class FuzzGame : public GameInterface {
+public:
+   void processPacketReceiveEvent(const PacketReceiveEvent* e) override { GNetInterface->processPacketReceiveEvent(e); }
+};
+
+class FixedView final : public PrecipitationView {
+public:
+   bool getView(MatrixF& eye, float& fov, Point3F& velocity) const override
+   {
+      eye = MatrixF::fromTranslation(Point3F(0, 0, 5));
+      fov = 90.0f;
+      velocity.set(3, 0, 0);
+      return true;
+   }
+};
+
+struct World {
+   FuzzGame game;
+   FixedView view;
+   GameConnection* client = nullptr;
+   SimObjectPtr<GameConnection> server;
+   PrecipitationData* rainData = nullptr;
+   dGeomID floor = nullptr;
+
+   World()
+   {
+      Con::init();
+      Con::addOutputConsumer(&quiet);
+      Sim::init();
+      Net::init();
+      NetStringTable::create();
+      FrameAllocator::init();
+      Physics::initPhysicsWorld();
+      GNetInterface->setAllowsConnections(true);
+      PrecipitationView::install(&view);
+      // Id 3 (0 on the wire): the precipitation's data block.
+      rainData = new PrecipitationData;
+      rainData->registerObjectWithId(3);
+      floor = dCreateBox(nullptr, 400, 400, 1);
+      dGeomSetPosition(floor, 0, 0, -0.5);
+      dGeomSetCategoryBits(floor, 1);
+      dGeomSetCollideBits(floor, 0);
+      Physics::assignCollisionSpace(floor);
+      connect();
+   }
+   void deliver()
+   {
+      Net::process();
+      game.processEvents();
+   }
+   void connect()
+   {
+      client = new GameConnection;
+      client->registerObject();
+      client->connect("loopback");
+      deliver();
+      deliver();
+      server = GameConnection::getLocalClientConnection();
+      if (server)
+         server->activateGhosting();
+   }
+   void reconnectIfDropped()
+   {
+      if (client->isEstablished() && !server.isNull())
+         return;
+      client->deleteObject();
+      if (!server.isNull())
+         server->deleteObject();
+      connect();
+   }
+   void pump()
+   {
+      GNetInterface->flushConnectionsToClients();
+      deliver();
+      GNetInterface->flushConnectionsToServer();
+      deliver();
+   }
+   Precipitation* ghostOf(NetObject* source) const
+   {
+      if (server.isNull())
+         return nullptr;
+      const std::int32_t index = server->findGhostIndex(source);
+      return index < 0 ? nullptr : dynamic_cast<Precipitation*>(client->getGhostObject(index));
+   }
+};
+
+template <class T> std::unique_ptr<T> unpacked(const std::uint8_t* data, std::size_t size)
+{
+   std::array<std::uint8_t, 1024> packet{};
+   for (std::size_t i = 0; i < size && i < packet.size(); ++i)
+      packet[i] = data[i];
+   BitStream stream(packet.data(), std::uint32_t(packet.size()));
+   auto block = std::make_unique<T>();
+   block->unpackData(&stream);
+   return block;
+}
+
+void flyDebris(const std::uint8_t* data, std::size_t size)
+{
+   std::unique_ptr<DebrisData> block = unpacked<DebrisData>(data, size);
+   if (!block->registerObject())
+      return;
+   DebrisData* kept = block.release();
+   auto* piece = new Debris;
+   piece->setDataBlock(kept);
+   if (piece->registerObject()) {
+      const SimObjectId id = piece->getId();
+      const std::uint8_t a = size > 0 ? data[size - 1] : 0;
+      piece->launch(Point3F(0, 0, float(a % 7)), Point3F(float(a % 3), 0, float(a % 5) - 2.0f));
+      for (std::size_t i = 0; i < size && i < 40; ++i) {
+         piece->advanceTime(float(data[i]) * 0.002f);
+         if (i % 4 == 3)
+            piece->processTick(nullptr); // may delete it
+         if (!Sim::findObjectById(id))
+            break;
+      }
+      if (Sim::findObjectById(id))
+         piece->deleteObject();
+   } else {
+      delete piece;
+   }
+   kept->deleteObject();
+}
+
+void updatePrecipitation(World& world, const std::uint8_t* data, std::size_t size)
+{
+   world.reconnectIfDropped();
+   if (!world.client->isEstablished())
+      return;
+   auto* source = new FuzzPrecipitation;
+   source->setDataBlock(world.rainData);
+   if (!source->registerObject()) {
+      delete source;
+      return;
+   }
+   gPayload.assign(data, data + size);
+   for (int pass = 0; pass < 2; ++pass) {
+      world.pump();
+      if (Precipitation* ghost = world.ghostOf(source)) {
+         for (int tick = 0; tick < 3; ++tick)
+            ghost->processTick(nullptr);
+         ghost->interpolateTick(0.5f);
+         SceneRenderImage image;
+         image.object = ghost;
+         ghost->renderObject(image);
+      }
+      gPayload.erase(gPayload.begin(), gPayload.begin() + std::ptrdiff_t(gPayload.size() / 2));
+      source->setMaskBits(0xFFFFFFFFu);
+   }
+   source->deleteObject();
+   world.pump();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+   static World* world = new World;
+   if (size < 1 || size > 1024)
+      return 0;
+   GfxGLRecorder gl;
+   gl.setLogging(false);
+   gfxResetDevice();
+   const std::uint8_t* rest = data + 1;
+   const std::size_t restSize = size - 1;
+   switch (data[0] % 4) {
+   case 0:
+      world->reconnectIfDropped();
+      flyDebris(rest, restSize);
+      break;
+   case 1:
+      unpacked<PrecipitationData>(rest, restSize);
+      break;
+   case 2:
+      unpacked<StatePropParticleDataBlock>(rest, restSize);
+      unpacked<TSShapeParticleDataBlock>(rest, restSize);
+      break;
+   default:
+      updatePrecipitation(*world, rest, restSize);
+      break;
+   }
+   return 0;
+}
