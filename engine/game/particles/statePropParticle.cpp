@@ -19,10 +19,6 @@ void readName(BitStream* stream, StringTableEntry& name)
    name = StringTable::insert(text);
 }
 
-// The prop's spin: the instance takes no angular velocity until its physics does; the value
-// is computed and kept on the particle meanwhile.
-void applyAngularVelocity(StatePropInstance&, const Point3F&) {}
-
 } // namespace
 
 //------------------------------------------------------------------------------ data block
@@ -128,7 +124,7 @@ void StatePropParticle::spawn(const MatrixF& m, const Point3F& v, NewParticleDat
    instance->setLinearVelocity(baseVelocity);
    const float spinAtStart = mPropData->lookupKey(mPropData->spinRate, 0.0f) + spinOffset;
    mSpawnSpin = mPropData->rotationAxis * spinAtStart;
-   applyAngularVelocity(*instance, mSpawnSpin);
+   instance->setAngularVelocity(mSpawnSpin);
 
    instance->setContactGrace(mPropData->collisionWaitTime);
    instance->setDeleteTimer(float(lifetime) / 1000.0f);
