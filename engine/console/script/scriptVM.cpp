@@ -1,5 +1,7 @@
 #include "console/script/scriptVM.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <climits>
@@ -581,14 +583,23 @@ Value ScriptVM::run(std::size_t stopDepth)
 #if MW_THREADED_DISPATCH
    // Each instruction jumps straight to the next one's code: one indirect branch per
    // instruction site predicts far better than the switch's single shared one.
-   static const void* const kTargets[] = {
+   // All 256 byte values have a target (bad code for those no instruction has), so the
+   // dispatch needs no range check.
+   static const std::array<const void*, 256> kTargets = ({
+      std::array<const void*, 256> t;
+      t.fill(&&badCode);
+      const void* const known[] = {
 #define MW_OP_TARGET(name, extra, a, pops, pushes) &&op_##name,
-      MW_SCRIPT_OPCODES(MW_OP_TARGET)
+         MW_SCRIPT_OPCODES(MW_OP_TARGET)
 #undef MW_OP_TARGET
 #define MW_REG_OP_TARGET(name, extra, a, pops, pushes, slots, kind) &&op_##name,
-      MW_SCRIPT_REG_OPCODES(MW_REG_OP_TARGET)
+         MW_SCRIPT_REG_OPCODES(MW_REG_OP_TARGET)
 #undef MW_REG_OP_TARGET
-   };
+      };
+      static_assert(std::size(known) == std::size_t(Op::Count));
+      std::copy(std::begin(known), std::end(known), t.begin());
+      t;
+   });
 // Operand A is read again in each instruction's code, so that nothing but ip crosses a
 // dispatch: a register held across every jump is one the hot values cannot have.
 #define OP_LABEL(name) \
@@ -596,12 +607,10 @@ Value ScriptVM::run(std::size_t stopDepth)
    a = *ip >> 8;
 // The label of an instruction that shares the code of the one after it.
 #define OP_ALSO(name) op_##name:
-#define NEXT()                                         \
-   do {                                                \
-      w = *ip;                                         \
-      if ((w & 0xff) >= std::uint32_t(Op::Count))      \
-         goto badCode;                                 \
-      goto* kTargets[w & 0xff];                        \
+#define NEXT()                    \
+   do {                           \
+      w = *ip;                    \
+      goto* kTargets[w & 0xff];   \
    } while (0)
 #else
 #define OP_LABEL(name)
@@ -614,8 +623,6 @@ Value ScriptVM::run(std::size_t stopDepth)
       w = *ip;
       a = w >> 8;
 #if MW_THREADED_DISPATCH
-      if ((w & 0xff) >= std::uint32_t(Op::Count))
-         goto badCode;
       goto* kTargets[w & 0xff];
 #endif
       switch (Op(w & 0xff)) {
