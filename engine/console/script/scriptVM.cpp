@@ -233,7 +233,7 @@ void ScriptVM::error(const Frame& f, std::uint32_t ip, const char* fmt, ...)
    CodeBlock* block = f.block;
    const bool holdsBlock = f.holdsBlock;
    mFrames.pop_back();
-   *sp++ = std::move(result);
+   new (sp++) Value(std::move(result)); // the frame's slots are empty now
    if (holdsBlock)
       block->decRefCount();
    return sp;
@@ -996,7 +996,8 @@ Value ScriptVM::run(std::size_t stopDepth)
                }
                if (!callee)
                   error(*f, std::uint32_t(ip - f->code), "Unknown method %s on object %u", name, mHost.objectId(self));
-               else if (!args[0].isNumber() || double(std::uint32_t(args[0].number())) != args[0].number())
+               else if (const double key = args[0].isNumber() ? args[0].number() : -1;
+                        !(key >= 0 && key <= 4294967295.0 && double(std::uint32_t(key)) == key))
                   args[0].setNumber(double(mHost.objectId(self))); // a whole number found the object of that id
             }
          }
@@ -1033,7 +1034,7 @@ Value ScriptVM::run(std::size_t stopDepth)
             for (Value* v = args; v < sp; ++v)
                v->clear();
             sp = args;
-            *sp++ = std::move(r);
+            new (sp++) Value(std::move(r));
          }
          if ((mBudgetHit && mBudget) || mInterrupted)
             goto aborted;
