@@ -127,6 +127,7 @@ public:
 
    // Bumped by every change that can alter a lookup's result.
    static std::uint32_t generation() { return sGeneration; }
+   static const std::uint32_t* generationCounter() { return &sGeneration; }
    // Every namespace, in creation order.
    static const std::vector<Namespace*>& all();
    // Clears the entries of every namespace (Con::shutdown).

@@ -252,4 +252,23 @@ TEST_F(InterpTest, EventQueriesReadIdsAsTheirTexts)
    eval("cancel($ev);");
 }
 
+// A method's %this is its object's id however the call names the object: by name, by the id as
+// a number or as a text, or through what a native answered.
+TEST_F(InterpTest, MethodsSeeTheirObjectsIdWhateverNamesIt)
+{
+   eval("function Probe::me(%this) { return %this; } new ScriptObject(ProbeObj) { class = \"Probe\"; }; "
+        "new SimSet(ProbeSet); ProbeSet.add(ProbeObj);");
+   const std::string id = eval("return ProbeObj.getId();");
+   ASSERT_NE(id, "0");
+   eval("$pid = " + id + ";");
+   for (const char* form : {"ProbeObj", "$pid", "\"\" @ $pid", "\"0\" @ $pid", "$pid * 1", "ProbeSet.getObject(0)",
+                            "\"/ProbeObj\""})
+      EXPECT_EQ(eval(std::string("return (") + form + ").me();"), id) << form;
+   // An id with a fraction names no object.
+   lines();
+   EXPECT_EQ(eval("return ($pid + 0.5).me();"), "");
+   EXPECT_TRUE(has(lines(), "Unable to find object"));
+   eval("ProbeSet.deleteObject(); ProbeObj.delete();");
+}
+
 } // namespace

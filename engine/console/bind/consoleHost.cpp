@@ -72,6 +72,11 @@ std::uint64_t ConsoleHost::generation() const
    return Namespace::generation();
 }
 
+const std::uint32_t* ConsoleHost::generationCounter() const
+{
+   return Namespace::generationCounter();
+}
+
 Namespace* ConsoleHost::namespaceNamed(Name name)
 {
    if (!name)

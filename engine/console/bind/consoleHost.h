@@ -30,6 +30,7 @@ public:
    ~ConsoleHost() override;
 
    std::uint64_t generation() const override;
+   const std::uint32_t* generationCounter() const override;
    Callee findFunction(Name nameSpace, Name name) override;
    NamespaceRef objectNamespace(ObjectRef obj) override;
    Callee findMethod(NamespaceRef ns, Name name) override;

@@ -81,6 +81,9 @@ public:
 
    // Bumped whenever a function lookup could answer differently.
    virtual std::uint64_t generation() const = 0;
+   // The counter generation() answers, when it is a 32-bit one the interpreter may read itself
+   // (it must outlive the interpreter); null: generation() is called.
+   virtual const std::uint32_t* generationCounter() const { return nullptr; }
 
    // Functions. nameSpace null is the global namespace. Empty when not found.
    virtual Callee findFunction(Name nameSpace, Name name) = 0;
@@ -121,7 +124,8 @@ public:
    // outlive the interpreter. Null: never reuse storage.
    virtual const std::uint32_t* globalsGeneration() const { return nullptr; }
 
-   // Objects by id (a number or its text), by name or by path. Null when none.
+   // Objects by id (a number or its text), by name or by path. Null when none. A whole number
+   // finds the object of that id.
    virtual ObjectRef findObject(const Value& key) = 0;
    // A counter that changes whenever findObject could answer differently (an object made,
    // deleted, renamed or moved), so the interpreter may reuse an answer while it stays the

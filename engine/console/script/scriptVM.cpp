@@ -1,5 +1,7 @@
 #include "console/script/scriptVM.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <climits>
@@ -7,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #if defined(__GNUC__)
 #define MW_THREADED_DISPATCH 1
@@ -18,7 +21,6 @@ namespace Script {
 
 namespace {
 
-// A number stored in the code as two words, low word first.
 // Script runs going on in any interpreter, and an interrupt asked for while one does. Both
 // are touched from signal handlers, so they must be lock-free.
 std::atomic<int> gActiveRuns{0};
@@ -29,6 +31,20 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 const char kFunctionLookupTag = 0;
 const NamespaceRef kFunctionLookup = &kFunctionLookupTag;
 
+// The slot above the stack top is always empty (it holds no text), so a push makes its value
+// right there with nothing to release first.
+[[gnu::always_inline]] inline Value* pushNew(Value* sp, const Value& v)
+{
+   new (sp) Value(v);
+   return sp + 1;
+}
+[[gnu::always_inline]] inline Value* pushNew(Value* sp, double n)
+{
+   new (sp) Value(n);
+   return sp + 1;
+}
+
+// A number stored in the code as two words, low word first.
 inline double inlineNumber(const std::uint32_t* words)
 {
    const std::uint64_t bits = std::uint64_t(words[0]) | (std::uint64_t(words[1]) << 32);
@@ -118,7 +134,8 @@ ScriptVM::ScriptVM(ScriptHost& host)
      mObjectSlots(new ObjectSlot[kObjectSlots]), mBudgetLeft(INT64_MAX), mConFile(intern("Con::File")),
      mConRoot(intern("Con::Root")),
      mObjectGeneration(host.objectGeneration() ? host.objectGeneration() : &mNoObjectGeneration),
-     mGlobalsGeneration(host.globalsGeneration() ? host.globalsGeneration() : &mNoGlobalsGeneration)
+     mGlobalsGeneration(host.globalsGeneration() ? host.globalsGeneration() : &mNoGlobalsGeneration),
+     mFunctionGeneration(host.generationCounter())
 {
    mFrames.reserve(kMaxFrames + 1);
 }
@@ -127,7 +144,7 @@ ScriptVM::~ScriptVM()
 {
    while (!mFrames.empty()) {
       Value* sp = mSp;
-      popFrame(Value(), sp);
+      sp = popFrame(Value(), sp);
       mSp = sp;
    }
 }
@@ -205,7 +222,7 @@ void ScriptVM::error(const Frame& f, std::uint32_t ip, const char* fmt, ...)
    return true;
 }
 
-[[gnu::always_inline]] inline void ScriptVM::popFrame(Value&& result, Value*& sp)
+[[gnu::always_inline]] inline Value* ScriptVM::popFrame(Value&& result, Value* sp)
 {
    Frame& f = mFrames.back();
    for (Value* v = f.base; v < sp; ++v)
@@ -216,9 +233,10 @@ void ScriptVM::error(const Frame& f, std::uint32_t ip, const char* fmt, ...)
    CodeBlock* block = f.block;
    const bool holdsBlock = f.holdsBlock;
    mFrames.pop_back();
-   *sp++ = std::move(result);
+   new (sp++) Value(std::move(result)); // the frame's slots are empty now
    if (holdsBlock)
       block->decRefCount();
+   return sp;
 }
 
 void ScriptVM::abandonObjects(std::size_t keep)
@@ -234,7 +252,7 @@ void ScriptVM::abortRun(std::size_t stopDepth)
 {
    Value* sp = mSp;
    while (mFrames.size() > stopDepth) {
-      popFrame(Value(), sp);
+      sp = popFrame(Value(), sp);
       (--sp)->clear();
    }
    mSp = sp;
@@ -530,7 +548,11 @@ Value ScriptVM::run(std::size_t stopDepth)
    Frame* f = &mFrames.back();
    const std::uint32_t* ip = f->code + f->ip;
    Value* locals = f->base;
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+   register Value* sp asm("r12") = mSp;
+#else
    Value* sp = mSp;
+#endif
    // Only ip, sp, locals and f stay in registers; the code and block are read from the frame
    // where needed, which keeps the register allocator from spilling the hot ones.
    Value result;
@@ -561,25 +583,38 @@ Value ScriptVM::run(std::size_t stopDepth)
 #if MW_THREADED_DISPATCH
    // Each instruction jumps straight to the next one's code: one indirect branch per
    // instruction site predicts far better than the switch's single shared one.
-   static const void* const kTargets[] = {
+   // All 256 byte values have a target (bad code for those no instruction has), so the
+   // dispatch needs no range check.
+   static const std::array<const void*, 256> kTargets = ({
+      std::array<const void*, 256> t;
+      t.fill(&&badCode);
+      const void* const known[] = {
 #define MW_OP_TARGET(name, extra, a, pops, pushes) &&op_##name,
-      MW_SCRIPT_OPCODES(MW_OP_TARGET)
+         MW_SCRIPT_OPCODES(MW_OP_TARGET)
 #undef MW_OP_TARGET
 #define MW_REG_OP_TARGET(name, extra, a, pops, pushes, slots, kind) &&op_##name,
-      MW_SCRIPT_REG_OPCODES(MW_REG_OP_TARGET)
+         MW_SCRIPT_REG_OPCODES(MW_REG_OP_TARGET)
 #undef MW_REG_OP_TARGET
-   };
-#define OP_LABEL(name) op_##name:
-#define NEXT()                                         \
-   do {                                                \
-      w = *ip;                                         \
-      a = w >> 8;                                      \
-      if ((w & 0xff) >= std::uint32_t(Op::Count))      \
-         goto badCode;                                 \
-      goto* kTargets[w & 0xff];                        \
+      };
+      static_assert(std::size(known) == std::size_t(Op::Count));
+      std::copy(std::begin(known), std::end(known), t.begin());
+      t;
+   });
+// Operand A is read again in each instruction's code, so that nothing but ip crosses a
+// dispatch: a register held across every jump is one the hot values cannot have.
+#define OP_LABEL(name) \
+   op_##name:          \
+   a = *ip >> 8;
+// The label of an instruction that shares the code of the one after it.
+#define OP_ALSO(name) op_##name:
+#define NEXT()                    \
+   do {                           \
+      w = *ip;                    \
+      goto* kTargets[w & 0xff];   \
    } while (0)
 #else
 #define OP_LABEL(name)
+#define OP_ALSO(name)
 #define NEXT() continue
 #endif
 
@@ -588,8 +623,6 @@ Value ScriptVM::run(std::size_t stopDepth)
       w = *ip;
       a = w >> 8;
 #if MW_THREADED_DISPATCH
-      if ((w & 0xff) >= std::uint32_t(Op::Count))
-         goto badCode;
       goto* kTargets[w & 0xff];
 #endif
       switch (Op(w & 0xff)) {
@@ -597,15 +630,15 @@ Value ScriptVM::run(std::size_t stopDepth)
          ++ip;
          NEXT();
       case Op::PushInt: OP_LABEL(PushInt)
-         (sp++)->setNumber(double(std::int32_t(*ip) >> 8));
+         sp = pushNew(sp, double(std::int32_t(*ip) >> 8));
          ++ip;
          NEXT();
       case Op::PushFloat: OP_LABEL(PushFloat)
-         (sp++)->setNumber(f->block->floatValue(a));
+         sp = pushNew(sp, f->block->floatValue(a));
          ++ip;
          NEXT();
       case Op::PushStr: OP_LABEL(PushStr)
-         *sp++ = Value::share(f->block->stringRep(a));
+         new (sp++) Value(Value::share(f->block->stringRep(a)));
          ++ip;
          NEXT();
       case Op::PushTag: OP_LABEL(PushTag)
@@ -633,7 +666,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          ++ip;
          NEXT();
       case Op::LoadLocal: OP_LABEL(LoadLocal)
-         *sp++ = locals[a];
+         sp = pushNew(sp, locals[a]);
          ++ip;
          NEXT();
       case Op::StoreLocal: OP_LABEL(StoreLocal)
@@ -736,7 +769,7 @@ Value ScriptVM::run(std::size_t stopDepth)
       }
       case Op::LoadGlobal: OP_LABEL(LoadGlobal) {
          if (const Value* g = globalStorage(*f, a, false)) [[likely]] {
-            *sp++ = *g;
+            sp = pushNew(sp, *g);
             ++ip;
             NEXT();
          }
@@ -840,7 +873,7 @@ Value ScriptVM::run(std::size_t stopDepth)
       case Op::Eq: OP_LABEL(Eq) NUM_BINOP(x == y ? 1.0 : 0.0)
       case Op::Ne: OP_LABEL(Ne) NUM_BINOP(x != y ? 1.0 : 0.0)
 #undef NUM_BINOP
-      case Op::StrEq: OP_LABEL(StrEq)
+      case Op::StrEq: OP_ALSO(StrEq)
       case Op::StrNe: OP_LABEL(StrNe) {
          char b1[32], b2[32];
          bool eq = equalsNoCase(sp[-2].view(b1), sp[-1].view(b2));
@@ -851,9 +884,9 @@ Value ScriptVM::run(std::size_t stopDepth)
          ++ip;
          NEXT();
       }
-      case Op::Concat: OP_LABEL(Concat)
-      case Op::ConcatSpc: OP_LABEL(ConcatSpc)
-      case Op::ConcatTab: OP_LABEL(ConcatTab)
+      case Op::Concat: OP_ALSO(Concat)
+      case Op::ConcatSpc: OP_ALSO(ConcatSpc)
+      case Op::ConcatTab: OP_ALSO(ConcatTab)
       case Op::ConcatNl: OP_LABEL(ConcatNl) {
          static constexpr char kSep[] = {0, ' ', '\t', '\n'};
          if (!concatInto(sp[-2], sp[-1], kSep[(*ip & 0xff) - std::uint32_t(Op::Concat)]))
@@ -877,7 +910,7 @@ Value ScriptVM::run(std::size_t stopDepth)
       case Op::Jmp: OP_LABEL(Jmp)
          JUMP(a);
          NEXT();
-      case Op::JmpIf: OP_LABEL(JmpIf)
+      case Op::JmpIf: OP_ALSO(JmpIf)
       case Op::JmpIfNot: OP_LABEL(JmpIfNot) {
          const bool t = sp[-1].toBool();
          (--sp)->clear();
@@ -898,8 +931,8 @@ Value ScriptVM::run(std::size_t stopDepth)
             ++ip;
          NEXT();
       }
-      case Op::CallFunc: OP_LABEL(CallFunc)
-      case Op::CallParent: OP_LABEL(CallParent)
+      case Op::CallFunc: OP_ALSO(CallFunc)
+      case Op::CallParent: OP_ALSO(CallParent)
       case Op::CallMethod: OP_LABEL(CallMethod) {
          SPEND();
          const Op op = Op(*ip & 0xff);
@@ -919,7 +952,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          }
          if (op == Op::CallFunc) {
             CodeBlock::SiteCache& c = f->block->siteCache(a);
-            const std::uint64_t gen = mHost.generation();
+            const std::uint64_t gen = functionGeneration();
             // A method call of the same name may share the site: its entry holds a method.
             if (c.generation == gen && c.ns == kFunctionLookup)
                callee = c.callee;
@@ -952,7 +985,7 @@ Value ScriptVM::run(std::size_t stopDepth)
             } else {
                const NamespaceRef ns = mHost.objectNamespace(self);
                CodeBlock::SiteCache& c = f->block->siteCache(a);
-               const std::uint64_t gen = mHost.generation();
+               const std::uint64_t gen = functionGeneration();
                if (c.generation == gen && c.ns == ns)
                   callee = c.callee;
                else {
@@ -963,8 +996,9 @@ Value ScriptVM::run(std::size_t stopDepth)
                }
                if (!callee)
                   error(*f, std::uint32_t(ip - f->code), "Unknown method %s on object %u", name, mHost.objectId(self));
-               else
-                  args[0].setNumber(double(mHost.objectId(self)));
+               else if (const double key = args[0].isNumber() ? args[0].number() : -1;
+                        !(key >= 0 && key <= 4294967295.0 && double(std::uint32_t(key)) == key))
+                  args[0].setNumber(double(mHost.objectId(self))); // a whole number found the object of that id
             }
          }
          ip += 2;
@@ -1000,33 +1034,36 @@ Value ScriptVM::run(std::size_t stopDepth)
             for (Value* v = args; v < sp; ++v)
                v->clear();
             sp = args;
-            *sp++ = std::move(r);
+            new (sp++) Value(std::move(r));
          }
          if ((mBudgetHit && mBudget) || mInterrupted)
             goto aborted;
          NEXT();
       }
-      case Op::GetField: OP_LABEL(GetField)
+      case Op::GetField: OP_ALSO(GetField)
       case Op::GetFieldIdx: OP_LABEL(GetFieldIdx) {
          SYNC();
          const bool idx = Op(*ip & 0xff) == Op::GetFieldIdx;
          Value* objv = idx ? sp - 2 : sp - 1;
          const ObjectRef obj = findObject(*objv);
-         {
+         if (!idx) {
+            // Made in place, as in GetLocalField: the object's key is no longer needed.
+            objv->clear();
+            if (obj)
+               new (objv) Value(mHost.getPlainField(obj, f->block->name(a), f->block->fieldHint(a)));
+         } else {
             Value r;
             if (obj) {
                char buf[32];
-               r = idx ? mHost.getField(obj, f->block->name(a), sp[-1].view(buf))
-                       : mHost.getPlainField(obj, f->block->name(a), f->block->fieldHint(a));
+               r = mHost.getField(obj, f->block->name(a), sp[-1].view(buf));
             }
-            if (idx)
-               (--sp)->clear();
+            (--sp)->clear();
             sp[-1] = std::move(r);
          }
          ++ip;
          NEXT();
       }
-      case Op::SetField: OP_LABEL(SetField)
+      case Op::SetField: OP_ALSO(SetField)
       case Op::SetFieldIdx: OP_LABEL(SetFieldIdx) {
          SYNC();
          const bool idx = Op(*ip & 0xff) == Op::SetFieldIdx;
@@ -1048,10 +1085,12 @@ Value ScriptVM::run(std::size_t stopDepth)
       case Op::GetLocalField: OP_LABEL(GetLocalField) {
          SYNC();
          const ObjectRef obj = findObject(locals[ip[1]]);
-         if (obj)
-            *sp = mHost.getPlainField(obj, f->block->name(a), f->block->fieldHint(a));
-         else
-            sp->clear();
+         if (obj) {
+            // The slot above the stack is empty, so the value is made right in it; whatever
+            // the host runs meanwhile keeps above it.
+            mSp = sp + 1;
+            new (sp) Value(mHost.getPlainField(obj, f->block->name(a), f->block->fieldHint(a)));
+         }
          ++sp;
          ip += 2;
          NEXT();
@@ -1093,7 +1132,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          ++ip;
          NEXT();
       }
-      case Op::Return: OP_LABEL(Return)
+      case Op::Return: OP_ALSO(Return)
       case Op::ReturnEmpty: OP_LABEL(ReturnEmpty) {
          {
             Value r;
@@ -1108,13 +1147,13 @@ Value ScriptVM::run(std::size_t stopDepth)
                traceLeave(*fn, r);
             }
             if (mFrames.size() - 1 == stopDepth) {
-               popFrame(Value(), sp);
+               sp = popFrame(Value(), sp);
                (--sp)->clear();
                mSp = sp;
                result = std::move(r);
                goto done;
             }
-            popFrame(std::move(r), sp);
+            sp = popFrame(std::move(r), sp);
          }
          RELOAD();
          NEXT();
@@ -1160,7 +1199,7 @@ Value ScriptVM::run(std::size_t stopDepth)
          ip += 3;
          NEXT();
       }
-      case Op::SetPendingField: OP_LABEL(SetPendingField)
+      case Op::SetPendingField: OP_ALSO(SetPendingField)
       case Op::SetPendingFieldIdx: OP_LABEL(SetPendingFieldIdx) {
          SYNC();
          const bool idx = Op(*ip & 0xff) == Op::SetPendingFieldIdx;
@@ -1362,6 +1401,7 @@ done:
 #undef SPEND
 #undef JUMP
 #undef OP_LABEL
+#undef OP_ALSO
 #undef NEXT
 }
 

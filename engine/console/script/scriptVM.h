@@ -125,6 +125,10 @@ private:
       return findObjectSlow(key);
    }
    ObjectRef findObjectSlow(const Value& key);
+   std::uint64_t functionGeneration() const
+   {
+      return mFunctionGeneration ? *mFunctionGeneration : mHost.generation();
+   }
    // A global's storage through the block's cache; null when it must go through the host's
    // getGlobal and setGlobal.
    Value* globalStorage(const Frame& f, std::uint32_t nameIndex, bool create)
@@ -151,7 +155,8 @@ private:
                                            Name& fullName);
    bool pushFrame(const ScriptFunctionDef* fn, CodeBlock& block, const CodeBlock::Region* region, Value* base,
                   int argc, ObjectRef self);
-   void popFrame(Value&& result, Value*& sp);
+   // Answers the stack top after the result pushed in the frame's place.
+   Value* popFrame(Value&& result, Value* sp);
    // Destroys the unregistered objects of object blocks left midway, down to keep.
    [[gnu::cold, gnu::noinline]] void abandonObjects(std::size_t keep);
    void abortRun(std::size_t stopDepth);
@@ -186,6 +191,7 @@ private:
    const std::uint64_t* mObjectGeneration;
    const std::uint64_t mNoObjectGeneration = 0;
    const std::uint32_t* mGlobalsGeneration; // the host's counter (a never-changing one when it has none)
+   const std::uint32_t* mFunctionGeneration; // the host's, or null: ask generation()
    std::uint32_t mNoGlobalsGeneration = 0;
    std::unordered_map<Name, GlobalArray> mArrays;
    std::uint32_t mArraysGeneration = 0;
