@@ -1,8 +1,9 @@
 #pragma once
 // Flattens what the shape meshes draw onto a plane, away from a light, as a shadow: each
 // covered pixel is multiplied by 1 - darkness exactly once, because the first shadow fragment
-// sets a stencil bit that later fragments of the pixel fail. Plane and light are given in the
-// drawn object's own space. Main thread only.
+// sets a stencil bit that later fragments of the pixel fail. The flattening goes on the world
+// stack ahead of the drawn object's transform, so plane and light are in the space of the
+// world stack as it stands at pushProjection (world space in a scene pass). Main thread only.
 
 #include "dgl/shader.h"
 #include "math/mMatrix.h"
@@ -29,8 +30,13 @@ public:
    void setPlane(float a, float b, float c, float d) { mPlane = {a, b, c, d}; }
    void setLightPosition(const Point3F& p) { mLight = p; }
    void setDarkness(float darkness) { mDarkness = darkness; }
+   std::int32_t getStencilBit() const { return mStencilBit; }
+   const std::array<float, 4>& getPlane() const { return mPlane; }
+   const Point3F& getLightPosition() const { return mLight; }
+   float getDarkness() const { return mDarkness; }
 
-   // Pushes the world stack and applies the flattening before the object's transform.
+   // Pushes the world stack and multiplies the flattening onto it; what is multiplied on
+   // after (the object's transform) is applied to the vertices first.
    void pushProjection() const;
    static void popProjection();
 

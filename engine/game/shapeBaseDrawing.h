@@ -18,7 +18,9 @@ class PlanarShadowShader;
 
 class ShapeBaseDrawing {
 public:
-   enum Pass : std::int32_t { OpaqueParts = 0, TranslucentParts = 1 };
+   // ShadowParts: the opaque parts at the detail level chosen before the shadow's flattening
+   // went onto the world stack (chosen under it, the projected size would be meaningless).
+   enum Pass : std::int32_t { OpaqueParts = 0, TranslucentParts = 1, ShadowParts = 2 };
    struct Billboard {
       std::array<Point3F, 4> corners; // counter-clockwise, seen from the camera
       ColorI colour{255, 255, 255, 255};
@@ -34,7 +36,8 @@ public:
                                  float frameTime);
    virtual void drawNodeAxes(const ShapeBaseInstance& instance, const MatrixF& transform, const Point3F& scale);
    virtual void drawBillboard(const Billboard& billboard);
-   // An instance flattened through the shadow shader (plane and light already set).
+   // An instance flattened through the shadow shader (plane and light already set, in world
+   // space): the projection and the shader are pushed around the instance's opaque parts.
    virtual void drawShadow(PlanarShadowShader& shader, const ShapeBaseInstance&, const MatrixF&, const Point3F&);
 
    // The one in use; install(nullptr) restores the shared default.

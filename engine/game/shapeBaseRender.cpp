@@ -5,6 +5,8 @@
 #include "dgl/gfxDevice.h"
 #include "dgl/lightManager.h"
 #include "dgl/planarShadowShader.h"
+#include "dgl/shader.h"
+#include "game/gameView.h"
 #include "game/shapeBase.h"
 #include "game/shapeBasePlanarShadow.h"
 #include "math/mMathFn.h"
@@ -64,9 +66,10 @@ void ShapeBaseDrawing::drawInstance(const ShapeBaseInstance& instance, const Mat
       return;
    gfxPushMatrix(kGfxWorld);
    gfxMultMatrix(kGfxWorld, &transform);
-   TSShapeInstance::smDrawOpaqueOnly = pass == OpaqueParts;
+   TSShapeInstance::smDrawOpaqueOnly = pass != TranslucentParts;
    TSShapeInstance::smDrawTranslucentOnly = pass == TranslucentParts;
-   shape->selectCurrentDetail();
+   if (pass != ShadowParts)
+      shape->selectCurrentDetail();
    shape->render(&scale);
    TSShapeInstance::smDrawOpaqueOnly = false;
    TSShapeInstance::smDrawTranslucentOnly = false;
@@ -112,12 +115,19 @@ void ShapeBaseDrawing::drawBillboard(const Billboard& billboard)
 void ShapeBaseDrawing::drawShadow(PlanarShadowShader& shader, const ShapeBaseInstance& instance,
                                   const MatrixF& transform, const Point3F& scale)
 {
-   shader.resetState();
-   shader.applyState(0);
+   if (TSShapeInstance* shape = instance.getTSInstance()) {
+      gfxPushMatrix(kGfxWorld);
+      gfxMultMatrix(kGfxWorld, &transform);
+      shape->selectCurrentDetail();
+      gfxPopMatrix(kGfxWorld);
+   }
+   // The flattening goes on the world stack before the instance's transform, so it acts on
+   // world positions; every mesh primitive draws through the shadow shader on the stack.
    shader.pushProjection();
-   drawInstance(instance, transform, scale, OpaqueParts);
+   ShaderStack::push(&shader);
+   drawInstance(instance, transform, scale, ShadowParts);
    PlanarShadowShader::popProjection();
-   shader.setDefaultState();
+   ShaderStack::pop();
 }
 
 //------------------------------------------------------------------------------ queueing
@@ -276,17 +286,11 @@ void ShapeBase::renderPlanarShadow(const LightRecord& light, const Point3F& view
    const float darkness = PlanarShadowRules::darkness((position - viewer).len());
    if (darkness <= 0.0f)
       return;
-   // Plane and light in the object's own space; the plane passes through its origin.
-   MatrixF toObject = getRenderTransform();
-   toObject.inverse();
-   Point3F normal(0, 0, 1);
-   toObject.mulV(normal);
-   Point3F lightAt = PlanarShadowRules::shadowLightPosition(light);
-   toObject.mulP(lightAt);
-
+   // World space: the horizontal plane at the object's height, the light where it stands.
    PlanarShadowShader shader;
-   shader.setPlane(normal.x, normal.y, normal.z, 0.0f);
-   shader.setLightPosition(lightAt);
+   shader.setStencilBit(gameWorldStencilBit());
+   shader.setPlane(0.0f, 0.0f, 1.0f, -position.z);
+   shader.setLightPosition(PlanarShadowRules::shadowLightPosition(light));
    shader.setDarkness(darkness);
    ShapeBaseDrawing& drawing = ShapeBaseDrawing::current();
    drawing.drawShadow(shader, *mShapeInstance, getRenderTransform(), getScale());

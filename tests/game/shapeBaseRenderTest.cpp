@@ -7,7 +7,9 @@
 #include "dgl/gfxDevice.h"
 #include "dgl/gfxGLRecorder.h"
 #include "dgl/gfxResources.h"
+#include "dgl/planarShadowShader.h"
 #include "dgl/shader.h"
+#include "game/gameView.h"
 #include "game/shapeBasePlanarShadow.h"
 #include "sim/sceneGraphSeam.h"
 
@@ -34,9 +36,15 @@ public:
 class RecordingDrawing : public ShapeBaseDrawing {
 public:
    void selectLights(const ShapeBase&) override { log.push_back("lights"); }
-   void drawInstance(const ShapeBaseInstance& instance, const MatrixF&, const Point3F&, Pass pass) override
+   void drawInstance(const ShapeBaseInstance& instance, const MatrixF& transform, const Point3F&, Pass pass) override
    {
-      log.push_back(std::string(pass == OpaqueParts ? "opaque " : "translucent ") + name(instance));
+      log.push_back(std::string(pass == OpaqueParts ? "opaque " : pass == ShadowParts ? "shadow " : "translucent ") +
+                    name(instance));
+      if (const auto* shader = dynamic_cast<const PlanarShadowShader*>(ShaderStack::top())) {
+         MatrixF world;
+         gfxGetMatrix(kGfxWorld, &world);
+         shadows.push_back({world * transform, transform, shader->getDarkness(), shader->getStencilBit()});
+      }
    }
    void drawMotionTrails(const ShapeBaseInstance& instance, const MatrixF&, const Point3F&, float) override
    {
@@ -57,8 +65,17 @@ public:
       return &instance == owner ? "owner" : "image";
    }
 
+   // An instance drawn with the shadow shader on the shader stack.
+   struct ShadowDraw {
+      MatrixF drawMatrix; // the world stack's top times the instance's transform
+      MatrixF transform;
+      float darkness;
+      std::int32_t stencilBit;
+   };
+
    const ShapeBaseInstance* owner = nullptr;
    std::vector<std::string> log;
+   std::vector<ShadowDraw> shadows;
    Billboard last;
 };
 
@@ -228,12 +245,45 @@ TEST_F(ShapeDrawing, APlanarShadowDrawsTheShapeAndItsImagesOnlyNearTheViewer)
    EXPECT_TRUE(mDrawing.log.empty()) << "25 units away: no shadow";
    mGL->clear();
    mBox->renderPlanarShadow(light, Point3F(0, -18.5f, 0));
-   EXPECT_EQ(mDrawing.log, (std::vector<std::string>{"opaque owner", "opaque image", "opaque image"}));
-   // Darkness 0.25 keeps 0.75 of what lies under the shadow.
-   bool keptThreeQuarters = false;
-   for (const GfxGLCall& call : mGL->named("glBlendColorEXT"))
-      keptThreeQuarters = keptThreeQuarters || (call.args.size() >= 1 && std::abs(call.args[0] - 0.75) < 1e-5);
-   EXPECT_TRUE(keptThreeQuarters) << mGL->dump();
+   EXPECT_EQ(mDrawing.log, (std::vector<std::string>{"shadow owner", "shadow image", "shadow image"}));
+   ASSERT_EQ(mDrawing.shadows.size(), 3u) << "each through the shadow shader on the shader stack";
+   for (const RecordingDrawing::ShadowDraw& draw : mDrawing.shadows) {
+      EXPECT_NEAR(draw.darkness, 0.25f, 1e-5f);
+      EXPECT_EQ(draw.stencilBit, gameWorldStencilBit());
+   }
+   EXPECT_EQ(ShaderStack::top(), nullptr) << "popped again";
+   EXPECT_EQ(gfxGetDevice().matrices[kGfxWorld].depth, 1) << "every push has its pop";
+}
+
+TEST_F(ShapeDrawing, AMovedAndTurnedShapesShadowFallsOnTheGroundUnderItAwayFromTheLight)
+{
+   // Standing on the ground at height 2, turned a quarter about z; a light 10 units up and
+   // 3 to the side.
+   MatrixF at = MatrixF::fromAxisAngle(Point3F(0, 0, 1), 1.5707964f);
+   at.setPosition(Point3F(5, 3, 2));
+   mBox->setWorldTransform(at);
+   ASSERT_NEAR((mBox->getRenderTransform().getPosition() - Point3F(5, 3, 2)).len(), 0.0f, 1e-5f);
+   LightRecord light;
+   light.position = Point3F(8, 3, 12);
+   mBox->renderPlanarShadow(light, Point3F(5, -5, 2));
+   ASSERT_FALSE(mDrawing.shadows.empty());
+   const RecordingDrawing::ShadowDraw& owner = mDrawing.shadows.front();
+
+   // Points of the shape in its own space: each lands where the ray from the light through its
+   // world position meets the plane z = 2.
+   for (const Point3F& local : {Point3F(0, 0, 0), Point3F(1, 0, 1), Point3F(-1, 3, 2), Point3F(0.5f, -2, 0.5f)}) {
+      Point3F world;
+      owner.transform.mulP(local, &world);
+      const float t = (light.position.z - 2.0f) / (light.position.z - world.z);
+      const Point3F expected = light.position + (world - light.position) * t;
+      Point4F drawn(local.x, local.y, local.z, 1.0f);
+      owner.drawMatrix.mul(drawn);
+      ASSERT_GT(std::abs(drawn.w), 1e-6f);
+      const Point3F landed(drawn.x / drawn.w, drawn.y / drawn.w, drawn.z / drawn.w);
+      EXPECT_NEAR((landed - expected).len(), 0.0f, 1e-3f)
+          << local.x << " " << local.y << " " << local.z << " landed at " << landed.x << " " << landed.y << " "
+          << landed.z << ", not " << expected.x << " " << expected.y << " " << expected.z;
+   }
 }
 
 } // namespace
