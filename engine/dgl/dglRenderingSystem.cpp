@@ -1,14 +1,16 @@
 // The rendering subsystem as far as the rendering layer provides it: the texture manager,
-// graphics start-up, the device listeners, the shader system, the device state cache, the
-// loading screen's textures, the shape texture path, the toon colour tweens and the bitmap,
-// font and shape readers. Shape render statics and the window icon stay as the Null ones do
-// until their parts land and take their places here.
+// graphics start-up (with the physics debug drawing's device), the device listeners, the
+// shader system, the device state cache, the loading screen's textures, the shape texture
+// path, the toon colour tweens and the bitmap, font and shape readers. Shape render statics
+// and the window icon stay as the Null ones do until their parts land and take their places
+// here.
 #include "core/resourceTypes.h"
 #include "dgl/deviceEvents.h"
 #include "dgl/gBitmapResources.h"
 #include "dgl/gFontResources.h"
 #include "dgl/gfxDevice.h"
 #include "dgl/gfxResources.h"
+#include "dgl/glPhysicsDebugDevice.h"
 #include "dgl/shader.h"
 #include "dgl/shaderSystem.h"
 #include "dgl/textureManager.h"
@@ -32,7 +34,12 @@ public:
    void purgeTextures() override { TextureManager::freeUnusedTextures(false); }
    void runDeviceKillCallbacks() override { runDeviceReleaseCallbacks(); }
    void runDeviceResurrectCallbacks() override { runDeviceRestoreCallbacks(); }
-   void gfxInit() override { ::gfxInit(); }
+   void gfxInit() override
+   {
+      ::gfxInit();
+      // Collision views, editor boxes and test objects draw through the device layer from now.
+      Physics::setDebugDevice(&GLPhysicsDebugDevice::shared());
+   }
    bool initShaders() override { return ::initShaders(); }
    void shutdownShaders() override { ::shutdownShaders(); }
    void deactivateShader() override { Shader::setActive(nullptr, 0); }

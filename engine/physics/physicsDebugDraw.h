@@ -1,7 +1,7 @@
 #pragma once
 // Debug drawing of physics shapes. It goes through PhysicsDebugDevice, the narrow part of the
-// GL device layer it needs; until that layer installs itself the default device draws
-// nothing (tests install a recorder). Main thread only.
+// GL device layer it needs; the rendering subsystem installs the GL one at graphics start-up,
+// and until then the default device draws nothing (tests install a recorder). Main thread only.
 
 #include "math/mColor.h"
 #include "math/mMatrix.h"
