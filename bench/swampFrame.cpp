@@ -4,10 +4,12 @@
 // the real program's own loop, not a copy of its scene, keeps every cost of a frame in the
 // figure: the tick lists, ghost updates, particle advance and the GL draw. A preferences file
 // lights the lantern, lets the mist build up for three seconds and counts the 3-D view's frames
-// over the next five; each iteration is one run, reported as the mean frame time.
+// over the next five; each iteration is one run, reported as the mean frame time. The window's
+// size is read with xdotool while the frames are counted; a run at another size is an error.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +36,9 @@ function swampBenchStart()
       schedule(100, 0, "swampBenchStart");
       return;
    }
+   // A window asks for the desktop's mode nearest to its size and keeps its mode when that is
+   // unchanged; passing through full screen makes the window take the size asked for.
+   setScreenMode(1280, 800, 32, true);
    setScreenMode(1280, 800, 32, false);
    SwampLantern.stateName = "lit";
    schedule(3000, 0, "swampBenchMeasure");
@@ -42,12 +47,13 @@ function swampBenchMeasure()
 {
    $swampBenchFrames = $TSControl::frameCount;
    $swampBenchStart = getRealTime();
+   echo("swamp bench: measuring");
    schedule(MEASURE_MS, 0, "swampBenchEnd");
 }
 function swampBenchEnd()
 {
    echo("swamp bench: " @ ($TSControl::frameCount - $swampBenchFrames) @ " frames in " @
-        (getRealTime() - $swampBenchStart) @ " ms at " @ $pref::Video::resolution);
+        (getRealTime() - $swampBenchStart) @ " ms");
    quit();
 }
 schedule(100, 0, "swampBenchStart");
@@ -57,7 +63,7 @@ struct RunResult {
    bool ok = false;
    std::string why;
    double frames = 0, ms = 0;
-   std::string resolution;
+   std::string windowSize;
 };
 
 std::string readText(const fs::path& path)
@@ -66,6 +72,26 @@ std::string readText(const fs::path& path)
    std::stringstream s;
    s << in.rdbuf();
    return s.str();
+}
+
+// "WxH" of the program's window (xdotool), empty when it cannot be read.
+std::string windowGeometry()
+{
+   std::string out;
+   if (FILE* pipe = popen("xdotool search --onlyvisible --name '^Mirewatch$' getwindowgeometry 2>/dev/null", "r")) {
+      char buffer[512];
+      std::size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+         out.append(buffer, n);
+      pclose(pipe);
+   }
+   const std::size_t at = out.find("Geometry: ");
+   if (at == std::string::npos)
+      return "unknown";
+   std::istringstream words(out.substr(at + 10));
+   std::string size;
+   words >> size;
+   return size;
 }
 
 RunResult runOnce(const fs::path& folder)
@@ -105,7 +131,13 @@ RunResult runOnce(const fs::path& folder)
       return result.why = "fork failed", result;
    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
    int status = 0;
+   bool measuring = false;
    while (waitpid(pid, &status, WNOHANG) == 0) {
+      // The window's real size, read once while the frames are counted.
+      if (!measuring && readText(folder / "console.log").find("swamp bench: measuring") != std::string::npos) {
+         measuring = true;
+         result.windowSize = windowGeometry();
+      }
       if (std::chrono::steady_clock::now() > deadline) {
          kill(pid, SIGKILL);
          waitpid(pid, &status, 0);
@@ -114,16 +146,15 @@ RunResult runOnce(const fs::path& folder)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
    }
    const std::string log = readText(folder / "console.log");
-   const std::size_t at = log.find("swamp bench: ");
+   const std::size_t at = log.find("swamp bench: ", log.find("swamp bench: measuring") + 1);
    if (at == std::string::npos)
       return result.why = "no frame count in console.log: " + readText(folder / "stderr.txt"), result;
    std::istringstream words(log.substr(at + 13));
-   std::string framesWord, inWord, msWord, atWord;
-   if (!(words >> result.frames >> framesWord >> inWord >> result.ms >> msWord >> atWord) || result.frames <= 0)
+   std::string framesWord, inWord;
+   if (!(words >> result.frames >> framesWord >> inWord >> result.ms) || result.frames <= 0 || result.ms <= 0)
       return result.why = "an unreadable frame count", result;
-   std::string w, h;
-   words >> w >> h;
-   result.resolution = w + "x" + h;
+   if (result.windowSize != "1280x800")
+      return result.why = "the window was " + result.windowSize + ", not 1280x800", result;
    result.ok = true;
    return result;
 }
@@ -140,7 +171,7 @@ void BM_SwampFrame(benchmark::State& state)
    }
    const fs::path folder = fs::temp_directory_path() / ("mw-swamp-bench-" + std::to_string(getpid()));
    double frames = 0, ms = 0;
-   std::string resolution;
+   std::string windowSize;
    for (auto _ : state) {
       const RunResult run = runOnce(folder);
       if (!run.ok) {
@@ -150,14 +181,14 @@ void BM_SwampFrame(benchmark::State& state)
       state.SetIterationTime(run.ms / 1000.0 / run.frames);
       frames += run.frames;
       ms += run.ms;
-      resolution = run.resolution;
+      windowSize = run.windowSize;
    }
    std::error_code ec;
    fs::remove_all(folder, ec);
    if (frames > 0) {
       state.counters["fps"] = frames * 1000.0 / ms;
       state.counters["frameMs"] = ms / frames;
-      state.SetLabel(resolution);
+      state.SetLabel(windowSize);
    }
 }
 BENCHMARK(BM_SwampFrame)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
