@@ -33,7 +33,8 @@ constexpr GuiRect kLantern{528, 400, 572, 455};
 // The lantern's cage, where a click lands on it.
 constexpr float kLanternX = 550, kLanternY = 440;
 
-double meanLuma(const Capture& c, const GuiRect& r)
+// The mean of value over the pixels of a GUI rectangle.
+double meanOf(const Capture& c, const GuiRect& r, double (*value)(const Rgb&))
 {
    const Layout layout(c);
    const WindowPoint from = layout.fromGui(r.x0, r.y0), to = layout.fromGui(r.x1, r.y1);
@@ -41,11 +42,20 @@ double meanLuma(const Capture& c, const GuiRect& r)
    int n = 0;
    for (int y = std::max(from.y, 0); y <= to.y && y < c.h; ++y)
       for (int x = std::max(from.x, 0); x <= to.x && x < c.w; ++x) {
-         const Rgb p = c.at(x, y);
-         sum += 0.299 * p.r + 0.587 * p.g + 0.114 * p.b;
+         sum += value(c.at(x, y));
          ++n;
       }
    return n ? sum / n : 0.0;
+}
+double meanLuma(const Capture& c, const GuiRect& r)
+{
+   return meanOf(c, r, [](const Rgb& p) { return 0.299 * p.r + 0.587 * p.g + 0.114 * p.b; });
+}
+// Red over blue: the flame and its glow are orange, the mist grey-blue, so thickening mist
+// never passes for a lit lantern.
+double meanWarmth(const Capture& c, const GuiRect& r)
+{
+   return meanOf(c, r, [](const Rgb& p) { return double(p.r - p.b); });
 }
 
 bool isFloor(const Rgb& c)
@@ -56,6 +66,7 @@ bool isFloor(const Rgb& c)
 // How much brighter the mist makes the marsh, and a lit lantern its region, at the least.
 constexpr double kMistGain = 12.0;
 constexpr double kLitGain = 20.0;
+constexpr double kLitWarmth = 25.0;
 
 void driveSwamp(SampleScreen& screen, const fs::path& folder)
 {
@@ -70,6 +81,7 @@ void driveSwamp(SampleScreen& screen, const fs::path& folder)
        "mist", std::chrono::seconds(25));
    ASSERT_TRUE(misty) << "the marsh never grew brighter where the mist drifts";
    const double unlit = meanLuma(*misty, kLantern);
+   const double unlitWarmth = meanWarmth(*misty, kLantern);
 
    // Rest the cursor on the lantern (the view offers its context), click, and move off over the sky.
    const std::string w = screen.window();
@@ -86,9 +98,12 @@ void driveSwamp(SampleScreen& screen, const fs::path& folder)
        << "no state line for the click";
 
    const std::optional<Capture> lit = screen.waitUntil(
-       [unlit](const Capture& c) { return meanLuma(c, kLantern) >= unlit + kLitGain; }, "lit",
-       std::chrono::seconds(10));
-   EXPECT_TRUE(lit) << "the lantern's region did not brighten after the click (it was " << unlit << ")";
+       [unlit, unlitWarmth](const Capture& c) {
+          return meanLuma(c, kLantern) >= unlit + kLitGain && meanWarmth(c, kLantern) >= unlitWarmth + kLitWarmth;
+       },
+       "lit", std::chrono::seconds(10));
+   EXPECT_TRUE(lit) << "the lantern's region did not brighten and warm after the click (it was " << unlit
+                    << ", warmth " << unlitWarmth << ")";
    // Both captures stay for a failure (a lit capture that never came is kept by the wait).
    if (::testing::Test::HasFailure()) {
       screen.keep(*misty, "before");
