@@ -64,3 +64,6 @@ function PlayGui::clientClickedMoveTo(%this, %point)
    echo("clicked " @ %point);
    SamplePlayer.setMoveDestination(%point);
 }
+
+// The swamp: a marsh with mist and fireflies, and a lantern that a click lights.
+exec("scripts/swamp.cs");
