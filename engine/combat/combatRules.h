@@ -127,6 +127,8 @@ public:
       float adjustedPowerRating = 1.0f;
    };
    virtual bool getWeapon(SimObject*, WeaponRecord&) { return false; }
+   // An attack's block result: 2 blocked, 3 countered, anything else not blocked.
+   virtual std::int32_t getAttackBlockResult(SimObject*) { return 0; }
    // Combat items: the class test and the two throws.
    virtual bool isCombatItem(SimObject*) { return false; }
    virtual void throwItemArcTo(SimObject*, const Point3F&, SimObject*) {}

@@ -31,6 +31,7 @@ class NewParticleEmitterDataBlock;
 class PlayerAttackWalk;
 class PlayerData;
 class Shader;
+class StatePropInstance;
 class TSShapeInstance;
 namespace Physics {
 struct PhysicsRayHit;
@@ -444,6 +445,9 @@ public:
    void setSprayImageSlot(std::int32_t slot, std::int32_t imageSlot);
    // The client player: this one when it is the ghost, else the server player's ghost.
    Player* getEffectsPlayer();
+   // The state prop mounted at the mount id as the effects see it: props mount on the server
+   // player, and the prop's client object is the one drawn. Null when none is mounted there.
+   StatePropInstance* findEffectStateProp(std::int32_t mountId) const;
    // The node's world transform on this object's shape (scaled position; rotation kept).
    MatrixF getNodeWorldTransform(std::int32_t node) const;
    // World position of a node by name on the client player (animated); 0 0 0 when none.

@@ -7,6 +7,7 @@
 #include "game/particles/particleEmitter.h"
 #include "game/particles/particleForce.h"
 #include "game/playerData.h"
+#include "game/stateProp/statePropInstance.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"
 
@@ -159,6 +160,16 @@ void Player::setSprayEmissionWhenHidden(std::int32_t slot, bool on)
       mSprays[std::size_t(slot)].emitWhenHidden = on;
 }
 
+StatePropInstance* Player::findEffectStateProp(std::int32_t mountId) const
+{
+   const Player* server = isGhost() ? getServerPlayer() : this;
+   auto* prop = server ? dynamic_cast<StatePropInstance*>(server->findMountedStateProp(mountId)) : nullptr;
+   if (!prop)
+      return nullptr;
+   StatePropInstance* client = prop->getClientObject();
+   return client ? client : prop;
+}
+
 MatrixF Player::computeSprayTransform(const SpraySlot& slot) const
 {
    MatrixF base = getRenderTransform();
@@ -171,11 +182,10 @@ MatrixF Player::computeSprayTransform(const SpraySlot& slot) const
          base = MatrixF::fromTranslation(base.getPosition());
    }
    else if (slot.mountId >= 0) {
-      if (auto* prop = dynamic_cast<SceneObject*>(findMountedStateProp(slot.mountId))) {
+      if (const StatePropInstance* prop = findEffectStateProp(slot.mountId)) {
          base = prop->getRenderTransform();
          MatrixF local;
-         const auto* shape = dynamic_cast<ShapeBase*>(prop);
-         const TSShapeInstance* instance = shape ? tsInstanceOf(*shape) : nullptr;
+         const TSShapeInstance* instance = prop->getInstanceShape();
          if (slot.node >= 0 && instance && instance->getNodeTransform(local, slot.node)) {
             Point3F at = local.getPosition();
             at.convolve(prop->getScale());

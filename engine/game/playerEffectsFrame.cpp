@@ -4,11 +4,11 @@
 #include "game/player.h"
 
 #include "audio/fmodEventManager.h"
+#include "combat/combatRules.h"
 #include "console/console.h"
 #include "game/cameraFX.h"
 #include "game/cameraShakeData.h"
 #include "game/playerData.h"
-#include "game/playerEffectSeams.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"
 
@@ -82,7 +82,7 @@ std::int32_t Player::getWeaponSoundLevel() const
       field = "PlayerCurrentWeapon";
    if (!field)
       return 1;
-   const std::int32_t level = PlayerEffectSeams::getWeaponLevel(field);
+   const std::int32_t level = CombatRules::current().getGameStateValue(field, -1);
    return level >= 1 && level <= PlayerData::kSoundLevels ? level : 1;
 }
 
@@ -106,7 +106,8 @@ void Player::processSoundTriggers()
          gFMODEventManager.restartEvent(sound, mInterruptibleSound);
    }
    const Player* server = isGhost() ? getServerPlayer() : this;
-   const std::int32_t block = server ? PlayerEffectSeams::getCurrentAttackBlockResult(*server) : 0;
+   SimObject* attack = server ? server->getCurrentAttack() : nullptr;
+   const std::int32_t block = attack ? CombatRules::current().getAttackBlockResult(attack) : 0;
    for (int l = 0; l < PlayerData::kHitSoundSlots; ++l) {
       const char* trigger = names.hit[l].c_str();
       if (block == kBlocked || block == kCountered) {

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "game/particles/particleEmitter.h"
 #include "game/playerData.h"
+#include "game/stateProp/statePropInstance.h"
 #include "platformSDL/platformStrings.h"
 #include "sceneGraph/decalData.h"
 #include "ts/tsShape.h"
@@ -73,12 +74,13 @@ ConsoleMethod(Player, doGenericSprayEmitter, std::int32_t, 4, 6, "(emitter, node
    const std::int32_t mountId = argc > 5 ? std::atoi(argv[5]) : -1;
    std::int32_t node = -1;
    if (mountId >= 0) {
-      SimObject* prop = client->findMountedStateProp(mountId);
+      const StatePropInstance* prop = client->findEffectStateProp(mountId);
       if (!prop) {
          Con::printError("Could not find state prop for mount ID %d", int(mountId));
          return -1;
       }
-      node = findNodeIn(dynamic_cast<ShapeBase*>(prop), argv[3]);
+      const TSShapeInstance* instance = prop->getInstanceShape();
+      node = instance && *argv[3] ? instance->getShape()->findNode(argv[3]) : -1;
    }
    else
       node = findNodeIn(client, argv[3]);

@@ -274,6 +274,7 @@ void Player::renderShape(const SceneRenderImage& image)
       return;
    renderMarkers();
    renderBillboards();
+   renderDebugLines();
    updateScreenPosition();
 }
 

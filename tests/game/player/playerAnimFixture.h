@@ -45,6 +45,12 @@ inline const std::vector<TriggerSlot>& actorTriggers()
        {"mountPropOff", nullptr, nullptr},
        {"altMountPropOn", nullptr, nullptr},
        {"altMountPropOff", nullptr, nullptr},
+       {"mountStateProp", "Lantern", "1"},
+       {"mountStateProp", "Empty", "0"},
+       {"unmountStateProp", "1", nullptr},
+       {"setStatePropState", "1", "open"},
+       {"startWeaponTrail", "0", nullptr},
+       {"endWeaponTrail", "0", nullptr},
    };
    return slots;
 }

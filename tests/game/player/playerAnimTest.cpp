@@ -8,6 +8,9 @@
 
 #include <ode/ode.h>
 
+#include <cmath>
+#include <map>
+
 using namespace PlayerFixtures;
 
 namespace {
@@ -266,6 +269,68 @@ TEST_F(PlayerAnim, BadAndMissingActionsChangeNothing)
    run("Hero.setActionThreadFromEditor(\"run\");");
    EXPECT_EQ(playing(), "run");
    Con::setBoolVariable("editingMission", false);
+}
+
+TEST_F(PlayerAnim, AHalfPushedStickSlowsOnlyTheControlledRunOutsideAFight)
+{
+   mHero->setAnimState(Player::MoveState);
+   ASSERT_EQ(playing(), "run");
+   frames(3); // past the blend
+   struct Case {
+      const char* what;
+      bool controlled;
+      std::uint32_t state;
+      bool inCombat;
+      float stick;
+      float advance; // of a 0.1 s frame on the 1 s cycle
+   };
+   const Case cases[] = {
+       {"a quarter push runs at half speed", true, Player::ControllerState, false, 0.25f, 0.05f},
+       {"a full push", true, Player::ControllerState, false, 1.0f, 0.1f},
+       {"no push", true, Player::ControllerState, false, 0.0f, 0.1f},
+       {"in a fight", true, Player::ControllerState, true, 0.25f, 0.1f},
+       {"walking to a destination", true, Player::MoveState, false, 0.25f, 0.1f},
+       {"another character", false, Player::ControllerState, false, 0.25f, 0.1f},
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      mServer->setControlObject(mHero);
+      Player::sLeftStickX = c.stick;
+      mHero->updateInputMove();
+      ASSERT_FLOAT_EQ(mHero->getStickMagnitude(), c.stick);
+      mServer->setControlObject(c.controlled ? mHero : nullptr);
+      mHero->setAnimState(c.state);
+      mHero->mInCombat = c.inCombat;
+      const float before = actionThread()->getSequencePos();
+      frames(1);
+      const float after = actionThread()->getSequencePos();
+      EXPECT_NEAR(std::fmod(after - before + 1.0f, 1.0f), c.advance, 1e-4f);
+   }
+   Player::sLeftStickX = 0.0f;
+   mServer->setControlObject(nullptr);
+}
+
+TEST_F(PlayerAnim, VictoryDrawsEachOfItsThreeActions)
+{
+   std::map<std::string, int> seen;
+   for (int i = 0; i < 60; ++i) {
+      run("Hero.setVictoryState();");
+      ++seen[playing()];
+      run("Hero.setIdleState();");
+   }
+   ASSERT_EQ(seen.size(), 3u);
+   for (const char* victory : {"victory1", "victory2", "victory3"})
+      EXPECT_GT(seen[victory], 5) << victory;
+   // The draw comes from the shared generator: the same seed gives the same victories.
+   std::vector<std::int32_t> first, second;
+   for (std::vector<std::int32_t>* draws : {&first, &second}) {
+      MRandomLCG::shared().setSeed(7);
+      for (int i = 0; i < 8; ++i) {
+         mHero->setVictoryState();
+         draws->push_back(mHero->mVictoryIndex);
+      }
+   }
+   EXPECT_EQ(first, second);
 }
 
 } // namespace

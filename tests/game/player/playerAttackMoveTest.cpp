@@ -68,6 +68,19 @@ TEST_F(PlayerAttackMoves, ApproachOfDistanceZeroAnticipatesOnceAndTheReturnCompl
    EXPECT_EQ(log(), "anticipate(1)complete(1)");
 }
 
+TEST_F(PlayerAttackMoves, AnApproachWithoutACurrentAttackTellsNobodyButCountsAsTold)
+{
+   run("Hero.setCurrentAttack(\"\"); Hero.doAttackMove(500, 0, true, Target);");
+   ticks(2);
+   EXPECT_EQ(log(), "");
+   run("Hero.setCurrentAttack(Swing);");
+   ticks(2);
+   EXPECT_EQ(log(), "") << "the approach was already reported as done";
+   run("Hero.finishMeleeAttack(0);");
+   ticks(1);
+   EXPECT_EQ(log(), "complete(1)");
+}
+
 TEST_F(PlayerAttackMoves, ASummonedAttackerRestartsAndTheApproachWalks)
 {
    run("Hero.doAttackMove(500, 0, false, Target);");

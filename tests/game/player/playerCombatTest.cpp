@@ -3,6 +3,7 @@
 #include "playerFixture.h"
 
 #include "combat/combatRules.h"
+#include "sim/marker.h"
 
 #include <map>
 #include <string>
@@ -43,8 +44,24 @@ public:
    {
       state[std::string(name) + std::to_string(index)] = value;
    }
+   // A party names its living member in "living"; items have kind = "Item".
+   SimObject* pickRandomLivingMember(SimObject* party) override
+   {
+      return Sim::findObjectByPath(field(party, "living").c_str());
+   }
+   bool isCombatItem(SimObject* object) override { return field(object, "kind") == "Item"; }
+   void throwItemArcTo(SimObject* item, const Point3F& target, SimObject* thrower) override
+   {
+      throws += std::string(item->getName()) + " arc to " + std::to_string(int(target.y)) + " by " +
+                thrower->getName() + ";";
+   }
+   void tossItemInDirection(SimObject* item, const Point3F& direction) override
+   {
+      throws += std::string(item->getName()) + " toss along " + std::to_string(int(direction.y)) + ";";
+   }
    std::map<std::string, std::int32_t> state;
    int combatActivations = 0;
+   std::string throws;
 };
 
 class PlayerCombat : public PlayerTest {
@@ -282,6 +299,68 @@ TEST_F(PlayerCombat, OpponentsFlagsAndWeapons)
    run("Ruvi.setWeaponByUpgradeNumber(13);");
    EXPECT_TRUE(printed("Unable to find weapon  for upgrade"));
    EXPECT_EQ(eval("return Ruvi.getWeaponPowerRating();"), "1") << "a missing weapon clears it";
+}
+
+TEST_F(PlayerCombat, TargetSelectionPrefersALivingFavouredTarget)
+{
+   Player* foe = makePlayer("Fighter", "Foe");
+   Player* pet = makePlayer("Fighter", "Pet");
+   run("new ScriptObject(Enemies) { living = \"Foe\"; }; new ScriptObject(Nobody);");
+   pet->mHitPoints = 5;
+   struct Case {
+      const char* favoured;
+      std::int32_t petHitPoints;
+      const char* party;
+      SimObjectId chosen;
+   };
+   const Case cases[] = {
+       {"", 5, "Enemies", foe->getId()},  // no favoured target: a random living member
+       {"", 5, "Nobody", 0},              // nobody alive
+       {"Pet", 5, "Nobody", pet->getId()}, // the favoured target while it lives
+       {"Pet", 0, "Enemies", foe->getId()},
+       {"Pet", 0, "Nobody", 0},
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.favoured) + " " + std::to_string(c.petHitPoints) + " " + c.party);
+      run(std::string("Ruvi.setFavouredTarget(\"") + c.favoured + "\");");
+      pet->mHitPoints = c.petHitPoints;
+      EXPECT_EQ(eval(std::string("return Ruvi.getAITargetSelection(") + c.party + ");"), std::to_string(c.chosen));
+   }
+   pet->mHitPoints = 5;
+   run("Ruvi.setFavouredTarget(Pet); Pet.delete();");
+   EXPECT_EQ(eval("return Ruvi.getAITargetSelection(Enemies);"), foe->getIdString()) << "a deleted favourite is gone";
+}
+
+TEST_F(PlayerCombat, ProtectionsComeFromTheReturnMarkerUnlessScriptProtected)
+{
+   run("new Marker(Spot) { MeleeAttackProtected = true; RangedAttackProtected = false; };");
+   Marker* spot = nullptr;
+   ASSERT_TRUE(Sim::findObject("Spot", spot));
+   mHero->setReturnMarker(spot);
+   mHero->mRangedAttackProtected = true;
+   mHero->refreshProtectionsFromReturnMarker();
+   EXPECT_TRUE(mHero->mMeleeAttackProtected);
+   EXPECT_FALSE(mHero->mRangedAttackProtected);
+
+   run("Spot.RangedAttackProtected = true; Ruvi.setProtectionByScript(true);");
+   mHero->refreshProtectionsFromReturnMarker();
+   EXPECT_FALSE(mHero->mRangedAttackProtected) << "script protection keeps the character's own values";
+
+   run("Ruvi.setProtectionByScript(false); Ruvi.setIsBlockedFromAttack(false);");
+   EXPECT_FALSE(spot->mMeleeAttackProtected) << "blocking writes through to the marker";
+   EXPECT_FALSE(spot->mRangedAttackProtected);
+   mHero->refreshProtectionsFromReturnMarker();
+   EXPECT_FALSE(mHero->mMeleeAttackProtected);
+}
+
+TEST_F(PlayerCombat, ThrowingNeedsACombatItem)
+{
+   run("new ScriptObject(Rock) { kind = \"Item\"; }; new ScriptObject(Stick);");
+   lines();
+   run("Ruvi.throwItem(Stick, \"0 0 1\"); Ruvi.throwItem(NoSuchItem, \"0 0 1\");");
+   EXPECT_EQ(lines(), (std::vector<std::string>{"throwItem - Could not find item!", "throwItem - Could not find item!"}));
+   run("Ruvi.throwItem(Rock, \"0 0 1\", \"0 6 0\"); Ruvi.throwItem(Rock, \"0 0 1\");");
+   EXPECT_EQ(mFight->throws, "Rock arc to 6 by Ruvi;Rock toss along 1;") << "without a target along the facing";
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include "audio/fmodEventManager.h"
 #include "audio/recordingOutput.h"
 #include "game/particles/particleEmitter.h"
-#include "game/playerEffectSeams.h"
 #include "sceneGraph/decalData.h"
 #include "sceneGraph/decalManager.h"
 #include "support/consoleCapture.h"
@@ -100,8 +99,6 @@ protected:
    }
    void TearDown() override
    {
-      PlayerEffectSeams::setWeaponLevelSource(nullptr);
-      PlayerEffectSeams::setBlockResultSource(nullptr);
       for (dGeomID geom : mGeoms)
          Physics::destroyGeomAndBody(geom, nullptr);
       if (gFMODEventManager.isRunning()) {

@@ -13,6 +13,8 @@
 #include "dgl/textureManager.h"
 #include "dgl/toonParams.h"
 #include "game/shapeBaseDrawing.h"
+#include "gui/core/guiTSCtrl.h"
+#include "sim/sceneGraphSeam.h"
 #include "platformSDL/platform.h"
 
 #include <cstring>
@@ -371,6 +373,42 @@ TEST_F(PlayerMarkers, FacePartsSwapToTheOnesNumberedOneForTheRightProfile)
       EXPECT_STREQ(ghost->getCrap().getSelectedVariantName(c.left ? "eyebrows" : "eyebrows1"), "thin");
       EXPECT_TRUE(ghost->getCrap().isPartHidden(c.left ? "eyebrows1" : "eyebrows"));
    }
+   mServer->setControlObject(nullptr);
+}
+
+TEST_F(PlayerMarkers, DrawingEndsWithTheDebugLinesAndThePlaceOnThePlayView)
+{
+   // The play view's default camera stands at the origin looking along y, 90 degrees high.
+   run("new GuiTSCtrl(PlayGui) { extent = \"200 100\"; };");
+   auto* view = dynamic_cast<GuiTSCtrl*>(Sim::findObjectByPath("PlayGui"));
+   ASSERT_NE(view, nullptr);
+   view->onRender(Point2F(0, 0), RectF(0, 0, 200, 100));
+   const MatrixF at = MatrixF::fromTranslation(Point3F(2, 10, 1));
+   mHero->setWorldTransform(at);
+   mGhost->setWorldTransform(at);
+   mGhost->setRenderTransform(at);
+   SceneRenderImage image;
+   image.object = mGhost;
+
+   mGhost->renderShape(image);
+   EXPECT_FALSE(mHero->mScreenPositionKnown) << "only the controlled character is placed";
+   mServer->setControlObject(mHero);
+   image.isTranslucent = true;
+   mGhost->renderShape(image);
+   EXPECT_FALSE(mHero->mScreenPositionKnown) << "nor in the translucent pass";
+   image.isTranslucent = false;
+   mGL->clear();
+   mGhost->renderShape(image);
+   const std::size_t plain = mGL->count("glDrawArrays");
+   ASSERT_TRUE(mHero->mScreenPositionKnown);
+   EXPECT_NEAR(mHero->mScreenPosition.x, 110.0f, 0.5f) << "a tenth of the half width right of the centre";
+   EXPECT_NEAR(mHero->mScreenPosition.y, 45.0f, 0.5f) << "a tenth of the half height above it";
+
+   Player::sRenderDestinations = true;
+   mGL->clear();
+   mGhost->renderShape(image);
+   EXPECT_GT(mGL->count("glDrawArrays"), plain) << "the walk's debug lines follow the billboards";
+   Player::sRenderDestinations = false;
    mServer->setControlObject(nullptr);
 }
 

@@ -2,7 +2,10 @@
 // attack's block result, motion trails, and camera shakes from named or fallback data.
 #include "playerEffectsFixture.h"
 
+#include "combat/combatRules.h"
 #include "game/cameraFX.h"
+
+#include <cstdlib>
 
 using namespace PlayerFixtures;
 
@@ -14,6 +17,23 @@ const std::vector<std::string> kSounds = {
     "korub_ep2/test/swing",       "korub_ep2/test/swing_l2", "korub_ep2/test/swing_l3",  "korub_ep2/test/last",
     "korub_ep2/test/grunt",       "korub_ep2/test/thud",     "korub_ep2/test/thud_l3",   "korub_ep2/test/clang",
     "korub_ep2/test/lastHit",     "korub_ep2/permanent/Animation/gen_impact_block"};
+
+// The game state's weapon levels and the attacks' block results (a script object's
+// "blockResult" field).
+class SoundRules : public ShapeBaseFixtures::FakeCombatRules {
+public:
+   std::int32_t getGameStateValue(const char* name, std::int32_t index) override
+   {
+      return index == -1 && name == weaponField ? weaponLevel : 0;
+   }
+   std::int32_t getAttackBlockResult(SimObject* attack) override
+   {
+      const char* text = attack->readField(StringTable::insert("blockResult"), nullptr);
+      return text ? std::atoi(text) : 0;
+   }
+   std::string weaponField;
+   std::int32_t weaponLevel = 0;
+};
 
 class PlayerSoundTriggers : public PlayerEffectsTest {
 protected:
@@ -29,6 +49,9 @@ protected:
    void SetUp() override
    {
       PlayerEffectsTest::SetUp();
+      auto rules = std::make_unique<SoundRules>();
+      mSoundRules = rules.get();
+      CombatRules::install(std::move(rules));
       startAudio(kSounds);
    }
    // The events the triggers start this frame.
@@ -45,15 +68,12 @@ protected:
       return started(before);
    }
    const char* heroDataBlock() const override { return "Fighter"; }
-   std::int32_t mWeaponLevel = 1;
-   std::int32_t mBlockResult = 0;
+   SoundRules* mSoundRules = nullptr;
 };
 
 TEST_F(PlayerSoundTriggers, CombatSoundsFollowTheHeroWeaponLevel)
 {
-   PlayerEffectSeams::setWeaponLevelSource([this](const char* field) {
-      return std::string(field) == "BramCurrentWeapon" ? mWeaponLevel : 1;
-   });
+   mSoundRules->weaponField = "BramCurrentWeapon";
    struct Case {
       bool bram;
       std::int32_t level;
@@ -64,22 +84,21 @@ TEST_F(PlayerSoundTriggers, CombatSoundsFollowTheHeroWeaponLevel)
    for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(c.bram) + " " + std::to_string(c.level));
       mHero->setPartyFlags(true, c.bram, false);
-      mWeaponLevel = c.level;
+      mSoundRules->weaponLevel = c.level;
       EXPECT_EQ(frame({Combat0}), std::vector<std::string>{c.event});
    }
-   mWeaponLevel = 2;
+   mSoundRules->weaponLevel = 2;
    EXPECT_TRUE(frame({Combat24}).empty()) << "no level-2 sound in slot 24";
-   mWeaponLevel = 1;
+   mSoundRules->weaponLevel = 1;
    EXPECT_EQ(frame({Combat24, Interruptible0}), (std::vector<std::string>{"grunt", "last"}));
 }
 
 TEST_F(PlayerSoundTriggers, HitSoundsGiveWayToBlockSoundsWhenTheAttackIsBlocked)
 {
-   PlayerEffectSeams::setBlockResultSource([this](const Player&) { return mBlockResult; });
    Player::setDefaultPlayer(mHero);
-   PlayerEffectSeams::setWeaponLevelSource([this](const char* field) {
-      return std::string(field) == "PlayerCurrentWeapon" ? mWeaponLevel : 1;
-   });
+   mSoundRules->weaponField = "PlayerCurrentWeapon";
+   run("new ScriptObject(Swipe); Hero.setCurrentAttack(Swipe);");
+   ASSERT_NE(mHero->getCurrentAttack(), nullptr);
    struct Case {
       std::int32_t block;
       std::int32_t level;
@@ -97,10 +116,15 @@ TEST_F(PlayerSoundTriggers, HitSoundsGiveWayToBlockSoundsWhenTheAttackIsBlocked)
    };
    for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(c.block) + " " + std::to_string(c.level) + " " + std::to_string(c.trigger));
-      mBlockResult = c.block;
-      mWeaponLevel = c.level;
+      run("Swipe.blockResult = " + std::to_string(c.block) + ";");
+      mSoundRules->weaponLevel = c.level;
       EXPECT_EQ(frame({c.trigger}), c.events);
    }
+   // Without a current attack nothing is blocked.
+   run("Swipe.blockResult = 2;");
+   mHero->setCurrentAttack(nullptr);
+   EXPECT_EQ(frame({Hit0}), std::vector<std::string>{"thud"});
+   run("Swipe.delete();");
 }
 
 TEST_F(PlayerSoundTriggers, InterruptibleSoundsReplaceEachOther)

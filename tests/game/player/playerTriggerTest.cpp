@@ -169,4 +169,17 @@ TEST_F(PlayerTriggers, ACallbackThatDeletesTheCharacterEndsThePass)
    mHero = nullptr;
 }
 
+TEST_F(PlayerTriggers, TriggerSpewTracesBothSides)
+{
+   TSShapeInstance* server = mHero->getShapeInstance()->getTSInstance();
+   ASSERT_FALSE(server->getTriggerDebug() || clientInstance()->getTriggerDebug());
+   run("Hero.StartTriggerSpew();");
+   EXPECT_TRUE(server->getTriggerDebug());
+   EXPECT_TRUE(clientInstance()->getTriggerDebug()) << "the client player's animation fires the triggers";
+   // A character without a client player traces its own shape.
+   Player* loner = makePlayer("Actor", "Loner");
+   run("Loner.StartTriggerSpew();");
+   EXPECT_TRUE(loner->getShapeInstance()->getTSInstance()->getTriggerDebug());
+}
+
 } // namespace
