@@ -371,6 +371,8 @@ public:
    float getHitCounterMultiplier() const;
    void fillInitiative(bool critical);
    bool applyLevelStats() override;
+   // The block hook: tells the data block's "onBlockOpponent".
+   void onBlockOpponent() override;
    // "throwItem": places a combat item and throws it (with a target) or tosses it forward.
    bool throwCombatItem(SimObject* item, const Point3F& start, const Point3F* target);
 

@@ -470,6 +470,11 @@ void Player::fillInitiative(bool critical)
       rules.setTimerFraction(bank, kSpecialAttackTimer, 0.0f);
 }
 
+void Player::onBlockOpponent()
+{
+   callDataBlock("onBlockOpponent");
+}
+
 //------------------------------------------------------------------------------ level stats
 
 bool Player::applyLevelStats()

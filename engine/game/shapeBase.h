@@ -152,6 +152,9 @@ public:
    // position 0..1 along the camera distance; 0 is the render eye transform.
    virtual void getCameraTransform(float* position, MatrixF* out);
    virtual void computeEyeTransform(MatrixF* out) const;
+   // As the control object: puts in scope what the server's scene holds within the visible
+   // distance of the eye.
+   void onCameraScopeQuery(NetConnection* conn, CameraScopeQuery* query) override;
    void computeRenderEyeTransform(MatrixF* out) const;
    // The transform of a mount point slot; the identity without one.
    MatrixF getSlotTransform(std::int32_t slot) const;

@@ -1,7 +1,8 @@
 // The sample's level: the floor as a static shape, which collides through the physics world
-// (its collision level is wooden ground, so the view's clicks walk on it), a tree, the sample character
-// standing on it, two lights and a stationary camera looking down at the floor; and what
-// "PlayGui" (screen.cs) asks of the scripts. main.cs connects the client that views it.
+// (its collision level is wooden ground, so the view's clicks walk on it), a tree, the sample party
+// (the character leading two followers) standing on it, two lights and a stationary camera looking
+// down at the floor; and what "PlayGui" (screen.cs) asks of the scripts. main.cs connects the
+// client that views it.
 exec("shapes/character.cs");
 
 datablock CameraData(SampleCameraData) {};
@@ -46,6 +47,38 @@ new Player(SamplePlayer)
    dataBlock = SampleCharacterData;
    position = "3 2 0";
 };
+
+// The party: the sample character leads (the control object, walking where the player clicks)
+// and two followers stand behind it on its right. Each keeps a loose place about 3 units from the
+// leader, turned from the party's mean offset by its data block's angle; the two angles differ so
+// that they do not crowd one spot, and both take them behind the leader as the camera sees it.
+datablock PlayerData(SampleFollowerNearData : SampleCharacterData)
+{
+   followAngle = -0.9;
+};
+datablock PlayerData(SampleFollowerFarData : SampleCharacterData)
+{
+   followAngle = -1.9;
+};
+new Player(SampleFollowerNear)
+{
+   dataBlock = SampleFollowerNearData;
+   position = "7 1.5 0";
+};
+new Player(SampleFollowerFar)
+{
+   dataBlock = SampleFollowerFarData;
+   position = "6 5.5 0";
+};
+SamplePlayer.setAsPC();
+SampleFollowerNear.setAsComrade();
+SampleFollowerFar.setAsComrade();
+
+// Every arrival goes to the log with the character and where it stands.
+function PlayerData::onReachDestination(%this, %player)
+{
+   echo("arrived " @ %player.getName() @ " " @ %player.getPosition());
+}
 echo("Mirewatch sample: floor placed");
 
 // The view's cursor requests: the sample keeps its one arrow.

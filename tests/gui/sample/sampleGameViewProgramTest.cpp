@@ -1,7 +1,8 @@
 // The sample's played 3-D view in the real program on the test's X display: the sky and the
 // floor where the camera puts them, a tree and the character standing off the view's centre; a real
 // press at the view's centre (xdotool), held a few frames, sends the point where the camera's
-// centre ray meets the floor, and the character walks there.
+// centre ray meets the floor, and the character walks there; its two followers, standing behind it,
+// leave their places and stand a few units from it.
 #include "sampleWindow.h"
 #include "support/programRunner.h"
 
@@ -52,6 +53,9 @@ constexpr GuiRect kCharacterAtStart{700, 320, 750, 385};
 constexpr GuiRect kCharacterAtMiddle{600, 320, 690, 410};
 constexpr GuiRect kCanopy{490, 265, 565, 320};
 constexpr GuiRect kAboveTheMiddle{600, 200, 680, 410};
+// Where the two followers stand at the start (7 1.5 0 and 6 5.5 0).
+constexpr GuiRect kNearFollowerAtStart{830, 320, 870, 390};
+constexpr GuiRect kFarFollowerAtStart{765, 290, 805, 350};
 
 int characterPixels(const Capture& c, const GuiRect& r)
 {
@@ -81,6 +85,29 @@ std::vector<Point3> clickedPoints(const fs::path& folder)
          points.push_back(p);
    }
    return points;
+}
+
+// The last "arrived NAME X Y Z" line of that character, if any.
+std::optional<Point3> lastArrival(const fs::path& folder, const std::string& name)
+{
+   std::ifstream in(folder / "console.log");
+   std::optional<Point3> last;
+   const std::string prefix = "arrived " + name + " ";
+   for (std::string line; std::getline(in, line);) {
+      const std::size_t at = line.find(prefix);
+      if (at == std::string::npos)
+         continue;
+      std::istringstream words(line.substr(at + prefix.size()));
+      Point3 p;
+      if (words >> p.x >> p.y >> p.z)
+         last = p;
+   }
+   return last;
+}
+
+double horizontalDistance(const Point3& a, const Point3& b)
+{
+   return std::hypot(a.x - b.x, a.y - b.y);
 }
 
 void driveView(SampleScreen& screen, const fs::path& folder)
@@ -115,6 +142,8 @@ void driveView(SampleScreen& screen, const fs::path& folder)
    expect(characterPixels(*first, kCharacterAtMiddle) == 0, "the character starts off the centre");
    expect(leafPixels(*first, kCanopy) >= 20, "the tree stands where it was placed");
    expect(leafPixels(*first, kAboveTheMiddle) == 0, "and not at the world's origin");
+   expect(characterPixels(*first, kNearFollowerAtStart) >= 10, "the near follower stands at its place");
+   expect(characterPixels(*first, kFarFollowerAtStart) >= 10, "the far follower stands at its place");
    if (!shapesOk)
       screen.keep(*first, "shapes");
 
@@ -145,13 +174,38 @@ void driveView(SampleScreen& screen, const fs::path& folder)
        "walked", std::chrono::seconds(10));
    EXPECT_TRUE(walked) << "the character did not walk to the clicked point";
 
+   // The followers leave their places after the leader and stand a few units from where it stops.
+   const std::optional<Capture> followed = screen.waitUntil(
+       [](const Capture& c) {
+          return characterPixels(c, kNearFollowerAtStart) == 0 && characterPixels(c, kFarFollowerAtStart) == 0;
+       },
+       "followed", std::chrono::seconds(10));
+   EXPECT_TRUE(followed) << "the followers did not leave their places";
+   const auto arrived = [&folder] {
+      return lastArrival(folder, "SamplePlayer") && lastArrival(folder, "SampleFollowerNear") &&
+             lastArrival(folder, "SampleFollowerFar");
+   };
+   for (const Clock::time_point end = Clock::now() + std::chrono::seconds(10); !arrived() && Clock::now() < end;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+   ASSERT_TRUE(arrived()) << "not every member of the party arrived";
+   std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // a follower may still settle
+   const Point3 leader = *lastArrival(folder, "SamplePlayer");
+   EXPECT_LT(horizontalDistance(leader, points.back()), 0.3) << "the leader stops at the clicked point";
+   for (const char* name : {"SampleFollowerNear", "SampleFollowerFar"}) {
+      const Point3 at = *lastArrival(folder, name);
+      const double apart = horizontalDistance(at, leader);
+      EXPECT_GT(apart, 1.0) << name << " stands on the leader";
+      EXPECT_LT(apart, 4.5) << name << " stands far from the leader";
+      EXPECT_LT(std::fabs(at.z), 0.5) << name << " left the floor";
+   }
+
    screen.xdotool("key Escape");
    screen.markQuitSent();
 }
 
 } // namespace
 
-TEST(SampleGameViewProgram, ShowsTheWorldAndAClickOnTheFloorWalksTheCharacterThere)
+TEST(SampleGameViewProgram, ShowsTheWorldAndAClickOnTheFloorWalksTheParty)
 {
    const char* display = std::getenv("DISPLAY");
    if (!display || !*display)
