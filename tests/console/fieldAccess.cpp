@@ -103,6 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
         FieldAccessCase{"%o.v = 41; %o.v = %o.v + 1; %t = %o.getFieldValue(v); %o.v = %o.v + 1; "
                         "return %t @ \"|\" @ %o.v @ \"|\" @ %o.getDynamicField(0);",
                         "42|43|v\t43"},
+        // Fields past the first few, texts made before and after they move, stores through
+        // every site and a removal in front of them.
+        FieldAccessCase{"%o.f0 = 0.5; %o.f1 = \"one\"; %o.f2 = 2; %t = %o.getFieldValue(f0) @ %o.getFieldValue(f2); "
+                        "%o.f3 = 3; %o.f4 = \"four\"; %o.f5 = 5.5; %o.f6 = 6; %u = %o.getFieldValue(f5); "
+                        "for (%i = 0; %i < 3; %i++) { %o.f0 = %o.f0 + 1; %o.f2 = %o.f2 * 2; %o.f5 = %o.f5 - 1; } "
+                        "%o.f1 = \"\"; %o.f6 = %o.f6 + 1; return %t @ \"|\" @ %u @ \"|\" @ %o.getFieldValue(f0) @ "
+                        "\"|\" @ %o.f2 @ \"|\" @ %o.getFieldValue(f5) @ \"|\" @ %o.f4 @ \"|\" @ %o.getFieldValue(f6) @ "
+                        "\"|\" @ %o.getDynamicFieldCount();",
+                        "0.52|5.5|3.5|16|2.5|four|7|6"},
         // A fraction keeps the number its text reads back as; a text that is not that number's
         // own form stays text.
         FieldAccessCase{"%o.f = 1 / 8; %o.g = 999999.5; return %o.f @ \"|\" @ (%o.f * 8) @ \"|\" @ %o.g @ \"|\" @ "

@@ -323,7 +323,59 @@ TEST(DynamicFieldDictionaryTest, PlacesFollowRemovalsAnywhere)
       dict.setNumber(late, 99);
       std::uint32_t hint = std::uint32_t(names.size());
       ASSERT_NE(dict.findAt(late, hint), nullptr);
-      EXPECT_EQ(dict.findAt(late, hint)->number, 99);
+      EXPECT_EQ(dict.findAt(late, hint)->number(), 99);
+   }
+}
+
+// A field's text, once made from its number, follows every later store however it is made
+// (through a use site's hint, as the field touched last, by name), for dictionaries whose
+// fields stay in place and ones that grow and shrink around them.
+TEST(DynamicFieldDictionaryTest, TextsFollowNumberStoresEverywhere)
+{
+   for (int fields : {1, 4, 5, 9}) {
+      SCOPED_TRACE(fields);
+      DynamicFieldDictionary dict;
+      std::vector<StringTableEntry> names;
+      for (int i = 0; i < fields; ++i) {
+         names.push_back(StringTable::insert(("text" + std::to_string(i)).c_str()));
+         if (i % 2)
+            dict.setValue(names.back(), "word", true);
+         else
+            dict.setNumber(names.back(), i + 0.5, true);
+      }
+      for (StringTableEntry name : names)
+         ASSERT_NE(dict.getValue(name), nullptr); // every text made now
+      std::vector<std::string> expected;
+      for (int i = 0; i < fields; ++i) {
+         std::uint32_t hint = std::uint32_t(i);
+         if (i % 2) {
+            // A text turns into a number by name, then is stored through the hint.
+            dict.setNumber(names[std::size_t(i)], 7, true);
+            ASSERT_TRUE(dict.setNumberAt(names[std::size_t(i)], i * 10.25, hint));
+         } else {
+            ASSERT_NE(dict.find(names[std::size_t(i)]), nullptr);
+            ASSERT_TRUE(dict.setRecentNumber(names[std::size_t(i)], -i - 0.25));
+         }
+         char buf[32];
+         Script::formatNumber(i % 2 ? i * 10.25 : -i - 0.25, buf);
+         expected.push_back(buf);
+      }
+      // More fields (the places move when they outgrow the first few) and one removed.
+      for (int i = 0; i < 6; ++i)
+         dict.setValue(StringTable::insert(("later" + std::to_string(i)).c_str()), "x");
+      dict.setValue(names[0], "");
+      for (int i = 1; i < fields; ++i) {
+         const DynamicFieldDictionary::Entry* e = dict.find(names[std::size_t(i)]);
+         ASSERT_NE(e, nullptr);
+         EXPECT_EQ(e->text(), expected[std::size_t(i)]) << names[std::size_t(i)];
+         EXPECT_TRUE(e->hasNumber());
+         EXPECT_EQ(e->position, std::uint32_t(i - 1));
+         char buf[32];
+         EXPECT_EQ(e->value().view(buf), expected[std::size_t(i)]);
+      }
+      EXPECT_EQ(dict.count(), std::uint32_t(fields - 1 + 6));
+      for (const DynamicFieldDictionary::Entry* e : dict.entries())
+         EXPECT_STREQ(dict.getValue(e->slotName), e->text().c_str());
    }
 }
 

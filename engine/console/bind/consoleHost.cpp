@@ -367,8 +367,8 @@ Value ConsoleHost::getField(ObjectRef obj, Name field, std::string_view index)
 {
    SimObject* o = simObject(obj);
    if (index.empty()) {
-      if (const DynamicFieldDictionary::Entry* e = o->recentDynamicField(field))
-         return e->value();
+      if (const DynamicFieldDictionary::Slot* s = o->recentDynamicField(field))
+         return s->value();
    }
    return readFieldValue(o, field, index);
 }
@@ -385,8 +385,8 @@ namespace {
 
 [[gnu::noinline]] Value readPlainFieldValue(SimObject* o, Name field, std::uint32_t& hint)
 {
-   if (const DynamicFieldDictionary::Entry* e = o->dynamicFieldAt(field, hint))
-      return e->value();
+   if (const DynamicFieldDictionary::Slot* s = o->dynamicFieldAt(field, hint))
+      return s->value();
    return readFieldValue(o, field, std::string_view());
 }
 
@@ -396,8 +396,8 @@ Value ConsoleHost::getPlainField(ObjectRef obj, Name field, std::uint32_t& hint)
 {
    // A number needs no stack frame; the rest goes out of line.
    SimObject* o = simObject(obj);
-   if (const DynamicFieldDictionary::Entry* e = o->dynamicFieldAt(field, hint); e && e->hasNumber)
-      return Value(e->number);
+   if (const DynamicFieldDictionary::Slot* s = o->dynamicFieldAt(field, hint); s && s->hasNumber())
+      return Value(s->number);
    return readPlainFieldValue(o, field, hint);
 }
 

@@ -133,23 +133,23 @@ public:
    // The dynamic field a read of name without an index reaches; null when a persistent field
    // of that name comes first, dynamic fields are off or the field is not set.
    const DynamicFieldDictionary::Entry* findDynamicField(StringTableEntry name) const;
-   // findDynamicField when it needs neither a search nor the class (the field touched last,
-   // known to be unshadowed), else null.
-   const DynamicFieldDictionary::Entry* recentDynamicField(StringTableEntry name) const
+   // The slot findDynamicField would reach when that needs neither a search nor the class (the
+   // field touched last, known to be unshadowed), else null.
+   const DynamicFieldDictionary::Slot* recentDynamicField(StringTableEntry name) const
    {
       if (!mFieldDictionary || !isModDynamicFields())
          return nullptr;
-      const DynamicFieldDictionary::Entry* e = mFieldDictionary->recent(name);
-      return e && e->unshadowed() ? e : nullptr;
+      const DynamicFieldDictionary::Slot* s = mFieldDictionary->recentSlot(name);
+      return s && s->unshadowed() ? s : nullptr;
    }
    // recentDynamicField and writeFieldNumber without an index, through a position hint the
-   // caller keeps per use site (see DynamicFieldDictionary::findAt).
-   const DynamicFieldDictionary::Entry* dynamicFieldAt(StringTableEntry name, std::uint32_t& hint) const
+   // caller keeps per use site (see DynamicFieldDictionary::slotAt).
+   const DynamicFieldDictionary::Slot* dynamicFieldAt(StringTableEntry name, std::uint32_t& hint) const
    {
       if (!mFieldDictionary || !isModDynamicFields())
          return nullptr;
-      const DynamicFieldDictionary::Entry* e = mFieldDictionary->findAt(name, hint);
-      return e && e->unshadowed() ? e : nullptr;
+      const DynamicFieldDictionary::Slot* s = mFieldDictionary->slotAt(name, hint);
+      return s && s->unshadowed() ? s : nullptr;
    }
    void writeFieldNumberAt(StringTableEntry name, double number, std::uint32_t& hint)
    {

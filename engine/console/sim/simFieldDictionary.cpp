@@ -29,11 +29,14 @@ std::uint32_t DynamicFieldDictionary::textBucketOf(StringTableEntry name)
    return h % kBuckets;
 }
 
-const std::string& DynamicFieldDictionary::Entry::makeText() const
+const std::string& DynamicFieldDictionary::Entry::text() const
 {
-   char buf[32];
-   mText.assign(buf, std::size_t(Script::formatNumber(number, buf)));
-   mTextStale = false;
+   const Slot& s = slot();
+   if (s.hasNumber() && !(s.mEntryAndFlags & kTextMade)) {
+      char buf[32];
+      mText.assign(buf, std::size_t(Script::formatNumber(s.number, buf)));
+      const_cast<DynamicFieldDictionary*>(mOwner)->slotAt(position).set(kTextMade, true);
+   }
    return mText;
 }
 
@@ -45,48 +48,57 @@ Script::Value DynamicFieldDictionary::Entry::shareText() const
    return Script::Value::share(mShared);
 }
 
-void DynamicFieldDictionary::appendPosition(Entry* e)
+void DynamicFieldDictionary::appendSlot(Entry* e, double number, std::uintptr_t flags)
 {
    e->position = mCount;
-   if (mCount < kNearPositions)
-      mNearPositions[mCount] = e;
-   else
-      mFarPositions.push_back(e);
+   if (mCount == mCapacity) {
+      const std::uint32_t grown = mCapacity * 2;
+      auto more = std::make_unique<Slot[]>(grown);
+      std::copy(mSlots, mSlots + mCount, more.get());
+      mHeapSlots = std::move(more);
+      mSlots = mHeapSlots.get();
+      mCapacity = grown;
+   }
+   Slot& s = slotAt(mCount);
+   s.name = e->slotName;
+   s.number = number;
+   s.mEntryAndFlags = reinterpret_cast<std::uintptr_t>(e) | flags;
+   ++mCount;
 }
 
-void DynamicFieldDictionary::removePosition(std::uint32_t p)
+void DynamicFieldDictionary::removeSlot(std::uint32_t p)
 {
    for (std::uint32_t i = p; i + 1 < mCount; ++i) {
-      Entry* next = positionAt(i + 1);
-      next->position = i;
-      (i < kNearPositions ? mNearPositions[i] : mFarPositions[i - kNearPositions]) = next;
+      slotAt(i) = slotAt(i + 1);
+      slotAt(i).entry()->position = i;
    }
-   if (mCount > kNearPositions)
-      mFarPositions.pop_back();
-   else
-      mNearPositions[mCount - 1] = nullptr;
+   --mCount;
+   slotAt(mCount) = Slot{};
+   mLast = kNoSlot;
 }
 
 DynamicFieldDictionary::Entry* DynamicFieldDictionary::entryFor(StringTableEntry name)
 {
-   if (mLast && mLast->slotName == name)
-      return mLast;
+   if (const Slot* s = recentSlot(name))
+      return s->entry();
    Entry*& head = mBuckets[slotOf(name)];
-   for (Entry* walk = head; walk; walk = walk->next)
-      if (walk->slotName == name)
-         return mLast = walk;
+   for (Entry* walk = head; walk; walk = walk->next) {
+      if (walk->slotName == name) {
+         mLast = walk->position;
+         return walk;
+      }
+   }
    Entry* e = new Entry;
    e->slotName = name;
+   e->mOwner = this;
    e->next = head;
-   e->number = 0;
-   e->hasNumber = false;
    e->textBucket = std::uint8_t(textBucketOf(name));
    e->order = mNextOrder++;
-   appendPosition(e);
+   appendSlot(e, 0, 0);
    head = e;
-   ++mCount;
    ++mChangeCount;
-   return mLast = e;
+   mLast = e->position;
+   return e;
 }
 
 void DynamicFieldDictionary::setValue(StringTableEntry name, const char* value, bool unshadowed)
@@ -98,11 +110,8 @@ void DynamicFieldDictionary::setValue(StringTableEntry name, const char* value, 
          if ((*walk)->slotName == name) {
             Entry* gone = *walk;
             *walk = gone->next;
-            if (gone == mLast)
-               mLast = nullptr;
-            removePosition(gone->position);
+            removeSlot(gone->position);
             delete gone;
-            --mCount;
             ++mChangeCount;
             return;
          }
@@ -110,11 +119,9 @@ void DynamicFieldDictionary::setValue(StringTableEntry name, const char* value, 
       return;
    }
    Entry* e = entryFor(name);
-   e->mUnshadowed |= unshadowed;
-   e->mText = value;
-   e->mTextStale = false;
-   e->hasNumber = false;
-   e->dropShared();
+   if (unshadowed)
+      e->slot().set(kUnshadowed, true);
+   e->setText(value, e->slot().number);
 }
 
 void DynamicFieldDictionary::setNumberSlow(StringTableEntry name, double number, bool unshadowed)
@@ -122,7 +129,8 @@ void DynamicFieldDictionary::setNumberSlow(StringTableEntry name, double number,
    if (!name)
       return;
    Entry* e = entryFor(name);
-   e->mUnshadowed |= unshadowed;
+   if (unshadowed)
+      e->slot().set(kUnshadowed, true);
    if (Script::isPrintedWhole(number)) {
       e->setNumberText(number);
       return;
@@ -137,21 +145,29 @@ void DynamicFieldDictionary::setNumberSlow(StringTableEntry name, double number,
    char buf[32];
    const std::string_view text = printed.view(buf);
    const double back = Script::parseNumber(text);
-   e->mText.assign(text);
-   e->mTextStale = false;
-   e->dropShared();
-   e->number = back;
-   e->hasNumber = false;
+   e->setText(text, back);
 }
 
 const DynamicFieldDictionary::Entry* DynamicFieldDictionary::findSlow(StringTableEntry name) const
 {
    if (!name)
       return nullptr;
-   for (Entry* walk = mBuckets[slotOf(name)]; walk; walk = walk->next)
-      if (walk->slotName == name)
-         return mLast = walk;
+   for (Entry* walk = mBuckets[slotOf(name)]; walk; walk = walk->next) {
+      if (walk->slotName == name) {
+         mLast = walk->position;
+         return walk;
+      }
+   }
    return nullptr;
+}
+
+const DynamicFieldDictionary::Slot* DynamicFieldDictionary::findSlotSlow(StringTableEntry name, std::uint32_t& hint) const
+{
+   const Entry* e = findSlow(name);
+   if (!e)
+      return nullptr;
+   hint = e->position;
+   return &slotAt(e->position);
 }
 
 const char* DynamicFieldDictionary::getValue(StringTableEntry name) const
@@ -179,8 +195,8 @@ void DynamicFieldDictionary::assignFrom(const DynamicFieldDictionary& other)
       return;
    const std::uint32_t before = mChangeCount;
    for (const Entry* e : other.entries())
-      if (e->hasNumber)
-         setNumber(e->slotName, e->number);
+      if (e->hasNumber())
+         setNumber(e->slotName, e->number());
       else
          setValue(e->slotName, e->text().c_str());
    mChangeCount = before + 1;

@@ -9,37 +9,80 @@
 #include "console/stringTable.h"
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <string>
 #include <vector>
 
-// Aligned so that what a script's field access touches (the first members here, the first
-// members of an entry) shares one cache line.
+// Aligned so that what a script's number field access touches (the counts here and the first
+// slots) sits on the first two cache lines.
 class alignas(64) DynamicFieldDictionary {
+   static constexpr std::uintptr_t kHasNumber = 1;  // the text is exactly the text form of number
+   static constexpr std::uintptr_t kUnshadowed = 2; // see Entry::unshadowed
+   static constexpr std::uintptr_t kTextMade = 4;   // the entry's text was made from number since it last changed
+   static constexpr std::uintptr_t kFlags = 7;
+
 public:
-   struct alignas(32) Entry {
+   class Entry;
+
+   // A field's place in the order fields were added: its name, its number and the flags a
+   // number read or store looks at sit here, 24 bytes a field, so that a script reading and
+   // writing an object's numbers touches these and not the entries with their texts. A slot
+   // pointer stays good until the next field is added or removed.
+   struct Slot {
+      StringTableEntry name;
+      double number; // the value's number while hasNumber()
+
+      bool hasNumber() const { return (mEntryAndFlags & kHasNumber) != 0; }
+      bool unshadowed() const { return (mEntryAndFlags & kUnshadowed) != 0; }
+      // A number that a script may read or replace without asking the class.
+      bool isPlainNumber() const { return (mEntryAndFlags & (kHasNumber | kUnshadowed)) == (kHasNumber | kUnshadowed); }
+      Entry* entry() const { return reinterpret_cast<Entry*>(mEntryAndFlags & ~kFlags); }
+      Script::Value value() const;
+
+   private:
+      friend class DynamicFieldDictionary;
+      friend class Entry;
+      // A number whose text reads back as itself: the text waits until asked for.
+      void storeNumber(double n)
+      {
+         number = n + 0.0; // -0 prints as "0"
+         mEntryAndFlags = (mEntryAndFlags & ~kTextMade) | kHasNumber;
+      }
+      void set(std::uintptr_t flag, bool on) { mEntryAndFlags = on ? (mEntryAndFlags | flag) : (mEntryAndFlags & ~flag); }
+      // The entry's address with the flags in its low bits (entries are 8-byte aligned).
+      std::uintptr_t mEntryAndFlags;
+   };
+
+   // A field's name and text, and what orders iteration.
+   class Entry {
+   public:
       // The value's text.
-      const std::string& text() const { return mTextStale ? makeText() : mText; }
+      const std::string& text() const;
       // The value as scripts hold it: the number, or a text shared with every later read until
       // the value changes.
-      Script::Value value() const
-      {
-         if (hasNumber)
-            return Script::Value(number);
-         return mShared ? Script::Value::share(mShared) : shareText();
-      }
-
+      Script::Value value() const { return slot().value(); }
+      bool hasNumber() const { return slot().hasNumber(); }
+      double number() const { return slot().number; }
       // True once the owner has said that none of its persistent fields hides this name, so
       // reads and writes of the name need not ask its class (false: not known).
-      bool unshadowed() const { return mUnshadowed; }
+      bool unshadowed() const { return slot().unshadowed(); }
 
       Entry() = default;
       ~Entry() { dropShared(); }
       Entry(const Entry&) = delete;
       Entry& operator=(const Entry&) = delete;
 
+      StringTableEntry slotName = nullptr;
+      std::uint32_t position = 0; // place among the entries in the order they were added
+
    private:
       friend class DynamicFieldDictionary;
-      const std::string& makeText() const;
+      friend struct DynamicFieldDictionary::Slot;
+      const Slot& slot() const { return mOwner->slotAt(position); }
+      Slot& slot() { return mOwner->slotAt(position); }
+      // The value for scripts when it is not a number.
+      Script::Value textValue() const { return mShared ? Script::Value::share(mShared) : shareText(); }
       Script::Value shareText() const;
       void dropShared()
       {
@@ -48,46 +91,31 @@ public:
             mShared = nullptr;
          }
       }
-      // A number whose text reads back as itself: the text waits until asked for.
       void setNumberText(double n)
       {
          dropShared();
-         storeNumber(n);
+         slot().storeNumber(n);
       }
-      // setNumberText for an entry that holds a number already (so no shared text).
-      void storeNumber(double n)
+      void setText(std::string_view text, double number)
       {
-         number = n + 0.0; // -0 prints as "0"
-         hasNumber = true;
-         mTextStale = true;
+         mText.assign(text);
+         dropShared();
+         Slot& s = slot();
+         s.number = number;
+         s.set(kHasNumber, false);
       }
 
-   public:
-      // What a script's read or store of a number touches comes first, in 28 bytes: mostly one
-      // cache line per field.
-      StringTableEntry slotName;
-      double number; // the value's number while hasNumber
-
-   private:
-      // mText for scripts, made on their first read; always null while hasNumber.
-      mutable Script::StrRep* mShared = nullptr;
-
-   public:
-      bool hasNumber; // the text is exactly the text form of number
-
-   private:
-      mutable bool mTextStale = false; // mText is still to be made from number
-      bool mUnshadowed = false;
-
-   public:
-      std::uint8_t textBucket; // place in the iteration order (a hash of the name's text)
-      std::uint32_t position;  // place among the entries in the order they were added
-      Entry* next;
-      std::uint32_t order; // when the entry was added; newer entries come first in a bucket
-
-   private:
+      DynamicFieldDictionary* mOwner = nullptr;
+      Entry* next = nullptr;
+      std::uint32_t order = 0; // when the entry was added; newer entries come first in a bucket
+      std::uint8_t textBucket = 0; // place in the iteration order (a hash of the name's text)
+      // The text while the slot holds no number; made from the number on the first read
+      // otherwise (the slot says when it is current).
       mutable std::string mText;
+      // mText for scripts, made on their first read; always null while the slot has a number.
+      mutable Script::StrRep* mShared = nullptr;
    };
+   static_assert(alignof(Entry) > kFlags);
    static constexpr std::uint32_t kBuckets = 19;
 
    DynamicFieldDictionary();
@@ -105,54 +133,52 @@ public:
          setNumberSlow(name, number, unshadowed);
    }
    // setNumber for the case scripts mostly hit: a number whose text reads back as a number
-   // into the entry looked at last, which holds a number already and is marked unshadowed.
+   // into the field looked at last, which holds a number already and is marked unshadowed.
    // False (and nothing changed) in any other case.
    bool setRecentNumber(StringTableEntry name, double number)
    {
-      if (!mLast || mLast->slotName != name || !mLast->hasNumber || !mLast->mUnshadowed)
-         return false;
-      if (!Script::isPrintedWhole(number) && !Script::printedFractionAsNumber(number, number))
-         return false;
-      mLast->storeNumber(number);
-      return true;
+      Slot* s = recentSlotToStore(name);
+      return s && storePlainNumber(*s, number);
    }
-   // find through a position hint kept by a caller per use site: objects given their fields in
-   // the same order (objects of one class, mostly) hold each name at the same position, so a
-   // hint from one object finds the name in the next without a search. The hint is updated
-   // on a miss.
-   const Entry* findAt(StringTableEntry name, std::uint32_t& hint) const
+   // The slot of that name through a position hint kept by a caller per use site: objects given
+   // their fields in the same order (objects of one class, mostly) hold each name at the same
+   // position, so a hint from one object finds the name in the next without a search. The hint
+   // is updated on a miss.
+   const Slot* slotAt(StringTableEntry name, std::uint32_t& hint) const
    {
       if (hint < mCount) {
-         const Entry* at = positionAt(hint);
-         if (at->slotName == name)
-            return at;
+         const Slot& at = slotAt(hint);
+         if (at.name == name)
+            return &at;
       }
-      const Entry* e = find(name);
-      if (e)
-         hint = e->position;
-      return e;
+      return findSlotSlow(name, hint);
    }
-   // setRecentNumber for the entry findAt reaches.
+   // slotAt's entry.
+   const Entry* findAt(StringTableEntry name, std::uint32_t& hint) const
+   {
+      const Slot* s = slotAt(name, hint);
+      return s ? s->entry() : nullptr;
+   }
+   // setRecentNumber for the field slotAt reaches.
    bool setNumberAt(StringTableEntry name, double number, std::uint32_t& hint)
    {
-      Entry* e = const_cast<Entry*>(findAt(name, hint));
-      if (!e || !e->hasNumber || !e->mUnshadowed)
-         return false;
-      if (!Script::isPrintedWhole(number) && !Script::printedFractionAsNumber(number, number))
-         return false;
-      e->storeNumber(number);
-      return true;
+      const Slot* s = slotAt(name, hint);
+      return s && storePlainNumber(const_cast<Slot&>(*s), number);
    }
    // The field's text, or null when absent.
    const char* getValue(StringTableEntry name) const;
    // The entry of that name, or null.
    const Entry* find(StringTableEntry name) const
    {
-      const Entry* e = recent(name);
-      return e ? e : findSlow(name);
+      if (const Slot* s = recentSlot(name))
+         return s->entry();
+      return findSlow(name);
    }
-   // The entry of that name when it is the one looked at last, else null (no search).
-   const Entry* recent(StringTableEntry name) const { return mLast && mLast->slotName == name ? mLast : nullptr; }
+   // The slot of that name when it is the one looked at last, else null (no search).
+   const Slot* recentSlot(StringTableEntry name) const
+   {
+      return mLast < mCount && slotAt(mLast).name == name ? &slotAt(mLast) : nullptr;
+   }
    std::uint32_t count() const { return mCount; }
    // Entries added or removed so far (value changes are not counted).
    std::uint32_t getChangeCount() const { return mChangeCount; }
@@ -163,8 +189,23 @@ public:
    std::vector<const Entry*> entries() const;
 
 private:
+   Slot* recentSlotToStore(StringTableEntry name)
+   {
+      return const_cast<Slot*>(static_cast<const DynamicFieldDictionary*>(this)->recentSlot(name));
+   }
+   static bool storePlainNumber(Slot& s, double number)
+   {
+      if (!s.isPlainNumber())
+         return false;
+      if (!Script::isPrintedWhole(number) && !Script::printedFractionAsNumber(number, number))
+         return false;
+      s.number = number + 0.0; // -0 prints as "0"
+      s.mEntryAndFlags &= ~kTextMade;
+      return true;
+   }
    static std::uint32_t textBucketOf(StringTableEntry name);
    const Entry* findSlow(StringTableEntry name) const;
+   const Slot* findSlotSlow(StringTableEntry name, std::uint32_t& hint) const;
    void setNumberSlow(StringTableEntry name, double number, bool unshadowed);
    // The entry of that name, made when missing.
    Entry* entryFor(StringTableEntry name);
@@ -173,20 +214,26 @@ private:
    {
       return std::uint32_t((reinterpret_cast<std::uintptr_t>(name) >> 3) % kBuckets);
    }
-   // The entries in the order they were added: the first few here, the others in mFarPositions.
-   static constexpr std::uint32_t kNearPositions = 5;
-   Entry* positionAt(std::uint32_t p) const
-   {
-      return p < kNearPositions ? mNearPositions[p] : mFarPositions[p - kNearPositions];
-   }
-   void appendPosition(Entry* e);
-   void removePosition(std::uint32_t p);
+   // The slots in the order the fields were added: here while they fit, else all on the heap.
+   static constexpr std::uint32_t kNearSlots = 4;
+   const Slot& slotAt(std::uint32_t p) const { return mSlots[p]; }
+   Slot& slotAt(std::uint32_t p) { return mSlots[p]; }
+   void appendSlot(Entry* e, double number, std::uintptr_t flags);
+   void removeSlot(std::uint32_t p);
 
-   mutable Entry* mLast = nullptr; // the entry found last: scripts mostly touch one field at a time
+   static constexpr std::uint32_t kNoSlot = ~0u;
+   mutable std::uint32_t mLast = kNoSlot; // the slot found last: scripts mostly touch one field at a time
    std::uint32_t mCount = 0;
+   Slot* mSlots = mNearSlots;
+   Slot mNearSlots[kNearSlots] = {};
    std::uint32_t mChangeCount = 0;
-   Entry* mNearPositions[kNearPositions] = {};
    std::uint32_t mNextOrder = 0;
-   std::vector<Entry*> mFarPositions;
+   std::uint32_t mCapacity = kNearSlots;
+   std::unique_ptr<Slot[]> mHeapSlots;
    Entry* mBuckets[kBuckets] = {};
 };
+
+inline Script::Value DynamicFieldDictionary::Slot::value() const
+{
+   return hasNumber() ? Script::Value(number) : entry()->textValue();
+}
