@@ -264,8 +264,55 @@ Value* ScriptVM::dynamicLocal(Frame& f, Name name)
       if (f.slotNames[i] == name)
          return &f.base[i];
    if (!f.dyn)
-      f.dyn = std::make_unique<std::unordered_map<Name, Value>>();
-   return &(*f.dyn)[name];
+      f.dyn = std::make_unique<DynamicLocals>();
+   return &f.dyn->named[name];
+}
+
+Value* ScriptVM::localElementSlow(Frame& f, std::uint32_t nameIndex, const Value& index)
+{
+   // The element is the local named base + the index's text; the name is made only here, and
+   // a whole index is then remembered, so later accesses find the same variable by number.
+   const Name base = f.block->name(nameIndex);
+   char ibuf[32];
+   const std::string_view iv = index.view(ibuf);
+   const std::size_t baseLen = std::strlen(base);
+   char small[256];
+   std::string big;
+   std::string_view text;
+   if (baseLen + iv.size() <= sizeof small) {
+      std::memcpy(small, base, baseLen);
+      if (!iv.empty()) // an empty text's view has no storage
+         std::memcpy(small + baseLen, iv.data(), iv.size());
+      text = std::string_view(small, baseLen + iv.size());
+   } else {
+      big.assign(base).append(iv);
+      text = big;
+   }
+   Value* v = dynamicLocal(f, intern(text));
+   if (!index.isNumber())
+      return v;
+   const double d = index.number();
+   if (!(d >= 0 && d < double(LocalArray::kMaxDense)) || double(std::size_t(d)) != d)
+      return v;
+   const std::size_t k = std::size_t(d);
+   if (!f.dyn) // the element is a slot
+      f.dyn = std::make_unique<DynamicLocals>();
+   std::vector<LocalArray>& arrays = f.dyn->arrays;
+   auto arr = std::find_if(arrays.begin(), arrays.end(), [&](const LocalArray& x) { return x.nameIndex == nameIndex; });
+   if (arr == arrays.end()) {
+      arrays.push_back(LocalArray{nameIndex, {}});
+      arr = arrays.end() - 1;
+   }
+   // Far indices of a small table keep being found by name: a frame's table grows only as
+   // the elements in use fill it.
+   std::vector<Value*>& dense = arr->dense;
+   if (k >= dense.size()) {
+      if (k >= std::max<std::size_t>(dense.size() * 2, LocalArray::kMinDense))
+         return v;
+      dense.resize(std::min(std::max(k + 1, dense.size() * 2), std::size_t(LocalArray::kMaxDense)));
+   }
+   dense[k] = v;
+   return v;
 }
 
 Value ScriptVM::getLocalVariable(std::string_view name)
@@ -595,6 +642,9 @@ Value ScriptVM::run(std::size_t stopDepth)
 #define MW_REG_OP_TARGET(name, extra, a, pops, pushes, slots, kind) &&op_##name,
          MW_SCRIPT_REG_OPCODES(MW_REG_OP_TARGET)
 #undef MW_REG_OP_TARGET
+#define MW_OP_TARGET(name, extra, a, pops, pushes) &&op_##name,
+         MW_SCRIPT_LATER_OPCODES(MW_OP_TARGET)
+#undef MW_OP_TARGET
       };
       static_assert(std::size(known) == std::size_t(Op::Count));
       std::copy(std::begin(known), std::end(known), t.begin());
@@ -762,6 +812,19 @@ Value ScriptVM::run(std::size_t stopDepth)
          char buf[32];
          Value* v = dynamicLocal(*f, intern(sp[-2].view(buf)));
          *v = sp[-1];
+         sp[-2] = std::move(sp[-1]);
+         (--sp)->clear();
+         ++ip;
+         NEXT();
+      }
+      case Op::LoadLocalIdx: OP_LABEL(LoadLocalIdx) {
+         const Value* v = localElement(*f, a, sp[-1]);
+         sp[-1] = *v;
+         ++ip;
+         NEXT();
+      }
+      case Op::StoreLocalIdx: OP_LABEL(StoreLocalIdx) {
+         *localElement(*f, a, sp[-2]) = sp[-1];
          sp[-2] = std::move(sp[-1]);
          (--sp)->clear();
          ++ip;

@@ -25,6 +25,22 @@ struct GlobalArray {
    std::vector<Value*> dense; // null: not found yet
 };
 
+// The elements of one local array in one frame found so far: index to the storage of the
+// local named base + index (a slot, or a local made by name). Locals are never removed while
+// their frame runs, so what is found stays valid for the frame's life.
+struct LocalArray {
+   static constexpr std::size_t kMaxDense = std::size_t(1) << 20;
+   static constexpr std::size_t kMinDense = 64;
+   std::uint32_t nameIndex; // the base name in the frame's block
+   std::vector<Value*> dense; // null: not found yet
+};
+
+// A frame's locals that have no slot: by name, and the local arrays' elements by index.
+struct DynamicLocals {
+   std::unordered_map<Name, Value> named;
+   std::vector<LocalArray> arrays;
+};
+
 class ScriptVM {
 public:
    static constexpr std::size_t kStackValues = 1u << 18;
@@ -82,7 +98,7 @@ private:
       std::uint16_t numSlots;
       const Name* slotNames;
       ObjectRef self;
-      std::unique_ptr<std::unordered_map<Name, Value>> dyn;
+      std::unique_ptr<DynamicLocals> dyn;
       std::uint32_t buildBase;
       bool holdsBlock; // false when the frame below runs the same block and keeps it alive
    };
@@ -163,6 +179,25 @@ private:
    [[gnu::cold, gnu::noinline]] bool budgetSpent(const Frame& f, std::uint32_t ip);
    void error(const Frame& f, std::uint32_t ip, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
    Value* dynamicLocal(Frame& f, Name name);
+   // The storage of a local array's element (%base[index]), made when it is new.
+   [[gnu::always_inline]] Value* localElement(Frame& f, std::uint32_t nameIndex, const Value& index)
+   {
+      if (f.dyn && index.isNumber()) [[likely]] {
+         const double d = index.number();
+         for (const LocalArray& arr : f.dyn->arrays) {
+            if (arr.nameIndex != nameIndex)
+               continue;
+            if (d >= 0 && d < double(arr.dense.size())) {
+               const std::size_t k = std::size_t(d);
+               if (double(k) == d && arr.dense[k])
+                  return arr.dense[k];
+            }
+            break;
+         }
+      }
+      return localElementSlow(f, nameIndex, index);
+   }
+   [[gnu::noinline]] Value* localElementSlow(Frame& f, std::uint32_t nameIndex, const Value& index);
    void traceEnter(const ScriptFunctionDef& fn, int argc, const Value* argv);
    void traceLeave(const ScriptFunctionDef& fn, const Value& result);
 
