@@ -258,14 +258,14 @@ void ScriptVM::abortRun(std::size_t stopDepth)
    mSp = sp;
 }
 
-Value* ScriptVM::dynamicLocal(Frame& f, Name name)
+Value* ScriptVM::dynamicLocal(Frame& f, std::string_view name)
 {
    for (std::uint32_t i = 0; i < f.numSlots; ++i)
-      if (f.slotNames[i] == name)
+      if (sameLocalName(f.slotNames[i], name))
          return &f.base[i];
    if (!f.dyn)
       f.dyn = std::make_unique<DynamicLocals>();
-   return &f.dyn->named[name];
+   return &f.dyn->get(name);
 }
 
 Value* ScriptVM::localElementSlow(Frame& f, std::uint32_t nameIndex, const Value& index)
@@ -288,7 +288,7 @@ Value* ScriptVM::localElementSlow(Frame& f, std::uint32_t nameIndex, const Value
       big.assign(base).append(iv);
       text = big;
    }
-   Value* v = dynamicLocal(f, intern(text));
+   Value* v = dynamicLocal(f, text);
    if (!index.isNumber())
       return v;
    const double d = index.number();
@@ -319,13 +319,13 @@ Value ScriptVM::getLocalVariable(std::string_view name)
 {
    if (mFrames.empty())
       return Value();
-   return *dynamicLocal(mFrames.back(), intern(name));
+   return *dynamicLocal(mFrames.back(), name);
 }
 
 void ScriptVM::setLocalVariable(std::string_view name, const Value& v)
 {
    if (!mFrames.empty())
-      *dynamicLocal(mFrames.back(), intern(name)) = v;
+      *dynamicLocal(mFrames.back(), name) = v;
 }
 
 bool ScriptVM::inFunction() const
@@ -340,7 +340,7 @@ bool ScriptVM::setFunctionLocal(std::string_view name, const Value& v)
 {
    for (auto it = mFrames.rbegin(); it != mFrames.rend(); ++it) {
       if (it->fn) {
-         *dynamicLocal(*it, intern(name)) = v;
+         *dynamicLocal(*it, name) = v;
          return true;
       }
    }
@@ -803,14 +803,14 @@ Value ScriptVM::run(std::size_t stopDepth)
       }
       case Op::LoadLocalDyn: OP_LABEL(LoadLocalDyn) {
          char buf[32];
-         Value* v = dynamicLocal(*f, intern(sp[-1].view(buf)));
+         Value* v = dynamicLocal(*f, sp[-1].view(buf));
          sp[-1] = *v;
          ++ip;
          NEXT();
       }
       case Op::StoreLocalDyn: OP_LABEL(StoreLocalDyn) {
          char buf[32];
-         Value* v = dynamicLocal(*f, intern(sp[-2].view(buf)));
+         Value* v = dynamicLocal(*f, sp[-2].view(buf));
          *v = sp[-1];
          sp[-2] = std::move(sp[-1]);
          (--sp)->clear();

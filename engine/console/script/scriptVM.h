@@ -9,6 +9,7 @@
 // current run (every nested frame) with an error line.
 
 #include "console/script/codeBlock.h"
+#include "console/script/dynamicLocals.h"
 #include "console/script/scriptHost.h"
 
 #include <memory>
@@ -23,22 +24,6 @@ namespace Script {
 struct GlobalArray {
    static constexpr std::size_t kMaxDense = std::size_t(1) << 20;
    std::vector<Value*> dense; // null: not found yet
-};
-
-// The elements of one local array in one frame found so far: index to the storage of the
-// local named base + index (a slot, or a local made by name). Locals are never removed while
-// their frame runs, so what is found stays valid for the frame's life.
-struct LocalArray {
-   static constexpr std::size_t kMaxDense = std::size_t(1) << 20;
-   static constexpr std::size_t kMinDense = 64;
-   std::uint32_t nameIndex; // the base name in the frame's block
-   std::vector<Value*> dense; // null: not found yet
-};
-
-// A frame's locals that have no slot: by name, and the local arrays' elements by index.
-struct DynamicLocals {
-   std::unordered_map<Name, Value> named;
-   std::vector<LocalArray> arrays;
 };
 
 class ScriptVM {
@@ -178,7 +163,8 @@ private:
    void abortRun(std::size_t stopDepth);
    [[gnu::cold, gnu::noinline]] bool budgetSpent(const Frame& f, std::uint32_t ip);
    void error(const Frame& f, std::uint32_t ip, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
-   Value* dynamicLocal(Frame& f, Name name);
+   // The local of that name in the frame (a slot or one made by name), made when new.
+   Value* dynamicLocal(Frame& f, std::string_view name);
    // The storage of a local array's element (%base[index]), made when it is new.
    [[gnu::always_inline]] Value* localElement(Frame& f, std::uint32_t nameIndex, const Value& index)
    {

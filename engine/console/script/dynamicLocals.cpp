@@ -1,0 +1,75 @@
+#include "console/script/dynamicLocals.h"
+
+namespace Script {
+
+namespace {
+
+inline char foldLetter(char c)
+{
+   return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+}
+
+bool sameFolded(std::string_view a, std::string_view b)
+{
+   if (a.size() != b.size())
+      return false;
+   for (std::size_t i = 0; i < a.size(); ++i)
+      if (foldLetter(a[i]) != foldLetter(b[i]))
+         return false;
+   return true;
+}
+
+} // namespace
+
+std::size_t hashLocalName(std::string_view name)
+{
+   std::size_t h = 1469598103934665603ull;
+   for (char c : name)
+      h = (h ^ static_cast<unsigned char>(foldLetter(c))) * 1099511628211ull;
+   return h;
+}
+
+bool sameLocalName(const char* text, std::string_view name)
+{
+   for (std::size_t i = 0; i < name.size(); ++i)
+      if (text[i] == '\0' || foldLetter(text[i]) != foldLetter(name[i]))
+         return false;
+   return text[name.size()] == '\0';
+}
+
+Value& DynamicLocals::get(std::string_view name)
+{
+   const std::size_t hash = hashLocalName(name);
+   if (!mTable.empty()) {
+      const std::size_t mask = mTable.size() - 1;
+      for (std::size_t at = hash & mask; mTable[at]; at = (at + 1) & mask) {
+         Entry& e = mEntries[mTable[at] - 1];
+         if (e.hash == hash && sameFolded(e.name, name))
+            return e.value;
+      }
+   }
+   if ((mEntries.size() + 1) * 2 > mTable.size())
+      grow();
+   mEntries.push_back(Entry{hash, std::string(name), Value()});
+   const std::size_t mask = mTable.size() - 1;
+   std::size_t at = hash & mask;
+   while (mTable[at])
+      at = (at + 1) & mask;
+   mTable[at] = std::uint32_t(mEntries.size());
+   return mEntries.back().value;
+}
+
+void DynamicLocals::grow()
+{
+   std::vector<std::uint32_t> table(mTable.empty() ? 16 : mTable.size() * 2, 0);
+   const std::size_t mask = table.size() - 1;
+   for (std::size_t i = 0; i < mEntries.size(); ++i) {
+      std::size_t at = mEntries[i].hash & mask;
+      while (table[at])
+         at = (at + 1) & mask;
+      table[at] = std::uint32_t(i + 1);
+   }
+   mTable = std::move(table);
+}
+
+} // namespace Script
