@@ -32,6 +32,8 @@ const LocalArrayCase kCases[] = {
     "function f() { %a[1] = 1; %x = %a[1]; setLocal(\"a1\", 5); %a0 = 6; %a[0] += 1; return %x @ %a[1] @ %a0; } "
     "return f();",
     "157"},
+   {"lettersInEitherCase",
+    "function f() { %Ab[1] = 2; setLocal(\"AB2\", 3); return %ab1 @ %aB[2] @ getLocal(\"aB1\"); } return f();", "232"},
    {"computedIndex", "function f() { %i = 2 + 1; %c[%i] = \"x\"; return %c3 @ %c[\"3\"] @ %c[6 / 2]; } return f();",
     "xxx"},
    {"textIndex", "function f() { %c[\"key\"] = 4; return %ckey @ getLocal(\"ckey\"); } return f();", "44"},
@@ -102,6 +104,17 @@ TEST_P(LocalArrayConsoleTest, GivesItsValue)
 
 INSTANTIATE_TEST_SUITE_P(Cases, LocalArrayConsoleTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Elements, and locals named from natives, keep their names in their frame: none enters the
+// program's name table.
+TEST_F(LocalArrayConsoleTest, NamesAreNotInterned)
+{
+   EXPECT_EQ(eval("function f() { %neverNamed[900123] = 1; %neverNamed[\"x\", 2] = 2; setLocal(\"neverNamedToo\", 3); "
+                  "return getLocal(\"neverNamed900123\") @ %neverNamed[\"x_2\"] @ %neverNamed[\"Too\"]; } return f();"),
+             "123");
+   for (const char* name : {"neverNamed900123", "neverNamedx_2", "neverNamedToo"})
+      EXPECT_EQ(StringTable::find(name), nullptr) << name;
+}
 
 class LocalArrayMemoryHostTest : public ::testing::TestWithParam<LocalArrayCase> {};
 

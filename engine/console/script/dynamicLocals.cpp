@@ -39,35 +39,40 @@ bool sameLocalName(const char* text, std::string_view name)
 
 Value& DynamicLocals::get(std::string_view name)
 {
-   const std::size_t hash = hashLocalName(name);
+   const std::size_t full = hashLocalName(name);
+   const std::uint32_t hash = std::uint32_t((full ^ (full >> 32)) * 0x9E3779B1u);
    if (!mTable.empty()) {
       const std::size_t mask = mTable.size() - 1;
-      for (std::size_t at = hash & mask; mTable[at]; at = (at + 1) & mask) {
-         Entry& e = mEntries[mTable[at] - 1];
-         if (e.hash == hash && sameFolded(e.name, name))
+      for (std::size_t at = hash & mask; mTable[at].entry; at = (at + 1) & mask) {
+         if (mTable[at].hash != hash)
+            continue;
+         Entry& e = mEntries[mTable[at].entry - 1];
+         if (sameFolded(e.name, name))
             return e.value;
       }
    }
    if ((mEntries.size() + 1) * 2 > mTable.size())
       grow();
-   mEntries.push_back(Entry{hash, std::string(name), Value()});
+   mEntries.push_back(Entry{std::string(name), Value()});
    const std::size_t mask = mTable.size() - 1;
    std::size_t at = hash & mask;
-   while (mTable[at])
+   while (mTable[at].entry)
       at = (at + 1) & mask;
-   mTable[at] = std::uint32_t(mEntries.size());
+   mTable[at] = Place{std::uint32_t(mEntries.size()), hash};
    return mEntries.back().value;
 }
 
 void DynamicLocals::grow()
 {
-   std::vector<std::uint32_t> table(mTable.empty() ? 16 : mTable.size() * 2, 0);
+   std::vector<Place> table(mTable.empty() ? 16 : mTable.size() * 2, Place{0, 0});
    const std::size_t mask = table.size() - 1;
-   for (std::size_t i = 0; i < mEntries.size(); ++i) {
-      std::size_t at = mEntries[i].hash & mask;
-      while (table[at])
+   for (const Place& p : mTable) {
+      if (!p.entry)
+         continue;
+      std::size_t at = p.hash & mask;
+      while (table[at].entry)
          at = (at + 1) & mask;
-      table[at] = std::uint32_t(i + 1);
+      table[at] = p;
    }
    mTable = std::move(table);
 }

@@ -39,14 +39,19 @@ public:
 
 private:
    struct Entry {
-      std::size_t hash;
       std::string name;
       Value value;
+   };
+   // A place of the table: the entry's index + 1 (0: free) and its name's hash, so that probes
+   // and growing touch no entry but the one that matches.
+   struct Place {
+      std::uint32_t entry;
+      std::uint32_t hash;
    };
    void grow();
 
    std::deque<Entry> mEntries;
-   std::vector<std::uint32_t> mTable; // entry index + 1 (0: free); a power of two long
+   std::vector<Place> mTable; // a power of two long
 };
 
 } // namespace Script
