@@ -34,6 +34,14 @@ const LocalArrayCase kCases[] = {
     "157"},
    {"lettersInEitherCase",
     "function f() { %Ab[1] = 2; setLocal(\"AB2\", 3); return %ab1 @ %aB[2] @ getLocal(\"aB1\"); } return f();", "232"},
+   {"arraysWhoseNamesMeet",
+    "function f() { %a1[5] = 1; %x = %a[15]; %a[15] = 2; %a[16] = 3; %b[21] = 4; %b2[1] += 1; return %x @ %a1[5] @ "
+    "%a1[6] @ getLocal(\"a15\") @ getLocal(\"A16\") @ %b[21]; } return f();",
+    "123235"},
+   {"farThenNear",
+    "function f() { %c[3000] = 1; for (%i = 0; %i < 3001; %i++) %c[%i] += 1; return %c[3000] @ getLocal(\"c3000\") @ "
+    "getLocal(\"c2999\"); } return f();",
+    "221"},
    {"computedIndex", "function f() { %i = 2 + 1; %c[%i] = \"x\"; return %c3 @ %c[\"3\"] @ %c[6 / 2]; } return f();",
     "xxx"},
    {"textIndex", "function f() { %c[\"key\"] = 4; return %ckey @ getLocal(\"ckey\"); } return f();", "44"},
@@ -114,6 +122,15 @@ TEST_F(LocalArrayConsoleTest, NamesAreNotInterned)
              "123");
    for (const char* name : {"neverNamed900123", "neverNamedx_2", "neverNamedToo"})
       EXPECT_EQ(StringTable::find(name), nullptr) << name;
+}
+
+// nextToken stores into the local its argument names: an element named by text is the
+// element the index reaches, before and after the index path has found it.
+TEST_F(LocalArrayConsoleTest, NextTokenFillsElements)
+{
+   EXPECT_EQ(eval("function f() { %w[2] = \"old\"; %x = %w[2]; %rest = \"a b c\"; for (%i = 0; %i < 3; %i++) "
+                  "%rest = nextToken(%rest, \"w\" @ %i, \" \"); return %x @ %w[0] @ %w[1] @ %w[2] @ %w1; } return f();"),
+             "oldabcb");
 }
 
 class LocalArrayMemoryHostTest : public ::testing::TestWithParam<LocalArrayCase> {};

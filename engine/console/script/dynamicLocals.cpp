@@ -37,20 +37,35 @@ bool sameLocalName(const char* text, std::string_view name)
    return text[name.size()] == '\0';
 }
 
-Value& DynamicLocals::get(std::string_view name)
+namespace {
+
+std::uint32_t placeHash(std::string_view name)
 {
    const std::size_t full = hashLocalName(name);
-   const std::uint32_t hash = std::uint32_t((full ^ (full >> 32)) * 0x9E3779B1u);
-   if (!mTable.empty()) {
-      const std::size_t mask = mTable.size() - 1;
-      for (std::size_t at = hash & mask; mTable[at].entry; at = (at + 1) & mask) {
-         if (mTable[at].hash != hash)
-            continue;
-         Entry& e = mEntries[mTable[at].entry - 1];
-         if (sameFolded(e.name, name))
-            return e.value;
-      }
+   return std::uint32_t((full ^ (full >> 32)) * 0x9E3779B1u);
+}
+
+} // namespace
+
+Value* DynamicLocals::find(std::string_view name)
+{
+   if (mEntries.empty())
+      return nullptr;
+   const std::uint32_t hash = placeHash(name);
+   const std::size_t mask = mTable.size() - 1;
+   for (std::size_t at = hash & mask; mTable[at].entry; at = (at + 1) & mask) {
+      if (mTable[at].hash != hash)
+         continue;
+      Entry& e = mEntries[mTable[at].entry - 1];
+      if (sameFolded(e.name, name))
+         return &e.value;
    }
+   return nullptr;
+}
+
+Value& DynamicLocals::add(std::string_view name)
+{
+   const std::uint32_t hash = placeHash(name);
    if ((mEntries.size() + 1) * 2 > mTable.size())
       grow();
    mEntries.push_back(Entry{std::string(name), Value()});

@@ -1,7 +1,7 @@
 #pragma once
 // DynamicLocals: the locals of one interpreter frame that have no slot, found by name (ASCII
 // letters in either case name the same local, as interned names do), and the elements of the
-// frame's local arrays found so far by index. Names are kept in the frame, not interned: an
+// frame's local arrays found so far by index (the interpreter finds those by name too). Names are kept in the frame, not interned: an
 // element made by a script's index stays out of the program-wide name table. Entries never
 // move or go away while the frame lives, so pointers to their values stay valid.
 
@@ -17,12 +17,13 @@
 namespace Script {
 
 // The elements of one local array found so far: index to the storage of the local named
-// base + index (a slot, or a local made by name).
+// base + index (a slot, a local made by name, another array's element or one of its own).
 struct LocalArray {
-   static constexpr std::size_t kMaxDense = std::size_t(1) << 20;
+   static constexpr std::size_t kMaxDense = std::size_t(1) << 20; // 7 digits at most
    static constexpr std::size_t kMinDense = 64;
-   std::uint32_t nameIndex; // the base name in the frame's block
-   std::vector<Value*> dense; // null: not found yet
+   std::uint32_t nameIndex = 0; // the base name in the frame's block
+   std::vector<Value*> dense;   // null: not found yet
+   std::deque<Value> owned;     // the elements made by index (they never move)
 };
 
 // Case-blind comparison and hash of local names, folding ASCII letters only.
@@ -32,10 +33,12 @@ bool sameLocalName(const char* text, std::string_view name);
 
 class DynamicLocals {
 public:
-   // The local named name, made (empty) when there is none.
-   Value& get(std::string_view name);
+   // The local made by that name; null when there is none.
+   Value* find(std::string_view name);
+   // Makes an empty local of a name that has none.
+   Value& add(std::string_view name);
 
-   std::vector<LocalArray> arrays;
+   std::deque<LocalArray> arrays; // a deque: elements pointed at never move
 
 private:
    struct Entry {

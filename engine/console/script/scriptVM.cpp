@@ -258,20 +258,54 @@ void ScriptVM::abortRun(std::size_t stopDepth)
    mSp = sp;
 }
 
-Value* ScriptVM::dynamicLocal(Frame& f, std::string_view name)
+Value* ScriptVM::existingLocal(Frame& f, std::string_view name)
 {
    for (std::uint32_t i = 0; i < f.numSlots; ++i)
       if (sameLocalName(f.slotNames[i], name))
          return &f.base[i];
    if (!f.dyn)
+      return nullptr;
+   if (Value* v = f.dyn->find(name))
+      return v;
+   // An element made by index has no entry by name: its name is its array's base name
+   // followed by the index as a whole number prints.
+   for (LocalArray& arr : f.dyn->arrays) {
+      const Name base = f.block->name(arr.nameIndex);
+      const std::size_t baseLen = std::strlen(base);
+      if (name.size() <= baseLen || name.size() - baseLen > 7 || !sameLocalName(base, name.substr(0, baseLen)))
+         continue;
+      const std::string_view digits = name.substr(baseLen);
+      if (digits.size() > 1 && digits[0] == '0')
+         continue;
+      std::size_t k = 0;
+      bool whole = true;
+      for (char c : digits) {
+         if (c < '0' || c > '9') {
+            whole = false;
+            break;
+         }
+         k = k * 10 + std::size_t(c - '0');
+      }
+      if (whole && k < arr.dense.size() && arr.dense[k])
+         return arr.dense[k];
+   }
+   return nullptr;
+}
+
+Value* ScriptVM::dynamicLocal(Frame& f, std::string_view name)
+{
+   if (Value* v = existingLocal(f, name))
+      return v;
+   if (!f.dyn)
       f.dyn = std::make_unique<DynamicLocals>();
-   return &f.dyn->get(name);
+   return &f.dyn->add(name);
 }
 
 Value* ScriptVM::localElementSlow(Frame& f, std::uint32_t nameIndex, const Value& index)
 {
-   // The element is the local named base + the index's text; the name is made only here, and
-   // a whole index is then remembered, so later accesses find the same variable by number.
+   // The element is the local named base + the index's text. A whole index within reach of
+   // the array's table is remembered there, and an element new by that index is kept by the
+   // array without an entry by name (existingLocal finds it by its name all the same).
    const Name base = f.block->name(nameIndex);
    char ibuf[32];
    const std::string_view iv = index.view(ibuf);
@@ -288,31 +322,36 @@ Value* ScriptVM::localElementSlow(Frame& f, std::uint32_t nameIndex, const Value
       big.assign(base).append(iv);
       text = big;
    }
-   Value* v = dynamicLocal(f, text);
    if (!index.isNumber())
-      return v;
+      return dynamicLocal(f, text);
    const double d = index.number();
    if (!(d >= 0 && d < double(LocalArray::kMaxDense)) || double(std::size_t(d)) != d)
-      return v;
+      return dynamicLocal(f, text);
    const std::size_t k = std::size_t(d);
-   if (!f.dyn) // the element is a slot
+   if (!f.dyn)
       f.dyn = std::make_unique<DynamicLocals>();
-   std::vector<LocalArray>& arrays = f.dyn->arrays;
+   std::deque<LocalArray>& arrays = f.dyn->arrays;
    auto arr = std::find_if(arrays.begin(), arrays.end(), [&](const LocalArray& x) { return x.nameIndex == nameIndex; });
    if (arr == arrays.end()) {
-      arrays.push_back(LocalArray{nameIndex, {}});
+      arrays.emplace_back();
       arr = arrays.end() - 1;
+      arr->nameIndex = nameIndex;
    }
    // Far indices of a small table keep being found by name: a frame's table grows only as
    // the elements in use fill it.
    std::vector<Value*>& dense = arr->dense;
    if (k >= dense.size()) {
       if (k >= std::max<std::size_t>(dense.size() * 2, LocalArray::kMinDense))
-         return v;
+         return dynamicLocal(f, text);
       dense.resize(std::min(std::max(k + 1, dense.size() * 2), std::size_t(LocalArray::kMaxDense)));
    }
-   dense[k] = v;
-   return v;
+   if (!dense[k]) {
+      Value* v = existingLocal(f, text);
+      if (!v)
+         v = &arr->owned.emplace_back();
+      dense[k] = v;
+   }
+   return dense[k];
 }
 
 Value ScriptVM::getLocalVariable(std::string_view name)

@@ -163,8 +163,10 @@ private:
    void abortRun(std::size_t stopDepth);
    [[gnu::cold, gnu::noinline]] bool budgetSpent(const Frame& f, std::uint32_t ip);
    void error(const Frame& f, std::uint32_t ip, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
-   // The local of that name in the frame (a slot or one made by name), made when new.
+   // The local of that name in the frame (a slot, one made by name or an array element),
+   // made when new; existingLocal answers null instead.
    Value* dynamicLocal(Frame& f, std::string_view name);
+   Value* existingLocal(Frame& f, std::string_view name);
    // The storage of a local array's element (%base[index]), made when it is new.
    [[gnu::always_inline]] Value* localElement(Frame& f, std::uint32_t nameIndex, const Value& index)
    {
