@@ -47,6 +47,8 @@ std::uint32_t placeHash(std::string_view name)
 
 } // namespace
 
+DynamicLocals::~DynamicLocals() = default;
+
 Value* DynamicLocals::find(std::string_view name)
 {
    if (mEntries.empty())

@@ -33,12 +33,22 @@ bool sameLocalName(const char* text, std::string_view name);
 
 class DynamicLocals {
 public:
+   DynamicLocals() = default;
+   DynamicLocals(const DynamicLocals&) = delete;
+   DynamicLocals& operator=(const DynamicLocals&) = delete;
+   ~DynamicLocals(); // out of line: frames pop without the containers' code inline
+
    // The local made by that name; null when there is none.
    Value* find(std::string_view name);
    // Makes an empty local of a name that has none.
    Value& add(std::string_view name);
 
    std::deque<LocalArray> arrays; // a deque: elements pointed at never move
+   // The first arrays, for the interpreter's quick path: their base names and places.
+   static constexpr std::uint32_t kQuick = 4;
+   std::uint32_t quickCount = 0;
+   std::uint32_t quickName[kQuick];
+   LocalArray* quick[kQuick];
 
 private:
    struct Entry {

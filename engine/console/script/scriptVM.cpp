@@ -336,6 +336,10 @@ Value* ScriptVM::localElementSlow(Frame& f, std::uint32_t nameIndex, const Value
       arrays.emplace_back();
       arr = arrays.end() - 1;
       arr->nameIndex = nameIndex;
+      if (f.dyn->quickCount < DynamicLocals::kQuick) {
+         f.dyn->quickName[f.dyn->quickCount] = nameIndex;
+         f.dyn->quick[f.dyn->quickCount++] = &*arr;
+      }
    }
    // Far indices of a small table keep being found by name: a frame's table grows only as
    // the elements in use fill it.

@@ -172,9 +172,11 @@ private:
    {
       if (f.dyn && index.isNumber()) [[likely]] {
          const double d = index.number();
-         for (const LocalArray& arr : f.dyn->arrays) {
-            if (arr.nameIndex != nameIndex)
+         const DynamicLocals& locals = *f.dyn;
+         for (std::uint32_t i = 0; i < locals.quickCount; ++i) {
+            if (locals.quickName[i] != nameIndex)
                continue;
+            const LocalArray& arr = *locals.quick[i];
             if (d >= 0 && d < double(arr.dense.size())) {
                const std::size_t k = std::size_t(d);
                if (double(k) == d && arr.dense[k])
