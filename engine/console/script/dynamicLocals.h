@@ -1,9 +1,9 @@
 #pragma once
 // DynamicLocals: the locals of one interpreter frame that have no slot, found by name (ASCII
 // letters in either case name the same local, as interned names do), and the elements of the
-// frame's local arrays found so far by index (the interpreter finds those by name too). Names are kept in the frame, not interned: an
-// element made by a script's index stays out of the program-wide name table. Entries never
-// move or go away while the frame lives, so pointers to their values stay valid.
+// frame's local arrays found so far by index (the interpreter finds those by name too). Names
+// are kept in the frame, not interned, so no local's name stays in the program-wide name
+// table. Nothing here moves or goes away while the frame lives: pointers to values stay valid.
 
 #include "console/script/scriptValue.h"
 
