@@ -71,6 +71,13 @@ const Program kPrograms[] = {
     "for (%i = 0; %i < 200000; %i++) $arr[%i] = %i * 2; %s = 0; for (%i = 0; %i < 200000; %i++) %s = %s + $arr[%i]; "
     "return %s;",
     "arr = {}", "for i = 0, 199999 do arr[i] = i * 2 end local s = 0 for i = 0, 199999 do s = s + arr[i] end return s"},
+   {"localArray", kBoth,
+    "function prefixSums(%n) { for (%i = 0; %i < %n; %i++) %a[%i] = %i * 2; "
+    "for (%i = 1; %i < %n; %i++) %a[%i] += %a[%i - 1]; return %a[%n - 1]; }",
+    "return prefixSums(200000);",
+    "function prefixSums(n) local a = {} for i = 0, n - 1 do a[i] = i * 2 end "
+    "for i = 1, n - 1 do a[i] = a[i] + a[i - 1] end return a[n - 1] end",
+    "return prefixSums(200000)"},
    {"words100k", kBoth, "", "%s = \"\"; for (%i = 0; %i < 100000; %i++) %s = %s SPC \"w\" @ %i; return strlen(%s);", "",
     "local t = {} for i = 0, 99999 do t[#t + 1] = 'w' .. i end return #(' ' .. table.concat(t, ' '))"},
    {"stringLib", kConsole, "",

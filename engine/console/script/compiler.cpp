@@ -745,13 +745,17 @@ private:
 
    // Loads the value of an lvalue, leaving what the matching store needs under it
    // (nothing, [name], [obj] or [obj index]).
-   enum class Target { Slot, LocalDyn, Global, GlobalIdx, GlobalDyn, Field, FieldIdx };
+   enum class Target { Slot, LocalIdx, LocalDyn, Global, GlobalIdx, GlobalDyn, Field, FieldIdx };
    Target prepareTarget(const Node& t)
    {
       switch (t.kind) {
       case NodeKind::Local:
          if (t.list.empty())
             return Target::Slot;
+         if (t.list.size() == 1) {
+            expr(*t.list[0], true);
+            return Target::LocalIdx;
+         }
          dynamicName(t);
          return Target::LocalDyn;
       case NodeKind::Global:
@@ -775,6 +779,7 @@ private:
    {
       switch (k) {
       case Target::Slot: emit(Op::LoadLocal, slotFor(t.name)); break;
+      case Target::LocalIdx: emit(Op::Dup); emit(Op::LoadLocalIdx, nameIndex(t.name)); break;
       case Target::LocalDyn: emit(Op::Dup); emit(Op::LoadLocalDyn); break;
       case Target::Global: emit(Op::LoadGlobal, nameIndex(t.name)); break;
       case Target::GlobalIdx: emit(Op::Dup); emit(Op::LoadGlobalIdx, nameIndex(t.name)); break;
@@ -788,6 +793,7 @@ private:
    {
       switch (k) {
       case Target::Slot: emit(want ? Op::StoreLocal : Op::StoreLocalPop, slotFor(t.name)); return;
+      case Target::LocalIdx: emit(Op::StoreLocalIdx, nameIndex(t.name)); break;
       case Target::LocalDyn: emit(Op::StoreLocalDyn); break;
       case Target::Global: emit(Op::StoreGlobal, nameIndex(t.name)); break;
       case Target::GlobalIdx: emit(Op::StoreGlobalIdx, nameIndex(t.name)); break;
@@ -964,7 +970,10 @@ private:
       case NodeKind::Local:
          if (n.list.empty())
             emit(Op::LoadLocal, slotFor(n.name));
-         else {
+         else if (n.list.size() == 1) {
+            expr(*n.list[0], true);
+            emit(Op::LoadLocalIdx, nameIndex(n.name));
+         } else {
             dynamicName(n);
             emit(Op::LoadLocalDyn);
          }

@@ -122,6 +122,11 @@ namespace Script {
    MW_REG_STEP(X, Lt) MW_REG_STEP(X, Le) MW_REG_STEP(X, Gt) MW_REG_STEP(X, Ge) \
    X(SwitchTable, 2, Target, 1, 0, 0x0, Table)
 
+// Instructions added after the register ones, so that no earlier number moves.
+#define MW_SCRIPT_LATER_OPCODES(X) \
+   X(LoadLocalIdx, 0, Name, 1, 1)            /* A = base name; [index] -> [value of the local named base + the index's text] */ \
+   X(StoreLocalIdx, 0, Name, 2, 1)           /* A = base name; [index value] -> [value] */
+
 enum class Op : std::uint8_t {
 #define MW_OP_ENUM(name, extra, a, pops, pushes) name,
    MW_SCRIPT_OPCODES(MW_OP_ENUM)
@@ -129,6 +134,9 @@ enum class Op : std::uint8_t {
 #define MW_REG_OP_ENUM(name, extra, a, pops, pushes, slots, kind) name,
    MW_SCRIPT_REG_OPCODES(MW_REG_OP_ENUM)
 #undef MW_REG_OP_ENUM
+#define MW_OP_ENUM(name, extra, a, pops, pushes) name,
+   MW_SCRIPT_LATER_OPCODES(MW_OP_ENUM)
+#undef MW_OP_ENUM
    Count
 };
 static_assert(std::size_t(Op::Count) <= 256);
@@ -156,6 +164,9 @@ inline constexpr OpInfo kOpInfo[] = {
    {#name, extra, Operand::a, pops, pushes, slots, OpKind::kind},
    MW_SCRIPT_REG_OPCODES(MW_REG_OP_INFO)
 #undef MW_REG_OP_INFO
+#define MW_OP_INFO(name, extra, a, pops, pushes) {#name, extra, Operand::a, pops, pushes, 0, OpKind::Plain},
+   MW_SCRIPT_LATER_OPCODES(MW_OP_INFO)
+#undef MW_OP_INFO
 };
 static_assert(std::size(kOpInfo) == std::size_t(Op::Count));
 

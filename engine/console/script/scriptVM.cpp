@@ -258,27 +258,117 @@ void ScriptVM::abortRun(std::size_t stopDepth)
    mSp = sp;
 }
 
-Value* ScriptVM::dynamicLocal(Frame& f, Name name)
+Value* ScriptVM::existingLocal(Frame& f, std::string_view name)
 {
    for (std::uint32_t i = 0; i < f.numSlots; ++i)
-      if (f.slotNames[i] == name)
+      if (sameLocalName(f.slotNames[i], name))
          return &f.base[i];
    if (!f.dyn)
-      f.dyn = std::make_unique<std::unordered_map<Name, Value>>();
-   return &(*f.dyn)[name];
+      return nullptr;
+   if (Value* v = f.dyn->find(name))
+      return v;
+   // An element made by index has no entry by name: its name is its array's base name
+   // followed by the index as a whole number prints.
+   for (LocalArray& arr : f.dyn->arrays) {
+      const Name base = f.block->name(arr.nameIndex);
+      const std::size_t baseLen = std::strlen(base);
+      if (name.size() <= baseLen || name.size() - baseLen > 7 || !sameLocalName(base, name.substr(0, baseLen)))
+         continue;
+      const std::string_view digits = name.substr(baseLen);
+      if (digits.size() > 1 && digits[0] == '0')
+         continue;
+      std::size_t k = 0;
+      bool whole = true;
+      for (char c : digits) {
+         if (c < '0' || c > '9') {
+            whole = false;
+            break;
+         }
+         k = k * 10 + std::size_t(c - '0');
+      }
+      if (whole && k < arr.dense.size() && arr.dense[k])
+         return arr.dense[k];
+   }
+   return nullptr;
+}
+
+Value* ScriptVM::dynamicLocal(Frame& f, std::string_view name)
+{
+   if (Value* v = existingLocal(f, name))
+      return v;
+   if (!f.dyn)
+      f.dyn = std::make_unique<DynamicLocals>();
+   return &f.dyn->add(name);
+}
+
+Value* ScriptVM::localElementSlow(Frame& f, std::uint32_t nameIndex, const Value& index)
+{
+   // The element is the local named base + the index's text. A whole index within reach of
+   // the array's table is remembered there, and an element new by that index is kept by the
+   // array without an entry by name (existingLocal finds it by its name all the same).
+   const Name base = f.block->name(nameIndex);
+   char ibuf[32];
+   const std::string_view iv = index.view(ibuf);
+   const std::size_t baseLen = std::strlen(base);
+   char small[256];
+   std::string big;
+   std::string_view text;
+   if (baseLen + iv.size() <= sizeof small) {
+      std::memcpy(small, base, baseLen);
+      if (!iv.empty()) // an empty text's view has no storage
+         std::memcpy(small + baseLen, iv.data(), iv.size());
+      text = std::string_view(small, baseLen + iv.size());
+   } else {
+      big.assign(base).append(iv);
+      text = big;
+   }
+   if (!index.isNumber())
+      return dynamicLocal(f, text);
+   const double d = index.number();
+   if (!(d >= 0 && d < double(LocalArray::kMaxDense)) || double(std::size_t(d)) != d)
+      return dynamicLocal(f, text);
+   const std::size_t k = std::size_t(d);
+   if (!f.dyn)
+      f.dyn = std::make_unique<DynamicLocals>();
+   std::deque<LocalArray>& arrays = f.dyn->arrays;
+   auto arr = std::find_if(arrays.begin(), arrays.end(), [&](const LocalArray& x) { return x.nameIndex == nameIndex; });
+   if (arr == arrays.end()) {
+      arrays.emplace_back();
+      arr = arrays.end() - 1;
+      arr->nameIndex = nameIndex;
+      if (f.dyn->quickCount < DynamicLocals::kQuick) {
+         f.dyn->quickName[f.dyn->quickCount] = nameIndex;
+         f.dyn->quick[f.dyn->quickCount++] = &*arr;
+      }
+   }
+   // Far indices of a small table keep being found by name: a frame's table grows only as
+   // the elements in use fill it.
+   std::vector<Value*>& dense = arr->dense;
+   if (k >= dense.size()) {
+      if (k >= std::max<std::size_t>(dense.size() * 2, LocalArray::kMinDense))
+         return dynamicLocal(f, text);
+      dense.resize(std::min(std::max(k + 1, dense.size() * 2), std::size_t(LocalArray::kMaxDense)));
+   }
+   if (!dense[k]) {
+      Value* v = existingLocal(f, text);
+      if (!v)
+         v = &arr->owned.emplace_back();
+      dense[k] = v;
+   }
+   return dense[k];
 }
 
 Value ScriptVM::getLocalVariable(std::string_view name)
 {
    if (mFrames.empty())
       return Value();
-   return *dynamicLocal(mFrames.back(), intern(name));
+   return *dynamicLocal(mFrames.back(), name);
 }
 
 void ScriptVM::setLocalVariable(std::string_view name, const Value& v)
 {
    if (!mFrames.empty())
-      *dynamicLocal(mFrames.back(), intern(name)) = v;
+      *dynamicLocal(mFrames.back(), name) = v;
 }
 
 bool ScriptVM::inFunction() const
@@ -293,7 +383,7 @@ bool ScriptVM::setFunctionLocal(std::string_view name, const Value& v)
 {
    for (auto it = mFrames.rbegin(); it != mFrames.rend(); ++it) {
       if (it->fn) {
-         *dynamicLocal(*it, intern(name)) = v;
+         *dynamicLocal(*it, name) = v;
          return true;
       }
    }
@@ -595,6 +685,9 @@ Value ScriptVM::run(std::size_t stopDepth)
 #define MW_REG_OP_TARGET(name, extra, a, pops, pushes, slots, kind) &&op_##name,
          MW_SCRIPT_REG_OPCODES(MW_REG_OP_TARGET)
 #undef MW_REG_OP_TARGET
+#define MW_OP_TARGET(name, extra, a, pops, pushes) &&op_##name,
+         MW_SCRIPT_LATER_OPCODES(MW_OP_TARGET)
+#undef MW_OP_TARGET
       };
       static_assert(std::size(known) == std::size_t(Op::Count));
       std::copy(std::begin(known), std::end(known), t.begin());
@@ -753,15 +846,28 @@ Value ScriptVM::run(std::size_t stopDepth)
       }
       case Op::LoadLocalDyn: OP_LABEL(LoadLocalDyn) {
          char buf[32];
-         Value* v = dynamicLocal(*f, intern(sp[-1].view(buf)));
+         Value* v = dynamicLocal(*f, sp[-1].view(buf));
          sp[-1] = *v;
          ++ip;
          NEXT();
       }
       case Op::StoreLocalDyn: OP_LABEL(StoreLocalDyn) {
          char buf[32];
-         Value* v = dynamicLocal(*f, intern(sp[-2].view(buf)));
+         Value* v = dynamicLocal(*f, sp[-2].view(buf));
          *v = sp[-1];
+         sp[-2] = std::move(sp[-1]);
+         (--sp)->clear();
+         ++ip;
+         NEXT();
+      }
+      case Op::LoadLocalIdx: OP_LABEL(LoadLocalIdx) {
+         const Value* v = localElement(*f, a, sp[-1]);
+         sp[-1] = *v;
+         ++ip;
+         NEXT();
+      }
+      case Op::StoreLocalIdx: OP_LABEL(StoreLocalIdx) {
+         *localElement(*f, a, sp[-2]) = sp[-1];
          sp[-2] = std::move(sp[-1]);
          (--sp)->clear();
          ++ip;

@@ -9,6 +9,7 @@
 // current run (every nested frame) with an error line.
 
 #include "console/script/codeBlock.h"
+#include "console/script/dynamicLocals.h"
 #include "console/script/scriptHost.h"
 
 #include <memory>
@@ -82,7 +83,7 @@ private:
       std::uint16_t numSlots;
       const Name* slotNames;
       ObjectRef self;
-      std::unique_ptr<std::unordered_map<Name, Value>> dyn;
+      std::unique_ptr<DynamicLocals> dyn;
       std::uint32_t buildBase;
       bool holdsBlock; // false when the frame below runs the same block and keeps it alive
    };
@@ -162,7 +163,31 @@ private:
    void abortRun(std::size_t stopDepth);
    [[gnu::cold, gnu::noinline]] bool budgetSpent(const Frame& f, std::uint32_t ip);
    void error(const Frame& f, std::uint32_t ip, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
-   Value* dynamicLocal(Frame& f, Name name);
+   // The local of that name in the frame (a slot, one made by name or an array element),
+   // made when new; existingLocal answers null instead.
+   Value* dynamicLocal(Frame& f, std::string_view name);
+   Value* existingLocal(Frame& f, std::string_view name);
+   // The storage of a local array's element (%base[index]), made when it is new.
+   [[gnu::always_inline]] Value* localElement(Frame& f, std::uint32_t nameIndex, const Value& index)
+   {
+      if (f.dyn && index.isNumber()) [[likely]] {
+         const double d = index.number();
+         const DynamicLocals& locals = *f.dyn;
+         for (std::uint32_t i = 0; i < locals.quickCount; ++i) {
+            if (locals.quickName[i] != nameIndex)
+               continue;
+            const LocalArray& arr = *locals.quick[i];
+            if (d >= 0 && d < double(arr.dense.size())) {
+               const std::size_t k = std::size_t(d);
+               if (double(k) == d && arr.dense[k])
+                  return arr.dense[k];
+            }
+            break;
+         }
+      }
+      return localElementSlow(f, nameIndex, index);
+   }
+   [[gnu::noinline]] Value* localElementSlow(Frame& f, std::uint32_t nameIndex, const Value& index);
    void traceEnter(const ScriptFunctionDef& fn, int argc, const Value* argv);
    void traceLeave(const ScriptFunctionDef& fn, const Value& result);
 

@@ -1,0 +1,70 @@
+#pragma once
+// DynamicLocals: the locals of one interpreter frame that have no slot, found by name (ASCII
+// letters in either case name the same local, as interned names do), and the elements of the
+// frame's local arrays found so far by index (the interpreter finds those by name too). Names
+// are kept in the frame, not interned, so no local's name stays in the program-wide name
+// table. Nothing here moves or goes away while the frame lives: pointers to values stay valid.
+
+#include "console/script/scriptValue.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Script {
+
+// The elements of one local array found so far: index to the storage of the local named
+// base + index (a slot, a local made by name, another array's element or one of its own).
+struct LocalArray {
+   static constexpr std::size_t kMaxDense = std::size_t(1) << 20; // 7 digits at most
+   static constexpr std::size_t kMinDense = 64;
+   std::uint32_t nameIndex = 0; // the base name in the frame's block
+   std::vector<Value*> dense;   // null: not found yet
+   std::deque<Value> owned;     // the elements made by index (they never move)
+};
+
+// Case-blind comparison and hash of local names, folding ASCII letters only.
+std::size_t hashLocalName(std::string_view name);
+// True when the terminated text is name, letters in either case.
+bool sameLocalName(const char* text, std::string_view name);
+
+class DynamicLocals {
+public:
+   DynamicLocals() = default;
+   DynamicLocals(const DynamicLocals&) = delete;
+   DynamicLocals& operator=(const DynamicLocals&) = delete;
+   ~DynamicLocals(); // out of line: frames pop without the containers' code inline
+
+   // The local made by that name; null when there is none.
+   Value* find(std::string_view name);
+   // Makes an empty local of a name that has none.
+   Value& add(std::string_view name);
+
+   std::deque<LocalArray> arrays; // a deque: elements pointed at never move
+   // The first arrays, for the interpreter's quick path: their base names and places.
+   static constexpr std::uint32_t kQuick = 4;
+   std::uint32_t quickCount = 0;
+   std::uint32_t quickName[kQuick];
+   LocalArray* quick[kQuick];
+
+private:
+   struct Entry {
+      std::string name;
+      Value value;
+   };
+   // A place of the table: the entry's index + 1 (0: free) and its name's hash, so that probes
+   // and growing touch no entry but the one that matches.
+   struct Place {
+      std::uint32_t entry;
+      std::uint32_t hash;
+   };
+   void grow();
+
+   std::deque<Entry> mEntries;
+   std::vector<Place> mTable; // a power of two long
+};
+
+} // namespace Script
