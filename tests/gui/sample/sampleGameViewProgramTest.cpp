@@ -2,12 +2,15 @@
 // floor where the camera puts them, a tree and the character standing off the view's centre; a real
 // press at the view's centre (xdotool), held a few frames, sends the point where the camera's
 // centre ray meets the floor, and the character walks there; its two followers, standing behind it,
-// leave their places and stand a few units from it.
+// leave their places and stand a few units from it. Their steps on the wooden floor sound as
+// wood.
 #include "sampleWindow.h"
 #include "support/programRunner.h"
+#include "support/tempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -203,6 +206,33 @@ void driveView(SampleScreen& screen, const fs::path& folder)
    screen.markQuitSent();
 }
 
+// The events the sound system lists as playing, by their own names ("NAME   channelsplaying: ..."
+// lines).
+std::vector<std::string> playingEvents(const std::string& log)
+{
+   std::vector<std::string> events;
+   std::istringstream in(log);
+   for (std::string line; std::getline(in, line);) {
+      const std::size_t at = line.find("   channelsplaying: ");
+      if (at == std::string::npos)
+         continue;
+      const std::size_t start = line.rfind(' ', at - 1);
+      events.push_back(line.substr(start == std::string::npos ? 0 : start + 1, at - start - 1));
+   }
+   return events;
+}
+
+// A preferences file that has the sound system list what plays, every 50 ms of the run.
+void writeSoundListingPrefs(const fs::path& folder)
+{
+   std::ofstream(folder / "prefs.cs") << "function sampleListSounds()\n"
+                                         "{\n"
+                                         "   FMODDumpCurrentlyPlayingInfoToConsole();\n"
+                                         "   schedule(50, 0, \"sampleListSounds\");\n"
+                                         "}\n"
+                                         "schedule(50, 0, \"sampleListSounds\");\n";
+}
+
 } // namespace
 
 TEST(SampleGameViewProgram, ShowsTheWorldAndAClickOnTheFloorWalksTheParty)
@@ -214,8 +244,10 @@ TEST(SampleGameViewProgram, ShowsTheWorldAndAClickOnTheFloorWalksTheParty)
       ASSERT_TRUE(haveTool(tool)) << tool << " is missing (scripts/deps.sh installs it)";
 
    SampleScreen screen("sampleGameView");
+   TestSupport::TempFolder prefs{"mw_sample_prefs"};
+   writeSoundListingPrefs(prefs.path());
    ProgramOptions options;
-   options.copies = {{MW_BINARY_DIR "/game", "."}};
+   options.copies = {{MW_BINARY_DIR "/game", "."}, {prefs.path(), "."}};
    options.windowed = true;
    options.timeoutSeconds = 90.0;
    options.whileRunningOnText = "Mirewatch sample: the game view is live";
@@ -230,4 +262,11 @@ TEST(SampleGameViewProgram, ShowsTheWorldAndAClickOnTheFloorWalksTheParty)
    EXPECT_EQ(run.exitCode, 0) << run.errorText;
    EXPECT_TRUE(run.hasLine("Mirewatch sample: shutting down")) << run.consoleLog;
    EXPECT_EQ(run.find("Unknown command"), std::string::npos) << run.consoleLog;
+
+   // The walking party's steps on the floor ("floor_terrain_wood") play the wooden footfall
+   // and no other.
+   const std::vector<std::string> events = playingEvents(run.consoleLog);
+   EXPECT_NE(std::find(events.begin(), events.end(), "footfall_wood"), events.end()) << run.consoleLog;
+   for (const std::string& event : events)
+      EXPECT_TRUE(!event.starts_with("footfall_") || event == "footfall_wood") << event;
 }
