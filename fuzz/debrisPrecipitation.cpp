@@ -4,6 +4,8 @@
 // block and a shape and a prop particle data block unpacked; or a precipitation ghost update
 // over the loopback connection (the rest of the input as the server's update, then its later
 // half as a second one), after which the ghost ticks, interpolates and draws.
+#include "ghostLoopback.h"
+
 #include "console/console.h"
 #include "console/sim/simBase.h"
 #include "core/frameAllocator.h"
@@ -50,13 +52,6 @@ IMPLEMENT_CO_NETOBJECT_V1(FuzzPrecipitation);
 
 namespace {
 
-void quiet(Con::ConsoleLogLevel, const char*) {}
-
-class FuzzGame : public GameInterface {
-public:
-   void processPacketReceiveEvent(const PacketReceiveEvent* e) override { GNetInterface->processPacketReceiveEvent(e); }
-};
-
 class FixedView final : public PrecipitationView {
 public:
    bool getView(MatrixF& eye, float& fov, Point3F& velocity) const override
@@ -68,24 +63,14 @@ public:
    }
 };
 
-struct World {
-   FuzzGame game;
+struct World : GhostFuzz::LoopbackWorld {
    FixedView view;
-   GameConnection* client = nullptr;
-   SimObjectPtr<GameConnection> server;
    PrecipitationData* rainData = nullptr;
    dGeomID floor = nullptr;
 
    World()
    {
-      Con::init();
-      Con::addOutputConsumer(&quiet);
-      Sim::init();
-      Net::init();
-      NetStringTable::create();
       FrameAllocator::init();
-      Physics::initPhysicsWorld();
-      GNetInterface->setAllowsConnections(true);
       PrecipitationView::install(&view);
       // Id 3 (0 on the wire): the precipitation's data block.
       rainData = new PrecipitationData;
@@ -97,44 +82,9 @@ struct World {
       Physics::assignCollisionSpace(floor);
       connect();
    }
-   void deliver()
-   {
-      Net::process();
-      game.processEvents();
-   }
-   void connect()
-   {
-      client = new GameConnection;
-      client->registerObject();
-      client->connect("loopback");
-      deliver();
-      deliver();
-      server = GameConnection::getLocalClientConnection();
-      if (server)
-         server->activateGhosting();
-   }
-   void reconnectIfDropped()
-   {
-      if (client->isEstablished() && !server.isNull())
-         return;
-      client->deleteObject();
-      if (!server.isNull())
-         server->deleteObject();
-      connect();
-   }
-   void pump()
-   {
-      GNetInterface->flushConnectionsToClients();
-      deliver();
-      GNetInterface->flushConnectionsToServer();
-      deliver();
-   }
    Precipitation* ghostOf(NetObject* source) const
    {
-      if (server.isNull())
-         return nullptr;
-      const std::int32_t index = server->findGhostIndex(source);
-      return index < 0 ? nullptr : dynamic_cast<Precipitation*>(client->getGhostObject(index));
+      return dynamic_cast<Precipitation*>(LoopbackWorld::ghostOf(source));
    }
 };
 

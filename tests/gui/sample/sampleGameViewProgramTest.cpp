@@ -246,17 +246,9 @@ TEST(SampleGameViewProgram, ShowsTheWorldAndAClickOnTheFloorWalksTheParty)
    SampleScreen screen("sampleGameView");
    TestSupport::TempFolder prefs{"mw_sample_prefs"};
    writeSoundListingPrefs(prefs.path());
-   ProgramOptions options;
-   options.copies = {{MW_BINARY_DIR "/game", "."}, {prefs.path(), "."}};
-   options.windowed = true;
-   options.timeoutSeconds = 90.0;
-   options.whileRunningOnText = "Mirewatch sample: the game view is live";
-   options.whileRunning = [&screen](pid_t pid, const fs::path& folder) {
-      driveView(screen, folder);
-      if (!screen.quitSent())
-         kill(pid, SIGKILL);
-   };
-   const ProgramRun run = runProgram(options);
+   const ProgramRun run = runSampleWindow(
+       screen, "Mirewatch sample: the game view is live", [&screen](const fs::path& folder) { driveView(screen, folder); },
+       {{prefs.path(), "."}});
    ASSERT_FALSE(run.timedOut) << run.errorText << run.consoleLog;
    EXPECT_EQ(run.signal, 0) << run.errorText;
    EXPECT_EQ(run.exitCode, 0) << run.errorText;

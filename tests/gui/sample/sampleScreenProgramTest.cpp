@@ -84,18 +84,8 @@ TEST(SampleScreenProgram, ShowsTheLetterboxedScreenAndAnswersRealClicksAndKeys)
       ASSERT_TRUE(haveTool(tool)) << tool << " is missing (scripts/deps.sh installs it)";
 
    SampleScreen screen("sampleScreen");
-   ProgramOptions options;
-   options.copies = {{MW_BINARY_DIR "/game", "."}};
-   options.windowed = true;
-   options.timeoutSeconds = 90.0;
-   options.whileRunningOnText = "Mirewatch sample: first screen shown";
-   options.whileRunning = [&screen](pid_t pid, const fs::path& folder) {
-      driveScreen(screen, folder);
-      // A run that stopped half way is ended here rather than by the time-out.
-      if (!screen.quitSent())
-         kill(pid, SIGKILL);
-   };
-   const ProgramRun run = runProgram(options);
+   const ProgramRun run = runSampleWindow(screen, "Mirewatch sample: first screen shown",
+                                          [&screen](const fs::path& folder) { driveScreen(screen, folder); });
    ASSERT_FALSE(run.timedOut) << run.errorText << run.consoleLog;
    EXPECT_EQ(run.signal, 0) << run.errorText;
    EXPECT_EQ(run.exitCode, 0) << run.errorText;

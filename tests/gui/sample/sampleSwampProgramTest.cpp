@@ -126,17 +126,8 @@ TEST(SampleSwampProgram, MistBrightensTheMarshAndAClickLightsTheLantern)
       ASSERT_TRUE(haveTool(tool)) << tool << " is missing (scripts/deps.sh installs it)";
 
    SampleScreen screen("sampleSwamp");
-   ProgramOptions options;
-   options.copies = {{MW_BINARY_DIR "/game", "."}};
-   options.windowed = true;
-   options.timeoutSeconds = 90.0;
-   options.whileRunningOnText = "Mirewatch sample: the game view is live";
-   options.whileRunning = [&screen](pid_t pid, const fs::path& folder) {
-      driveSwamp(screen, folder);
-      if (!screen.quitSent())
-         kill(pid, SIGKILL);
-   };
-   const ProgramRun run = runProgram(options);
+   const ProgramRun run = runSampleWindow(screen, "Mirewatch sample: the game view is live",
+                                          [&screen](const fs::path& folder) { driveSwamp(screen, folder); });
    ASSERT_FALSE(run.timedOut) << run.errorText << run.consoleLog;
    EXPECT_EQ(run.signal, 0) << run.errorText;
    EXPECT_EQ(run.exitCode, 0) << run.errorText;

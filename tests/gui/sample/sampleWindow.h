@@ -3,10 +3,13 @@
 // PPM, the letterboxed GUI's place in the window, named points compared with a tolerance,
 // and waits on the console log. Captures of a failing run are kept in
 // MW_BINARY_DIR/test-captures.
+#include "support/programRunner.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -250,6 +253,27 @@ inline bool waitForLog(const fs::path& folder, const std::string& text, std::chr
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
    }
    return false;
+}
+
+// Runs the sample windowed from a copy of the built game (plus `extraCopies`) and, once the
+// console prints `startedText`, drives it; a drive that stopped before sending the quit ends
+// the program rather than leaving it to the time-out.
+inline ProgramRun runSampleWindow(SampleScreen& screen, const char* startedText,
+                                  const std::function<void(const fs::path& folder)>& drive,
+                                  std::vector<std::pair<fs::path, std::string>> extraCopies = {})
+{
+   ProgramOptions options;
+   options.copies = {{MW_BINARY_DIR "/game", "."}};
+   options.copies.insert(options.copies.end(), extraCopies.begin(), extraCopies.end());
+   options.windowed = true;
+   options.timeoutSeconds = 90.0;
+   options.whileRunningOnText = startedText;
+   options.whileRunning = [&screen, &drive](pid_t pid, const fs::path& folder) {
+      drive(folder);
+      if (!screen.quitSent())
+         kill(pid, SIGKILL);
+   };
+   return runProgram(options);
 }
 
 } // namespace SampleWindow
