@@ -8,8 +8,8 @@ if (isFile("prefs.cs"))
 $fontPath = "fonts";
 mountArchive("data/sample", false);
 exec("scripts/start.cs");
-// The local game: a client connects to this program's own server; the sample character
-// (world.cs) is its control object and the camera its view.
+// The local game: a client connects to this program's own server; the party's leader
+// (world.cs) is its control object and the view looks through the leader's "eye".
 function sampleConnectLocally()
 {
    allowConnections(true);
@@ -17,33 +17,28 @@ function sampleConnectLocally()
    ServerConnection.connectLocal();
 }
 
-// Server side: the new client drives the character and views through the camera.
+// Server side: the new client drives the leader; with no camera object the view is the
+// control object's eye.
 function GameConnection::onConnect(%this, %who)
 {
    %this.setControlObject(SamplePlayer);
-   %this.setCameraObject(SampleCamera);
    %this.activateGhosting();
 }
 
-// Client side: once the camera's ghost has arrived the view renders through it.
+// Client side: the view renders once the leader's ghost has arrived as the control object.
 function GameConnection::onConnectionAccepted(%this)
 {
-   sampleFindCameraGhost();
+   sampleWaitForLeaderGhost();
 }
 
-function sampleFindCameraGhost()
+function sampleWaitForLeaderGhost()
 {
-   for (%i = 0; %i < ServerConnection.getCount(); %i++)
+   if (isObject(ServerConnection.getControlObject()))
    {
-      %ghost = ServerConnection.getObject(%i);
-      if (%ghost.getClassName() $= "Camera")
-      {
-         ServerConnection.setCameraObject(%ghost);
-         echo("Mirewatch sample: the game view is live");
-         return;
-      }
+      echo("Mirewatch sample: the game view is live");
+      return;
    }
-   schedule(20, 0, "sampleFindCameraGhost");
+   schedule(20, 0, "sampleWaitForLeaderGhost");
 }
 
 // "-headless" (automated runs without a display): no window, so no canvas.

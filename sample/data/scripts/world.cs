@@ -1,11 +1,10 @@
 // The sample's level: the floor as a static shape, which collides through the physics world
 // (its collision level is wooden ground, so the view's clicks walk on it), a tree, the sample party
-// (the character leading two followers) standing on it, two lights and a stationary camera looking
-// down at the floor; and what "PlayGui" (screen.cs) asks of the scripts. main.cs connects the
-// client that views it.
+// (the character leading two followers) standing on it and two lights; and what "PlayGui"
+// (screen.cs) asks of the scripts. main.cs connects the client that views it through the
+// leader's "eye", a node of the character's skeleton above and behind it.
 exec("shapes/character.cs");
 
-datablock CameraData(SampleCameraData) {};
 datablock PlayerData(SampleCharacterData)
 {
    shapeFile = "shapes/character.dts";
@@ -22,14 +21,7 @@ new TSStatic(SampleTree)
    shapeName = "shapes/tree.dts";
    position = "-4 3 0";
 };
-new Camera(SampleCamera)
-{
-   dataBlock = SampleCameraData;
-};
-// 12 units back and 6 up, pitched down (atan 6/12) so that the view's centre looks at the floor's
-// middle.
-SampleCamera.setTransform("0 -12 6 1 0 0 0.4636476");
-// Soft light all round and a low sun from behind the camera.
+// Soft light all round and a low sun from behind the party.
 new Light(SampleAmbientLight)
 {
    type = "Ambient";
@@ -42,16 +34,18 @@ new Light(SampleSunLight)
    position = "0 -20 20";
    rotation = "1 0 0 45";
 };
+// The leader starts near the floor's front edge, facing along it: its eye (4.5 behind, 4 up)
+// looks at the floor 8 units ahead of it.
 new Player(SamplePlayer)
 {
    dataBlock = SampleCharacterData;
-   position = "3 2 0";
+   position = "0 -5 0";
 };
 
 // The party: the sample character leads (the control object, walking where the player clicks)
-// and two followers stand behind it on its right. Each keeps a loose place about 3 units from the
-// leader, turned from the party's mean offset by its data block's angle; the two angles differ so
-// that they do not crowd one spot, and both take them behind the leader as the camera sees it.
+// and two followers stand on its right, where its eye sees them. Each keeps a loose place about 3
+// units from the leader, turned from the party's mean offset by its data block's angle; the two
+// angles differ so that they do not crowd one spot.
 datablock PlayerData(SampleFollowerNearData : SampleCharacterData)
 {
    followAngle = -0.9;
@@ -63,12 +57,12 @@ datablock PlayerData(SampleFollowerFarData : SampleCharacterData)
 new Player(SampleFollowerNear)
 {
    dataBlock = SampleFollowerNearData;
-   position = "7 1.5 0";
+   position = "3.5 -4.5 0";
 };
 new Player(SampleFollowerFar)
 {
    dataBlock = SampleFollowerFarData;
-   position = "6 5.5 0";
+   position = "2.5 -1.5 0";
 };
 SamplePlayer.setAsPC();
 SampleFollowerNear.setAsComrade();

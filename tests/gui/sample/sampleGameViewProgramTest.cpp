@@ -1,9 +1,10 @@
-// The sample's played 3-D view in the real program on the test's X display: the sky and the
-// floor where the camera puts them, a tree and the character standing off the view's centre; a real
-// press at the view's centre (xdotool), held a few frames, sends the point where the camera's
-// centre ray meets the floor, and the character walks there; its two followers, standing behind it,
-// leave their places and stand a few units from it. Their steps on the wooden floor sound as
-// wood.
+// The sample's played 3-D view in the real program on the test's X display: the view looks
+// through the party leader's "eye", above and behind it, so the sky, the floor, a tree and the
+// party show where that eye puts them. A real press at the view's centre (xdotool), held a few
+// frames, sends the point where the eye's centre ray meets the floor, 8 units ahead of the
+// leader, and the leader walks there with the view: it stays where it stood on the screen while
+// the world slides past. Its two followers walk after it and stand a few units from it. Their
+// steps on the wooden floor sound as wood.
 #include "sampleWindow.h"
 #include "support/programRunner.h"
 #include "support/tempFolder.h"
@@ -46,19 +47,22 @@ bool isLeaves(const Rgb& c)
    return c.g > c.r + 30 && c.g > c.b + 10;
 }
 
-// GUI rectangles: where the character stands at the start (3 2 0) and where it stops after
-// walking to the floor's middle; the tree's canopy (the tree stands at -4 3 0) and the column
-// above the floor's middle, where a shape drawn without its own place would show.
+// GUI rectangles seen from the leader's eye (the leader starts at 0 -5 0, the eye 4.5 behind
+// and 4 above it, pitched down 17.7 degrees, a 90 degree field of view across the view's
+// height): the leader, which the view keeps in one place; the tree's canopy at the start (the
+// tree stands at -4 3 0) and the column above the floor's middle, where a shape drawn without
+// its own place would show; the two followers at the start (3.5 -4.5 0 and 2.5 -1.5 0).
 struct GuiRect {
    float x0, y0, x1, y1;
 };
-constexpr GuiRect kCharacterAtStart{700, 320, 750, 385};
-constexpr GuiRect kCharacterAtMiddle{600, 320, 690, 410};
-constexpr GuiRect kCanopy{490, 265, 565, 320};
-constexpr GuiRect kAboveTheMiddle{600, 200, 680, 410};
-// Where the two followers stand at the start (7 1.5 0 and 6 5.5 0).
-constexpr GuiRect kNearFollowerAtStart{830, 320, 870, 390};
-constexpr GuiRect kFarFollowerAtStart{765, 290, 805, 350};
+constexpr GuiRect kLeader{600, 460, 680, 570};
+constexpr GuiRect kCanopyAtStart{470, 280, 540, 335};
+constexpr GuiRect kAboveTheMiddle{600, 280, 680, 440};
+constexpr GuiRect kNearFollowerAtStart{850, 450, 930, 540};
+constexpr GuiRect kFarFollowerAtStart{735, 390, 785, 455};
+// Where the leader starts, and how far ahead of it the eye's centre ray meets the floor.
+constexpr double kLeaderStartY = -5.0;
+constexpr double kCentreAhead = 8.03;
 
 int characterPixels(const Capture& c, const GuiRect& r)
 {
@@ -117,12 +121,12 @@ void driveView(SampleScreen& screen, const fs::path& folder)
 {
    ASSERT_TRUE(screen.findWindow(std::chrono::seconds(20))) << "no window named Mirewatch";
 
-   // The world shows once the camera's ghost has arrived: sky above, floor below.
+   // The world shows once the leader's ghost has arrived: sky above, floor below.
    const std::optional<Capture> first = screen.waitUntil(
        [](const Capture& c) {
           const Layout layout(c);
-          const WindowPoint floor = layout.fromGui(640, 560);
-          return isFloor(c.at(floor.x, floor.y)) && characterPixels(c, kCharacterAtStart) >= 10;
+          const WindowPoint floor = layout.fromGui(640, 700);
+          return isFloor(c.at(floor.x, floor.y)) && characterPixels(c, kLeader) >= 10;
        },
        "world", std::chrono::seconds(20));
    ASSERT_TRUE(first) << "the floor and the character never showed";
@@ -138,12 +142,11 @@ void driveView(SampleScreen& screen, const fs::path& folder)
       shapesOk = shapesOk && ok;
    };
    for (const auto& [name, gx, gy] :
-        {std::tuple{"floor below the centre", 640.0f, 560.0f}, std::tuple{"floor at the lower left", 300.0f, 700.0f}}) {
+        {std::tuple{"floor below the leader", 640.0f, 700.0f}, std::tuple{"floor at the lower left", 300.0f, 700.0f}}) {
       const WindowPoint at = layout.fromGui(gx, gy);
       expect(isFloor(first->at(at.x, at.y)), std::string(name) + " is " + show(first->at(at.x, at.y)));
    }
-   expect(characterPixels(*first, kCharacterAtMiddle) == 0, "the character starts off the centre");
-   expect(leafPixels(*first, kCanopy) >= 20, "the tree stands where it was placed");
+   expect(leafPixels(*first, kCanopyAtStart) >= 20, "the tree stands where it was placed");
    expect(leafPixels(*first, kAboveTheMiddle) == 0, "and not at the world's origin");
    expect(characterPixels(*first, kNearFollowerAtStart) >= 10, "the near follower stands at its place");
    expect(characterPixels(*first, kFarFollowerAtStart) >= 10, "the far follower stands at its place");
@@ -163,27 +166,28 @@ void driveView(SampleScreen& screen, const fs::path& folder)
    screen.xdotool("mousemove --window " + w + " " + std::to_string(away.x) + " " + std::to_string(away.y));
    ASSERT_TRUE(waitForLog(folder, "clicked ", std::chrono::seconds(10))) << "no move-to request";
 
-   // The centre ray meets the floor at its middle.
+   // The centre ray meets the floor 8 units ahead of the leader: first where it stood, then
+   // further on as it walks (only the leader moves the view, straight ahead).
    const std::vector<Point3> points = clickedPoints(folder);
    ASSERT_FALSE(points.empty());
-   for (const Point3& p : points)
-      EXPECT_LT(std::hypot(p.x, p.y, p.z), 0.25) << "clicked " << p.x << " " << p.y << " " << p.z;
+   EXPECT_LT(std::hypot(points.front().x, points.front().y - (kLeaderStartY + kCentreAhead)), 0.25)
+       << "first clicked " << points.front().x << " " << points.front().y;
+   for (std::size_t i = 0; i < points.size(); ++i) {
+      const Point3& p = points[i];
+      EXPECT_LT(std::fabs(p.x), 0.25) << "clicked " << p.x << " " << p.y << " " << p.z;
+      EXPECT_LT(std::fabs(p.z), 0.05) << "clicked " << p.x << " " << p.y << " " << p.z;
+      if (i > 0) {
+         EXPECT_GE(p.y, points[i - 1].y - 0.01) << "the clicked point went back";
+      }
+   }
 
-   // The character walks from its place to the clicked point.
+   // The leader walks to the last clicked point and the view with it: it stays in its place on
+   // the screen, and the tree slides off to the left.
    const std::optional<Capture> walked = screen.waitUntil(
-       [](const Capture& c) {
-          return characterPixels(c, kCharacterAtStart) == 0 && characterPixels(c, kCharacterAtMiddle) >= 10;
-       },
+       [](const Capture& c) { return leafPixels(c, kCanopyAtStart) == 0 && characterPixels(c, kLeader) >= 10; },
        "walked", std::chrono::seconds(10));
-   EXPECT_TRUE(walked) << "the character did not walk to the clicked point";
+   EXPECT_TRUE(walked) << "the view did not walk with the leader";
 
-   // The followers leave their places after the leader and stand a few units from where it stops.
-   const std::optional<Capture> followed = screen.waitUntil(
-       [](const Capture& c) {
-          return characterPixels(c, kNearFollowerAtStart) == 0 && characterPixels(c, kFarFollowerAtStart) == 0;
-       },
-       "followed", std::chrono::seconds(10));
-   EXPECT_TRUE(followed) << "the followers did not leave their places";
    const auto arrived = [&folder] {
       return lastArrival(folder, "SamplePlayer") && lastArrival(folder, "SampleFollowerNear") &&
              lastArrival(folder, "SampleFollowerFar");
@@ -193,7 +197,8 @@ void driveView(SampleScreen& screen, const fs::path& folder)
    ASSERT_TRUE(arrived()) << "not every member of the party arrived";
    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // a follower may still settle
    const Point3 leader = *lastArrival(folder, "SamplePlayer");
-   EXPECT_LT(horizontalDistance(leader, points.back()), 0.3) << "the leader stops at the clicked point";
+   // Arrival is inside 0.3 of the destination; the log gives the clicked point to two decimals.
+   EXPECT_LT(horizontalDistance(leader, points.back()), 0.3 + 0.01) << "the leader stops at the clicked point";
    for (const char* name : {"SampleFollowerNear", "SampleFollowerFar"}) {
       const Point3 at = *lastArrival(folder, name);
       const double apart = horizontalDistance(at, leader);

@@ -24,14 +24,14 @@ using namespace SampleWindow;
 struct GuiRect {
    float x0, y0, x1, y1;
 };
-// The marsh (world x -9.5 to -1.5, y -4.5 to 0.5) seen from the fixed camera: where its mist
-// drifts (world x -5 to -3, y -3 to -1.2), its bare west end (x -9 to -7.2, y -3 to -1.5), and
-// the lantern's cage and glow (at -2 -4).
-constexpr GuiRect kMist{470, 410, 520, 448};
-constexpr GuiRect kBareMarsh{330, 425, 360, 450};
-constexpr GuiRect kLantern{528, 400, 572, 455};
+// The marsh (world x -9.5 to -1.5, y -4.5 to 0.5) seen from the party leader's eye at the
+// start: where its mist drifts (world x -5 to -3.5, y -3 to -1.2), its bare west end (x -9 to
+// -7.2, y -3 to -1.5), and the lantern's cage and glow (at -2 -4).
+constexpr GuiRect kMist{390, 455, 470, 492};
+constexpr GuiRect kBareMarsh{190, 468, 280, 495};
+constexpr GuiRect kLantern{482, 440, 538, 545};
 // The lantern's cage, where a click lands on it.
-constexpr float kLanternX = 550, kLanternY = 440;
+constexpr float kLanternX = 508, kLanternY = 462;
 
 // The mean of value over the pixels of a GUI rectangle.
 double meanOf(const Capture& c, const GuiRect& r, double (*value)(const Rgb&))
@@ -75,7 +75,7 @@ void driveSwamp(SampleScreen& screen, const fs::path& folder)
    // The mist builds up over the first seconds.
    const std::optional<Capture> misty = screen.waitUntil(
        [](const Capture& c) {
-          const WindowPoint floor = Layout(c).fromGui(640, 560);
+          const WindowPoint floor = Layout(c).fromGui(640, 700);
           return isFloor(c.at(floor.x, floor.y)) && meanLuma(c, kMist) >= meanLuma(c, kBareMarsh) + kMistGain;
        },
        "mist", std::chrono::seconds(25));

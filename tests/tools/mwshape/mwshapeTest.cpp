@@ -81,8 +81,9 @@ TEST_P(MwShapeVersions, SampleShapesBuildDumpAndReadBack)
 
    auto ch = readShape(character);
    ASSERT_EQ(ch->fileVersion, v);
-   EXPECT_EQ(ch->nodes.size(), 8u);
+   EXPECT_EQ(ch->nodes.size(), 9u);
    EXPECT_GE(ch->findNode("arm_l"), 0);
+   EXPECT_GE(ch->findNode("eye"), 0);
    ASSERT_EQ(ch->meshes.size(), 1u);
    EXPECT_EQ(ch->meshes[0]->getMeshType(), TSMesh::SkinMeshType);
    // The toon record survives from version 28 on; before, the material falls back to none.
