@@ -38,6 +38,10 @@ const LocalArrayCase kCases[] = {
     "function f() { %a1[5] = 1; %x = %a[15]; %a[15] = 2; %a[16] = 3; %b[21] = 4; %b2[1] += 1; return %x @ %a1[5] @ "
     "%a1[6] @ getLocal(\"a15\") @ getLocal(\"A16\") @ %b[21]; } return f();",
     "123235"},
+   {"laterArraysMeetEarlierElements",
+    "function f() { %a[15] = 2; %x = %a1[5]; %a1[6] = 3; %c[7] = 1; setLocal(\"c8\", 5); %c[9] = 4; "
+    "return %x @ %a[16] @ %c8 @ %c[8] @ getLocal(\"c9\"); } return f();",
+    "23554"},
    {"farThenNear",
     "function f() { %c[3000] = 1; for (%i = 0; %i < 3001; %i++) %c[%i] += 1; return %c[3000] @ getLocal(\"c3000\") @ "
     "getLocal(\"c2999\"); } return f();",

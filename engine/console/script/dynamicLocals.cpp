@@ -37,6 +37,16 @@ bool sameLocalName(const char* text, std::string_view name)
    return text[name.size()] == '\0';
 }
 
+bool extendsByDigits(std::string_view name, std::string_view base)
+{
+   if (name.size() <= base.size() || !sameFolded(name.substr(0, base.size()), base))
+      return false;
+   for (char c : name.substr(base.size()))
+      if (c < '0' || c > '9')
+         return false;
+   return true;
+}
+
 namespace {
 
 std::uint32_t placeHash(std::string_view name)
@@ -71,6 +81,8 @@ Value& DynamicLocals::add(std::string_view name)
    if ((mEntries.size() + 1) * 2 > mTable.size())
       grow();
    mEntries.push_back(Entry{std::string(name), Value()});
+   if (!name.empty() && name.back() >= '0' && name.back() <= '9')
+      ++mDigitNamed;
    const std::size_t mask = mTable.size() - 1;
    std::size_t at = hash & mask;
    while (mTable[at].entry)

@@ -22,6 +22,9 @@ struct LocalArray {
    static constexpr std::size_t kMaxDense = std::size_t(1) << 20; // 7 digits at most
    static constexpr std::size_t kMinDense = 64;
    std::uint32_t nameIndex = 0; // the base name in the frame's block
+   // Some slot's name or another array's base name could be one of this array's element names,
+   // so a new element has to be looked for by name first.
+   bool mayMeet = false;
    std::vector<Value*> dense;   // null: not found yet
    std::deque<Value> owned;     // the elements made by index (they never move)
 };
@@ -30,6 +33,8 @@ struct LocalArray {
 std::size_t hashLocalName(std::string_view name);
 // True when the terminated text is name, letters in either case.
 bool sameLocalName(const char* text, std::string_view name);
+// True when name is base (letters in either case) followed by one digit or more.
+bool extendsByDigits(std::string_view name, std::string_view base);
 
 class DynamicLocals {
 public:
@@ -42,6 +47,8 @@ public:
    Value* find(std::string_view name);
    // Makes an empty local of a name that has none.
    Value& add(std::string_view name);
+   // How many locals made by name end in a digit, the only ones an array element could be.
+   std::uint32_t digitNamed() const { return mDigitNamed; }
 
    std::deque<LocalArray> arrays; // a deque: elements pointed at never move
    // The first arrays, for the interpreter's quick path: their base names and places.
@@ -64,6 +71,7 @@ private:
    void grow();
 
    std::deque<Entry> mEntries;
+   std::uint32_t mDigitNamed = 0;
    std::vector<Place> mTable; // a power of two long
 };
 

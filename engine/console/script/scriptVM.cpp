@@ -301,11 +301,66 @@ Value* ScriptVM::dynamicLocal(Frame& f, std::string_view name)
    return &f.dyn->add(name);
 }
 
+LocalArray& ScriptVM::localArray(Frame& f, std::uint32_t nameIndex)
+{
+   if (!f.dyn)
+      f.dyn = std::make_unique<DynamicLocals>();
+   for (std::uint32_t i = 0; i < f.dyn->quickCount; ++i)
+      if (f.dyn->quickName[i] == nameIndex)
+         return *f.dyn->quick[i];
+   std::deque<LocalArray>& arrays = f.dyn->arrays;
+   auto arr = std::find_if(arrays.begin(), arrays.end(), [&](const LocalArray& x) { return x.nameIndex == nameIndex; });
+   if (arr != arrays.end())
+      return *arr;
+   LocalArray& made = arrays.emplace_back();
+   made.nameIndex = nameIndex;
+   // Elements of this array could be met by another name only through a slot named base +
+   // digits, or another array whose base name is this one's with digits added or removed.
+   const std::string_view base = f.block->name(nameIndex);
+   for (std::uint32_t i = 0; i < f.numSlots && !made.mayMeet; ++i)
+      made.mayMeet = extendsByDigits(f.slotNames[i], base);
+   for (LocalArray& other : arrays) {
+      if (&other == &made)
+         continue;
+      const std::string_view otherBase = f.block->name(other.nameIndex);
+      if (sameLocalName(otherBase.data(), base) || extendsByDigits(otherBase, base) || extendsByDigits(base, otherBase))
+         made.mayMeet = other.mayMeet = true;
+   }
+   if (f.dyn->quickCount < DynamicLocals::kQuick) {
+      f.dyn->quickName[f.dyn->quickCount] = nameIndex;
+      f.dyn->quick[f.dyn->quickCount++] = &made;
+   }
+   return made;
+}
+
 Value* ScriptVM::localElementSlow(Frame& f, std::uint32_t nameIndex, const Value& index)
 {
    // The element is the local named base + the index's text. A whole index within reach of
    // the array's table is remembered there, and an element new by that index is kept by the
    // array without an entry by name (existingLocal finds it by its name all the same).
+   LocalArray* arr = nullptr;
+   std::size_t k = 0;
+   if (index.isNumber()) {
+      const double d = index.number();
+      if (d >= 0 && d < double(LocalArray::kMaxDense) && double(std::size_t(d)) == d) {
+         k = std::size_t(d);
+         arr = &localArray(f, nameIndex);
+         // Far indices of a small table keep being found by name: a frame's table grows only
+         // as the elements in use fill it.
+         std::vector<Value*>& dense = arr->dense;
+         if (k >= dense.size()) {
+            if (k >= std::max<std::size_t>(dense.size() * 2, LocalArray::kMinDense))
+               arr = nullptr;
+            else
+               dense.resize(std::min(std::max(k + 1, dense.size() * 2), std::size_t(LocalArray::kMaxDense)));
+         }
+         if (arr && arr->dense[k])
+            return arr->dense[k];
+         // No other local can have the element's name: it is new, and needs no name.
+         if (arr && !arr->mayMeet && f.dyn->digitNamed() == 0)
+            return arr->dense[k] = &arr->owned.emplace_back();
+      }
+   }
    const Name base = f.block->name(nameIndex);
    char ibuf[32];
    const std::string_view iv = index.view(ibuf);
@@ -322,40 +377,12 @@ Value* ScriptVM::localElementSlow(Frame& f, std::uint32_t nameIndex, const Value
       big.assign(base).append(iv);
       text = big;
    }
-   if (!index.isNumber())
+   if (!arr)
       return dynamicLocal(f, text);
-   const double d = index.number();
-   if (!(d >= 0 && d < double(LocalArray::kMaxDense)) || double(std::size_t(d)) != d)
-      return dynamicLocal(f, text);
-   const std::size_t k = std::size_t(d);
-   if (!f.dyn)
-      f.dyn = std::make_unique<DynamicLocals>();
-   std::deque<LocalArray>& arrays = f.dyn->arrays;
-   auto arr = std::find_if(arrays.begin(), arrays.end(), [&](const LocalArray& x) { return x.nameIndex == nameIndex; });
-   if (arr == arrays.end()) {
-      arrays.emplace_back();
-      arr = arrays.end() - 1;
-      arr->nameIndex = nameIndex;
-      if (f.dyn->quickCount < DynamicLocals::kQuick) {
-         f.dyn->quickName[f.dyn->quickCount] = nameIndex;
-         f.dyn->quick[f.dyn->quickCount++] = &*arr;
-      }
-   }
-   // Far indices of a small table keep being found by name: a frame's table grows only as
-   // the elements in use fill it.
-   std::vector<Value*>& dense = arr->dense;
-   if (k >= dense.size()) {
-      if (k >= std::max<std::size_t>(dense.size() * 2, LocalArray::kMinDense))
-         return dynamicLocal(f, text);
-      dense.resize(std::min(std::max(k + 1, dense.size() * 2), std::size_t(LocalArray::kMaxDense)));
-   }
-   if (!dense[k]) {
-      Value* v = existingLocal(f, text);
-      if (!v)
-         v = &arr->owned.emplace_back();
-      dense[k] = v;
-   }
-   return dense[k];
+   Value* v = existingLocal(f, text);
+   if (!v)
+      v = &arr->owned.emplace_back();
+   return arr->dense[k] = v;
 }
 
 Value ScriptVM::getLocalVariable(std::string_view name)
