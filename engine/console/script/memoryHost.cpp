@@ -336,10 +336,88 @@ void MemoryHost::setField(ObjectRef obj, Name field, std::string_view index, con
 {
    Object* o = static_cast<Object*>(obj.ptr);
    const Name key = index.empty() ? field : intern(std::string(field) + std::string(index));
-   if (value.isEmptyText())
-      o->fields.erase(key);
-   else
+   if (value.isEmptyText()) {
+      if (o->fields.erase(key))
+         o->forgetElements();
+   } else
       o->fields[key] = value;
+}
+
+Name MemoryHost::elementName(Name field, std::uint32_t index)
+{
+   if (field != mLastElementField) {
+      mLastElementNames = &mElementNames[field];
+      mLastElementField = field;
+   }
+   std::vector<Name>& names = *mLastElementNames;
+   if (index < names.size() && names[index])
+      return names[index];
+   const Name n = intern(std::string(field) + std::to_string(index));
+   if (index >= names.size() && index < std::max<std::size_t>(names.size() * 2, 64))
+      names.resize(std::max<std::size_t>(index + 1, names.size() * 2));
+   if (index < names.size())
+      names[index] = n;
+   return n;
+}
+
+Value MemoryHost::getFieldElement(ObjectRef obj, Name field, const Value& index)
+{
+   std::uint32_t k;
+   if (!wholeElementIndex(index, 1u << 20, k)) {
+      char buf[32];
+      return getField(obj, field, index.view(buf));
+   }
+   Object* o = static_cast<Object*>(obj.ptr);
+   Value*& place = elementPlace(*o, field, k);
+   if (place)
+      return *place;
+   auto it = o->fields.find(elementName(field, k));
+   if (it == o->fields.end())
+      return Value();
+   place = &it->second;
+   return it->second;
+}
+
+void MemoryHost::setFieldElement(ObjectRef obj, Name field, const Value& index, const Value& value)
+{
+   std::uint32_t k;
+   if (!wholeElementIndex(index, 1u << 20, k)) {
+      char buf[32];
+      setField(obj, field, index.view(buf), value);
+      return;
+   }
+   Object* o = static_cast<Object*>(obj.ptr);
+   if (Value* place = elementPlace(*o, field, k); place && !value.isEmptyText()) {
+      *place = value;
+      return;
+   }
+   const Name key = elementName(field, k);
+   if (value.isEmptyText()) {
+      if (o->fields.erase(key))
+         o->forgetElements();
+   } else {
+      Value& v = o->fields[key];
+      v = value;
+      elementPlace(*o, field, k) = &v;
+   }
+}
+
+Value*& MemoryHost::elementPlace(Object& o, Name field, std::uint32_t index)
+{
+   static Value* unkept;
+   if (field != o.lastElementField) {
+      o.lastElements = &o.elements[field];
+      o.lastElementField = field;
+   }
+   std::vector<Value*>& places = *o.lastElements;
+   if (index >= places.size()) {
+      if (index >= std::max<std::size_t>(places.size() * 2, 64)) {
+         unkept = nullptr;
+         return unkept;
+      }
+      places.resize(std::max<std::size_t>(index + 1, places.size() * 2));
+   }
+   return places[index];
 }
 
 ObjectRef MemoryHost::createObject(const ObjectDesc& d)

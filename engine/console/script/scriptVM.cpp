@@ -1186,10 +1186,8 @@ Value ScriptVM::run(std::size_t stopDepth)
                new (objv) Value(mHost.getPlainField(obj, f->block->name(a), f->block->fieldHint(a)));
          } else {
             Value r;
-            if (obj) {
-               char buf[32];
-               r = mHost.getField(obj, f->block->name(a), sp[-1].view(buf));
-            }
+            if (obj)
+               r = mHost.getFieldElement(obj, f->block->name(a), sp[-1]);
             (--sp)->clear();
             sp[-1] = std::move(r);
          }
@@ -1203,9 +1201,8 @@ Value ScriptVM::run(std::size_t stopDepth)
          Value* objv = idx ? sp - 3 : sp - 2;
          const ObjectRef obj = findObject(*objv);
          if (obj) {
-            char buf[32];
             if (idx)
-               mHost.setField(obj, f->block->name(a), sp[-2].view(buf), sp[-1]);
+               mHost.setFieldElement(obj, f->block->name(a), sp[-2], sp[-1]);
             else
                mHost.setPlainField(obj, f->block->name(a), sp[-1], f->block->fieldHint(a));
          }
