@@ -1,9 +1,10 @@
 // The interpreter against Lua 5.4 on the code games write: recursion, loops, arithmetic,
-// globals, global, local and field arrays, strings and library calls, fields, methods, object churn, switch,
-// calls and a game tick over a SimSet. Each pair runs in one process, once over the in-memory
-// host (where the program needs nothing the console alone has) and once over the real console
-// and Sim objects. Both sides must compute the same result, else the run fails. The ratio
-// (ours / Lua) is a counter of each benchmark; the geometric mean per host is printed last.
+// globals, global, local and field arrays, strings and library calls, fields, methods, object
+// churn, switch, calls and a game tick over a SimSet. Each pair runs in one process, once over
+// the in-memory host (where the program needs nothing the console alone has) and once over the
+// real console and Sim objects. Both sides must compute the same result, else the run fails.
+// The ratio (ours / Lua) is a counter of each benchmark; the geometric mean per host is printed
+// last.
 //
 // MW_BENCH_ONLY=host/name with MW_BENCH_SIDE=ours|lua runs one side of one program once
 // (after a warm-up) inside measuredRun, for instruction counts:
