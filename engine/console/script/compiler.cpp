@@ -745,7 +745,7 @@ private:
 
    // Loads the value of an lvalue, leaving what the matching store needs under it
    // (nothing, [name], [obj] or [obj index]).
-   enum class Target { Slot, LocalIdx, LocalDyn, Global, GlobalIdx, GlobalDyn, Field, FieldIdx };
+   enum class Target { Slot, LocalIdx, LocalIdx2, LocalDyn, Global, GlobalIdx, GlobalDyn, Field, FieldIdx };
    Target prepareTarget(const Node& t)
    {
       switch (t.kind) {
@@ -755,6 +755,11 @@ private:
          if (t.list.size() == 1) {
             expr(*t.list[0], true);
             return Target::LocalIdx;
+         }
+         if (t.list.size() == 2) {
+            expr(*t.list[0], true);
+            expr(*t.list[1], true);
+            return Target::LocalIdx2;
          }
          dynamicName(t);
          return Target::LocalDyn;
@@ -780,6 +785,7 @@ private:
       switch (k) {
       case Target::Slot: emit(Op::LoadLocal, slotFor(t.name)); break;
       case Target::LocalIdx: emit(Op::Dup); emit(Op::LoadLocalIdx, nameIndex(t.name)); break;
+      case Target::LocalIdx2: emit(Op::Dup2); emit(Op::LoadLocalIdx2, nameIndex(t.name)); break;
       case Target::LocalDyn: emit(Op::Dup); emit(Op::LoadLocalDyn); break;
       case Target::Global: emit(Op::LoadGlobal, nameIndex(t.name)); break;
       case Target::GlobalIdx: emit(Op::Dup); emit(Op::LoadGlobalIdx, nameIndex(t.name)); break;
@@ -794,6 +800,7 @@ private:
       switch (k) {
       case Target::Slot: emit(want ? Op::StoreLocal : Op::StoreLocalPop, slotFor(t.name)); return;
       case Target::LocalIdx: emit(Op::StoreLocalIdx, nameIndex(t.name)); break;
+      case Target::LocalIdx2: emit(Op::StoreLocalIdx2, nameIndex(t.name)); break;
       case Target::LocalDyn: emit(Op::StoreLocalDyn); break;
       case Target::Global: emit(Op::StoreGlobal, nameIndex(t.name)); break;
       case Target::GlobalIdx: emit(Op::StoreGlobalIdx, nameIndex(t.name)); break;
@@ -973,6 +980,10 @@ private:
          else if (n.list.size() == 1) {
             expr(*n.list[0], true);
             emit(Op::LoadLocalIdx, nameIndex(n.name));
+         } else if (n.list.size() == 2) {
+            expr(*n.list[0], true);
+            expr(*n.list[1], true);
+            emit(Op::LoadLocalIdx2, nameIndex(n.name));
          } else {
             dynamicName(n);
             emit(Op::LoadLocalDyn);

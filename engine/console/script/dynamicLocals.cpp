@@ -47,6 +47,30 @@ bool extendsByDigits(std::string_view name, std::string_view base)
    return true;
 }
 
+Value* pairElementNamed(LocalArray& arr, std::string_view indices)
+{
+   // Two whole numbers as they print: digits without a leading zero (but "0"), joined by "_".
+   const std::size_t join = indices.find('_');
+   if (join == std::string_view::npos)
+      return nullptr;
+   std::uint64_t parts[2] = {0, 0};
+   const std::string_view texts[2] = {indices.substr(0, join), indices.substr(join + 1)};
+   for (int p = 0; p < 2; ++p) {
+      const std::string_view t = texts[p];
+      if (t.empty() || t.size() > 7 || (t.size() > 1 && t[0] == '0'))
+         return nullptr;
+      for (char c : t) {
+         if (c < '0' || c > '9')
+            return nullptr;
+         parts[p] = parts[p] * 10 + std::uint64_t(c - '0');
+      }
+   }
+   if (parts[0] >= LocalArray::kMaxDense || parts[1] >= LocalArray::kMaxDense)
+      return nullptr;
+   const auto it = arr.pairs.find(parts[0] << 32 | parts[1]);
+   return it == arr.pairs.end() ? nullptr : it->second;
+}
+
 namespace {
 
 std::uint32_t placeHash(std::string_view name)

@@ -12,6 +12,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Script {
@@ -27,7 +28,24 @@ struct LocalArray {
    bool mayMeet = false;
    std::vector<Value*> dense;   // null: not found yet
    std::deque<Value> owned;     // the elements made by index (they never move)
+   // Elements of two whole indices (i << 32 | j) found so far.
+   std::unordered_map<std::uint64_t, Value*> pairs;
 };
+
+// An index that element names print as its digits: a whole number below 2^20 (7 digits).
+inline bool wholeIndex(const Value& v, std::uint32_t& out)
+{
+   if (!v.isNumber())
+      return false;
+   const double d = v.number();
+   if (!(d >= 0 && d < double(LocalArray::kMaxDense)) || double(std::uint32_t(d)) != d)
+      return false;
+   out = std::uint32_t(d);
+   return true;
+}
+
+// The element of arr's pairs that the text after its base name names ("12_3"), or null.
+Value* pairElementNamed(LocalArray& arr, std::string_view indices);
 
 // Case-blind comparison and hash of local names, folding ASCII letters only.
 std::size_t hashLocalName(std::string_view name);
@@ -54,6 +72,9 @@ public:
    // The first arrays, for the interpreter's quick path: their base names and places.
    static constexpr std::uint32_t kQuick = 4;
    std::uint32_t quickCount = 0;
+   // Some array has an element of two indices: a new element of one index may then have
+   // that element's name.
+   bool hasPairs = false;
    std::uint32_t quickName[kQuick];
    LocalArray* quick[kQuick];
 

@@ -268,14 +268,17 @@ Value* ScriptVM::existingLocal(Frame& f, std::string_view name)
    if (Value* v = f.dyn->find(name))
       return v;
    // An element made by index has no entry by name: its name is its array's base name
-   // followed by the index as a whole number prints.
+   // followed by the index as a whole number prints (two of them joined by "_").
    for (LocalArray& arr : f.dyn->arrays) {
       const Name base = f.block->name(arr.nameIndex);
       const std::size_t baseLen = std::strlen(base);
-      if (name.size() <= baseLen || name.size() - baseLen > 7 || !sameLocalName(base, name.substr(0, baseLen)))
+      if (name.size() <= baseLen || !sameLocalName(base, name.substr(0, baseLen)))
          continue;
       const std::string_view digits = name.substr(baseLen);
-      if (digits.size() > 1 && digits[0] == '0')
+      if (!arr.pairs.empty())
+         if (Value* v = pairElementNamed(arr, digits))
+            return v;
+      if (digits.size() > 7 || (digits.size() > 1 && digits[0] == '0'))
          continue;
       std::size_t k = 0;
       bool whole = true;
@@ -333,6 +336,36 @@ LocalArray& ScriptVM::localArray(Frame& f, std::uint32_t nameIndex)
    return made;
 }
 
+Value* ScriptVM::localPairElement(Frame& f, std::uint32_t nameIndex, const Value& i, const Value& j)
+{
+   // The element is the local named base + i's text + "_" + j's text. Two whole indices
+   // within reach find it in its array's table of pairs, once found or made by that name.
+   std::uint32_t wi = 0, wj = 0;
+   LocalArray* arr = nullptr;
+   std::uint64_t key = 0;
+   if (wholeIndex(i, wi) && wholeIndex(j, wj)) {
+      arr = &localArray(f, nameIndex);
+      key = std::uint64_t(wi) << 32 | wj;
+      if (auto it = arr->pairs.find(key); it != arr->pairs.end())
+         return it->second;
+   }
+   char ibuf[32], jbuf[32];
+   const std::string_view iv = i.view(ibuf), jv = j.view(jbuf);
+   const Name base = f.block->name(nameIndex);
+   if (std::strlen(base) + iv.size() + 1 + jv.size() > kMaxTextLength) [[unlikely]]
+      return nullptr;
+   std::string text(base);
+   text.append(iv).append(1, '_').append(jv);
+   if (!arr)
+      return dynamicLocal(f, text);
+   Value* v = existingLocal(f, text);
+   if (!v)
+      v = &arr->owned.emplace_back();
+   f.dyn->hasPairs = true;
+   arr->pairs.emplace(key, v);
+   return v;
+}
+
 Value* ScriptVM::localElementSlow(Frame& f, std::uint32_t nameIndex, const Value& index)
 {
    // The element is the local named base + the index's text. A whole index within reach of
@@ -357,7 +390,7 @@ Value* ScriptVM::localElementSlow(Frame& f, std::uint32_t nameIndex, const Value
          if (arr && arr->dense[k])
             return arr->dense[k];
          // No other local can have the element's name: it is new, and needs no name.
-         if (arr && !arr->mayMeet && f.dyn->digitNamed() == 0)
+         if (arr && !arr->mayMeet && f.dyn->digitNamed() == 0 && !f.dyn->hasPairs)
             return arr->dense[k] = &arr->owned.emplace_back();
       }
    }
@@ -896,6 +929,26 @@ Value ScriptVM::run(std::size_t stopDepth)
       case Op::StoreLocalIdx: OP_LABEL(StoreLocalIdx) {
          *localElement(*f, a, sp[-2]) = sp[-1];
          sp[-2] = std::move(sp[-1]);
+         (--sp)->clear();
+         ++ip;
+         NEXT();
+      }
+      case Op::LoadLocalIdx2: OP_LABEL(LoadLocalIdx2) {
+         const Value* v = localPairElement(*f, a, sp[-2], sp[-1]);
+         if (!v) [[unlikely]]
+            goto tooLong;
+         (--sp)->clear();
+         sp[-1] = *v;
+         ++ip;
+         NEXT();
+      }
+      case Op::StoreLocalIdx2: OP_LABEL(StoreLocalIdx2) {
+         Value* v = localPairElement(*f, a, sp[-3], sp[-2]);
+         if (!v) [[unlikely]]
+            goto tooLong;
+         *v = sp[-1];
+         sp[-3] = std::move(sp[-1]);
+         (--sp)->clear();
          (--sp)->clear();
          ++ip;
          NEXT();
