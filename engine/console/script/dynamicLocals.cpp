@@ -1,5 +1,7 @@
 #include "console/script/dynamicLocals.h"
 
+#include <algorithm>
+
 namespace Script {
 
 namespace {
@@ -35,6 +37,13 @@ bool sameLocalName(const char* text, std::string_view name)
       if (text[i] == '\0' || foldLetter(text[i]) != foldLetter(name[i]))
          return false;
    return text[name.size()] == '\0';
+}
+
+void ValuePool::grow()
+{
+   mBlockSize = mBlocks.empty() ? 64 : std::min<std::size_t>(mBlockSize * 2, std::size_t(1) << 16);
+   mBlocks.push_back(std::make_unique<Value[]>(mBlockSize));
+   mUsed = 0;
 }
 
 bool extendsByDigits(std::string_view name, std::string_view base)

@@ -10,12 +10,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace Script {
+
+// Values made one after another in few large blocks that never move: an array's elements,
+// mostly made in index order, then sit next to each other in memory wherever the heap has room.
+class ValuePool {
+public:
+   Value& make()
+   {
+      if (mUsed == mBlockSize) [[unlikely]]
+         grow();
+      return mBlocks.back()[mUsed++];
+   }
+
+private:
+   void grow();
+   std::vector<std::unique_ptr<Value[]>> mBlocks;
+   std::size_t mBlockSize = 0, mUsed = 0;
+};
 
 // The elements of one local array found so far: index to the storage of the local named
 // base + index (a slot, a local made by name, another array's element or one of its own).
@@ -27,7 +45,7 @@ struct LocalArray {
    // so a new element has to be looked for by name first.
    bool mayMeet = false;
    std::vector<Value*> dense;   // null: not found yet
-   std::deque<Value> owned;     // the elements made by index (they never move)
+   ValuePool owned;             // the elements made by index
    // Elements of two whole indices (i << 32 | j) found so far.
    std::unordered_map<std::uint64_t, Value*> pairs;
 };

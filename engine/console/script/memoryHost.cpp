@@ -328,19 +328,18 @@ Value MemoryHost::getField(ObjectRef obj, Name field, std::string_view index)
 {
    Object* o = static_cast<Object*>(obj.ptr);
    const Name key = index.empty() ? field : intern(std::string(field) + std::string(index));
-   auto it = o->fields.find(key);
-   return it == o->fields.end() ? Value() : it->second;
+   const Value* v = o->field(key);
+   return v ? *v : Value();
 }
 
 void MemoryHost::setField(ObjectRef obj, Name field, std::string_view index, const Value& value)
 {
    Object* o = static_cast<Object*>(obj.ptr);
    const Name key = index.empty() ? field : intern(std::string(field) + std::string(index));
-   if (value.isEmptyText()) {
-      if (o->fields.erase(key))
-         o->forgetElements();
-   } else
-      o->fields[key] = value;
+   if (value.isEmptyText())
+      o->removeField(key);
+   else
+      o->fieldToSet(key) = value;
 }
 
 Name MemoryHost::elementName(Name field, std::uint32_t index)
@@ -371,11 +370,11 @@ Value MemoryHost::getFieldElement(ObjectRef obj, Name field, const Value& index)
    Value*& place = elementPlace(*o, field, k);
    if (place)
       return *place;
-   auto it = o->fields.find(elementName(field, k));
-   if (it == o->fields.end())
+   Value* v = o->field(elementName(field, k));
+   if (!v)
       return Value();
-   place = &it->second;
-   return it->second;
+   place = v;
+   return *v;
 }
 
 void MemoryHost::setFieldElement(ObjectRef obj, Name field, const Value& index, const Value& value)
@@ -392,11 +391,10 @@ void MemoryHost::setFieldElement(ObjectRef obj, Name field, const Value& index, 
       return;
    }
    const Name key = elementName(field, k);
-   if (value.isEmptyText()) {
-      if (o->fields.erase(key))
-         o->forgetElements();
-   } else {
-      Value& v = o->fields[key];
+   if (value.isEmptyText())
+      o->removeField(key);
+   else {
+      Value& v = o->fieldToSet(key);
       v = value;
       elementPlace(*o, field, k) = &v;
    }
@@ -437,7 +435,8 @@ ObjectRef MemoryHost::createObject(const ObjectDesc& d)
       if (!src)
          lines.push_back(std::string("E: ") + d.fileLine() + ": Unable to find copy object " + std::string(d.copySource));
       else
-         o->fields = static_cast<Object*>(src.ptr)->fields;
+         for (const auto& [n, v] : static_cast<Object*>(src.ptr)->fields)
+            o->fieldToSet(n) = *v;
    }
    Object* raw = o.get();
    mPending.push_back(std::move(o));
@@ -457,9 +456,8 @@ bool MemoryHost::registerObject(ObjectRef obj, ObjectRef parent, bool isDatabloc
    // Namespace chain: name -> class field -> superClass field -> class.
    Name chainTop = o->className;
    for (const char* f : {"superClass", "class"}) {
-      auto fit = o->fields.find(intern(f));
-      if (fit != o->fields.end()) {
-         const Name n = intern(fit->second.toString());
+      if (const Value* v = o->field(intern(f))) {
+         const Name n = intern(v->toString());
          if (n != chainTop) {
             linkNamespace(n, chainTop);
             chainTop = n;

@@ -4,6 +4,7 @@
 // It serves the tests, fuzzers, benchmarks and tools until the console and the Sim objects
 // provide the real host. Printed lines are kept in `lines` (and not echoed). Main-thread only.
 
+#include "console/script/dynamicLocals.h"
 #include "console/script/scriptHost.h"
 
 #include <deque>
@@ -25,9 +26,32 @@ public:
       Name className = nullptr;
       bool registered = false;
       bool datablock = false;
-      std::unordered_map<Name, Value> fields; // name with the index appended
-      // Field array elements found by whole index: their values in fields (which never move
-      // while they stay); forgotten whenever a field goes.
+      // By name with the index appended; the values sit next to each other in the order the
+      // fields were made, and never move.
+      std::unordered_map<Name, Value*> fields;
+      ValuePool values;
+      Value* field(Name n) const
+      {
+         const auto it = fields.find(n);
+         return it == fields.end() ? nullptr : it->second;
+      }
+      Value& fieldToSet(Name n)
+      {
+         Value*& v = fields[n];
+         if (!v)
+            v = &values.make();
+         return *v;
+      }
+      void removeField(Name n)
+      {
+         const auto it = fields.find(n);
+         if (it == fields.end())
+            return;
+         *it->second = Value();
+         fields.erase(it);
+         forgetElements();
+      }
+      // Field array elements found by whole index: their values; forgotten whenever a field goes.
       std::unordered_map<Name, std::vector<Value*>> elements;
       Name lastElementField = nullptr;
       std::vector<Value*>* lastElements = nullptr;

@@ -360,7 +360,7 @@ Value* ScriptVM::localPairElement(Frame& f, std::uint32_t nameIndex, const Value
       return dynamicLocal(f, text);
    Value* v = existingLocal(f, text);
    if (!v)
-      v = &arr->owned.emplace_back();
+      v = &arr->owned.make();
    f.dyn->hasPairs = true;
    arr->pairs.emplace(key, v);
    return v;
@@ -391,7 +391,7 @@ Value* ScriptVM::localElementSlow(Frame& f, std::uint32_t nameIndex, const Value
             return arr->dense[k];
          // No other local can have the element's name: it is new, and needs no name.
          if (arr && !arr->mayMeet && f.dyn->digitNamed() == 0 && !f.dyn->hasPairs)
-            return arr->dense[k] = &arr->owned.emplace_back();
+            return arr->dense[k] = &arr->owned.make();
       }
    }
    const Name base = f.block->name(nameIndex);
@@ -414,7 +414,7 @@ Value* ScriptVM::localElementSlow(Frame& f, std::uint32_t nameIndex, const Value
       return dynamicLocal(f, text);
    Value* v = existingLocal(f, text);
    if (!v)
-      v = &arr->owned.emplace_back();
+      v = &arr->owned.make();
    return arr->dense[k] = v;
 }
 
