@@ -6,6 +6,7 @@
 #include "interpFixture.h"
 
 #include "console/consoleTypes.h"
+#include "console/script/byteStream.h"
 #include "console/script/memoryHost.h"
 #include "console/sim/simFieldDictionary.h"
 
@@ -81,6 +82,12 @@ const FieldArrayCase kCases[] = {
     "4498500|2999|1500"},
    {"farIndex", NEW_OBJECT "%o.f[5000000] = 1; %o.f[3] = 2; %o.f[1e20] = 3; return %o.f5000000 @ %o.f[5000000] @ %o.f3;",
     "112"},
+   // The object is the one the variable held before the index was worked out.
+   {"objectReadBeforeIndex",
+    "function pick() { return 1; } %p = new ScriptObject() {}; %q = new ScriptObject() {}; %o = %p; "
+    "%o.f[(%o = %q) * 0] = 1; %o = %p; %x = %o.f[(%o = %q) * 0]; %o = %p; %o.f[pick()] = 2; "
+    "return %x @ %p.f0 @ \"|\" @ %q.f0 @ \"|\" @ %p.f[pick()] @ %o.f[%o.f[pick()] - 1];",
+    "11||22"},
    {"missingObjectReadsEmpty", "%x = 0; %x.f[1] = 2; return \"<\" @ %x.f[1] @ \">\";", "<>"},
 };
 
@@ -110,6 +117,26 @@ TEST_P(FieldArrayMemoryHostTest, GivesItsValue)
 
 INSTANTIATE_TEST_SUITE_P(Cases, FieldArrayMemoryHostTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A compiled file keeps what the field element instructions do.
+TEST(FieldArrayCompiledFile, RoundTripRunsTheSame)
+{
+   const char* text = "%o = new ScriptObject() {}; for (%i = 0; %i < 5; %i++) %o.f[%i] = %i * %i; %o.f[1] += 3; "
+                      "%o.g[1, 2] = 7; return %o.f[4] + %o.f1 + %o.f[\"3\"] + %o.g1_2;";
+   CodeBlock source;
+   ASSERT_TRUE(source.compileToMemory(nullptr, text));
+   Script::ByteStream out;
+   out.open();
+   ASSERT_TRUE(source.write(out));
+   Script::ByteStream in(out.data());
+   auto* block = new CodeBlock;
+   block->incRefCount();
+   ASSERT_TRUE(block->read("fieldArrays.cs", in));
+   Script::MemoryHost host;
+   Script::ScriptVM vm(host);
+   EXPECT_EQ(vm.execute(*block).toString(), "36");
+   block->decRefCount();
+}
 
 class FieldArrayTest : public InterpTest {};
 

@@ -645,6 +645,18 @@ private:
       });
    }
 
+   // `%local.field` or `%local.field[index]` with indices that leave locals alone: the object
+   // can be read from its slot after the indices.
+   static bool isLocalObjectField(const Node& n)
+   {
+      if (n.a->kind != NodeKind::Local || !n.a->list.empty())
+         return false;
+      for (const NodePtr& i : n.list)
+         if (!leavesLocalsAlone(*i))
+            return false;
+      return true;
+   }
+
    // True when evaluating n cannot assign any local: no calls (evaluated text shares the
    // caller's locals), no assignments, no object blocks, no locals named at run time.
    static bool leavesLocalsAlone(const Node& n)
@@ -874,7 +886,7 @@ private:
       case NodeKind::Binary:
          return isLocalPlusConstant(n) ? nullptr : n.a.get();
       case NodeKind::Field:
-         return n.list.empty() && n.a->kind == NodeKind::Local && n.a->list.empty() ? nullptr : n.a.get();
+         return isLocalObjectField(n) ? nullptr : n.a.get();
       case NodeKind::MethodCall:
       case NodeKind::Unary:
          return n.a.get();
@@ -1000,8 +1012,13 @@ private:
             emit(Op::LoadGlobalDyn);
          }
          break;
-      case NodeKind::Field: // `%local.field`; the other forms are chain links
-         emit(Op::GetLocalField, nameIndex(n.name));
+      case NodeKind::Field: // `%local.field` and `%local.field[index]`; the other forms are chain links
+         if (n.list.empty())
+            emit(Op::GetLocalField, nameIndex(n.name));
+         else {
+            indexText(n.list);
+            emit(Op::GetLocalFieldIdx, nameIndex(n.name));
+         }
          word(slotFor(n.a->name));
          break;
       case NodeKind::Call:
@@ -1057,6 +1074,14 @@ private:
                // in the value can assign a local.
                expr(*n.b, true);
                emit(Op::SetLocalFieldPop, nameIndex(t.name));
+               word(slotFor(t.a->name));
+               return;
+            }
+            if (!want && t.kind == NodeKind::Field && !t.list.empty() && isLocalObjectField(t) &&
+                leavesLocalsAlone(*n.b)) {
+               indexText(t.list);
+               expr(*n.b, true);
+               emit(Op::SetLocalFieldIdxPop, nameIndex(t.name));
                word(slotFor(t.a->name));
                return;
             }

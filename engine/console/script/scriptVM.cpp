@@ -1278,6 +1278,26 @@ Value ScriptVM::run(std::size_t stopDepth)
          ip += 2;
          NEXT();
       }
+      case Op::GetLocalFieldIdx: OP_LABEL(GetLocalFieldIdx) {
+         SYNC();
+         const ObjectRef obj = findObject(locals[ip[1]]);
+         Value r;
+         if (obj)
+            r = mHost.getFieldElement(obj, f->block->name(a), sp[-1]);
+         sp[-1] = std::move(r);
+         ip += 2;
+         NEXT();
+      }
+      case Op::SetLocalFieldIdxPop: OP_LABEL(SetLocalFieldIdxPop) {
+         SYNC();
+         const ObjectRef obj = findObject(locals[ip[1]]);
+         if (obj)
+            mHost.setFieldElement(obj, f->block->name(a), sp[-2], sp[-1]);
+         (--sp)->clear();
+         (--sp)->clear();
+         ip += 2;
+         NEXT();
+      }
       case Op::SetFieldPop: OP_LABEL(SetFieldPop) {
          SYNC();
          const ObjectRef obj = findObject(sp[-2]);
