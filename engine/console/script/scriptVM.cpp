@@ -1281,10 +1281,12 @@ Value ScriptVM::run(std::size_t stopDepth)
       case Op::GetLocalFieldIdx: OP_LABEL(GetLocalFieldIdx) {
          SYNC();
          const ObjectRef obj = findObject(locals[ip[1]]);
-         Value r;
-         if (obj)
-            r = mHost.getFieldElement(obj, f->block->name(a), sp[-1]);
-         sp[-1] = std::move(r);
+         {
+            Value r; // in a scope of its own, as the next instruction's jump runs no destructor
+            if (obj)
+               r = mHost.getFieldElement(obj, f->block->name(a), sp[-1]);
+            sp[-1] = std::move(r);
+         }
          ip += 2;
          NEXT();
       }
