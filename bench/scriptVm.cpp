@@ -1,9 +1,10 @@
 // The interpreter against Lua 5.4 on the code games write: recursion, loops, arithmetic,
-// globals and global arrays, strings and library calls, fields, methods, object churn, switch,
-// calls and a game tick over a SimSet. Each pair runs in one process, once over the in-memory
-// host (where the program needs nothing the console alone has) and once over the real console
-// and Sim objects. Both sides must compute the same result, else the run fails. The ratio
-// (ours / Lua) is a counter of each benchmark; the geometric mean per host is printed last.
+// globals, global, local and field arrays, strings and library calls, fields, methods, object
+// churn, switch, calls and a game tick over a SimSet. Each pair runs in one process, once over
+// the in-memory host (where the program needs nothing the console alone has) and once over the
+// real console and Sim objects. Both sides must compute the same result, else the run fails.
+// The ratio (ours / Lua) is a counter of each benchmark; the geometric mean per host is printed
+// last.
 //
 // MW_BENCH_ONLY=host/name with MW_BENCH_SIDE=ours|lua runs one side of one program once
 // (after a warm-up) inside measuredRun, for instruction counts:
@@ -89,6 +90,12 @@ const Program kPrograms[] = {
    {"fieldsLocal", kBoth, "$obj = new ScriptObject(Counter) { v = 0; };",
     "%o = $obj; %o.v = 0; for (%i = 0; %i < 1000000; %i++) %o.v = %o.v + 1; return %o.v;", "obj = { v = 0 }",
     "local o = obj o.v = 0 for i = 1, 1000000 do o.v = o.v + 1 end return o.v"},
+   {"fieldArray", kBoth, "$fobj = new ScriptObject(FieldArrays) {};",
+    "%o = $fobj; for (%i = 0; %i < 100000; %i++) %o.f[%i] = %i * 2; %s = 0; for (%i = 0; %i < 100000; %i++) "
+    "%s = %s + %o.f[%i]; return %s;",
+    "fobj = { f = {} }",
+    "local o = fobj for i = 0, 99999 do o.f[i] = i * 2 end local s = 0 for i = 0, 99999 do s = s + o.f[i] end "
+    "return s"},
    {"fieldsByName", kBoth, "new ScriptObject(NamedCounter) { v = 0; };",
     "NamedCounter.v = 0; for (%i = 0; %i < 1000000; %i++) NamedCounter.v = NamedCounter.v + 1; return NamedCounter.v;",
     "named = { v = 0 }", "named.v = 0 for i = 1, 1000000 do named.v = named.v + 1 end return named.v"},

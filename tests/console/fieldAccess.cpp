@@ -144,6 +144,15 @@ TEST_F(FieldAccess, ChangeHookSeesEveryWrite)
    EXPECT_EQ(dynamicText("w"), "1");
 }
 
+// Elements of a field array, found by index or by name, are told by their array's name.
+TEST_F(FieldAccess, ChangeHookSeesElementWrites)
+{
+   eval("%o = $faFirst; for (%i = 0; %i < 3; %i++) %o.e[%i] = %i; %o.e[1] += 1; %o.e[2] = \"t\"; %o.e[0] = \"\"; "
+        "%o.e[\"x\"] = 1; %o.count[1] = 4;");
+   EXPECT_EQ(mProbe->mChanged, std::vector<std::string>(7, "e"));
+   EXPECT_EQ(dynamicText("e1") + "|" + dynamicText("e2") + "|" + dynamicText("e0"), "2|t|<absent>");
+}
+
 TEST_F(FieldAccess, DynamicFieldsSwitchedOffAfterUse)
 {
    EXPECT_EQ(eval("%o = $faFirst; %o.v = 1; %o.v = %o.v + 1; return %o.v;"), "2");

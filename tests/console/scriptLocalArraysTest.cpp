@@ -38,6 +38,10 @@ const LocalArrayCase kCases[] = {
     "function f() { %a1[5] = 1; %x = %a[15]; %a[15] = 2; %a[16] = 3; %b[21] = 4; %b2[1] += 1; return %x @ %a1[5] @ "
     "%a1[6] @ getLocal(\"a15\") @ getLocal(\"A16\") @ %b[21]; } return f();",
     "123235"},
+   {"laterArraysMeetEarlierElements",
+    "function f() { %a[15] = 2; %x = %a1[5]; %a1[6] = 3; %c[7] = 1; setLocal(\"c8\", 5); %c[9] = 4; "
+    "return %x @ %a[16] @ %c8 @ %c[8] @ getLocal(\"c9\"); } return f();",
+    "23554"},
    {"farThenNear",
     "function f() { %c[3000] = 1; for (%i = 0; %i < 3001; %i++) %c[%i] += 1; return %c[3000] @ getLocal(\"c3000\") @ "
     "getLocal(\"c2999\"); } return f();",
@@ -66,6 +70,28 @@ const LocalArrayCase kCases[] = {
    {"twoIndicesJoin", "function f() { %p[1, 2] = 5; %p[\"x\", -1] = 6; return %p1_2 @ %p[\"1_2\"] @ getLocal(\"px_-1\"); } "
                       "return f();",
     "556"},
+   {"pairsByIndexAndByName",
+    "function f() { for (%i = 0; %i < 3; %i++) for (%j = 0; %j < 3; %j++) %g[%i, %j] = %i * 10 + %j; "
+    "setLocal(\"g2_1\", 7); return %g[1, 2] @ getLocal(\"g0_0\") @ getLocal(\"G1_1\") @ %g[2, 1] @ %g[\"2\", 1] @ "
+    "%g[\"2_1\"]; } return f();",
+    "12011777"},
+   {"pairNamedFirst",
+    "function f() { setLocal(\"h3_4\", 5); %h0_1 = 2; %h[3, 4] += 1; %h[0, 1]++; return %h[3, 4] @ %h[0, 1] @ "
+    "getLocal(\"h3_4\") @ %h0_1; } return f();",
+    "6363"},
+   {"pairsMeetOneIndex",
+    "function f() { %n1_[7] = 8; %m[1, 2] = 3; %x = %m1_[2]; %m1_[5] = 4; %y = %m[1, 5]; %k[2, 3] = 1; %k2_[3] += 1; "
+    "return %x @ %y @ %n[1, 7] @ getLocal(\"n1_7\") @ %k[2, 3]; } return f();",
+    "34882"},
+   {"pairsOfOtherTexts",
+    "function f() { %p[\"01\", 2] = 5; %p[1.5, 0] = 2; %p[-1, 2] = 1; %r[1, 2, 3] = 4; return %p[1, 2] @ \"|\" @ "
+    "getLocal(\"p01_2\") @ getLocal(\"p1.5_0\") @ %p[0 - 1, 2] @ %r1_2_3 @ %r[1, 2, 3]; } return f();",
+    "|52144"},
+   {"pairsInLoop",
+    "function grid() { for (%i = 0; %i < 100; %i++) for (%j = 0; %j < 100; %j++) %a[%i, %j] = %i * 100 + %j; "
+    "%s = 0; for (%j = 99; %j >= 0; %j--) for (%i = 0; %i < 100; %i++) %s += %a[%i, %j]; "
+    "return %s @ \"|\" @ getLocal(\"a99_98\") @ \"|\" @ %a[50, 0]; } return grid();",
+    "49995000|9998|5000"},
    {"compoundOnElement", "function f() { %q[3] = 1; %q[3] += 4; %q[3]++; ++%q[3]; %q[3] *= 2; return %q3; } return f();",
     "14"},
    {"missingElementReadsEmpty", "function f() { %x = %r[4]; %r[4] = 2; return %x @ \"|\" @ %r4; } return f();", "|2"},
@@ -172,6 +198,26 @@ TEST(LocalArrayCompiledFile, RoundTripRunsTheSame)
    Script::MemoryHost host;
    Script::ScriptVM vm(host);
    EXPECT_EQ(vm.execute(*block).toString(), "91");
+   block->decRefCount();
+}
+
+// Two-index elements keep what they do in a compiled file.
+TEST(LocalArrayCompiledFile, PairsRoundTripRunTheSame)
+{
+   const char* text = "function f(%n) { for (%i = 0; %i < %n; %i++) %a[%i, %i + 1] = %i; %a[1, 2] += 5; "
+                      "return %a[%n - 1, %n] + %a1_2 + %a[\"x\", 0]; } return f(10);";
+   CodeBlock source;
+   ASSERT_TRUE(source.compileToMemory(nullptr, text));
+   Script::ByteStream out;
+   out.open();
+   ASSERT_TRUE(source.write(out));
+   Script::ByteStream in(out.data());
+   auto* block = new CodeBlock;
+   block->incRefCount();
+   ASSERT_TRUE(block->read("localPairs.cs", in));
+   Script::MemoryHost host;
+   Script::ScriptVM vm(host);
+   EXPECT_EQ(vm.execute(*block).toString(), "15");
    block->decRefCount();
 }
 

@@ -296,7 +296,9 @@ TEST(DynamicFieldDictionaryTest, PlacesFollowRemovalsAnywhere)
       std::vector<int> removed; // in this order
    };
    const Case cases[] = {{1, {0}},       {3, {1}},          {6, {0}},          {6, {4}},    {6, {5}},
-                         {9, {4, 4, 4}}, {9, {8, 0, 3}},    {12, {2, 6, 9, 0}}, {7, {6, 5}}, {5, {4, 3, 2, 1, 0}}};
+                         {9, {4, 4, 4}}, {9, {8, 0, 3}},    {12, {2, 6, 9, 0}}, {7, {6, 5}}, {5, {4, 3, 2, 1, 0}},
+                         // Enough fields for the lookup table to grow, twice.
+                         {40, {39, 0}},  {200, {0, 150, 37}}};
    for (const Case& c : cases) {
       DynamicFieldDictionary dict;
       std::vector<StringTableEntry> names;

@@ -383,6 +383,51 @@ void ConsoleHost::setField(ObjectRef obj, Name field, std::string_view index, co
 
 namespace {
 
+[[gnu::noinline]] Value readElementValue(SimObject* o, Name field, const Value& index)
+{
+   std::uint32_t k;
+   if (wholeElementIndex(index, DynamicFieldDictionary::kMaxElementIndex, k))
+      if (const DynamicFieldDictionary::Slot* s = o->findDynamicElement(field, k))
+         return s->value();
+   char buf[32];
+   return readFieldValue(o, field, index.view(buf));
+}
+
+[[gnu::noinline]] void writeElementValue(SimObject* o, Name field, const Value& index, const Value& value)
+{
+   std::uint32_t k;
+   char buf[32];
+   if (wholeElementIndex(index, DynamicFieldDictionary::kMaxElementIndex, k) &&
+       (value.isNumber() ? o->writeDynamicElement(field, k, value.toNumber())
+                         : o->writeDynamicElement(field, k, cText(value, buf))))
+      return;
+   writeFieldValue(o, field, index.view(buf), value);
+}
+
+} // namespace
+
+Value ConsoleHost::getFieldElement(ObjectRef obj, Name field, const Value& index)
+{
+   SimObject* o = simObject(obj);
+   std::uint32_t k;
+   if (wholeElementIndex(index, DynamicFieldDictionary::kMaxElementIndex, k))
+      if (const DynamicFieldDictionary::Slot* s = o->knownDynamicElement(field, k))
+         return s->value();
+   return readElementValue(o, field, index);
+}
+
+void ConsoleHost::setFieldElement(ObjectRef obj, Name field, const Value& index, const Value& value)
+{
+   SimObject* o = simObject(obj);
+   std::uint32_t k;
+   if (value.isNumber() && wholeElementIndex(index, DynamicFieldDictionary::kMaxElementIndex, k) &&
+       o->writeKnownElement(field, k, value.number()))
+      return;
+   writeElementValue(o, field, index, value);
+}
+
+namespace {
+
 [[gnu::noinline]] Value readPlainFieldValue(SimObject* o, Name field, std::uint32_t& hint)
 {
    if (const DynamicFieldDictionary::Slot* s = o->dynamicFieldAt(field, hint))

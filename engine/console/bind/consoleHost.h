@@ -52,6 +52,8 @@ public:
    std::uint32_t objectId(ObjectRef obj) override;
    Value getField(ObjectRef obj, Name field, std::string_view index) override;
    void setField(ObjectRef obj, Name field, std::string_view index, const Value& value) override;
+   Value getFieldElement(ObjectRef obj, Name field, const Value& index) override;
+   void setFieldElement(ObjectRef obj, Name field, const Value& index, const Value& value) override;
    Value getPlainField(ObjectRef obj, Name field, std::uint32_t& hint) override;
    void setPlainField(ObjectRef obj, Name field, const Value& value, std::uint32_t& hint) override;
    ObjectRef createObject(const ObjectDesc& desc) override;

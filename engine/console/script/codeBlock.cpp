@@ -283,6 +283,8 @@ long analyzeStack(const std::vector<std::uint32_t>& code, std::uint32_t begin, s
          case Op::SetLocalFieldPop:
          case Op::AddLocalToLocal:
          case Op::GetLocalField:
+         case Op::GetLocalFieldIdx:
+         case Op::SetLocalFieldIdxPop:
             if (code[ip + 1] >= numSlots) { error = "bad local slot"; return -1; }
             break;
          case Op::IncLocal:

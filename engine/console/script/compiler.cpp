@@ -645,6 +645,18 @@ private:
       });
    }
 
+   // `%local.field` or `%local.field[index]` with indices that leave locals alone: the object
+   // can be read from its slot after the indices.
+   static bool isLocalObjectField(const Node& n)
+   {
+      if (n.a->kind != NodeKind::Local || !n.a->list.empty())
+         return false;
+      for (const NodePtr& i : n.list)
+         if (!leavesLocalsAlone(*i))
+            return false;
+      return true;
+   }
+
    // True when evaluating n cannot assign any local: no calls (evaluated text shares the
    // caller's locals), no assignments, no object blocks, no locals named at run time.
    static bool leavesLocalsAlone(const Node& n)
@@ -745,7 +757,7 @@ private:
 
    // Loads the value of an lvalue, leaving what the matching store needs under it
    // (nothing, [name], [obj] or [obj index]).
-   enum class Target { Slot, LocalIdx, LocalDyn, Global, GlobalIdx, GlobalDyn, Field, FieldIdx };
+   enum class Target { Slot, LocalIdx, LocalIdx2, LocalDyn, Global, GlobalIdx, GlobalDyn, Field, FieldIdx };
    Target prepareTarget(const Node& t)
    {
       switch (t.kind) {
@@ -755,6 +767,11 @@ private:
          if (t.list.size() == 1) {
             expr(*t.list[0], true);
             return Target::LocalIdx;
+         }
+         if (t.list.size() == 2) {
+            expr(*t.list[0], true);
+            expr(*t.list[1], true);
+            return Target::LocalIdx2;
          }
          dynamicName(t);
          return Target::LocalDyn;
@@ -780,6 +797,7 @@ private:
       switch (k) {
       case Target::Slot: emit(Op::LoadLocal, slotFor(t.name)); break;
       case Target::LocalIdx: emit(Op::Dup); emit(Op::LoadLocalIdx, nameIndex(t.name)); break;
+      case Target::LocalIdx2: emit(Op::Dup2); emit(Op::LoadLocalIdx2, nameIndex(t.name)); break;
       case Target::LocalDyn: emit(Op::Dup); emit(Op::LoadLocalDyn); break;
       case Target::Global: emit(Op::LoadGlobal, nameIndex(t.name)); break;
       case Target::GlobalIdx: emit(Op::Dup); emit(Op::LoadGlobalIdx, nameIndex(t.name)); break;
@@ -794,6 +812,7 @@ private:
       switch (k) {
       case Target::Slot: emit(want ? Op::StoreLocal : Op::StoreLocalPop, slotFor(t.name)); return;
       case Target::LocalIdx: emit(Op::StoreLocalIdx, nameIndex(t.name)); break;
+      case Target::LocalIdx2: emit(Op::StoreLocalIdx2, nameIndex(t.name)); break;
       case Target::LocalDyn: emit(Op::StoreLocalDyn); break;
       case Target::Global: emit(Op::StoreGlobal, nameIndex(t.name)); break;
       case Target::GlobalIdx: emit(Op::StoreGlobalIdx, nameIndex(t.name)); break;
@@ -867,7 +886,7 @@ private:
       case NodeKind::Binary:
          return isLocalPlusConstant(n) ? nullptr : n.a.get();
       case NodeKind::Field:
-         return n.list.empty() && n.a->kind == NodeKind::Local && n.a->list.empty() ? nullptr : n.a.get();
+         return isLocalObjectField(n) ? nullptr : n.a.get();
       case NodeKind::MethodCall:
       case NodeKind::Unary:
          return n.a.get();
@@ -973,6 +992,10 @@ private:
          else if (n.list.size() == 1) {
             expr(*n.list[0], true);
             emit(Op::LoadLocalIdx, nameIndex(n.name));
+         } else if (n.list.size() == 2) {
+            expr(*n.list[0], true);
+            expr(*n.list[1], true);
+            emit(Op::LoadLocalIdx2, nameIndex(n.name));
          } else {
             dynamicName(n);
             emit(Op::LoadLocalDyn);
@@ -989,8 +1012,13 @@ private:
             emit(Op::LoadGlobalDyn);
          }
          break;
-      case NodeKind::Field: // `%local.field`; the other forms are chain links
-         emit(Op::GetLocalField, nameIndex(n.name));
+      case NodeKind::Field: // `%local.field` and `%local.field[index]`; the other forms are chain links
+         if (n.list.empty())
+            emit(Op::GetLocalField, nameIndex(n.name));
+         else {
+            indexText(n.list);
+            emit(Op::GetLocalFieldIdx, nameIndex(n.name));
+         }
          word(slotFor(n.a->name));
          break;
       case NodeKind::Call:
@@ -1046,6 +1074,14 @@ private:
                // in the value can assign a local.
                expr(*n.b, true);
                emit(Op::SetLocalFieldPop, nameIndex(t.name));
+               word(slotFor(t.a->name));
+               return;
+            }
+            if (!want && t.kind == NodeKind::Field && !t.list.empty() && isLocalObjectField(t) &&
+                leavesLocalsAlone(*n.b)) {
+               indexText(t.list);
+               expr(*n.b, true);
+               emit(Op::SetLocalFieldIdxPop, nameIndex(t.name));
                word(slotFor(t.a->name));
                return;
             }

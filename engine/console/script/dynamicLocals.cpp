@@ -1,5 +1,7 @@
 #include "console/script/dynamicLocals.h"
 
+#include <algorithm>
+
 namespace Script {
 
 namespace {
@@ -37,6 +39,47 @@ bool sameLocalName(const char* text, std::string_view name)
    return text[name.size()] == '\0';
 }
 
+void ValuePool::grow()
+{
+   mBlockSize = mBlocks.empty() ? 64 : std::min<std::size_t>(mBlockSize * 2, std::size_t(1) << 16);
+   mBlocks.push_back(std::make_unique<Value[]>(mBlockSize));
+   mUsed = 0;
+}
+
+bool extendsByDigits(std::string_view name, std::string_view base)
+{
+   if (name.size() <= base.size() || !sameFolded(name.substr(0, base.size()), base))
+      return false;
+   for (char c : name.substr(base.size()))
+      if (c < '0' || c > '9')
+         return false;
+   return true;
+}
+
+Value* pairElementNamed(LocalArray& arr, std::string_view indices)
+{
+   // Two whole numbers as they print: digits without a leading zero (but "0"), joined by "_".
+   const std::size_t join = indices.find('_');
+   if (join == std::string_view::npos)
+      return nullptr;
+   std::uint64_t parts[2] = {0, 0};
+   const std::string_view texts[2] = {indices.substr(0, join), indices.substr(join + 1)};
+   for (int p = 0; p < 2; ++p) {
+      const std::string_view t = texts[p];
+      if (t.empty() || t.size() > 7 || (t.size() > 1 && t[0] == '0'))
+         return nullptr;
+      for (char c : t) {
+         if (c < '0' || c > '9')
+            return nullptr;
+         parts[p] = parts[p] * 10 + std::uint64_t(c - '0');
+      }
+   }
+   if (parts[0] >= LocalArray::kMaxDense || parts[1] >= LocalArray::kMaxDense)
+      return nullptr;
+   const auto it = arr.pairs.find(parts[0] << 32 | parts[1]);
+   return it == arr.pairs.end() ? nullptr : it->second;
+}
+
 namespace {
 
 std::uint32_t placeHash(std::string_view name)
@@ -71,6 +114,8 @@ Value& DynamicLocals::add(std::string_view name)
    if ((mEntries.size() + 1) * 2 > mTable.size())
       grow();
    mEntries.push_back(Entry{std::string(name), Value()});
+   if (!name.empty() && name.back() >= '0' && name.back() <= '9')
+      ++mDigitNamed;
    const std::size_t mask = mTable.size() - 1;
    std::size_t at = hash & mask;
    while (mTable[at].entry)

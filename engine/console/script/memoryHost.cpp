@@ -328,8 +328,8 @@ Value MemoryHost::getField(ObjectRef obj, Name field, std::string_view index)
 {
    Object* o = static_cast<Object*>(obj.ptr);
    const Name key = index.empty() ? field : intern(std::string(field) + std::string(index));
-   auto it = o->fields.find(key);
-   return it == o->fields.end() ? Value() : it->second;
+   const Value* v = o->field(key);
+   return v ? *v : Value();
 }
 
 void MemoryHost::setField(ObjectRef obj, Name field, std::string_view index, const Value& value)
@@ -337,9 +337,85 @@ void MemoryHost::setField(ObjectRef obj, Name field, std::string_view index, con
    Object* o = static_cast<Object*>(obj.ptr);
    const Name key = index.empty() ? field : intern(std::string(field) + std::string(index));
    if (value.isEmptyText())
-      o->fields.erase(key);
+      o->removeField(key);
    else
-      o->fields[key] = value;
+      o->fieldToSet(key) = value;
+}
+
+Name MemoryHost::elementName(Name field, std::uint32_t index)
+{
+   if (field != mLastElementField) {
+      mLastElementNames = &mElementNames[field];
+      mLastElementField = field;
+   }
+   std::vector<Name>& names = *mLastElementNames;
+   if (index < names.size() && names[index])
+      return names[index];
+   const Name n = intern(std::string(field) + std::to_string(index));
+   if (index >= names.size() && index < std::max<std::size_t>(names.size() * 2, 64))
+      names.resize(std::max<std::size_t>(index + 1, names.size() * 2));
+   if (index < names.size())
+      names[index] = n;
+   return n;
+}
+
+Value MemoryHost::getFieldElement(ObjectRef obj, Name field, const Value& index)
+{
+   std::uint32_t k;
+   if (!wholeElementIndex(index, 1u << 20, k)) {
+      char buf[32];
+      return getField(obj, field, index.view(buf));
+   }
+   Object* o = static_cast<Object*>(obj.ptr);
+   Value*& place = elementPlace(*o, field, k);
+   if (place)
+      return *place;
+   Value* v = o->field(elementName(field, k));
+   if (!v)
+      return Value();
+   place = v;
+   return *v;
+}
+
+void MemoryHost::setFieldElement(ObjectRef obj, Name field, const Value& index, const Value& value)
+{
+   std::uint32_t k;
+   if (!wholeElementIndex(index, 1u << 20, k)) {
+      char buf[32];
+      setField(obj, field, index.view(buf), value);
+      return;
+   }
+   Object* o = static_cast<Object*>(obj.ptr);
+   if (Value* place = elementPlace(*o, field, k); place && !value.isEmptyText()) {
+      *place = value;
+      return;
+   }
+   const Name key = elementName(field, k);
+   if (value.isEmptyText())
+      o->removeField(key);
+   else {
+      Value& v = o->fieldToSet(key);
+      v = value;
+      elementPlace(*o, field, k) = &v;
+   }
+}
+
+Value*& MemoryHost::elementPlace(Object& o, Name field, std::uint32_t index)
+{
+   static Value* unkept;
+   if (field != o.lastElementField) {
+      o.lastElements = &o.elements[field];
+      o.lastElementField = field;
+   }
+   std::vector<Value*>& places = *o.lastElements;
+   if (index >= places.size()) {
+      if (index >= std::max<std::size_t>(places.size() * 2, 64)) {
+         unkept = nullptr;
+         return unkept;
+      }
+      places.resize(std::max<std::size_t>(index + 1, places.size() * 2));
+   }
+   return places[index];
 }
 
 ObjectRef MemoryHost::createObject(const ObjectDesc& d)
@@ -359,7 +435,8 @@ ObjectRef MemoryHost::createObject(const ObjectDesc& d)
       if (!src)
          lines.push_back(std::string("E: ") + d.fileLine() + ": Unable to find copy object " + std::string(d.copySource));
       else
-         o->fields = static_cast<Object*>(src.ptr)->fields;
+         for (const auto& [n, v] : static_cast<Object*>(src.ptr)->fields)
+            o->fieldToSet(n) = *v;
    }
    Object* raw = o.get();
    mPending.push_back(std::move(o));
@@ -379,9 +456,8 @@ bool MemoryHost::registerObject(ObjectRef obj, ObjectRef parent, bool isDatabloc
    // Namespace chain: name -> class field -> superClass field -> class.
    Name chainTop = o->className;
    for (const char* f : {"superClass", "class"}) {
-      auto fit = o->fields.find(intern(f));
-      if (fit != o->fields.end()) {
-         const Name n = intern(fit->second.toString());
+      if (const Value* v = o->field(intern(f))) {
+         const Name n = intern(v->toString());
          if (n != chainTop) {
             linkNamespace(n, chainTop);
             chainTop = n;

@@ -4,6 +4,7 @@
 // It serves the tests, fuzzers, benchmarks and tools until the console and the Sim objects
 // provide the real host. Printed lines are kept in `lines` (and not echoed). Main-thread only.
 
+#include "console/script/dynamicLocals.h"
 #include "console/script/scriptHost.h"
 
 #include <deque>
@@ -25,7 +26,40 @@ public:
       Name className = nullptr;
       bool registered = false;
       bool datablock = false;
-      std::unordered_map<Name, Value> fields; // name with the index appended
+      // By name with the index appended; the values sit next to each other in the order the
+      // fields were made, and never move.
+      std::unordered_map<Name, Value*> fields;
+      ValuePool values;
+      Value* field(Name n) const
+      {
+         const auto it = fields.find(n);
+         return it == fields.end() ? nullptr : it->second;
+      }
+      Value& fieldToSet(Name n)
+      {
+         Value*& v = fields[n];
+         if (!v)
+            v = &values.make();
+         return *v;
+      }
+      void removeField(Name n)
+      {
+         const auto it = fields.find(n);
+         if (it == fields.end())
+            return;
+         *it->second = Value();
+         fields.erase(it);
+         forgetElements();
+      }
+      // Field array elements found by whole index: their values; forgotten whenever a field goes.
+      std::unordered_map<Name, std::vector<Value*>> elements;
+      Name lastElementField = nullptr;
+      std::vector<Value*>* lastElements = nullptr;
+      void forgetElements()
+      {
+         elements.clear();
+         lastElementField = nullptr;
+      }
       std::vector<std::uint32_t> members;
       std::uint32_t parent = 0;
       Name nameSpace = nullptr;
@@ -66,6 +100,8 @@ public:
    std::uint32_t objectId(ObjectRef obj) override;
    Value getField(ObjectRef obj, Name field, std::string_view index) override;
    void setField(ObjectRef obj, Name field, std::string_view index, const Value& value) override;
+   Value getFieldElement(ObjectRef obj, Name field, const Value& index) override;
+   void setFieldElement(ObjectRef obj, Name field, const Value& index, const Value& value) override;
    ObjectRef createObject(const ObjectDesc& desc) override;
    bool registerObject(ObjectRef obj, ObjectRef parent, bool isDatablock) override;
    void destroyObject(ObjectRef obj) override;
@@ -115,6 +151,13 @@ private:
    std::unordered_map<Name, std::uint32_t> mNames;
    std::uint32_t mNextId = 4099, mNextDatablockId = 3;
    std::vector<std::string> mTags;
+   // The interned names of field array elements by whole index (the same for every object).
+   Name elementName(Name field, std::uint32_t index);
+   // The remembered place of an element's value, null when not remembered.
+   static Value*& elementPlace(Object& o, Name field, std::uint32_t index);
+   std::unordered_map<Name, std::vector<Name>> mElementNames;
+   Name mLastElementField = nullptr;
+   std::vector<Name>* mLastElementNames = nullptr;
 };
 
 } // namespace Script

@@ -125,7 +125,11 @@ namespace Script {
 // Instructions added after the register ones, so that no earlier number moves.
 #define MW_SCRIPT_LATER_OPCODES(X) \
    X(LoadLocalIdx, 0, Name, 1, 1)            /* A = base name; [index] -> [value of the local named base + the index's text] */ \
-   X(StoreLocalIdx, 0, Name, 2, 1)           /* A = base name; [index value] -> [value] */
+   X(StoreLocalIdx, 0, Name, 2, 1)           /* A = base name; [index value] -> [value] */ \
+   X(LoadLocalIdx2, 0, Name, 2, 1)           /* A = base name; [i j] -> [value of the local named base + i's text + "_" + j's text] */ \
+   X(StoreLocalIdx2, 0, Name, 3, 1)          /* A = base name; [i j value] -> [value] */ \
+   X(GetLocalFieldIdx, 1, Name, 1, 1)        /* A = name, w1 = slot holding the object; [index] -> [value] */ \
+   X(SetLocalFieldIdxPop, 1, Name, 2, 0)     /* A = name, w1 = slot holding the object; [index value] -> [] */
 
 enum class Op : std::uint8_t {
 #define MW_OP_ENUM(name, extra, a, pops, pushes) name,

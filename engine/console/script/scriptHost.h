@@ -75,6 +75,19 @@ struct ObjectDesc {
    const char* fileLine() const;
 };
 
+// The index of a field or variable array element when the value is a whole number below
+// limit (its text then is the number's digits, as elements are named); false otherwise.
+inline bool wholeElementIndex(const Value& index, std::uint32_t limit, std::uint32_t& out)
+{
+   if (!index.isNumber())
+      return false;
+   const double d = index.number();
+   if (!(d >= 0 && d < double(limit)) || double(std::uint32_t(d)) != d)
+      return false;
+   out = std::uint32_t(d);
+   return true;
+}
+
 class ScriptHost {
 public:
    virtual ~ScriptHost() = default;
@@ -135,6 +148,18 @@ public:
    // Fields; index is the array index text ("" for none). Missing fields read as "".
    virtual Value getField(ObjectRef obj, Name field, std::string_view index) = 0;
    virtual void setField(ObjectRef obj, Name field, std::string_view index, const Value& value) = 0;
+   // getField and setField with the index as the script gave it: a host may find an element
+   // by a whole-number index without joining names; what it reaches is the same field.
+   virtual Value getFieldElement(ObjectRef obj, Name field, const Value& index)
+   {
+      char buf[32];
+      return getField(obj, field, index.view(buf));
+   }
+   virtual void setFieldElement(ObjectRef obj, Name field, const Value& index, const Value& value)
+   {
+      char buf[32];
+      setField(obj, field, index.view(buf), value);
+   }
    // getField and setField without an index, given a hint the caller keeps per use site that
    // lets a host find the field again fast, also in the next object of the same make.
    virtual Value getPlainField(ObjectRef obj, Name field, std::uint32_t& hint)

@@ -268,14 +268,17 @@ Value* ScriptVM::existingLocal(Frame& f, std::string_view name)
    if (Value* v = f.dyn->find(name))
       return v;
    // An element made by index has no entry by name: its name is its array's base name
-   // followed by the index as a whole number prints.
+   // followed by the index as a whole number prints (two of them joined by "_").
    for (LocalArray& arr : f.dyn->arrays) {
       const Name base = f.block->name(arr.nameIndex);
       const std::size_t baseLen = std::strlen(base);
-      if (name.size() <= baseLen || name.size() - baseLen > 7 || !sameLocalName(base, name.substr(0, baseLen)))
+      if (name.size() <= baseLen || !sameLocalName(base, name.substr(0, baseLen)))
          continue;
       const std::string_view digits = name.substr(baseLen);
-      if (digits.size() > 1 && digits[0] == '0')
+      if (!arr.pairs.empty())
+         if (Value* v = pairElementNamed(arr, digits))
+            return v;
+      if (digits.size() > 7 || (digits.size() > 1 && digits[0] == '0'))
          continue;
       std::size_t k = 0;
       bool whole = true;
@@ -301,11 +304,96 @@ Value* ScriptVM::dynamicLocal(Frame& f, std::string_view name)
    return &f.dyn->add(name);
 }
 
+LocalArray& ScriptVM::localArray(Frame& f, std::uint32_t nameIndex)
+{
+   if (!f.dyn)
+      f.dyn = std::make_unique<DynamicLocals>();
+   for (std::uint32_t i = 0; i < f.dyn->quickCount; ++i)
+      if (f.dyn->quickName[i] == nameIndex)
+         return *f.dyn->quick[i];
+   std::deque<LocalArray>& arrays = f.dyn->arrays;
+   auto arr = std::find_if(arrays.begin(), arrays.end(), [&](const LocalArray& x) { return x.nameIndex == nameIndex; });
+   if (arr != arrays.end())
+      return *arr;
+   LocalArray& made = arrays.emplace_back();
+   made.nameIndex = nameIndex;
+   // Elements of this array could be met by another name only through a slot named base +
+   // digits, or another array whose base name is this one's with digits added or removed.
+   const std::string_view base = f.block->name(nameIndex);
+   for (std::uint32_t i = 0; i < f.numSlots && !made.mayMeet; ++i)
+      made.mayMeet = extendsByDigits(f.slotNames[i], base);
+   for (LocalArray& other : arrays) {
+      if (&other == &made)
+         continue;
+      const std::string_view otherBase = f.block->name(other.nameIndex);
+      if (sameLocalName(otherBase.data(), base) || extendsByDigits(otherBase, base) || extendsByDigits(base, otherBase))
+         made.mayMeet = other.mayMeet = true;
+   }
+   if (f.dyn->quickCount < DynamicLocals::kQuick) {
+      f.dyn->quickName[f.dyn->quickCount] = nameIndex;
+      f.dyn->quick[f.dyn->quickCount++] = &made;
+   }
+   return made;
+}
+
+Value* ScriptVM::localPairElement(Frame& f, std::uint32_t nameIndex, const Value& i, const Value& j)
+{
+   // The element is the local named base + i's text + "_" + j's text. Two whole indices
+   // within reach find it in its array's table of pairs, once found or made by that name.
+   std::uint32_t wi = 0, wj = 0;
+   LocalArray* arr = nullptr;
+   std::uint64_t key = 0;
+   if (wholeIndex(i, wi) && wholeIndex(j, wj)) {
+      arr = &localArray(f, nameIndex);
+      key = std::uint64_t(wi) << 32 | wj;
+      if (auto it = arr->pairs.find(key); it != arr->pairs.end())
+         return it->second;
+   }
+   char ibuf[32], jbuf[32];
+   const std::string_view iv = i.view(ibuf), jv = j.view(jbuf);
+   const Name base = f.block->name(nameIndex);
+   if (std::strlen(base) + iv.size() + 1 + jv.size() > kMaxTextLength) [[unlikely]]
+      return nullptr;
+   std::string text(base);
+   text.append(iv).append(1, '_').append(jv);
+   if (!arr)
+      return dynamicLocal(f, text);
+   Value* v = existingLocal(f, text);
+   if (!v)
+      v = &arr->owned.make();
+   f.dyn->hasPairs = true;
+   arr->pairs.emplace(key, v);
+   return v;
+}
+
 Value* ScriptVM::localElementSlow(Frame& f, std::uint32_t nameIndex, const Value& index)
 {
    // The element is the local named base + the index's text. A whole index within reach of
    // the array's table is remembered there, and an element new by that index is kept by the
    // array without an entry by name (existingLocal finds it by its name all the same).
+   LocalArray* arr = nullptr;
+   std::size_t k = 0;
+   if (index.isNumber()) {
+      const double d = index.number();
+      if (d >= 0 && d < double(LocalArray::kMaxDense) && double(std::size_t(d)) == d) {
+         k = std::size_t(d);
+         arr = &localArray(f, nameIndex);
+         // Far indices of a small table keep being found by name: a frame's table grows only
+         // as the elements in use fill it.
+         std::vector<Value*>& dense = arr->dense;
+         if (k >= dense.size()) {
+            if (k >= std::max<std::size_t>(dense.size() * 2, LocalArray::kMinDense))
+               arr = nullptr;
+            else
+               dense.resize(std::min(std::max(k + 1, dense.size() * 2), std::size_t(LocalArray::kMaxDense)));
+         }
+         if (arr && arr->dense[k])
+            return arr->dense[k];
+         // No other local can have the element's name: it is new, and needs no name.
+         if (arr && !arr->mayMeet && f.dyn->digitNamed() == 0 && !f.dyn->hasPairs)
+            return arr->dense[k] = &arr->owned.make();
+      }
+   }
    const Name base = f.block->name(nameIndex);
    char ibuf[32];
    const std::string_view iv = index.view(ibuf);
@@ -322,40 +410,12 @@ Value* ScriptVM::localElementSlow(Frame& f, std::uint32_t nameIndex, const Value
       big.assign(base).append(iv);
       text = big;
    }
-   if (!index.isNumber())
+   if (!arr)
       return dynamicLocal(f, text);
-   const double d = index.number();
-   if (!(d >= 0 && d < double(LocalArray::kMaxDense)) || double(std::size_t(d)) != d)
-      return dynamicLocal(f, text);
-   const std::size_t k = std::size_t(d);
-   if (!f.dyn)
-      f.dyn = std::make_unique<DynamicLocals>();
-   std::deque<LocalArray>& arrays = f.dyn->arrays;
-   auto arr = std::find_if(arrays.begin(), arrays.end(), [&](const LocalArray& x) { return x.nameIndex == nameIndex; });
-   if (arr == arrays.end()) {
-      arrays.emplace_back();
-      arr = arrays.end() - 1;
-      arr->nameIndex = nameIndex;
-      if (f.dyn->quickCount < DynamicLocals::kQuick) {
-         f.dyn->quickName[f.dyn->quickCount] = nameIndex;
-         f.dyn->quick[f.dyn->quickCount++] = &*arr;
-      }
-   }
-   // Far indices of a small table keep being found by name: a frame's table grows only as
-   // the elements in use fill it.
-   std::vector<Value*>& dense = arr->dense;
-   if (k >= dense.size()) {
-      if (k >= std::max<std::size_t>(dense.size() * 2, LocalArray::kMinDense))
-         return dynamicLocal(f, text);
-      dense.resize(std::min(std::max(k + 1, dense.size() * 2), std::size_t(LocalArray::kMaxDense)));
-   }
-   if (!dense[k]) {
-      Value* v = existingLocal(f, text);
-      if (!v)
-         v = &arr->owned.emplace_back();
-      dense[k] = v;
-   }
-   return dense[k];
+   Value* v = existingLocal(f, text);
+   if (!v)
+      v = &arr->owned.make();
+   return arr->dense[k] = v;
 }
 
 Value ScriptVM::getLocalVariable(std::string_view name)
@@ -873,6 +933,26 @@ Value ScriptVM::run(std::size_t stopDepth)
          ++ip;
          NEXT();
       }
+      case Op::LoadLocalIdx2: OP_LABEL(LoadLocalIdx2) {
+         const Value* v = localPairElement(*f, a, sp[-2], sp[-1]);
+         if (!v) [[unlikely]]
+            goto tooLong;
+         (--sp)->clear();
+         sp[-1] = *v;
+         ++ip;
+         NEXT();
+      }
+      case Op::StoreLocalIdx2: OP_LABEL(StoreLocalIdx2) {
+         Value* v = localPairElement(*f, a, sp[-3], sp[-2]);
+         if (!v) [[unlikely]]
+            goto tooLong;
+         *v = sp[-1];
+         sp[-3] = std::move(sp[-1]);
+         (--sp)->clear();
+         (--sp)->clear();
+         ++ip;
+         NEXT();
+      }
       case Op::LoadGlobal: OP_LABEL(LoadGlobal) {
          if (const Value* g = globalStorage(*f, a, false)) [[likely]] {
             sp = pushNew(sp, *g);
@@ -1159,10 +1239,8 @@ Value ScriptVM::run(std::size_t stopDepth)
                new (objv) Value(mHost.getPlainField(obj, f->block->name(a), f->block->fieldHint(a)));
          } else {
             Value r;
-            if (obj) {
-               char buf[32];
-               r = mHost.getField(obj, f->block->name(a), sp[-1].view(buf));
-            }
+            if (obj)
+               r = mHost.getFieldElement(obj, f->block->name(a), sp[-1]);
             (--sp)->clear();
             sp[-1] = std::move(r);
          }
@@ -1176,9 +1254,8 @@ Value ScriptVM::run(std::size_t stopDepth)
          Value* objv = idx ? sp - 3 : sp - 2;
          const ObjectRef obj = findObject(*objv);
          if (obj) {
-            char buf[32];
             if (idx)
-               mHost.setField(obj, f->block->name(a), sp[-2].view(buf), sp[-1]);
+               mHost.setFieldElement(obj, f->block->name(a), sp[-2], sp[-1]);
             else
                mHost.setPlainField(obj, f->block->name(a), sp[-1], f->block->fieldHint(a));
          }
@@ -1198,6 +1275,28 @@ Value ScriptVM::run(std::size_t stopDepth)
             new (sp) Value(mHost.getPlainField(obj, f->block->name(a), f->block->fieldHint(a)));
          }
          ++sp;
+         ip += 2;
+         NEXT();
+      }
+      case Op::GetLocalFieldIdx: OP_LABEL(GetLocalFieldIdx) {
+         SYNC();
+         const ObjectRef obj = findObject(locals[ip[1]]);
+         {
+            Value r; // in a scope of its own, as the next instruction's jump runs no destructor
+            if (obj)
+               r = mHost.getFieldElement(obj, f->block->name(a), sp[-1]);
+            sp[-1] = std::move(r);
+         }
+         ip += 2;
+         NEXT();
+      }
+      case Op::SetLocalFieldIdxPop: OP_LABEL(SetLocalFieldIdxPop) {
+         SYNC();
+         const ObjectRef obj = findObject(locals[ip[1]]);
+         if (obj)
+            mHost.setFieldElement(obj, f->block->name(a), sp[-2], sp[-1]);
+         (--sp)->clear();
+         (--sp)->clear();
          ip += 2;
          NEXT();
       }

@@ -188,6 +188,10 @@ private:
       return localElementSlow(f, nameIndex, index);
    }
    [[gnu::noinline]] Value* localElementSlow(Frame& f, std::uint32_t nameIndex, const Value& index);
+   // The element of a two-index local array (%a[i, j]); null when its name would be too long.
+   [[gnu::noinline]] Value* localPairElement(Frame& f, std::uint32_t nameIndex, const Value& i, const Value& j);
+   // The frame's table of that array, made on first use.
+   LocalArray& localArray(Frame& f, std::uint32_t nameIndex);
    void traceEnter(const ScriptFunctionDef& fn, int argc, const Value* argv);
    void traceLeave(const ScriptFunctionDef& fn, const Value& result);
 

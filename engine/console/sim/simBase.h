@@ -158,6 +158,26 @@ public:
       else
          writeFieldNumberSlow(name, nullptr, number);
    }
+   // Elements of a dynamic field array by whole index: the field readField(name, "<index>")
+   // and writeField reach, found without the joined name once it was found or made by index.
+   // findDynamicElement is null when the element is not set or name is a persistent field
+   // (the text path answers then); the writes are false, having done nothing, in that case.
+   const DynamicFieldDictionary::Slot* findDynamicElement(StringTableEntry name, std::uint32_t index);
+   bool writeDynamicElement(StringTableEntry name, std::uint32_t index, double number);
+   // findDynamicElement and writeDynamicElement (of a whole number) for an element found or
+   // made by index before: no search, no class.
+   const DynamicFieldDictionary::Slot* knownDynamicElement(StringTableEntry name, std::uint32_t index) const
+   {
+      return mFieldDictionary && isModDynamicFields() ? mFieldDictionary->knownElement(name, index) : nullptr;
+   }
+   bool writeKnownElement(StringTableEntry name, std::uint32_t index, double number)
+   {
+      if (!mFieldDictionary || !isModDynamicFields() || !mFieldDictionary->storeKnownElement(name, index, number))
+         return false;
+      onDynamicModified(name);
+      return true;
+   }
+   bool writeDynamicElement(StringTableEntry name, std::uint32_t index, const char* text);
    // Copies every persistent field (same class only) and every dynamic field of other.
    void copyFieldsFrom(SimObject* other);
    // The dynamic fields; null until the first one is set.
@@ -243,6 +263,9 @@ private:
    const AbstractClassRep::Field* fieldNamedSlow(StringTableEntry name) const;
    // A dynamic field of that name exists and is marked unshadowed.
    bool isKnownDynamic(StringTableEntry name) const;
+   // The entry to store an element into, made when missing; null when name is persistent,
+   // dynamic fields are off or index is beyond what is remembered.
+   DynamicFieldDictionary::Entry* dynamicElementToStore(StringTableEntry name, std::uint32_t index);
    void writeFieldNumberSlow(StringTableEntry name, const char* arrayIndex, double number);
    void updateIdString();
 

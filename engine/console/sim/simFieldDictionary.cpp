@@ -11,7 +11,8 @@ DynamicFieldDictionary::DynamicFieldDictionary() = default;
 
 DynamicFieldDictionary::~DynamicFieldDictionary()
 {
-   for (Entry*& head : mBuckets) {
+   for (std::uint32_t b = 0; b <= mBucketMask; ++b) {
+      Entry*& head = mBuckets[b];
       while (head) {
          Entry* next = head->next;
          delete head;
@@ -98,7 +99,62 @@ DynamicFieldDictionary::Entry* DynamicFieldDictionary::entryFor(StringTableEntry
    head = e;
    ++mChangeCount;
    mLast = e->position;
+   if (mCount > 2 * (mBucketMask + 1))
+      growBuckets();
    return e;
+}
+
+void DynamicFieldDictionary::growBuckets()
+{
+   const std::uint32_t count = (mBucketMask + 1) * 4;
+   auto grown = std::make_unique<Entry*[]>(count);
+   Entry** old = mBuckets;
+   const std::uint32_t oldCount = mBucketMask + 1;
+   mBuckets = grown.get();
+   mBucketMask = count - 1;
+   for (std::uint32_t b = 0; b < oldCount; ++b) {
+      for (Entry* walk = old[b]; walk;) {
+         Entry* next = walk->next;
+         Entry*& head = mBuckets[slotOf(walk->slotName)];
+         walk->next = head;
+         head = walk;
+         walk = next;
+      }
+   }
+   mHeapBuckets = std::move(grown);
+}
+
+const DynamicFieldDictionary::ElementArray* DynamicFieldDictionary::findArray(StringTableEntry base) const
+{
+   for (const auto& a : mArrays)
+      if (a->base == base)
+         return a.get();
+   return nullptr;
+}
+
+void DynamicFieldDictionary::rememberElement(StringTableEntry base, std::uint32_t index, const Entry* e)
+{
+   if (!base || !e || index >= kMaxElementIndex)
+      return;
+   ElementArray* a = const_cast<ElementArray*>(findArray(base));
+   if (!a) {
+      a = mArrays.emplace_back(std::make_unique<ElementArray>(ElementArray{base, {}})).get();
+      mLastArray = a;
+   }
+   // The table grows as the elements in use fill it, not to an index far beyond them.
+   std::vector<std::uint32_t>& places = a->places;
+   if (index >= places.size()) {
+      if (index >= std::max<std::size_t>(places.size() * 2, 64))
+         return;
+      places.resize(std::min<std::size_t>(std::max<std::size_t>(index + 1, places.size() * 2), kMaxElementIndex));
+   }
+   places[index] = e->position + 1;
+}
+
+void DynamicFieldDictionary::forgetElements()
+{
+   for (const auto& a : mArrays)
+      std::fill(a->places.begin(), a->places.end(), 0u);
 }
 
 void DynamicFieldDictionary::setValue(StringTableEntry name, const char* value, bool unshadowed)
@@ -110,6 +166,8 @@ void DynamicFieldDictionary::setValue(StringTableEntry name, const char* value, 
          if ((*walk)->slotName == name) {
             Entry* gone = *walk;
             *walk = gone->next;
+            if (!mArrays.empty())
+               forgetElements();
             removeSlot(gone->position);
             delete gone;
             ++mChangeCount;
@@ -131,6 +189,12 @@ void DynamicFieldDictionary::setNumberSlow(StringTableEntry name, double number,
    Entry* e = entryFor(name);
    if (unshadowed)
       e->slot().set(kUnshadowed, true);
+   storeNumber(*e, number);
+}
+
+void DynamicFieldDictionary::storeNumber(Entry& entry, double number)
+{
+   Entry* e = &entry;
    if (Script::isPrintedWhole(number)) {
       e->setNumberText(number);
       return;
@@ -180,8 +244,8 @@ std::vector<const DynamicFieldDictionary::Entry*> DynamicFieldDictionary::entrie
 {
    std::vector<const Entry*> out;
    out.reserve(mCount);
-   for (const Entry* head : mBuckets)
-      for (const Entry* walk = head; walk; walk = walk->next)
+   for (std::uint32_t b = 0; b <= mBucketMask; ++b)
+      for (const Entry* walk = mBuckets[b]; walk; walk = walk->next)
          out.push_back(walk);
    std::sort(out.begin(), out.end(), [](const Entry* a, const Entry* b) {
       return a->textBucket != b->textBucket ? a->textBucket < b->textBucket : a->order > b->order;

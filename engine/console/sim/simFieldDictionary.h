@@ -116,7 +116,10 @@ public:
       mutable Script::StrRep* mShared = nullptr;
    };
    static_assert(alignof(Entry) > kFlags);
+   // Buckets of the order of iteration (lookups have a table of their own that grows).
    static constexpr std::uint32_t kBuckets = 19;
+   // Whole indices up to this one can be remembered per field array.
+   static constexpr std::uint32_t kMaxElementIndex = 1u << 20;
 
    DynamicFieldDictionary();
    ~DynamicFieldDictionary();
@@ -188,7 +191,44 @@ public:
    // Every entry, in iteration order.
    std::vector<const Entry*> entries() const;
 
+   // Field arrays: the slot of the field named base followed by a whole index as numbers
+   // print, found without that name once it has been remembered. Null: not remembered (it may
+   // still exist).
+   const Slot* knownElement(StringTableEntry base, std::uint32_t index) const
+   {
+      const ElementArray* a = mLastArray && mLastArray->base == base ? mLastArray : findArray(base);
+      if (!a)
+         return nullptr;
+      mLastArray = a;
+      return index < a->places.size() && a->places[index] ? &slotAt(a->places[index] - 1) : nullptr;
+   }
+   // Stores a whole number into a remembered element that holds a number; false (nothing
+   // changed) in any other case.
+   bool storeKnownElement(StringTableEntry base, std::uint32_t index, double number)
+   {
+      const Slot* s = knownElement(base, index);
+      if (!s || !s->hasNumber() || !Script::isPrintedWhole(number))
+         return false;
+      const_cast<Slot*>(s)->storeNumber(number);
+      return true;
+   }
+   // Remembers e as that element; indices far beyond the ones remembered so far are not kept.
+   // Removing any field forgets them all (positions move). The owner remembers elements only
+   // of names that are not its persistent fields, so a remembered element is a dynamic field.
+   void rememberElement(StringTableEntry base, std::uint32_t index, const Entry* e);
+   // The entry of that name, made (empty, to be stored into at once) when missing.
+   Entry* entryFor(StringTableEntry name);
+   // What setNumber and setValue (with a value) store, into an entry at hand.
+   void storeNumber(Entry& e, double number);
+   void storeText(Entry& e, const char* value) { e.setText(value, e.slot().number); }
+
 private:
+   struct ElementArray {
+      StringTableEntry base;
+      std::vector<std::uint32_t> places; // by index: the slot's position + 1; 0: not remembered
+   };
+   const ElementArray* findArray(StringTableEntry base) const;
+   void forgetElements();
    Slot* recentSlotToStore(StringTableEntry name)
    {
       return const_cast<Slot*>(static_cast<const DynamicFieldDictionary*>(this)->recentSlot(name));
@@ -207,13 +247,13 @@ private:
    const Entry* findSlow(StringTableEntry name) const;
    const Slot* findSlotSlow(StringTableEntry name, std::uint32_t& hint) const;
    void setNumberSlow(StringTableEntry name, double number, bool unshadowed);
-   // The entry of that name, made when missing.
-   Entry* entryFor(StringTableEntry name);
    // Lookups hash the interned address; the text hash only orders iteration.
-   static std::uint32_t slotOf(StringTableEntry name)
+   std::uint32_t slotOf(StringTableEntry name) const
    {
-      return std::uint32_t((reinterpret_cast<std::uintptr_t>(name) >> 3) % kBuckets);
+      const std::uint64_t h = (reinterpret_cast<std::uintptr_t>(name) >> 3) * 0x9E3779B97F4A7C15ull;
+      return std::uint32_t(h >> 40) & mBucketMask;
    }
+   void growBuckets();
    // The slots in the order the fields were added: here while they fit, else all on the heap.
    static constexpr std::uint32_t kNearSlots = 4;
    const Slot& slotAt(std::uint32_t p) const { return mSlots[p]; }
@@ -230,7 +270,14 @@ private:
    std::uint32_t mNextOrder = 0;
    std::uint32_t mCapacity = kNearSlots;
    std::unique_ptr<Slot[]> mHeapSlots;
-   Entry* mBuckets[kBuckets] = {};
+   // Lookup chains: a power of two of them, here while few, grown to keep chains short.
+   static constexpr std::uint32_t kNearBuckets = 16;
+   Entry** mBuckets = mNearBuckets;
+   std::uint32_t mBucketMask = kNearBuckets - 1;
+   Entry* mNearBuckets[kNearBuckets] = {};
+   std::unique_ptr<Entry*[]> mHeapBuckets;
+   std::vector<std::unique_ptr<ElementArray>> mArrays;
+   mutable const ElementArray* mLastArray = nullptr;
 };
 
 inline Script::Value DynamicFieldDictionary::Slot::value() const

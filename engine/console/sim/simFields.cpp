@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <strings.h>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -84,6 +85,90 @@ bool SimObject::isKnownDynamic(StringTableEntry name) const
 {
    const DynamicFieldDictionary::Entry* e = mFieldDictionary ? mFieldDictionary->find(name) : nullptr;
    return e && e->unshadowed();
+}
+
+namespace {
+
+// base followed by index as numbers print; the text fits in out (256 bytes) or the answer is empty.
+std::string_view elementName(StringTableEntry base, std::uint32_t index, char* out)
+{
+   const std::size_t baseLen = std::strlen(base);
+   char digits[10];
+   std::size_t n = 0;
+   do {
+      digits[n++] = char('0' + index % 10);
+      index /= 10;
+   } while (index);
+   if (baseLen + n > 256)
+      return {};
+   std::memcpy(out, base, baseLen);
+   for (std::size_t i = 0; i < n; ++i)
+      out[baseLen + i] = digits[n - 1 - i];
+   return std::string_view(out, baseLen + n);
+}
+
+} // namespace
+
+const DynamicFieldDictionary::Slot* SimObject::findDynamicElement(StringTableEntry name, std::uint32_t index)
+{
+   if (!name || !mFieldDictionary || !isModDynamicFields() || index >= DynamicFieldDictionary::kMaxElementIndex)
+      return nullptr;
+   if (const DynamicFieldDictionary::Slot* s = mFieldDictionary->knownElement(name, index))
+      return s;
+   if (fieldNamed(name) && !isKnownDynamic(name))
+      return nullptr;
+   // First reached by this index: by its name, which exists when any field has it.
+   char buf[256];
+   const std::string_view joined = elementName(name, index, buf);
+   const StringTableEntry full = joined.empty() ? nullptr : StringTable::find(joined);
+   const DynamicFieldDictionary::Entry* e = full ? mFieldDictionary->find(full) : nullptr;
+   if (!e)
+      return nullptr;
+   mFieldDictionary->rememberElement(name, index, e);
+   std::uint32_t hint = e->position;
+   return mFieldDictionary->slotAt(full, hint);
+}
+
+DynamicFieldDictionary::Entry* SimObject::dynamicElementToStore(StringTableEntry name, std::uint32_t index)
+{
+   if (!name || !isModDynamicFields() || index >= DynamicFieldDictionary::kMaxElementIndex)
+      return nullptr;
+   if (mFieldDictionary)
+      if (const DynamicFieldDictionary::Slot* s = mFieldDictionary->knownElement(name, index))
+         return s->entry();
+   if (fieldNamed(name) && !isKnownDynamic(name))
+      return nullptr;
+   if (!mFieldDictionary)
+      mFieldDictionary = new DynamicFieldDictionary;
+   char buf[256];
+   const std::string_view joined = elementName(name, index, buf);
+   if (joined.empty())
+      return nullptr;
+   DynamicFieldDictionary::Entry* e = mFieldDictionary->entryFor(StringTable::insert(joined));
+   mFieldDictionary->rememberElement(name, index, e);
+   return e;
+}
+
+bool SimObject::writeDynamicElement(StringTableEntry name, std::uint32_t index, double number)
+{
+   DynamicFieldDictionary::Entry* e = dynamicElementToStore(name, index);
+   if (!e)
+      return false;
+   mFieldDictionary->storeNumber(*e, number);
+   onDynamicModified(name);
+   return true;
+}
+
+bool SimObject::writeDynamicElement(StringTableEntry name, std::uint32_t index, const char* text)
+{
+   if (!text || !*text)
+      return false; // a removal goes by name
+   DynamicFieldDictionary::Entry* e = dynamicElementToStore(name, index);
+   if (!e)
+      return false;
+   mFieldDictionary->storeText(*e, text);
+   onDynamicModified(name);
+   return true;
 }
 
 void SimObject::writeFieldNumberSlow(StringTableEntry name, const char* arrayIndex, double number)
