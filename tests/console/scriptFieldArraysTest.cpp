@@ -3,10 +3,10 @@
 // however it is reached (by index, by its full name, by the object's field lists), and a
 // declared array field keeps its own elements.
 
+#include "compiledRoundTrip.h"
 #include "interpFixture.h"
 
 #include "console/consoleTypes.h"
-#include "console/script/byteStream.h"
 #include "console/script/memoryHost.h"
 #include "console/sim/simFieldDictionary.h"
 
@@ -123,19 +123,7 @@ TEST(FieldArrayCompiledFile, RoundTripRunsTheSame)
 {
    const char* text = "%o = new ScriptObject() {}; for (%i = 0; %i < 5; %i++) %o.f[%i] = %i * %i; %o.f[1] += 3; "
                       "%o.g[1, 2] = 7; return %o.f[4] + %o.f1 + %o.f[\"3\"] + %o.g1_2;";
-   CodeBlock source;
-   ASSERT_TRUE(source.compileToMemory(nullptr, text));
-   Script::ByteStream out;
-   out.open();
-   ASSERT_TRUE(source.write(out));
-   Script::ByteStream in(out.data());
-   auto* block = new CodeBlock;
-   block->incRefCount();
-   ASSERT_TRUE(block->read("fieldArrays.cs", in));
-   Script::MemoryHost host;
-   Script::ScriptVM vm(host);
-   EXPECT_EQ(vm.execute(*block).toString(), "36");
-   block->decRefCount();
+   EXPECT_EQ(runThroughCompiledFile(text, "fieldArrays.cs"), "36");
 }
 
 class FieldArrayTest : public InterpTest {};

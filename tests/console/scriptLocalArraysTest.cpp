@@ -3,9 +3,9 @@
 // it is reached (by index, by its full name in the code, or by name from a native), in every
 // frame of its own.
 
+#include "compiledRoundTrip.h"
 #include "interpFixture.h"
 
-#include "console/script/byteStream.h"
 #include "console/script/memoryHost.h"
 
 #include <string>
@@ -186,19 +186,7 @@ TEST(LocalArrayCompiledFile, RoundTripRunsTheSame)
 {
    const char* text = "function f(%n) { for (%i = 0; %i < %n; %i++) %a[%i] = %i * %i; %a[\"x\"] = 1; "
                       "return %a[%n - 1] + %a3 + %ax; } return f(10);";
-   CodeBlock source;
-   ASSERT_TRUE(source.compileToMemory(nullptr, text));
-   Script::ByteStream out;
-   out.open();
-   ASSERT_TRUE(source.write(out));
-   Script::ByteStream in(out.data());
-   auto* block = new CodeBlock;
-   block->incRefCount();
-   ASSERT_TRUE(block->read("localArrays.cs", in));
-   Script::MemoryHost host;
-   Script::ScriptVM vm(host);
-   EXPECT_EQ(vm.execute(*block).toString(), "91");
-   block->decRefCount();
+   EXPECT_EQ(runThroughCompiledFile(text, "localArrays.cs"), "91");
 }
 
 // Two-index elements keep what they do in a compiled file.
@@ -206,19 +194,7 @@ TEST(LocalArrayCompiledFile, PairsRoundTripRunTheSame)
 {
    const char* text = "function f(%n) { for (%i = 0; %i < %n; %i++) %a[%i, %i + 1] = %i; %a[1, 2] += 5; "
                       "return %a[%n - 1, %n] + %a1_2 + %a[\"x\", 0]; } return f(10);";
-   CodeBlock source;
-   ASSERT_TRUE(source.compileToMemory(nullptr, text));
-   Script::ByteStream out;
-   out.open();
-   ASSERT_TRUE(source.write(out));
-   Script::ByteStream in(out.data());
-   auto* block = new CodeBlock;
-   block->incRefCount();
-   ASSERT_TRUE(block->read("localPairs.cs", in));
-   Script::MemoryHost host;
-   Script::ScriptVM vm(host);
-   EXPECT_EQ(vm.execute(*block).toString(), "15");
-   block->decRefCount();
+   EXPECT_EQ(runThroughCompiledFile(text, "localPairs.cs"), "15");
 }
 
 } // namespace
