@@ -5,6 +5,7 @@
 
 #include "../support/consoleCapture.h"
 #include "collisionFloor.h"
+#include "recordingQueue.h"
 #include "game/odeTestObj.h"
 #include "game/tsStatic.h"
 #include "physics/physicsMath.h"
@@ -156,17 +157,6 @@ TEST_F(StaticShapeTest, GhostsCarryPlacementLightingAndTheHiddenFlag)
 }
 
 // Records the images an object queues.
-class RecordingQueue : public SceneRenderQueue {
-public:
-   void insertRenderImage(const SceneRenderImage& image) override { images.push_back(image); }
-   std::uint32_t getStateKey() const override { return key; }
-   bool isObjectVisible(const Box3F&) const override { return true; }
-   void setupBaseProjection() const override {}
-   void setupObjectProjection(const SceneObject&) const override {}
-   std::vector<SceneRenderImage> images;
-   std::uint32_t key = 1;
-};
-
 TEST_F(StaticShapeTest, TheDebugViewQueuesOneOpaqueImage)
 {
    TSStatic* floor = makeFloor("Floor");
