@@ -26,18 +26,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
-
-std::vector<std::uint8_t> gPayload;
-
-void writePayload(BitStream* stream)
-{
-   for (std::uint8_t byte : gPayload)
-      stream->writeInt(byte, 8);
-}
-
-} // namespace
-
 class FuzzStatic : public TSStatic {
    typedef TSStatic Parent;
 
@@ -45,7 +33,7 @@ public:
    DECLARE_CONOBJECT(FuzzStatic);
    std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
    {
-      writePayload(stream);
+      GhostFuzz::writePayload(stream);
       return 0;
    }
 };
@@ -58,7 +46,7 @@ public:
    DECLARE_CONOBJECT(FuzzPlanar);
    std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
    {
-      writePayload(stream);
+      GhostFuzz::writePayload(stream);
       return 0;
    }
 };
@@ -71,7 +59,7 @@ public:
    DECLARE_CONOBJECT(FuzzTestObj);
    std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
    {
-      writePayload(stream);
+      GhostFuzz::writePayload(stream);
       return 0;
    }
 };
@@ -105,18 +93,6 @@ struct World : GhostFuzz::LoopbackWorld {
       connect();
    }
 };
-
-template <class Block>
-void readDataBlock(const std::uint8_t* data, std::size_t size)
-{
-   std::vector<std::uint8_t> bytes(data, data + size);
-   BitStream stream(bytes.data(), std::uint32_t(bytes.size()));
-   Block block;
-   block.unpackData(&stream);
-   std::vector<std::uint8_t> out(2048);
-   BitStream back(out.data(), std::uint32_t(out.size()));
-   block.packData(&back);
-}
 
 SceneObject* makeSource(std::uint8_t pick, World& world)
 {
@@ -171,9 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
    const std::uint8_t pick = data[0];
    if ((pick & 3) == 0) {
       if (pick & 4)
-         readDataBlock<PlanarCameraData>(data + 1, size - 1);
+         GhostFuzz::readDataBlock<PlanarCameraData>(data + 1, size - 1);
       else
-         readDataBlock<FollowCameraData>(data + 1, size - 1);
+         GhostFuzz::readDataBlock<FollowCameraData>(data + 1, size - 1);
       return 0;
    }
    world->reconnectIfDropped();
@@ -188,11 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       delete source;
       return 0;
    }
-   gPayload.assign(data + 1, data + size);
-   world->pump();
-   gPayload.erase(gPayload.begin(), gPayload.begin() + std::ptrdiff_t(gPayload.size() / 2));
-   source->setMaskBits(0xFFFFFu);
-   world->pump();
+   world->sendFirstUpdate(data + 1, size - 1);
+   world->sendSecondUpdate(source, 0xFFFFFu);
    // The ghosts' frame steps with and without their server objects.
    ITickable::advanceTime(std::uint32_t(32));
    source->deleteObject();

@@ -22,19 +22,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
-
-// The bytes the next update writes instead of the object's own.
-std::vector<std::uint8_t> gPayload;
-
-void writePayload(BitStream* stream)
-{
-   for (std::uint8_t byte : gPayload)
-      stream->writeInt(byte, 8);
-}
-
-} // namespace
-
 // Server-side stand-ins whose ghosts are the real classes' code (the ghost is made of the
 // server object's class, which inherits every read).
 class FuzzGameBase : public GameBase {
@@ -44,7 +31,7 @@ public:
    DECLARE_CONOBJECT(FuzzGameBase);
    std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
    {
-      writePayload(stream);
+      GhostFuzz::writePayload(stream);
       return 0;
    }
 };
@@ -57,7 +44,7 @@ public:
    DECLARE_CONOBJECT(FuzzZone);
    std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
    {
-      writePayload(stream);
+      GhostFuzz::writePayload(stream);
       return 0;
    }
 };
@@ -70,7 +57,7 @@ public:
    DECLARE_CONOBJECT(FuzzTrigger);
    std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
    {
-      writePayload(stream);
+      GhostFuzz::writePayload(stream);
       return 0;
    }
 };
@@ -123,12 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       delete source;
       return 0;
    }
-   gPayload.assign(data + 1, data + size);
-   world->pump();
-   // A second update of the same ghost: the later half of the input.
-   gPayload.erase(gPayload.begin(), gPayload.begin() + std::ptrdiff_t(gPayload.size() / 2));
-   source->setMaskBits(0xFFFFu);
-   world->pump();
+   world->sendFirstUpdate(data + 1, size - 1);
+   world->sendSecondUpdate(source, 0xFFFFu);
    source->deleteObject();
    world->pump();
    return 0;

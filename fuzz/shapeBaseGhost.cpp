@@ -22,12 +22,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
-
-std::vector<std::uint8_t> gPayload;
-
-} // namespace
-
 class FuzzShapeBase : public ShapeBase {
    typedef ShapeBase Parent;
 
@@ -35,8 +29,7 @@ public:
    DECLARE_CONOBJECT(FuzzShapeBase);
    std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
    {
-      for (std::uint8_t byte : gPayload)
-         stream->writeInt(byte, 8);
+      GhostFuzz::writePayload(stream);
       return 0;
    }
 };
@@ -86,18 +79,6 @@ struct World : GhostFuzz::LoopbackWorld {
    }
 };
 
-void readDataBlock(const std::uint8_t* data, std::size_t size)
-{
-   std::vector<std::uint8_t> bytes(data, data + size);
-   BitStream stream(bytes.data(), std::uint32_t(bytes.size()));
-   ShapeBaseData block;
-   block.unpackData(&stream);
-   // What was read must write again.
-   std::vector<std::uint8_t> out(2048);
-   BitStream back(out.data(), std::uint32_t(out.size()));
-   block.packData(&back);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -106,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
    if (size < 1 || size > 1024)
       return 0;
    if ((data[0] & 1) == 0) {
-      readDataBlock(data + 1, size - 1);
+      GhostFuzz::readDataBlock<ShapeBaseData>(data + 1, size - 1);
       return 0;
    }
    world->reconnectIfDropped();
@@ -119,11 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       delete source;
       return 0;
    }
-   gPayload.assign(data + 1, data + size);
-   world->pump();
-   gPayload.erase(gPayload.begin(), gPayload.begin() + std::ptrdiff_t(gPayload.size() / 2));
-   source->setMaskBits(0x3ffffu);
-   world->pump();
+   world->sendFirstUpdate(data + 1, size - 1);
+   world->sendSecondUpdate(source, 0x3ffffu);
    source->deleteObject();
    world->pump();
    return 0;

@@ -23,12 +23,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
-
-std::vector<std::uint8_t> gPayload;
-
-} // namespace
-
 class FuzzImageOwner : public ShapeBase {
    typedef ShapeBase Parent;
 
@@ -36,8 +30,7 @@ public:
    DECLARE_CONOBJECT(FuzzImageOwner);
    std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
    {
-      for (std::uint8_t byte : gPayload)
-         stream->writeInt(byte, 8);
+      GhostFuzz::writePayload(stream);
       return 0;
    }
 };
@@ -134,11 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       delete source;
       return 0;
    }
-   gPayload.assign(data + 1, data + size);
-   world->pump();
-   gPayload.erase(gPayload.begin(), gPayload.begin() + std::ptrdiff_t(gPayload.size() / 2));
-   source->setMaskBits(0x3ffffu);
-   world->pump();
+   world->sendFirstUpdate(data + 1, size - 1);
+   world->sendSecondUpdate(source, 0x3ffffu);
    // Step the client's images the way its ticks do.
    for (std::uint32_t i = 0; i < world->client->getGhostCount(); ++i)
       if (auto* ghost = dynamic_cast<ShapeBase*>(world->client->getGhostObject(std::int32_t(i))))

@@ -20,12 +20,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
-
-std::vector<std::uint8_t> gPayload;
-
-} // namespace
-
 // The server-side stand-in whose ghost runs the real read.
 class FuzzStatePropInstance : public StatePropInstance {
    typedef StatePropInstance Parent;
@@ -34,8 +28,7 @@ public:
    DECLARE_CONOBJECT(FuzzStatePropInstance);
    std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
    {
-      for (std::uint8_t byte : gPayload)
-         stream->writeInt(byte, 8);
+      GhostFuzz::writePayload(stream);
       return 0;
    }
 };
@@ -97,12 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       delete source;
       return 0;
    }
-   gPayload.assign(data, data + size);
-   world->pump();
+   world->sendFirstUpdate(data, size);
    play(world->ghostOf(source));
-   gPayload.erase(gPayload.begin(), gPayload.begin() + std::ptrdiff_t(gPayload.size() / 2));
-   source->setMaskBits(0xFFFFFFFFu);
-   world->pump();
+   world->sendSecondUpdate(source, 0xFFFFFFFFu);
    play(world->ghostOf(source));
    source->deleteObject();
    world->pump();

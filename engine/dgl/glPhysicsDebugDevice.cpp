@@ -7,13 +7,6 @@
 
 namespace {
 
-// Each component x 255, clamped to 0..255 (NaN gives 0).
-std::uint8_t toByte(float v)
-{
-   const float scaled = v * 255.0f;
-   return scaled > 0.0f ? std::uint8_t(std::min(scaled, 255.0f)) : std::uint8_t(0);
-}
-
 // Triangles per immediate-mode batch: a whole number of them within the device's own buffer.
 constexpr std::size_t kBatchVertices = std::size_t(kGfxStaticVertices / 3 * 3);
 
@@ -110,7 +103,8 @@ void GLPhysicsDebugDevice::end()
       for (std::size_t i = first; i < first + count; ++i) {
          const Vertex& v = mVertices[i];
          gfxVertex3f(v.position.x, v.position.y, v.position.z);
-         gfxColor4ub(toByte(v.colour.red), toByte(v.colour.green), toByte(v.colour.blue), toByte(v.colour.alpha));
+         const ColorI c = v.colour.toColorI();
+         gfxColor4ub(c.red, c.green, c.blue, c.alpha);
       }
       gfxEnd();
    }
@@ -119,8 +113,8 @@ void GLPhysicsDebugDevice::end()
 
 void GLPhysicsDebugDevice::drawWireBox(const Point3F& minCorner, const Point3F& maxCorner, const ColorF& colour)
 {
-   gfxDrawWireBox(minCorner, maxCorner, toByte(colour.red), toByte(colour.green), toByte(colour.blue),
-                  toByte(colour.alpha));
+   const ColorI c = colour.toColorI();
+   gfxDrawWireBox(minCorner, maxCorner, c.red, c.green, c.blue, c.alpha);
 }
 
 void GLPhysicsDebugDevice::drawSphere(float radius, const ColorF& colour)

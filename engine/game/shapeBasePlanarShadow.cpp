@@ -36,6 +36,11 @@ bool castsShadow(const LightRecord& light, const Point3F& objectPosition)
    return std::cos(mDegToRad(light.spotAngle)) <= mDot(reversed, toLight);
 }
 
+float shadowDarkness(const LightRecord& light, const Point3F& objectPosition, const Point3F& viewer)
+{
+   return castsShadow(light, objectPosition) ? darkness((objectPosition - viewer).len()) : 0.0f;
+}
+
 Point3F shadowLightPosition(const LightRecord& light)
 {
    if (light.type == LightRecord::Vector)

@@ -22,6 +22,8 @@ float darkness(float distanceToViewer);
 // Point, spot and directional lights bright enough; a spot light only when the object lies
 // within its cone.
 bool castsShadow(const LightRecord& light, const Point3F& objectPosition);
+// How dark an object's shadow is for a light and a viewer: 0 when the light casts none.
+float shadowDarkness(const LightRecord& light, const Point3F& objectPosition, const Point3F& viewer);
 // Where the shadow shader puts the light: a directional light stands 1000 units back.
 Point3F shadowLightPosition(const LightRecord& light);
 

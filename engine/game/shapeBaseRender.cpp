@@ -280,10 +280,10 @@ void ShapeBase::renderStateBillboard(std::uint32_t slot, const Point3F& viewer)
 
 void ShapeBase::renderPlanarShadow(const LightRecord& light, const Point3F& viewer)
 {
-   const Point3F position = getRenderTransform().getPosition();
-   if (!mShapeInstance || !PlanarShadowRules::castsShadow(light, position))
+   if (!mShapeInstance)
       return;
-   const float darkness = PlanarShadowRules::darkness((position - viewer).len());
+   const Point3F position = getRenderTransform().getPosition();
+   const float darkness = PlanarShadowRules::shadowDarkness(light, position, viewer);
    if (darkness <= 0.0f)
       return;
    // World space: the horizontal plane at the object's height, the light where it stands.

@@ -3,6 +3,8 @@
 // shadow's rules.
 #include "shapeBaseFixture.h"
 
+#include "recordingQueue.h"
+
 #include "core/frameAllocator.h"
 #include "dgl/gfxDevice.h"
 #include "dgl/gfxGLRecorder.h"
@@ -18,19 +20,6 @@
 using namespace ShapeBaseFixtures;
 
 namespace {
-
-class RecordingQueue : public SceneRenderQueue {
-public:
-   void insertRenderImage(const SceneRenderImage& image) override { images.push_back(image); }
-   std::uint32_t getStateKey() const override { return key; }
-   bool isObjectVisible(const Box3F&) const override { return visible; }
-   void setupBaseProjection() const override {}
-   void setupObjectProjection(const SceneObject&) const override {}
-
-   std::vector<SceneRenderImage> images;
-   std::uint32_t key = 1;
-   bool visible = true;
-};
 
 // Records each drawing step; billboards also reach the device through the shared default.
 class RecordingDrawing : public ShapeBaseDrawing {

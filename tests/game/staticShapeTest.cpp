@@ -4,13 +4,14 @@
 #include "shapeBaseFixture.h"
 
 #include "../support/consoleCapture.h"
+#include "collisionFloor.h"
+#include "recordingQueue.h"
 #include "game/odeTestObj.h"
 #include "game/tsStatic.h"
 #include "physics/physicsMath.h"
 #include "physics/physicsOwner.h"
 #include "physics/physicsWorld.h"
 #include "sim/sceneGraphSeam.h"
-#include "ts/tsMesh.h"
 
 #include <vector>
 
@@ -18,41 +19,9 @@
 #include <string>
 
 using namespace ShapeBaseFixtures;
+using collisionfloor::installFloor;
 
 namespace {
-
-// A square collision floor of the given half size in the xy plane at z = 0, on "Collision-1",
-// with one material.
-void installFloor(const char* path, const char* material, float half)
-{
-   if (ResourceMgr::getShared()->find(path))
-      return;
-   auto* shape = new TSShape;
-   TSShape::Node root;
-   root.nameIndex = shape->addName("root");
-   shape->nodes.push_back(root);
-   shape->materialList.push_back(material, 0);
-   auto mesh = std::make_unique<TSMesh>();
-   mesh->verts = {{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}};
-   mesh->norms.assign(4, Point3F(0, 0, 1));
-   mesh->tverts.assign(4, Point2F(0, 0));
-   mesh->indices = {0, 2, 1, 0, 3, 2};
-   mesh->primitives = {{0, 6, TSDrawPrimitive::Triangles | 0u}};
-   mesh->vertsPerFrame = 4;
-   mesh->updateBounds();
-   shape->meshes.push_back(std::move(mesh));
-   TSShape::Object object;
-   object.nameIndex = shape->addName("ColFloor");
-   object.nodeIndex = 0;
-   object.meshIndices = {0};
-   shape->objects.push_back(std::move(object));
-   shape->subShapes.push_back({0, 1, 1});
-   shape->details.push_back({shape->addName("Collision-1"), 0, 0, -1.0f});
-   shape->bounds = Box3F(-half, -half, -0.1f, half, half, 0.1f);
-   shape->setPath(path);
-   ResourceMgr::getShared()->addResource(shape);
-   RefCountedObj::release(shape);
-}
 
 // A shape without meshes at a path, standing in for the test object's art.
 void installEmptyShape(const char* path)
@@ -188,17 +157,6 @@ TEST_F(StaticShapeTest, GhostsCarryPlacementLightingAndTheHiddenFlag)
 }
 
 // Records the images an object queues.
-class RecordingQueue : public SceneRenderQueue {
-public:
-   void insertRenderImage(const SceneRenderImage& image) override { images.push_back(image); }
-   std::uint32_t getStateKey() const override { return key; }
-   bool isObjectVisible(const Box3F&) const override { return true; }
-   void setupBaseProjection() const override {}
-   void setupObjectProjection(const SceneObject&) const override {}
-   std::vector<SceneRenderImage> images;
-   std::uint32_t key = 1;
-};
-
 TEST_F(StaticShapeTest, TheDebugViewQueuesOneOpaqueImage)
 {
    TSStatic* floor = makeFloor("Floor");

@@ -184,10 +184,7 @@ void StatePropInstance::renderShape(const SceneRenderImage& image, const MatrixF
 
 float StatePropInstance::planarShadowDarkness(const LightRecord& light, const Point3F& viewer) const
 {
-   const Point3F position = getRenderPosition();
-   if (!PlanarShadowRules::castsShadow(light, position))
-      return 0.0f;
-   return PlanarShadowRules::darkness((position - viewer).len());
+   return PlanarShadowRules::shadowDarkness(light, getRenderPosition(), viewer);
 }
 
 void StatePropInstance::renderPlanarShadow(const SceneRenderImage& image)

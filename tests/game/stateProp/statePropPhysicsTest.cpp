@@ -4,13 +4,14 @@
 // sleep and follow their owner. Frames of 32 ms: the world steps, then each prop advances.
 #include "statePropFixture.h"
 
+#include "../collisionFloor.h"
+
 #include "game/stateProp/statePropInstance.h"
 #include "game/stateProp/statePropMountOwner.h"
 #include "physics/physicsWorld.h"
 #include "platformSDL/platform.h"
 #include "sceneGraph/decalData.h"
 #include "sceneGraph/decalManager.h"
-#include "ts/tsMesh.h"
 
 #include <cmath>
 
@@ -21,39 +22,6 @@ namespace {
 constexpr float kFrame = 0.032f;
 constexpr const char* kFloorShape = "art/test/propfloor.dts";
 constexpr float kRadius = 0.25f;
-
-// A 40 x 40 floor at z 0 in a "Collision-1" detail.
-void installFloorShape()
-{
-   if (ResourceMgr::getShared()->find(kFloorShape))
-      return;
-   constexpr float half = 20.0f;
-   auto* shape = new TSShape;
-   TSShape::Node root;
-   root.nameIndex = shape->addName("root");
-   shape->nodes.push_back(root);
-   shape->materialList.push_back("floor", 0);
-   auto mesh = std::make_unique<TSMesh>();
-   mesh->verts = {{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}};
-   mesh->norms.assign(4, Point3F(0, 0, 1));
-   mesh->tverts.assign(4, Point2F(0, 0));
-   mesh->indices = {0, 2, 1, 0, 3, 2};
-   mesh->primitives = {{0, 6, TSDrawPrimitive::Triangles | 0u}};
-   mesh->vertsPerFrame = 4;
-   mesh->updateBounds();
-   shape->meshes.push_back(std::move(mesh));
-   TSShape::Object object;
-   object.nameIndex = shape->addName("ColFloor");
-   object.nodeIndex = 0;
-   object.meshIndices = {0};
-   shape->objects.push_back(std::move(object));
-   shape->subShapes.push_back({0, 1, 1});
-   shape->details.push_back({shape->addName("Collision-1"), 0, 0, -1.0f});
-   shape->bounds = Box3F(-half, -half, -0.1f, half, half, 0.1f);
-   shape->setPath(kFloorShape);
-   ResourceMgr::getShared()->addResource(shape);
-   RefCountedObj::release(shape);
-}
 
 // An owner that records nothing but its placement; it keeps no list of its own.
 class TestMountOwner : public SimObject, public StatePropMountOwner {
@@ -79,7 +47,7 @@ protected:
    void SetUp() override
    {
       PropTest::SetUp();
-      installFloorShape();
+      collisionfloor::installFloor(kFloorShape, "floor", 20.0f);
       mSavedDecals = gDecalManager;
       gDecalManager = &mDecals;
       auto* scorch = dataBlock<DecalData>("Scorch");

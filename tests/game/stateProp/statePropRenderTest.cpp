@@ -6,6 +6,7 @@
 #include "statePropFixture.h"
 
 #include "../../physics/physicsFixture.h"
+#include "../recordingQueue.h"
 
 #include "core/resourcePath.h"
 #include "dgl/arbProgramToonShader.h"
@@ -25,19 +26,6 @@ namespace {
 constexpr float kFrame = 0.032f;
 constexpr const char* kSolidShape = "art/test/propsolid.dts";
 constexpr const char* kGlassShape = "art/test/propglass.dts";
-
-class RecordingQueue : public SceneRenderQueue {
-public:
-   void insertRenderImage(const SceneRenderImage& image) override { images.push_back(image); }
-   std::uint32_t getStateKey() const override { return key; }
-   bool isObjectVisible(const Box3F&) const override { return visible; }
-   void setupBaseProjection() const override {}
-   void setupObjectProjection(const SceneObject&) const override {}
-
-   std::vector<SceneRenderImage> images;
-   std::uint32_t key = 1;
-   bool visible = true;
-};
 
 class Owner : public SimObject, public StatePropMountOwner {
 public:
