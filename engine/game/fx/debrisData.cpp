@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "core/resourceManager.h"
+#include "game/fx/fxNet.h"
 #include "net/bitStream.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"
@@ -20,13 +21,6 @@ constexpr SimObjectId kFirstDataBlockId = 3;
 bool isSet(StringTableEntry name)
 {
    return name && name[0];
-}
-
-void readName(BitStream* stream, StringTableEntry& name)
-{
-   char text[256] = "";
-   stream->readString(text, sizeof text);
-   name = StringTable::insert(text);
 }
 
 bool readByteFlag(BitStream* stream)
@@ -197,8 +191,8 @@ void DebrisData::packData(BitStream* stream)
    for (float v : {baseRadius, gravModifier, terminalVelocity})
       stream->write(v);
    writeByteFlag(stream, ignoreWater);
-   stream->writeString(isSet(texture) ? texture : "", 255);
-   stream->writeString(isSet(shapeFile) ? shapeFile : "", 255);
+   stream->writeString(texture, 255);
+   stream->writeString(shapeFile, 255);
    for (const NewParticleEmitterDataBlock* e : emitters)
       if (stream->writeFlag(e != nullptr))
          stream->writeInt(std::uint32_t(e->getId() - kFirstDataBlockId), kEmitterIdBits);
@@ -222,8 +216,8 @@ void DebrisData::unpackData(BitStream* stream)
    for (float* v : {&baseRadius, &gravModifier, &terminalVelocity})
       stream->read(v);
    ignoreWater = readByteFlag(stream);
-   readName(stream, texture);
-   readName(stream, shapeFile);
+   texture = FxNet::readName(stream);
+   shapeFile = FxNet::readName(stream);
    for (int i = 0; i < kEmitters; ++i) {
       emitters[i] = nullptr;
       mEmitterIds[i] = stream->readFlag() ? stream->readInt(kEmitterIdBits) + kFirstDataBlockId : 0;

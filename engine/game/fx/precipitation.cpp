@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "console/consoleTypes.h"
+#include "game/fx/fxNet.h"
 #include "game/gameConnection.h"
 #include "game/particles/newParticle.h"
 #include "game/shapeBase.h"
@@ -29,13 +30,6 @@ constexpr float kWorldExtent = 1000000.0f;
 float crand()
 {
    return float(std::rand()) / float(RAND_MAX);
-}
-
-void readName(BitStream* stream, StringTableEntry& name)
-{
-   char text[256] = "";
-   stream->readString(text, sizeof text);
-   name = StringTable::insert(text);
 }
 
 bool isSet(StringTableEntry name)
@@ -113,8 +107,8 @@ void PrecipitationData::initPersistFields()
 void PrecipitationData::packData(BitStream* stream)
 {
    Parent::packData(stream);
-   stream->writeString(isSet(dropTexture) ? dropTexture : "", 255);
-   stream->writeString(isSet(splashTexture) ? splashTexture : "", 255);
+   stream->writeString(dropTexture, 255);
+   stream->writeString(splashTexture, 255);
    stream->write(dropSize);
    stream->write(splashSize);
    stream->write(splashMS);
@@ -124,8 +118,8 @@ void PrecipitationData::packData(BitStream* stream)
 void PrecipitationData::unpackData(BitStream* stream)
 {
    Parent::unpackData(stream);
-   readName(stream, dropTexture);
-   readName(stream, splashTexture);
+   dropTexture = FxNet::readName(stream);
+   splashTexture = FxNet::readName(stream);
    stream->read(&dropSize);
    stream->read(&splashSize);
    stream->read(&splashMS);

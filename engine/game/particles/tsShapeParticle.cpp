@@ -5,6 +5,7 @@
 #include "core/resourceManager.h"
 #include "dgl/gfxDevice.h"
 #include "dgl/lightManager.h"
+#include "game/fx/fxNet.h"
 #include "net/bitStream.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"
@@ -64,15 +65,13 @@ bool TSShapeParticleDataBlock::loadResources(char errorBuffer[256])
 void TSShapeParticleDataBlock::packData(BitStream* stream)
 {
    Parent::packData(stream);
-   stream->writeString(shapeName ? shapeName : "", 255);
+   stream->writeString(shapeName, 255);
 }
 
 void TSShapeParticleDataBlock::unpackData(BitStream* stream)
 {
    Parent::unpackData(stream);
-   char text[256] = "";
-   stream->readString(text, sizeof text);
-   shapeName = StringTable::insert(text);
+   shapeName = FxNet::readName(stream);
 }
 
 NewParticle* TSShapeParticleDataBlock::allocateParticle(NewParticleEmitter* emitter)
