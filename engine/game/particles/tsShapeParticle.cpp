@@ -10,7 +10,6 @@
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"
 
-#include <algorithm>
 #include <numbers>
 
 IMPLEMENT_CO_DATABLOCK_V1(TSShapeParticleDataBlock);
@@ -100,11 +99,6 @@ void TSShapeParticle::spawn(const MatrixF& m, const Point3F& v, NewParticleDataB
    }
 }
 
-void TSShapeParticle::updateByType(float seconds)
-{
-   Parent::updateByType(seconds);
-}
-
 MatrixF TSShapeParticle::drawTransform() const
 {
    return MatrixF::fromTranslation(getPosition()) * MatrixF::fromScale(Point3F(getSizeX(), getSizeY(), getSizeZ())) *
@@ -115,7 +109,7 @@ void TSShapeParticle::render(const SceneState*, const MatrixF&)
 {
    if (!mShapeInstance)
       return;
-   const float radius = std::max(mShapeInstance->getShape()->bounds.maxExtents.len(), 0.0f);
+   const float radius = mShapeInstance->getShape()->bounds.maxExtents.len();
    clientLightManager().selectLights(getPosition(), radius, kLightMask);
    gfxPushMatrix(kGfxWorld);
    const bool translucent = dataBlock->hasTransparency;
