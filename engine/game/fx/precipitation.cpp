@@ -176,12 +176,9 @@ bool Precipitation::onAdd()
 {
    if (!Parent::onAdd())
       return false;
-   if (!mPrecipitationData)
-      mPrecipitationData = dynamic_cast<PrecipitationData*>(getDataBlock());
-   if (isGhost()) {
+   // The data block (and, on the ghost, its textures) came through onNewDataBlock already.
+   if (isGhost())
       rebuildDrops();
-      loadTextures();
-   }
    setObjectBox(Box3F(-kWorldExtent, -kWorldExtent, -kWorldExtent, kWorldExtent, kWorldExtent, kWorldExtent));
    setGlobalBounds(true);
    updateWorldBox();
