@@ -344,7 +344,8 @@ void Precipitation::updateSplashes(std::uint32_t now)
    for (std::size_t k = mSplashes.size(); k-- > 0;) {
       Drop& drop = mDrops[mSplashes[k]];
       const float t = float(now - drop.splashStart) / duration;
-      if (!(t < 1.0f)) {
+      // A splash time of 0 or less (or not a number) ends the splash: t is then not in [0, 1).
+      if (!(t >= 0.0f && t < 1.0f)) {
          drop.splashing = false;
          mSplashes.erase(mSplashes.begin() + std::ptrdiff_t(k));
       } else {
