@@ -3,10 +3,12 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "core/resourceManager.h"
+#include "game/fx/fxNet.h"
 #include "net/bitStream.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"
 
+#include <cmath>
 #include <cstdio>
 
 IMPLEMENT_CO_DATABLOCK_V1(DebrisData);
@@ -20,13 +22,6 @@ constexpr SimObjectId kFirstDataBlockId = 3;
 bool isSet(StringTableEntry name)
 {
    return name && name[0];
-}
-
-void readName(BitStream* stream, StringTableEntry& name)
-{
-   char text[256] = "";
-   stream->readString(text, sizeof text);
-   name = StringTable::insert(text);
 }
 
 bool readByteFlag(BitStream* stream)
@@ -123,23 +118,46 @@ void DebrisData::validate()
    const auto warn = [name](const char* field) {
       Con::printWarning("DebrisData(%s)::onAdd: %s invalid", name, field);
    };
+   // Values with no range of their own that are not finite (a bad packet or script) take
+   // their defaults, so that no piece flies, spins or lives on not-a-number.
+   struct Finite {
+      const char* field;
+      float DebrisData::*member;
+      float fallback;
+   };
+   static constexpr Finite kFinite[] = {
+       {"velocity", &DebrisData::velocity, 0.0f},
+       {"velocityVariance", &DebrisData::velocityVariance, 0.0f},
+       {"gravModifier", &DebrisData::gravModifier, 1.0f},
+       {"terminalVelocity", &DebrisData::terminalVelocity, 0.0f},
+       {"baseRadius", &DebrisData::baseRadius, 1.0f},
+       {"maxSpinSpeed", &DebrisData::maxSpinSpeed, 0.0f},
+   };
+   for (const Finite& f : kFinite) {
+      if (!std::isfinite(this->*f.member)) {
+         warn(f.field);
+         this->*f.member = f.fallback;
+      }
+   }
+   // Written so that a value that is not a number lies outside too.
+   const auto outside = [](float value, float low, float high) { return !(value >= low && value <= high); };
    if (velocityVariance > velocity) {
       warn("velocityVariance");
       velocityVariance = velocity;
    }
-   if (friction < -10.0f || friction > 10.0f) {
+   if (outside(friction, -10.0f, 10.0f)) {
       warn("friction");
       friction = 0.2f;
    }
-   if (elasticity < -10.0f || elasticity > 10.0f) {
+   if (outside(elasticity, -10.0f, 10.0f)) {
       warn("elasticity");
       elasticity = 0.2f;
    }
-   if (lifetime < 0.0f || lifetime > 1000.0f) {
+   if (outside(lifetime, 0.0f, 1000.0f)) {
       warn("lifetime");
       lifetime = 3.0f;
    }
-   if (lifetimeVariance < 0.0f || lifetimeVariance > lifetime) {
+   if (outside(lifetimeVariance, 0.0f, lifetime)) {
       warn("lifetimeVariance");
       lifetimeVariance = 0.0f;
    }
@@ -152,11 +170,11 @@ void DebrisData::validate()
       warn("bounceVariance");
       bounceVariance = 0;
    }
-   if (minSpinSpeed < -10000.0f || minSpinSpeed > 10000.0f || minSpinSpeed > maxSpinSpeed) {
+   if (outside(minSpinSpeed, -10000.0f, 10000.0f) || minSpinSpeed > maxSpinSpeed) {
       warn("minSpinSpeed");
       minSpinSpeed = maxSpinSpeed - 1.0f;
    }
-   if (maxSpinSpeed < -10000.0f || maxSpinSpeed > 10000.0f) {
+   if (outside(maxSpinSpeed, -10000.0f, 10000.0f)) {
       warn("maxSpinSpeed");
       maxSpinSpeed = 0.0f;
    }
@@ -197,8 +215,8 @@ void DebrisData::packData(BitStream* stream)
    for (float v : {baseRadius, gravModifier, terminalVelocity})
       stream->write(v);
    writeByteFlag(stream, ignoreWater);
-   stream->writeString(isSet(texture) ? texture : "", 255);
-   stream->writeString(isSet(shapeFile) ? shapeFile : "", 255);
+   stream->writeString(texture, 255);
+   stream->writeString(shapeFile, 255);
    for (const NewParticleEmitterDataBlock* e : emitters)
       if (stream->writeFlag(e != nullptr))
          stream->writeInt(std::uint32_t(e->getId() - kFirstDataBlockId), kEmitterIdBits);
@@ -222,8 +240,8 @@ void DebrisData::unpackData(BitStream* stream)
    for (float* v : {&baseRadius, &gravModifier, &terminalVelocity})
       stream->read(v);
    ignoreWater = readByteFlag(stream);
-   readName(stream, texture);
-   readName(stream, shapeFile);
+   texture = FxNet::readName(stream);
+   shapeFile = FxNet::readName(stream);
    for (int i = 0; i < kEmitters; ++i) {
       emitters[i] = nullptr;
       mEmitterIds[i] = stream->readFlag() ? stream->readInt(kEmitterIdBits) + kFirstDataBlockId : 0;

@@ -2,8 +2,9 @@
 // The raw values the placed effects send in their ghost updates: whole matrices and points
 // as raw floats, and numbers scaled by 65536 into a signed 32-bit value. A received matrix
 // or point with a value that is not a finite number is refused, so a bad packet cannot
-// place an object nowhere.
+// place an object nowhere. Names (files, props) go as strings and come back interned.
 
+#include "console/stringTable.h"
 #include "math/mMatrix.h"
 #include "math/mPoint3.h"
 #include "net/bitStream.h"
@@ -32,6 +33,14 @@ inline bool readMatrix(BitStream* stream, MatrixF* out)
       return false;
    *out = m;
    return true;
+}
+
+// The string (cut to 255 characters) as a table entry; "" when the stream failed.
+inline StringTableEntry readName(BitStream* stream)
+{
+   char text[256] = "";
+   stream->readString(text, sizeof text);
+   return StringTable::insert(text);
 }
 
 inline void writePoint(BitStream* stream, const Point3F& p)

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "console/consoleTypes.h"
+#include "game/fx/fxNet.h"
 #include "game/gameConnection.h"
 #include "game/particles/newParticle.h"
 #include "game/shapeBase.h"
@@ -29,13 +30,6 @@ constexpr float kWorldExtent = 1000000.0f;
 float crand()
 {
    return float(std::rand()) / float(RAND_MAX);
-}
-
-void readName(BitStream* stream, StringTableEntry& name)
-{
-   char text[256] = "";
-   stream->readString(text, sizeof text);
-   name = StringTable::insert(text);
 }
 
 bool isSet(StringTableEntry name)
@@ -113,8 +107,8 @@ void PrecipitationData::initPersistFields()
 void PrecipitationData::packData(BitStream* stream)
 {
    Parent::packData(stream);
-   stream->writeString(isSet(dropTexture) ? dropTexture : "", 255);
-   stream->writeString(isSet(splashTexture) ? splashTexture : "", 255);
+   stream->writeString(dropTexture, 255);
+   stream->writeString(splashTexture, 255);
    stream->write(dropSize);
    stream->write(splashSize);
    stream->write(splashMS);
@@ -124,8 +118,8 @@ void PrecipitationData::packData(BitStream* stream)
 void PrecipitationData::unpackData(BitStream* stream)
 {
    Parent::unpackData(stream);
-   readName(stream, dropTexture);
-   readName(stream, splashTexture);
+   dropTexture = FxNet::readName(stream);
+   splashTexture = FxNet::readName(stream);
    stream->read(&dropSize);
    stream->read(&splashSize);
    stream->read(&splashMS);
@@ -182,12 +176,9 @@ bool Precipitation::onAdd()
 {
    if (!Parent::onAdd())
       return false;
-   if (!mPrecipitationData)
-      mPrecipitationData = dynamic_cast<PrecipitationData*>(getDataBlock());
-   if (isGhost()) {
+   // The data block (and, on the ghost, its textures) came through onNewDataBlock already.
+   if (isGhost())
       rebuildDrops();
-      loadTextures();
-   }
    setObjectBox(Box3F(-kWorldExtent, -kWorldExtent, -kWorldExtent, kWorldExtent, kWorldExtent, kWorldExtent));
    setGlobalBounds(true);
    updateWorldBox();
@@ -353,7 +344,8 @@ void Precipitation::updateSplashes(std::uint32_t now)
    for (std::size_t k = mSplashes.size(); k-- > 0;) {
       Drop& drop = mDrops[mSplashes[k]];
       const float t = float(now - drop.splashStart) / duration;
-      if (!(t < 1.0f)) {
+      // A splash time of 0 or less (or not a number) ends the splash: t is then not in [0, 1).
+      if (!(t >= 0.0f && t < 1.0f)) {
          drop.splashing = false;
          mSplashes.erase(mSplashes.begin() + std::ptrdiff_t(k));
       } else {

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "game/fx/fxNet.h"
 #include "game/particles/particleEmitter.h"
 #include "game/stateProp/statePropInstance.h"
 #include "net/bitStream.h"
@@ -9,17 +10,6 @@
 #include <cstdio>
 
 IMPLEMENT_CO_DATABLOCK_V1(StatePropParticleDataBlock);
-
-namespace {
-
-void readName(BitStream* stream, StringTableEntry& name)
-{
-   char text[256] = "";
-   stream->readString(text, sizeof text);
-   name = StringTable::insert(text);
-}
-
-} // namespace
 
 //------------------------------------------------------------------------------ data block
 
@@ -46,16 +36,16 @@ void StatePropParticleDataBlock::initPersistFields()
 void StatePropParticleDataBlock::packData(BitStream* stream)
 {
    Parent::packData(stream);
-   stream->writeString(propName ? propName : "", 255);
-   stream->writeString(initialStateName ? initialStateName : "", 255);
+   stream->writeString(propName, 255);
+   stream->writeString(initialStateName, 255);
    stream->write(collisionWaitTime);
 }
 
 void StatePropParticleDataBlock::unpackData(BitStream* stream)
 {
    Parent::unpackData(stream);
-   readName(stream, propName);
-   readName(stream, initialStateName);
+   propName = FxNet::readName(stream);
+   initialStateName = FxNet::readName(stream);
    stream->read(&collisionWaitTime);
    mPropLookedUp = false;
    mProp = nullptr;

@@ -5,11 +5,11 @@
 #include "core/resourceManager.h"
 #include "dgl/gfxDevice.h"
 #include "dgl/lightManager.h"
+#include "game/fx/fxNet.h"
 #include "net/bitStream.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"
 
-#include <algorithm>
 #include <numbers>
 
 IMPLEMENT_CO_DATABLOCK_V1(TSShapeParticleDataBlock);
@@ -64,15 +64,13 @@ bool TSShapeParticleDataBlock::loadResources(char errorBuffer[256])
 void TSShapeParticleDataBlock::packData(BitStream* stream)
 {
    Parent::packData(stream);
-   stream->writeString(shapeName ? shapeName : "", 255);
+   stream->writeString(shapeName, 255);
 }
 
 void TSShapeParticleDataBlock::unpackData(BitStream* stream)
 {
    Parent::unpackData(stream);
-   char text[256] = "";
-   stream->readString(text, sizeof text);
-   shapeName = StringTable::insert(text);
+   shapeName = FxNet::readName(stream);
 }
 
 NewParticle* TSShapeParticleDataBlock::allocateParticle(NewParticleEmitter* emitter)
@@ -101,11 +99,6 @@ void TSShapeParticle::spawn(const MatrixF& m, const Point3F& v, NewParticleDataB
    }
 }
 
-void TSShapeParticle::updateByType(float seconds)
-{
-   Parent::updateByType(seconds);
-}
-
 MatrixF TSShapeParticle::drawTransform() const
 {
    return MatrixF::fromTranslation(getPosition()) * MatrixF::fromScale(Point3F(getSizeX(), getSizeY(), getSizeZ())) *
@@ -116,7 +109,7 @@ void TSShapeParticle::render(const SceneState*, const MatrixF&)
 {
    if (!mShapeInstance)
       return;
-   const float radius = std::max(mShapeInstance->getShape()->bounds.maxExtents.len(), 0.0f);
+   const float radius = mShapeInstance->getShape()->bounds.maxExtents.len();
    clientLightManager().selectLights(getPosition(), radius, kLightMask);
    gfxPushMatrix(kGfxWorld);
    const bool translucent = dataBlock->hasTransparency;

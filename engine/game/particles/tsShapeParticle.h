@@ -28,7 +28,6 @@ public:
    void spawn(const MatrixF& emitterTransform, const Point3F& inheritedVelocity, NewParticleDataBlock* block,
               SimSet* group) override;
    void render(const SceneState* state, const MatrixF& camera) override;
-   void updateByType(float seconds) override;
 
    TSShapeInstance* getShapeInstance() const { return mShapeInstance.get(); }
    // The transform the shape is drawn with: place, size, then the turn.

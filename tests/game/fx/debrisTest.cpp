@@ -55,6 +55,15 @@ TEST_F(DebrisTest, EachOutOfRangeValueIsReportedAndRepaired)
        {"minSpinSpeed = 5; maxSpinSpeed = 2;", "minSpinSpeed", "minSpinSpeed", "1"},
        {"minSpinSpeed = -20000; maxSpinSpeed = 10;", "minSpinSpeed", "minSpinSpeed", "9"},
        {"minSpinSpeed = -30000; maxSpinSpeed = -20000;", "maxSpinSpeed", "maxSpinSpeed", "0"},
+       // Values that are not numbers, and infinities where no range is checked.
+       {"friction = \"nan\";", "friction", "friction", "0.2"},
+       {"lifetime = \"nan\";", "lifetime", "lifetime", "3"},
+       {"lifetimeVariance = \"nan\";", "lifetimeVariance", "lifetimeVariance", "0"},
+       {"minSpinSpeed = \"nan\"; maxSpinSpeed = \"nan\";", "maxSpinSpeed", "minSpinSpeed", "-1"},
+       {"velocity = \"nan\";", "velocity", "velocity", "0"},
+       {"velocity = 2; velocityVariance = \"-inf\";", "velocityVariance", "velocityVariance", "0"},
+       {"gravModifier = \"inf\";", "gravModifier", "gravModifier", "1"},
+       {"baseRadius = \"nan\";", "baseRadius", "baseRadius", "1"},
    };
    int n = 0;
    for (const Case& c : cases) {

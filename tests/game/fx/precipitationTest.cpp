@@ -236,6 +236,26 @@ TEST_F(PrecipitationTest, AMissingSplashTextureShowsNoSplashButStillStops)
    }
 }
 
+TEST_F(PrecipitationTest, ASplashTimeOfZeroOrLessEndsEachSplashAtOnce)
+{
+   addFloor(0.0f, 1000.0f);
+   Precipitation* ghost = rain(500);
+   ASSERT_NE(ghost, nullptr);
+   for (std::int32_t ms : {0, -100}) {
+      SCOPED_TRACE(ms);
+      ghost->getPrecipitationData()->splashMS = ms;
+      for (int i = 0; i < 60; ++i) {
+         Sim::advanceToTime(Sim::getCurrentTime() + 32);
+         ghost->processTick(nullptr);
+         for (std::uint32_t index : ghost->getSplashes()) {
+            const Precipitation::Drop& d = ghost->getDrops()[index];
+            ASSERT_EQ(d.splashStart, Sim::getCurrentTime()) << "no splash outlives its tick";
+            EXPECT_EQ(d.splashFrame, 0u);
+         }
+      }
+   }
+}
+
 TEST_F(PrecipitationTest, TheStormFadesOnTheGhostOverItsDuration)
 {
    Precipitation* ghost = rain(5000);
