@@ -86,11 +86,6 @@ std::uint32_t Player::getAnimState() const
    return mAnimState;
 }
 
-Player* Player::findClientPlayer() const
-{
-   return isGhost() ? const_cast<Player*>(this) : mClientGhost.get();
-}
-
 //------------------------------------------------------------------------------ states
 
 void Player::setAnimState(std::uint32_t state, float startPosition)
@@ -278,7 +273,7 @@ void Player::setIdleAnimationIndex(std::int32_t n)
 
 void Player::setCombatAnimationIndex(std::int32_t n)
 {
-   Player* server = isGhost() ? getServerPlayer() : this;
+   Player* server = findServerPlayer();
    if (server)
       server->mCombatAnimationIndex = bounded(n, 3);
 }

@@ -48,11 +48,6 @@ bool isSet(const char* text)
    return text && *text;
 }
 
-TSShapeInstance* tsInstanceOf(const ShapeBase& object)
-{
-   return object.getShapeInstance() ? object.getShapeInstance()->getTSInstance() : nullptr;
-}
-
 ColorF colourOf(const ColorI& c)
 {
    return ColorF(float(c.red) / 255.0f, float(c.green) / 255.0f, float(c.blue) / 255.0f, float(c.alpha) / 255.0f);
@@ -70,7 +65,7 @@ const char* formatPoint(char (&buffer)[96], const Point3F& p)
 
 std::int32_t Player::getWeaponSoundLevel() const
 {
-   const Player* server = isGhost() ? getServerPlayer() : this;
+   const Player* server = findServerPlayer();
    if (!server)
       return 1;
    const char* field = nullptr;
@@ -88,7 +83,7 @@ std::int32_t Player::getWeaponSoundLevel() const
 
 void Player::processSoundTriggers()
 {
-   TSShapeInstance* instance = tsInstanceOf(*this);
+   TSShapeInstance* instance = getTSShapeInstance();
    if (!instance || !mPlayerData)
       return;
    const SoundTriggerNames& names = soundTriggerNames();
@@ -105,7 +100,7 @@ void Player::processSoundTriggers()
       if (isSet(sound) && instance->testNamedTrigger(names.interruptible[k].c_str(), true))
          gFMODEventManager.restartEvent(sound, mInterruptibleSound);
    }
-   const Player* server = isGhost() ? getServerPlayer() : this;
+   const Player* server = findServerPlayer();
    SimObject* attack = server ? server->getCurrentAttack() : nullptr;
    const std::int32_t block = attack ? CombatRules::current().getAttackBlockResult(attack) : 0;
    for (int l = 0; l < PlayerData::kHitSoundSlots; ++l) {
@@ -127,7 +122,7 @@ void Player::processSoundTriggers()
 
 void Player::startMotionTrail(std::int32_t index)
 {
-   TSShapeInstance* instance = tsInstanceOf(*this);
+   TSShapeInstance* instance = getTSShapeInstance();
    if (index < 0 || index >= PlayerData::kMotionTrails || !instance || !mPlayerData ||
        !isSet(mPlayerData->motionNode0[index]) || instance->getTransitionThreadCount() > 0)
       return;
@@ -145,7 +140,7 @@ void Player::endMotionTrail(std::int32_t index)
 {
    if (index < 0 || index >= PlayerData::kMotionTrails || mMotionTrailSlots[index] < 0)
       return;
-   if (TSShapeInstance* instance = tsInstanceOf(*this))
+   if (TSShapeInstance* instance = getTSShapeInstance())
       instance->removeMotionTrail(mMotionTrailSlots[index]);
    mMotionTrailSlots[index] = -1;
 }

@@ -47,11 +47,6 @@ const ColorF kWarningColour(0.94f, 0.86f, 0.47f, 1.0f);
 const ColorF kSelectibleColour(0.0f, 0.5f, 0.0f, 1.0f);
 constexpr const char* kFaceParts[] = {"eyebrows", "eyes", "nose", "mouth"};
 
-TSShapeInstance* tsInstanceOf(const ShapeBase& object)
-{
-   return object.getShapeInstance() ? object.getShapeInstance()->getTSInstance() : nullptr;
-}
-
 Point3F cameraPosition()
 {
    return gClientSceneGraph ? gClientSceneGraph->getCameraPosition() : Point3F(0, 0, 0);
@@ -102,7 +97,7 @@ void Player::setupFaceProfile()
    mHairPivotNode = -1;
    mLeftFaceMeshes.clear();
    mRightFaceMeshes.clear();
-   TSShapeInstance* instance = tsInstanceOf(*this);
+   TSShapeInstance* instance = getTSShapeInstance();
    if (!instance || !mPlayerData)
       return;
    mHairPivotNode = findShapeNode(mPlayerData->hairPivot);
@@ -150,7 +145,7 @@ float Player::computeFaceSide() const
 
 void Player::applyFaceProfile(bool leftProfile)
 {
-   TSShapeInstance* instance = tsInstanceOf(*this);
+   TSShapeInstance* instance = getTSShapeInstance();
    if (!instance)
       return;
    if (!mEyebrowsName || !*mEyebrowsName) {
@@ -184,7 +179,7 @@ void Player::collectOutlineRecords()
    mOutlineRecords.clear();
    if (!isGhost())
       return;
-   TSShapeInstance* instance = tsInstanceOf(*this);
+   TSShapeInstance* instance = getTSShapeInstance();
    if (!instance)
       return;
    Shader* shaders[kMaxOutlineRecords] = {};
@@ -230,30 +225,30 @@ void Player::applyOutline(bool forced, const ColorF& colour, float width)
 
 void Player::setHighlight(const ColorF& colour, float width)
 {
-   Player* server = isGhost() ? getServerPlayer() : this;
+   Player* server = findServerPlayer();
    if (!server)
       return;
    server->mHighlightColor = colour;
    server->mHighlightWidth = width;
    server->mHighlightOn = true;
-   if (Player* client = server->getEffectsPlayer())
+   if (Player* client = server->findClientPlayer())
       client->applyOutline(true, colour, width);
 }
 
 void Player::clearHighlight()
 {
-   Player* server = isGhost() ? getServerPlayer() : this;
+   Player* server = findServerPlayer();
    if (!server)
       return;
    server->mHighlightOn = false;
-   if (Player* client = server->getEffectsPlayer())
+   if (Player* client = server->findClientPlayer())
       client->applyOutline(false, ColorF(), 0.0f);
 }
 
 // Sets the highlight only when it changes (the markers decide it every frame).
 void Player::showHighlight(bool on, const ColorF& colour, float width)
 {
-   const Player* server = isGhost() ? getServerPlayer() : this;
+   const Player* server = findServerPlayer();
    if (!server)
       return;
    if (!on) {
