@@ -125,10 +125,7 @@ void mountImageByName(Player& player, std::uint32_t slot, const char* name)
 void sprayAtNode(Player& player, const char* emitterName, const char* nodeName, const Point3F& direction)
 {
    NewParticleEmitterDataBlock* data = findEmitter(emitterName);
-   const ShapeBaseInstance* shapeInstance = player.getShapeInstance();
-   if (!data || !shapeInstance || !shapeInstance->getShape() || !nodeName)
-      return;
-   const std::int32_t node = shapeInstance->getShape()->findNode(nodeName);
+   const std::int32_t node = data ? player.findShapeNode(nodeName) : -1;
    if (node < 0)
       return;
    notify(emitterName, node);
