@@ -221,8 +221,7 @@ bool Player::isActuallyIdle() const
    if (getAnimState() != IdleState)
       return false;
    const Player* client = findClientPlayer();
-   const ShapeBaseInstance* shapeInstance = client ? client->getShapeInstance() : nullptr;
-   const TSShapeInstance* instance = shapeInstance ? shapeInstance->getTSInstance() : nullptr;
+   const TSShapeInstance* instance = client ? client->getTSShapeInstance() : nullptr;
    return !instance || instance->getTransitionThreadCount() == 0;
 }
 
@@ -367,8 +366,7 @@ Point3F Player::getNodeWorldPosition(const char* nodeName)
 bool Player::findNodeWorldPosition(const char* nodeName, Point3F& position)
 {
    Player* client = findClientPlayer();
-   ShapeBaseInstance* shapeInstance = client ? client->getShapeInstance() : nullptr;
-   TSShapeInstance* instance = shapeInstance ? shapeInstance->getTSInstance() : nullptr;
+   TSShapeInstance* instance = client ? client->getTSShapeInstance() : nullptr;
    if (!instance || !nodeName)
       return false;
    const std::int32_t node = instance->getShape()->findNode(nodeName);

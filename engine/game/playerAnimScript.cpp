@@ -185,6 +185,6 @@ ConsoleMethod(Player, setAltCurrentMountPropName, void, 3, 3, "(image) - the ima
 ConsoleMethod(Player, StartTriggerSpew, void, 2, 2, "() - traces the animation triggers.")
 {
    for (Player* player : {object, object->findClientPlayer()})
-      if (player && player->getShapeInstance() && player->getShapeInstance()->getTSInstance())
-         player->getShapeInstance()->getTSInstance()->setTriggerDebug(true);
+      if (TSShapeInstance* instance = player ? player->getTSShapeInstance() : nullptr)
+         instance->setTriggerDebug(true);
 }
