@@ -105,7 +105,7 @@ bool Player::onNewDataBlock(GameBaseData* dataBlock)
       }
    }
 
-   TSShapeInstance* instance = getShapeInstance() ? getShapeInstance()->getTSInstance() : nullptr;
+   TSShapeInstance* instance = getTSShapeInstance();
    mCrap.bindShape(instance);
    if (isGhost() && mPlayerData->isPedestrian && instance)
       pickToonShaderVariant(instance); // passers-by differ in their base textures
@@ -218,6 +218,21 @@ void Player::unlinkFromPlayerList()
 Player* Player::getServerPlayer() const
 {
    return dynamic_cast<Player*>(getServerObject());
+}
+
+Player* Player::findClientPlayer() const
+{
+   return isGhost() ? const_cast<Player*>(this) : mClientGhost.get();
+}
+
+Player* Player::findServerPlayer() const
+{
+   return isGhost() ? getServerPlayer() : const_cast<Player*>(this);
+}
+
+TSShapeInstance* Player::getTSShapeInstance() const
+{
+   return getShapeInstance() ? getShapeInstance()->getTSInstance() : nullptr;
 }
 
 Player* Player::getPlayerListHead()

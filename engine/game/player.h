@@ -108,6 +108,12 @@ public:
    // --- pairing --------------------------------------------------------------------------
    Player* getClientObject() const { return mClientGhost; }
    Player* getServerPlayer() const;
+   // The client player: this one when it is the ghost, else the server player's ghost.
+   Player* findClientPlayer() const;
+   // The server player: this one unless it is the ghost.
+   Player* findServerPlayer() const;
+   // The animated instance of this object's shape; null without one.
+   TSShapeInstance* getTSShapeInstance() const;
 
    // --- physics body ---------------------------------------------------------------------
    dBodyID getBody() const { return mBody; }
@@ -445,15 +451,11 @@ public:
    MatrixF getSprayTransform(std::int32_t slot) const { return computeSprayTransform(getSpray(slot)); }
    // Makes the slot follow a node of the image mounted in an image slot.
    void setSprayImageSlot(std::int32_t slot, std::int32_t imageSlot);
-   // The client player: this one when it is the ghost, else the server player's ghost.
-   Player* getEffectsPlayer();
    // The state prop mounted at the mount id as the effects see it: props mount on the server
    // player, and the prop's client object is the one drawn. Null when none is mounted there.
    StatePropInstance* findEffectStateProp(std::int32_t mountId) const;
    // The node's world transform on this object's shape (scaled position; rotation kept).
    MatrixF getNodeWorldTransform(std::int32_t node) const;
-   // World position of a node by name on the client player (animated); 0 0 0 when none.
-   Point3F getJointPositionByName(const char* nodeName);
    void startConstantParticles();
    // The client player's constant particles and particle force (on add).
    void startGhostEffects();
@@ -630,7 +632,6 @@ private:
    void raiseAnimStateChange(std::uint32_t previous);
    void reapplyAnimStateAtRandom();
    void resetHitCounterTo(std::int32_t value);
-   Player* findClientPlayer() const;
    std::unique_ptr<PlayerAttackWalk> mAttackWalk;
    // The shape instance the action thread was made on.
    ShapeBaseInstance* mActionThreadOwner = nullptr;

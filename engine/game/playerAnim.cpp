@@ -86,11 +86,6 @@ std::uint32_t Player::getAnimState() const
    return mAnimState;
 }
 
-Player* Player::findClientPlayer() const
-{
-   return isGhost() ? const_cast<Player*>(this) : mClientGhost.get();
-}
-
 //------------------------------------------------------------------------------ states
 
 void Player::setAnimState(std::uint32_t state, float startPosition)
@@ -226,8 +221,7 @@ bool Player::isActuallyIdle() const
    if (getAnimState() != IdleState)
       return false;
    const Player* client = findClientPlayer();
-   const ShapeBaseInstance* shapeInstance = client ? client->getShapeInstance() : nullptr;
-   const TSShapeInstance* instance = shapeInstance ? shapeInstance->getTSInstance() : nullptr;
+   const TSShapeInstance* instance = client ? client->getTSShapeInstance() : nullptr;
    return !instance || instance->getTransitionThreadCount() == 0;
 }
 
@@ -278,7 +272,7 @@ void Player::setIdleAnimationIndex(std::int32_t n)
 
 void Player::setCombatAnimationIndex(std::int32_t n)
 {
-   Player* server = isGhost() ? getServerPlayer() : this;
+   Player* server = findServerPlayer();
    if (server)
       server->mCombatAnimationIndex = bounded(n, 3);
 }
@@ -372,8 +366,7 @@ Point3F Player::getNodeWorldPosition(const char* nodeName)
 bool Player::findNodeWorldPosition(const char* nodeName, Point3F& position)
 {
    Player* client = findClientPlayer();
-   ShapeBaseInstance* shapeInstance = client ? client->getShapeInstance() : nullptr;
-   TSShapeInstance* instance = shapeInstance ? shapeInstance->getTSInstance() : nullptr;
+   TSShapeInstance* instance = client ? client->getTSShapeInstance() : nullptr;
    if (!instance || !nodeName)
       return false;
    const std::int32_t node = instance->getShape()->findNode(nodeName);

@@ -17,11 +17,6 @@ std::int32_t intOf(const char* text)
    return std::int32_t(std::strtol(text, nullptr, 10));
 }
 
-Player* clientOf(Player* object)
-{
-   return object->isGhost() ? object : object->getClientObject();
-}
-
 const char* nameOf(const SimObject* object)
 {
    return object->getName() ? object->getName() : "";
@@ -106,7 +101,7 @@ ConsoleMethod(Player, setCombatAnimationIndex, void, 3, 3, "(0..3) - the combat 
 
 ConsoleMethod(Player, getCombatAnimationIndex, std::int32_t, 2, 2, "() - the combat variant (server player's).")
 {
-   const Player* server = object->isGhost() ? object->getServerPlayer() : object;
+   const Player* server = object->findServerPlayer();
    return server ? server->mCombatAnimationIndex : 0;
 }
 
@@ -143,7 +138,7 @@ ConsoleMethod(Player, setActionThreadFromEditor, void, 3, 3, "(action name) - pr
 {
    if (!Con::getBoolVariable("editingMission"))
       return;
-   Player* client = clientOf(object);
+   Player* client = object->findClientPlayer();
    const PlayerData* data = client ? client->getPlayerData() : nullptr;
    if (!data)
       return;
@@ -189,7 +184,7 @@ ConsoleMethod(Player, setAltCurrentMountPropName, void, 3, 3, "(image) - the ima
 
 ConsoleMethod(Player, StartTriggerSpew, void, 2, 2, "() - traces the animation triggers.")
 {
-   for (Player* player : {object, clientOf(object)})
-      if (player && player->getShapeInstance() && player->getShapeInstance()->getTSInstance())
-         player->getShapeInstance()->getTSInstance()->setTriggerDebug(true);
+   for (Player* player : {object, object->findClientPlayer()})
+      if (TSShapeInstance* instance = player ? player->getTSShapeInstance() : nullptr)
+         instance->setTriggerDebug(true);
 }

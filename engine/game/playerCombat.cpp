@@ -96,7 +96,7 @@ void Player::setInCombat(bool on)
    setMaskBits(CombatStateMask);
    if (!on)
       return;
-   if (Player* server = isGhost() ? getServerPlayer() : this)
+   if (Player* server = findServerPlayer())
       server->mPerfectSpecialKills = 0;
    notifyNavigatorEnterCombat();
 }
@@ -133,7 +133,7 @@ void Player::setEnemy(bool on)
 
 void Player::killedEnemyWithPerfectSpecialAttack()
 {
-   if (Player* server = isGhost() ? getServerPlayer() : this)
+   if (Player* server = findServerPlayer())
       ++server->mPerfectSpecialKills;
 }
 

@@ -19,11 +19,6 @@ constexpr std::uint32_t kDeathAnimState = 3;
 constexpr std::uint32_t kRecoverAnimState = 5;
 constexpr float kNearAttackerHeight = 0.3f;
 
-TSShapeInstance* tsInstanceOf(const ShapeBase& object)
-{
-   return object.getShapeInstance() ? object.getShapeInstance()->getTSInstance() : nullptr;
-}
-
 bool isSlotFree(const Player::SpraySlot& slot)
 {
    const NewParticleEmitter* emitter = slot.emitter;
@@ -49,40 +44,22 @@ NewParticleEmitterDataBlock* findEmitterData(const char* name)
 
 } // namespace
 
-Player* Player::getEffectsPlayer()
-{
-   return isGhost() ? this : mClientGhost.get();
-}
-
 std::int32_t Player::findShapeNode(const char* name) const
 {
-   const TSShapeInstance* instance = tsInstanceOf(*this);
+   const TSShapeInstance* instance = getTSShapeInstance();
    return instance && name && *name ? instance->getShape()->findNode(name) : -1;
 }
 
 MatrixF Player::getNodeWorldTransform(std::int32_t node) const
 {
    MatrixF local;
-   const TSShapeInstance* instance = tsInstanceOf(*this);
+   const TSShapeInstance* instance = getTSShapeInstance();
    if (!instance || !instance->getNodeTransform(local, node))
       return getRenderTransform();
    Point3F at = local.getPosition();
    at.convolve(getScale());
    local.setPosition(at);
    return getRenderTransform() * local;
-}
-
-Point3F Player::getJointPositionByName(const char* nodeName)
-{
-   Player* client = getEffectsPlayer();
-   if (!client)
-      return Point3F(0, 0, 0);
-   TSShapeInstance* instance = tsInstanceOf(*client);
-   const std::int32_t node = client->findShapeNode(nodeName);
-   if (!instance || node < 0)
-      return Point3F(0, 0, 0);
-   instance->animate();
-   return client->getNodeWorldTransform(node).getPosition();
 }
 
 //------------------------------------------------------------------------------ spray slots
@@ -162,7 +139,7 @@ void Player::setSprayEmissionWhenHidden(std::int32_t slot, bool on)
 
 StatePropInstance* Player::findEffectStateProp(std::int32_t mountId) const
 {
-   const Player* server = isGhost() ? getServerPlayer() : this;
+   const Player* server = findServerPlayer();
    auto* prop = server ? dynamic_cast<StatePropInstance*>(server->findMountedStateProp(mountId)) : nullptr;
    if (!prop)
       return nullptr;
@@ -255,7 +232,7 @@ std::int32_t Player::startGenericParticleEffect(std::int32_t n)
       return -1;
    Point3F direction = mPlayerData->genericParticleAttackDirection[i];
    bool useOrientation = mPlayerData->genericParticleAttackUseNodeOrientation[i];
-   const Player* server = isGhost() ? getServerPlayer() : this;
+   const Player* server = findServerPlayer();
    if (mPlayerData->genericParticleAttackOrientToTarget[i] && server && server->getOpponent()) {
       direction = directionTo(getWorldPosition(), server->getOpponent()->getWorldPosition());
       useOrientation = false;
@@ -287,8 +264,8 @@ std::int32_t Player::sprayAtHitJoint(NewParticleEmitterDataBlock* data, const Po
 void Player::doBasicHitEffect(SimObject* attackerObject, bool nearAttacker)
 {
    auto* attacker = dynamic_cast<Player*>(attackerObject);
-   Player* server = isGhost() ? getServerPlayer() : this;
-   Player* client = getEffectsPlayer();
+   Player* server = findServerPlayer();
+   Player* client = findClientPlayer();
    if (!attacker || !server || server->mPendingDamage <= 0 || !client || !client->mPlayerData)
       return;
    PlayerData* data = client->mPlayerData;
@@ -299,7 +276,7 @@ void Player::doBasicHitEffect(SimObject* attackerObject, bool nearAttacker)
       const Point3F direction = directionTo(client->getWorldPosition(), attacker->getWorldPosition());
       std::int32_t node = client->findShapeNode(data->defaultHitJoint);
       if (nearAttacker)
-         if (const TSShapeInstance* instance = tsInstanceOf(*client)) {
+         if (const TSShapeInstance* instance = client->getTSShapeInstance()) {
             Point3F point = attacker->getWorldPosition() + Point3F(0, 0, kNearAttackerHeight);
             client->getRenderTransform().affineInverted().mulP(point);
             const Point3F scale = client->getScale();
@@ -315,7 +292,7 @@ void Player::doBasicHitEffect(SimObject* attackerObject, bool nearAttacker)
 
 void Player::doGoryHitEffect(Player* attacker)
 {
-   Player* client = getEffectsPlayer();
+   Player* client = findClientPlayer();
    if (!attacker || !client || !client->mPlayerData)
       return;
    PlayerData* data = client->mPlayerData;
@@ -337,7 +314,7 @@ void Player::doGoryHitEffect(Player* attacker)
 
 void Player::dripCorpseBlood()
 {
-   Player* client = getEffectsPlayer();
+   Player* client = findClientPlayer();
    if (!client || !client->mPlayerData)
       return;
    const char* name = client->mPlayerData->bloodDropletName;
@@ -354,7 +331,7 @@ void Player::setStunned(bool stunned)
    mStunned = stunned;
    if (isServerObject() && getAnimState() == 0)
       setAnimState(0);
-   Player* client = getEffectsPlayer();
+   Player* client = findClientPlayer();
    if (!client)
       return;
    client->mStunned = stunned;
@@ -375,7 +352,7 @@ void Player::setStunned(bool stunned)
 
 void Player::showZZZs()
 {
-   Player* client = getEffectsPlayer();
+   Player* client = findClientPlayer();
    NewParticleEmitterDataBlock* data = findEmitterData("Zzzz");
    if (!data) {
       Con::printError("Could not find Zzzz data.");
@@ -387,9 +364,9 @@ void Player::showZZZs()
 
 void Player::wakeUp()
 {
-   if (Player* client = getEffectsPlayer())
+   if (Player* client = findClientPlayer())
       client->stopSpray(client->mZzzSpray);
-   Player* server = isGhost() ? getServerPlayer() : this;
+   Player* server = findServerPlayer();
    if (server && server->getAnimState() == kDeathAnimState)
       server->setAnimState(kRecoverAnimState);
 }
@@ -400,7 +377,7 @@ void Player::activateParticleForce(bool on)
 {
    if (!mPlayerData || mPlayerData->particleForce.active == on)
       return;
-   Player* client = getEffectsPlayer();
+   Player* client = findClientPlayer();
    if (client) {
       if (on)
          ParticleForce::registerForce(client);

@@ -9,6 +9,7 @@
 #include "game/cameraFX.h"
 #include "game/cameraShakeData.h"
 #include "game/playerData.h"
+#include "game/playerTriggers.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"
 
@@ -21,19 +22,20 @@ constexpr const char* kDefaultBlockSound = "korub_ep2/permanent/Animation/gen_im
 constexpr std::int32_t kBlocked = 2;
 constexpr std::int32_t kCountered = 3;
 
-// The trigger names, made once.
+// The hashes of the trigger names, made once.
 struct SoundTriggerNames {
-   std::string combat[PlayerData::kCombatSoundSlots];
-   std::string interruptible[PlayerData::kCombatSoundSlots];
-   std::string hit[PlayerData::kHitSoundSlots];
+   std::int32_t combat[PlayerData::kCombatSoundSlots];
+   std::int32_t interruptible[PlayerData::kCombatSoundSlots];
+   std::int32_t hit[PlayerData::kHitSoundSlots];
    SoundTriggerNames()
    {
+      const auto h = [](const std::string& name) { return TSShape::hashTriggerName(name.c_str()); };
       for (int i = 0; i < PlayerData::kCombatSoundSlots; ++i) {
-         combat[i] = "combatSoundTrigger" + std::to_string(i);
-         interruptible[i] = "interruptibleSoundTrigger" + std::to_string(i);
+         combat[i] = h("combatSoundTrigger" + std::to_string(i));
+         interruptible[i] = h("interruptibleSoundTrigger" + std::to_string(i));
       }
       for (int i = 0; i < PlayerData::kHitSoundSlots; ++i)
-         hit[i] = "combatHitSoundTrigger" + std::to_string(i);
+         hit[i] = h("combatHitSoundTrigger" + std::to_string(i));
    }
 };
 
@@ -46,11 +48,6 @@ const SoundTriggerNames& soundTriggerNames()
 bool isSet(const char* text)
 {
    return text && *text;
-}
-
-TSShapeInstance* tsInstanceOf(const ShapeBase& object)
-{
-   return object.getShapeInstance() ? object.getShapeInstance()->getTSInstance() : nullptr;
 }
 
 ColorF colourOf(const ColorI& c)
@@ -70,7 +67,7 @@ const char* formatPoint(char (&buffer)[96], const Point3F& p)
 
 std::int32_t Player::getWeaponSoundLevel() const
 {
-   const Player* server = isGhost() ? getServerPlayer() : this;
+   const Player* server = findServerPlayer();
    if (!server)
       return 1;
    const char* field = nullptr;
@@ -88,7 +85,7 @@ std::int32_t Player::getWeaponSoundLevel() const
 
 void Player::processSoundTriggers()
 {
-   TSShapeInstance* instance = tsInstanceOf(*this);
+   TSShapeInstance* instance = getTSShapeInstance();
    if (!instance || !mPlayerData)
       return;
    const SoundTriggerNames& names = soundTriggerNames();
@@ -97,28 +94,28 @@ void Player::processSoundTriggers()
 
    for (int j = 0; j < PlayerData::kCombatSoundSlots; ++j) {
       StringTableEntry sound = mPlayerData->getCombatSound(j, level);
-      if (isSet(sound) && instance->testNamedTrigger(names.combat[j].c_str(), true))
+      if (isSet(sound) && PlayerTriggers::testTrigger(*instance, names.combat[j], true))
          gFMODEventManager.playEvent(sound, &at);
    }
    for (int k = 0; k < PlayerData::kCombatSoundSlots; ++k) {
       StringTableEntry sound = mPlayerData->getInterruptibleSound(k, level);
-      if (isSet(sound) && instance->testNamedTrigger(names.interruptible[k].c_str(), true))
+      if (isSet(sound) && PlayerTriggers::testTrigger(*instance, names.interruptible[k], true))
          gFMODEventManager.restartEvent(sound, mInterruptibleSound);
    }
-   const Player* server = isGhost() ? getServerPlayer() : this;
+   const Player* server = findServerPlayer();
    SimObject* attack = server ? server->getCurrentAttack() : nullptr;
    const std::int32_t block = attack ? CombatRules::current().getAttackBlockResult(attack) : 0;
    for (int l = 0; l < PlayerData::kHitSoundSlots; ++l) {
-      const char* trigger = names.hit[l].c_str();
+      const std::int32_t trigger = names.hit[l];
       if (block == kBlocked || block == kCountered) {
-         if (!instance->testNamedTrigger(trigger, true))
+         if (!PlayerTriggers::testTrigger(*instance, trigger, true))
             continue;
          StringTableEntry sound = mPlayerData->getCombatBlockSound(l, level);
          gFMODEventManager.restartEvent(isSet(sound) ? sound : kDefaultBlockSound, mInterruptibleSound);
          continue;
       }
       StringTableEntry sound = mPlayerData->getCombatHitSound(l, level);
-      if (isSet(sound) && instance->testNamedTrigger(trigger, true))
+      if (isSet(sound) && PlayerTriggers::testTrigger(*instance, trigger, true))
          gFMODEventManager.restartEvent(sound, mInterruptibleSound);
    }
 }
@@ -127,7 +124,7 @@ void Player::processSoundTriggers()
 
 void Player::startMotionTrail(std::int32_t index)
 {
-   TSShapeInstance* instance = tsInstanceOf(*this);
+   TSShapeInstance* instance = getTSShapeInstance();
    if (index < 0 || index >= PlayerData::kMotionTrails || !instance || !mPlayerData ||
        !isSet(mPlayerData->motionNode0[index]) || instance->getTransitionThreadCount() > 0)
       return;
@@ -145,7 +142,7 @@ void Player::endMotionTrail(std::int32_t index)
 {
    if (index < 0 || index >= PlayerData::kMotionTrails || mMotionTrailSlots[index] < 0)
       return;
-   if (TSShapeInstance* instance = tsInstanceOf(*this))
+   if (TSShapeInstance* instance = getTSShapeInstance())
       instance->removeMotionTrail(mMotionTrailSlots[index]);
    mMotionTrailSlots[index] = -1;
 }

@@ -41,7 +41,7 @@ constexpr const char* kGlobalSoundFolder = "korub_ep2/permanent/Global/";
 bool Player::castEffectRay(Physics::PhysicsRayHit& hit, const Point3F& start, const Point3F& end,
                            std::uint32_t mask) const
 {
-   const Player* body = isGhost() ? getServerPlayer() : this;
+   const Player* body = findServerPlayer();
    return Physics::odeCastRay(hit, start, end, mask, body ? static_cast<const PhysicsOwner*>(body) : this);
 }
 

@@ -47,13 +47,6 @@ NewParticleEmitterDataBlock* findSprayData(const char* name)
    return data;
 }
 
-std::int32_t findNodeIn(const ShapeBase* shape, const char* name)
-{
-   const TSShapeInstance* instance =
-       shape && shape->getShapeInstance() ? shape->getShapeInstance()->getTSInstance() : nullptr;
-   return instance && name && *name ? instance->getShape()->findNode(name) : -1;
-}
-
 std::int32_t reportMissingNode(const char* name)
 {
    Con::printError("Could not find node %s for generic spray emitter", name);
@@ -66,7 +59,7 @@ std::int32_t reportMissingNode(const char* name)
 
 ConsoleMethod(Player, doGenericSprayEmitter, std::int32_t, 4, 6, "(emitter, node, [useBloodColor], [mountId]) - a spray at a node.")
 {
-   Player* client = object->getEffectsPlayer();
+   Player* client = object->findClientPlayer();
    NewParticleEmitterDataBlock* data = findSprayData(argv[2]);
    if (!data || !client)
       return -1;
@@ -83,7 +76,7 @@ ConsoleMethod(Player, doGenericSprayEmitter, std::int32_t, 4, 6, "(emitter, node
       node = instance && *argv[3] ? instance->getShape()->findNode(argv[3]) : -1;
    }
    else
-      node = findNodeIn(client, argv[3]);
+      node = client->findShapeNode(argv[3]);
    if (node < 0)
       return reportMissingNode(argv[3]);
    return client->startSpray(data, node, Point3F(0, 0, 1), Point3F(0, 0, 0), true, mountId, blood);
@@ -92,11 +85,11 @@ ConsoleMethod(Player, doGenericSprayEmitter, std::int32_t, 4, 6, "(emitter, node
 ConsoleMethod(Player, doDirectionalGenericSprayEmitter, std::int32_t, 5, 6,
               "(emitter, node, direction, [useNodeOrientation]) - a spray at a node along a direction.")
 {
-   Player* client = object->getEffectsPlayer();
+   Player* client = object->findClientPlayer();
    NewParticleEmitterDataBlock* data = findSprayData(argv[2]);
    if (!data || !client)
       return -1;
-   const std::int32_t node = findNodeIn(client, argv[3]);
+   const std::int32_t node = client->findShapeNode(argv[3]);
    if (node < 0)
       return reportMissingNode(argv[3]);
    const bool orient = argc > 5 ? stringToBool(argv[5]) : true;
@@ -106,7 +99,7 @@ ConsoleMethod(Player, doDirectionalGenericSprayEmitter, std::int32_t, 5, 6,
 ConsoleMethod(Player, doGenericSprayEmitterNoOrient, std::int32_t, 4, 5,
               "(emitter, node, [imageSlot]) - a spray at a node of the character or of a mounted image.")
 {
-   Player* client = object->getEffectsPlayer();
+   Player* client = object->findClientPlayer();
    NewParticleEmitterDataBlock* data = findSprayData(argv[2]);
    if (!data || !client)
       return -1;
@@ -119,7 +112,7 @@ ConsoleMethod(Player, doGenericSprayEmitterNoOrient, std::int32_t, 4, 5,
       node = instance ? instance->getShape()->findNode(argv[3]) : -1;
    }
    else
-      node = findNodeIn(client, argv[3]);
+      node = client->findShapeNode(argv[3]);
    if (node < 0)
       return reportMissingNode(argv[3]);
    const std::int32_t slot = client->startSpray(data, node, Point3F(0, 0, 1), Point3F(0, 0, 0), false, -1, false);
@@ -130,19 +123,19 @@ ConsoleMethod(Player, doGenericSprayEmitterNoOrient, std::int32_t, 4, 5,
 
 ConsoleMethod(Player, stopGenericSprayEmitter, void, 3, 3, "(slot) - stops the spray of that slot.")
 {
-   if (Player* client = object->getEffectsPlayer())
+   if (Player* client = object->findClientPlayer())
       client->stopSpray(std::atoi(argv[2]));
 }
 
 ConsoleMethod(Player, setSprayEmissionWhenHidden, void, 4, 4, "(slot, flag) - whether the spray emits while hidden.")
 {
-   if (Player* client = object->getEffectsPlayer())
+   if (Player* client = object->findClientPlayer())
       client->setSprayEmissionWhenHidden(std::atoi(argv[2]), stringToBool(argv[3]));
 }
 
 ConsoleMethod(Player, PlayHypnoEffect, std::int32_t, 4, 4, "(emitter, node) - the hypnosis spray at a node.")
 {
-   Player* client = object->getEffectsPlayer();
+   Player* client = object->findClientPlayer();
    NewParticleEmitterDataBlock* data = findEmitterData(argv[2]);
    if (!data) {
       Con::printError("Could not find hypno particle effect data.");
@@ -150,7 +143,7 @@ ConsoleMethod(Player, PlayHypnoEffect, std::int32_t, 4, 4, "(emitter, node) - th
    }
    if (!client || !client->getPlayerData())
       return -1;
-   const std::int32_t node = findNodeIn(client, argv[3]);
+   const std::int32_t node = client->findShapeNode(argv[3]);
    if (node < 0)
       return -1;
    return client->startSpray(data, node, Point3F(0, 0, 1), client->getPlayerData()->stunEffectOffset, false, -1, false);
@@ -158,7 +151,7 @@ ConsoleMethod(Player, PlayHypnoEffect, std::int32_t, 4, 4, "(emitter, node) - th
 
 ConsoleMethod(Player, StopGenericParticleEffect, void, 3, 3, "(n) - stops generic particle effect n (1..5).")
 {
-   if (Player* client = object->getEffectsPlayer())
+   if (Player* client = object->findClientPlayer())
       client->stopGenericParticleEffect(std::atoi(argv[2]));
 }
 
@@ -166,7 +159,7 @@ ConsoleMethod(Player, StopGenericParticleEffect, void, 3, 3, "(n) - stops generi
 
 ConsoleMethod(Player, doBloodSprayAt, void, 5, 5, "(direction, offset, node) - the blood spray at a node.")
 {
-   Player* client = object->getEffectsPlayer();
+   Player* client = object->findClientPlayer();
    if (!client || !client->getPlayerData())
       return;
    const char* name = client->getPlayerData()->bloodName;
@@ -175,14 +168,14 @@ ConsoleMethod(Player, doBloodSprayAt, void, 5, 5, "(direction, offset, node) - t
       Con::printError("Could not find blood data: %s", name ? name : "");
       return;
    }
-   const std::int32_t node = findNodeIn(client, argv[4]);
+   const std::int32_t node = client->findShapeNode(argv[4]);
    if (node >= 0)
       client->startSpray(data, node, readPoint(argv[2]), readPoint(argv[3]), true, -1, true);
 }
 
 ConsoleMethod(Player, doBloodGeyser, void, 2, 2, "() - the blood geyser at the default hit joint.")
 {
-   Player* client = object->getEffectsPlayer();
+   Player* client = object->findClientPlayer();
    const PlayerData* db = client ? client->getPlayerData() : nullptr;
    if (!db || !db->bloodGeyserName || !*db->bloodGeyserName)
       return;
@@ -191,21 +184,21 @@ ConsoleMethod(Player, doBloodGeyser, void, 2, 2, "() - the blood geyser at the d
       Con::printError("Could not find blood data: %s", db->bloodGeyserName);
       return;
    }
-   const std::int32_t node = findNodeIn(client, db->defaultHitJoint);
+   const std::int32_t node = client->findShapeNode(db->defaultHitJoint);
    if (node >= 0)
       client->startSpray(data, node, Point3F(0, 0, 1), Point3F(0, 0, 0), false, -1, true);
 }
 
 ConsoleMethod(Player, doGibs, void, 2, 2, "() - gibs at the default hit joint.")
 {
-   Player* client = object->getEffectsPlayer();
+   Player* client = object->findClientPlayer();
    NewParticleEmitterDataBlock* data = findEmitterData("GibsEmitter");
    if (!data) {
       Con::printError("Could not find GIBS data: %s", "GibsEmitter");
       return;
    }
    const PlayerData* db = client ? client->getPlayerData() : nullptr;
-   const std::int32_t node = db ? findNodeIn(client, db->defaultHitJoint) : -1;
+   const std::int32_t node = db ? client->findShapeNode(db->defaultHitJoint) : -1;
    if (node >= 0)
       client->startSpray(data, node, Point3F(0, 0, 1), Point3F(0, 0, 0), false, -1, true);
 }
@@ -275,10 +268,10 @@ ConsoleMethod(Player, showSelectibleHighlight, void, 3, 3, "(flag) - the green o
 
 ConsoleMethod(Player, getNeckJointPosition, const char*, 2, 2, "() - world position of the neck node.")
 {
-   return formatPoint(object->getJointPositionByName("neck_JNT"));
+   return formatPoint(object->getNodeWorldPosition("neck_JNT"));
 }
 
 ConsoleMethod(Player, getJointPositionByName, const char*, 3, 3, "(node) - world position of a node.")
 {
-   return formatPoint(object->getJointPositionByName(argv[2]));
+   return formatPoint(object->getNodeWorldPosition(argv[2]));
 }

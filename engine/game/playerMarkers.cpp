@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -45,12 +44,13 @@ const ColorF kFriendlyColour(0.45f, 0.82f, 0.39f, 1.0f);
 const ColorF kHostileColour(0.75f, 0.25f, 0.25f, 1.0f);
 const ColorF kWarningColour(0.94f, 0.86f, 0.47f, 1.0f);
 const ColorF kSelectibleColour(0.0f, 0.5f, 0.0f, 1.0f);
-constexpr const char* kFaceParts[] = {"eyebrows", "eyes", "nose", "mouth"};
-
-TSShapeInstance* tsInstanceOf(const ShapeBase& object)
-{
-   return object.getShapeInstance() ? object.getShapeInstance()->getTSInstance() : nullptr;
-}
+// The face parts facing one way and (with "1") the other.
+struct FacePartPair {
+   const char* left;
+   const char* right;
+};
+constexpr FacePartPair kFaceParts[] = {
+    {"eyebrows", "eyebrows1"}, {"eyes", "eyes1"}, {"nose", "nose1"}, {"mouth", "mouth1"}};
 
 Point3F cameraPosition()
 {
@@ -102,7 +102,7 @@ void Player::setupFaceProfile()
    mHairPivotNode = -1;
    mLeftFaceMeshes.clear();
    mRightFaceMeshes.clear();
-   TSShapeInstance* instance = tsInstanceOf(*this);
+   TSShapeInstance* instance = getTSShapeInstance();
    if (!instance || !mPlayerData)
       return;
    mHairPivotNode = findShapeNode(mPlayerData->hairPivot);
@@ -150,7 +150,7 @@ float Player::computeFaceSide() const
 
 void Player::applyFaceProfile(bool leftProfile)
 {
-   TSShapeInstance* instance = tsInstanceOf(*this);
+   TSShapeInstance* instance = getTSShapeInstance();
    if (!instance)
       return;
    if (!mEyebrowsName || !*mEyebrowsName) {
@@ -165,15 +165,13 @@ void Player::applyFaceProfile(bool leftProfile)
    }
    const StringTableEntry names[] = {mEyebrowsName, mEyesName, mNoseName, mMouthName};
    for (std::size_t i = 0; i < std::size(kFaceParts); ++i) {
-      const std::string base = kFaceParts[i];
-      const std::string other = base + "1";
       const char* stored = names[i] ? names[i] : "";
       const char* underscore = std::strchr(stored, '_');
       const char* variant = underscore ? underscore + 1 : stored;
-      const std::string& shownPart = leftProfile ? base : other;
-      mCrap.hidePart(leftProfile ? other.c_str() : base.c_str());
-      if (!mCrap.selectVariant(shownPart.c_str(), variant))
-         mCrap.selectVariant(shownPart.c_str(), stored);
+      const char* shownPart = leftProfile ? kFaceParts[i].left : kFaceParts[i].right;
+      mCrap.hidePart(leftProfile ? kFaceParts[i].right : kFaceParts[i].left);
+      if (!mCrap.selectVariant(shownPart, variant))
+         mCrap.selectVariant(shownPart, stored);
    }
 }
 
@@ -184,7 +182,7 @@ void Player::collectOutlineRecords()
    mOutlineRecords.clear();
    if (!isGhost())
       return;
-   TSShapeInstance* instance = tsInstanceOf(*this);
+   TSShapeInstance* instance = getTSShapeInstance();
    if (!instance)
       return;
    Shader* shaders[kMaxOutlineRecords] = {};
@@ -230,30 +228,30 @@ void Player::applyOutline(bool forced, const ColorF& colour, float width)
 
 void Player::setHighlight(const ColorF& colour, float width)
 {
-   Player* server = isGhost() ? getServerPlayer() : this;
+   Player* server = findServerPlayer();
    if (!server)
       return;
    server->mHighlightColor = colour;
    server->mHighlightWidth = width;
    server->mHighlightOn = true;
-   if (Player* client = server->getEffectsPlayer())
+   if (Player* client = server->findClientPlayer())
       client->applyOutline(true, colour, width);
 }
 
 void Player::clearHighlight()
 {
-   Player* server = isGhost() ? getServerPlayer() : this;
+   Player* server = findServerPlayer();
    if (!server)
       return;
    server->mHighlightOn = false;
-   if (Player* client = server->getEffectsPlayer())
+   if (Player* client = server->findClientPlayer())
       client->applyOutline(false, ColorF(), 0.0f);
 }
 
 // Sets the highlight only when it changes (the markers decide it every frame).
 void Player::showHighlight(bool on, const ColorF& colour, float width)
 {
-   const Player* server = isGhost() ? getServerPlayer() : this;
+   const Player* server = findServerPlayer();
    if (!server)
       return;
    if (!on) {

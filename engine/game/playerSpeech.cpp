@@ -9,7 +9,7 @@
 void Player::clearSpeechBubble()
 {
    mSpeechBubble = nullptr;
-   if (Player* client = getEffectsPlayer())
+   if (Player* client = findClientPlayer())
       client->mSpeechBubble = nullptr;
 }
 

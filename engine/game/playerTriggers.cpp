@@ -64,27 +64,6 @@ const Names& names()
    return hashed;
 }
 
-// One fired trigger of the instance with its two text arguments.
-struct Fired {
-   const char* first = nullptr;
-   const char* second = nullptr;
-};
-
-bool test(TSShapeInstance& instance, std::int32_t hash, bool clear, Fired* out = nullptr)
-{
-   const TSShape* shape = instance.getShape();
-   for (std::int32_t k = shape->findTriggerSlot(hash, 0); k >= 0; k = shape->findTriggerSlot(hash, k + 1)) {
-      if (!instance.testNamedTriggerBit(k, clear))
-         continue;
-      if (out) {
-         out->first = shape->getTriggerArgument(k, 0);
-         out->second = shape->getTriggerArgument(k, 1);
-      }
-      return true;
-   }
-   return false;
-}
-
 std::int32_t intArgument(const char* text, std::int32_t fallback)
 {
    return text && *text ? std::int32_t(std::strtol(text, nullptr, 10)) : fallback;
@@ -113,6 +92,21 @@ EffectObserver setEffectObserver(EffectObserver next)
    return std::exchange(observer(), std::move(next));
 }
 
+bool testTrigger(TSShapeInstance& instance, std::int32_t hash, bool clear, FiredTrigger* out)
+{
+   const TSShape* shape = instance.getShape();
+   for (std::int32_t k = shape->findTriggerSlot(hash, 0); k >= 0; k = shape->findTriggerSlot(hash, k + 1)) {
+      if (!instance.testNamedTriggerBit(k, clear))
+         continue;
+      if (out) {
+         out->first = shape->getTriggerArgument(k, 0);
+         out->second = shape->getTriggerArgument(k, 1);
+      }
+      return true;
+   }
+   return false;
+}
+
 } // namespace PlayerTriggers
 
 using namespace PlayerTriggers;
@@ -131,10 +125,7 @@ void mountImageByName(Player& player, std::uint32_t slot, const char* name)
 void sprayAtNode(Player& player, const char* emitterName, const char* nodeName, const Point3F& direction)
 {
    NewParticleEmitterDataBlock* data = findEmitter(emitterName);
-   const ShapeBaseInstance* shapeInstance = player.getShapeInstance();
-   if (!data || !shapeInstance || !shapeInstance->getShape() || !nodeName)
-      return;
-   const std::int32_t node = shapeInstance->getShape()->findNode(nodeName);
+   const std::int32_t node = data ? player.findShapeNode(nodeName) : -1;
    if (node < 0)
       return;
    notify(emitterName, node);
@@ -179,13 +170,13 @@ void Player::processNamedTriggers()
    const bool paired = server;
    // A script callback may delete this character, its server player or the shape instance.
    const auto gone = [&] { return !self || (paired && !server) || getShapeInstance() != shapeInstance; };
-   Fired fired;
+   FiredTrigger fired;
 
-   if (test(*instance, n.leftStep, true)) {
+   if (testTrigger(*instance, n.leftStep, true)) {
       notify("footstep", 1);
       playFootstep(true);
    }
-   else if (test(*instance, n.rightStep, true)) {
+   else if (testTrigger(*instance, n.rightStep, true)) {
       notify("footstep", 0);
       playFootstep(false);
    }
@@ -194,21 +185,21 @@ void Player::processNamedTriggers()
       processSoundTriggers();
    }
    // The prop rows act on the server player; without one they only consume their triggers.
-   if (test(*instance, n.mountPropOn, true) && server) {
+   if (testTrigger(*instance, n.mountPropOn, true) && server) {
       server->clearImage(1);
       mountImageByName(*server, 1, server->mCurrentMountPropName);
    }
-   if (test(*instance, n.mountPropOff, true, &(fired = {})) && server) {
+   if (testTrigger(*instance, n.mountPropOff, true, &(fired = {})) && server) {
       server->clearImage(1);
       if (!fired.first)
          mountImageByName(*server, 1, server->mPersistentPropName);
    }
-   if (test(*instance, n.altMountPropOn, true) && server)
+   if (testTrigger(*instance, n.altMountPropOn, true) && server)
       mountImageByName(*server, 0, server->mAltCurrentMountPropName);
-   if (test(*instance, n.altMountPropOff, true) && server)
+   if (testTrigger(*instance, n.altMountPropOff, true) && server)
       server->clearImage(0);
 
-   if (test(*instance, n.mountStateProp, true, &(fired = {})) && server) {
+   if (testTrigger(*instance, n.mountStateProp, true, &(fired = {})) && server) {
       StateProp* prop = nullptr;
       SimObject* created = nullptr;
       if (fired.first && Sim::findObject(fired.first, prop))
@@ -220,7 +211,7 @@ void Player::processNamedTriggers()
       else
          Con::printError("No prop found for mountStateProp animation trigger for %s", characterName);
    }
-   if (test(*instance, n.unmountStateProp, true, &(fired = {})) && server) {
+   if (testTrigger(*instance, n.unmountStateProp, true, &(fired = {})) && server) {
       if (SimObject* prop = server->findMountedStateProp(intArgument(fired.first, 0))) {
          const std::string propId = prop->getIdString();
          server->unmountStateProp(prop);
@@ -231,7 +222,7 @@ void Player::processNamedTriggers()
       else
          Con::printError("No prop found for unmountStateProp animation trigger for %s", characterName);
    }
-   if (test(*instance, n.setStatePropState, true, &(fired = {})) && server) {
+   if (testTrigger(*instance, n.setStatePropState, true, &(fired = {})) && server) {
       auto* prop = dynamic_cast<StatePropInstance*>(server->findMountedStateProp(intArgument(fired.first, 0)));
       if (prop)
          prop->setStateName(fired.second ? fired.second : "");
@@ -240,7 +231,7 @@ void Player::processNamedTriggers()
       if (gone())
          return;
    }
-   if (test(*instance, n.throwItem, true) && server) {
+   if (testTrigger(*instance, n.throwItem, true) && server) {
       MatrixF mount;
       getImageTransform(1, &mount);
       const Point3F at = mount.getPosition();
@@ -252,18 +243,18 @@ void Player::processNamedTriggers()
          return;
    }
 
-   if (test(*instance, n.boom, true))
+   if (testTrigger(*instance, n.boom, true))
       sprayAtNode(*this, "Exp3", "mount1", Point3F(0, 0, 1));
-   if (test(*instance, n.genericAttack, true) && mPlayerData->meleeHitEffect && mPlayerData->genericHitNode)
+   if (testTrigger(*instance, n.genericAttack, true) && mPlayerData->meleeHitEffect && mPlayerData->genericHitNode)
       sprayAtNode(*this, mPlayerData->meleeHitEffect, mPlayerData->genericHitNode, Point3F(0, 0, 1));
-   while (test(*instance, n.genericParticleEffect, true, &(fired = {}))) {
+   while (testTrigger(*instance, n.genericParticleEffect, true, &(fired = {}))) {
       const std::int32_t effect = intArgument(fired.first, 1);
       if (effect < 1 || effect > PlayerData::kParticleAttacks)
          continue;
       notify("genericParticleEffect", effect);
       mGenericEffectSprays[std::size_t(effect - 1)] = startGenericParticleEffect(effect);
    }
-   if (test(*instance, n.stopGenericParticleEffect, true, &(fired = {}))) {
+   if (testTrigger(*instance, n.stopGenericParticleEffect, true, &(fired = {}))) {
       const std::int32_t effect = intArgument(fired.first, 1);
       if (effect >= 1 && effect <= PlayerData::kParticleAttacks) {
          notify("stopGenericParticleEffect", effect);
@@ -271,76 +262,76 @@ void Player::processNamedTriggers()
          mGenericEffectSprays[std::size_t(effect - 1)] = -1;
       }
    }
-   if (test(*instance, n.bloodPool, true) && getHitPoints() < 1) {
+   if (testTrigger(*instance, n.bloodPool, true) && getHitPoints() < 1) {
       notify("bloodPool");
       dropBloodPoolDecal();
    }
-   if (test(*instance, n.vuzaDarkSteam, true)) {
+   if (testTrigger(*instance, n.vuzaDarkSteam, true)) {
       sprayAtNode(*this, "VuzaDarkSteamEffect", "Rwrist_JNT", Point3F(0, 0, 1));
       sprayAtNode(*this, "VuzaDarkSteamEffect", "Lwrist_JNT", Point3F(0, 0, 1));
    }
-   if (test(*instance, n.shake, true, &(fired = {})) || (CombatRules::current().isFullDamageSpecialAttack() &&
-                                                         test(*instance, n.specialAttackShake, true, &(fired = {})))) {
+   if (testTrigger(*instance, n.shake, true, &(fired = {})) || (CombatRules::current().isFullDamageSpecialAttack() &&
+                                                         testTrigger(*instance, n.specialAttackShake, true, &(fired = {})))) {
       notify("cameraShake");
       doCameraShake(fired.first);
    }
-   if (test(*instance, n.ffStomp, true)) {
+   if (testTrigger(*instance, n.ffStomp, true)) {
       notify("giantFootprint");
       dropGiantFootprint();
    }
-   if (test(*instance, n.leftHandAttack, true) && mPlayerData->meleeHitEffect)
+   if (testTrigger(*instance, n.leftHandAttack, true) && mPlayerData->meleeHitEffect)
       sprayAtNode(*this, mPlayerData->meleeHitEffect, "Mount1", Point3F(0, 0, 1));
-   if (test(*instance, n.rightHandAttack, true) && mPlayerData->meleeHitEffect)
+   if (testTrigger(*instance, n.rightHandAttack, true) && mPlayerData->meleeHitEffect)
       sprayAtNode(*this, mPlayerData->meleeHitEffect, "Mount0", Point3F(0, 0, 1));
-   if (test(*instance, n.rightHandDING, true) && mPlayerData->meleeDINGEffect)
+   if (testTrigger(*instance, n.rightHandDING, true) && mPlayerData->meleeDINGEffect)
       sprayAtNode(*this, mPlayerData->meleeDINGEffect, "Mount0", Point3F(0, 0, 1));
 
    const auto inTrailRange = [](std::int32_t index) { return index >= 0 && index < PlayerData::kMotionTrails; };
-   while (test(*instance, n.startTrail, true, &(fired = {})))
+   while (testTrigger(*instance, n.startTrail, true, &(fired = {})))
       if (const std::int32_t index = intArgument(fired.first, 0); inTrailRange(index)) {
          notify("startTrail", index);
          startMotionTrail(index);
       }
-   while (test(*instance, n.endTrail, true, &(fired = {})))
+   while (testTrigger(*instance, n.endTrail, true, &(fired = {})))
       if (const std::int32_t index = intArgument(fired.first, 0); inTrailRange(index)) {
          notify("endTrail", index);
          endMotionTrail(index);
       }
-   while (test(*instance, n.startWeaponTrail, true, &(fired = {})))
+   while (testTrigger(*instance, n.startWeaponTrail, true, &(fired = {})))
       if (const std::int32_t index = intArgument(fired.first, 0); inTrailRange(index)) {
          notify("startWeaponTrail", index);
          startWeaponTrail(index);
       }
-   while (test(*instance, n.endWeaponTrail, true, &(fired = {})))
+   while (testTrigger(*instance, n.endWeaponTrail, true, &(fired = {})))
       if (const std::int32_t index = intArgument(fired.first, 0); inTrailRange(index)) {
          notify("endWeaponTrail", index);
          endWeaponTrail(index);
       }
-   while (test(*instance, n.doScriptCall, true, &(fired = {}))) {
+   while (testTrigger(*instance, n.doScriptCall, true, &(fired = {}))) {
       // The method is called by its name only; the text is never evaluated.
       if (fired.first && *fired.first)
          Con::callMethod(mPlayerData, fired.first, {getIdString()});
       if (gone())
          return;
    }
-   while (test(*instance, n.colorAdjustment, true, &(fired = {}))) {
+   while (testTrigger(*instance, n.colorAdjustment, true, &(fired = {}))) {
       const std::int32_t index = intArgument(fired.first, 0);
       if (index >= 0 && index < PlayerData::kColorAdjustments)
          applyColorAdjustment(mPlayerData->colorAdjustments[index]);
    }
    Player* owner = server ? server.get() : this;
-   if (test(*instance, n.stopMount0, true))
+   if (testTrigger(*instance, n.stopMount0, true))
       owner->setMountNodeStationary(0, true);
-   else if (test(*instance, n.restartMount0, true))
+   else if (testTrigger(*instance, n.restartMount0, true))
       owner->setMountNodeStationary(0, false);
-   if (test(*instance, n.stopLockNode, true))
+   if (testTrigger(*instance, n.stopLockNode, true))
       owner->setStationaryNode(owner->mLockdownNode, true);
-   else if (test(*instance, n.restartLockNode, true))
+   else if (testTrigger(*instance, n.restartLockNode, true))
       owner->setStationaryNode(owner->mLockdownNode, false);
 
-   const bool hit = test(*instance, n.hit, true);
-   Fired last;
-   const bool lastHit = test(*instance, n.lastHit, false, &last);
+   const bool hit = testTrigger(*instance, n.hit, true);
+   FiredTrigger last;
+   const bool lastHit = testTrigger(*instance, n.lastHit, false, &last);
    if (!hit && !lastHit)
       return;
    notify("hitReport", lastHit ? 1 : 0);

@@ -6,7 +6,6 @@
 #include "playerFixture.h"
 
 #include "game/playerTriggers.h"
-#include "net/netConnection.h"
 #include "ts/tsShapeInstance.h"
 
 #include <string>
@@ -71,74 +70,40 @@ inline void installActorShape()
    if (ResourceMgr::getShared()->find(kActorPath))
       return;
    auto* shape = new TSShape;
-   const auto node = [&](const char* name, std::int32_t parent, Point3F at) {
-      TSShape::Node n;
-      n.nameIndex = shape->addName(name);
-      n.parentIndex = parent;
-      n.defaultTranslation = at;
-      shape->nodes.push_back(n);
-   };
-   node("root_JNT", -1, Point3F(0, 0, 0));
-   node("spineBase_JNT", 0, Point3F(0, 0, 1));
-   node("chest_JNT", 1, Point3F(0, 2, 0));
-   node("Rwrist_JNT", 1, Point3F(0.5f, 0, 0.5f));
-   for (const char* name : {"root", "run"}) {
-      TSShape::Sequence s;
-      s.nameIndices.push_back(shape->addName(name));
-      s.duration = 1.0f;
-      s.flags = TSShape::Sequence::Cyclic;
-      s.numKeyframes = 2;
-      shape->sequences.push_back(s);
-   }
+   addNode(*shape, "root_JNT", -1, Point3F(0, 0, 0));
+   addNode(*shape, "spineBase_JNT", 0, Point3F(0, 0, 1));
+   addNode(*shape, "chest_JNT", 1, Point3F(0, 2, 0));
+   addNode(*shape, "Rwrist_JNT", 1, Point3F(0.5f, 0, 0.5f));
+   for (const char* name : {"root", "run"})
+      addSequence(*shape, name, 1.0f, true);
    for (const char* name : {"combatroot",    "combatidle", "combatidle2",    "stun",       "attack",   "attack2",
                             "anticipate",    "powerup",    "specialAttack1", "teamUpAll",  "victory1", "victory2",
                             "victory3",      "getUp",      "talk",           "throw",      "block",    "hit",
-                            "combatidlehit", "death",      "manualAnim0",    "manualAnim1"}) {
-      TSShape::Sequence s;
-      s.nameIndices.push_back(shape->addName(name));
-      s.duration = 0.5f;
-      s.numKeyframes = 2;
-      shape->sequences.push_back(s);
-   }
+                            "combatidlehit", "death",      "manualAnim0",    "manualAnim1"})
+      addSequence(*shape, name, 0.5f, false);
    const auto& slots = actorTriggers();
-   for (std::size_t k = 0; k < slots.size(); ++k) {
-      shape->triggerHashes[k] = TSShape::hashTriggerName(slots[k].name);
-      shape->triggerUsed[k] = true;
-      shape->triggers[k].stateBit = std::uint32_t(k);
-      shape->triggers[k].firstArgument = slots[k].first ? StringTable::insert(slots[k].first) : nullptr;
-      shape->triggers[k].secondArgument = slots[k].second ? StringTable::insert(slots[k].second) : nullptr;
-   }
-   shape->bounds = Box3F(-0.5f, -0.5f, 0, 0.5f, 0.5f, 2);
-   shape->setPath(kActorPath);
-   ResourceMgr::getShared()->addResource(shape);
-   RefCountedObj::release(shape);
+   for (std::size_t k = 0; k < slots.size(); ++k)
+      addTrigger(*shape, k, slots[k].name, slots[k].first, slots[k].second);
+   publishShape(shape, kActorPath);
 }
 
-class ActorTest : public PlayerTest {
+class ActorTest : public PairedPlayerTest {
 protected:
    void SetUp() override
    {
-      PlayerTest::SetUp();
+      PairedPlayerTest::SetUp();
       installActorShape();
-      connectClient();
-      mServer->activateGhosting();
+      connectGhosting();
       run("datablock PlayerData(Actor) { shapeFile = \"art/test/actor.dts\"; boundingBox = \"1 1 2\";"
           "   defaultHitJoint = \"chest_JNT\"; characterType = \"hero\"; };");
-      mHero = makePlayer("Actor", "Hero", true);
-      pump(4);
-      mGhost = ghostOf(mHero);
-      ASSERT_NE(mGhost, nullptr);
+      makeHero("Actor");
       Con::setVariable("log", "");
    }
    void TearDown() override
    {
       PlayerTriggers::setEffectObserver(nullptr);
       Player::sAnimationPaused = false;
-      PlayerTest::TearDown();
-   }
-   Player* ghostOf(Player* server)
-   {
-      return dynamic_cast<Player*>(mClient->getGhostObject(mServer->findGhostIndex(server)));
+      PairedPlayerTest::TearDown();
    }
    TSShapeInstance* clientInstance() const { return mGhost->getShapeInstance()->getTSInstance(); }
    TSAnimThread* actionThread() const { return mGhost->getShapeInstance()->getAnimThread(mGhost->mActionThread); }
@@ -156,9 +121,6 @@ protected:
       clientInstance()->setNamedTriggerBit(triggerSlot(trigger, first), true);
    }
    static std::string log() { return Con::getVariable("log"); }
-
-   Player* mHero = nullptr;
-   Player* mGhost = nullptr;
 };
 
 } // namespace PlayerFixtures

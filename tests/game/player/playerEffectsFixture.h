@@ -34,42 +34,24 @@ inline void installFigure()
    if (ResourceMgr::getShared()->find(kFigurePath))
       return;
    auto* shape = new TSShape;
-   const auto node = [&](const char* name, std::int32_t parent, Point3F at) {
-      TSShape::Node n;
-      n.nameIndex = shape->addName(name);
-      n.parentIndex = parent;
-      n.defaultTranslation = at;
-      shape->nodes.push_back(n);
-   };
-   node("root_JNT", -1, Point3F(0, 0, 0));
-   node("eye", 0, Point3F(0, 0, 1.5f));
-   node("Lfoot_JNT", 0, Point3F(-0.2f, 0, 0.1f));
-   node("Rfoot_JNT", 0, Point3F(0.2f, 0, 0.1f));
-   node("neck_JNT", 0, Point3F(0, 0.1f, 1.6f));
-   node("Lankle_JNT", 0, Point3F(-0.2f, 0, 0.2f));
-   node("pivot", 0, Point3F(0, 0, 1.7f));
-   TSShape::Sequence s;
-   s.nameIndices.push_back(shape->addName("spin"));
-   s.duration = 1.0f;
-   s.flags = TSShape::Sequence::Cyclic;
-   s.numKeyframes = 2;
-   shape->sequences.push_back(s);
-   for (std::size_t k = 0; k < std::size(kFigureTriggers); ++k) {
-      shape->triggerHashes[k] = TSShape::hashTriggerName(kFigureTriggers[k]);
-      shape->triggerUsed[k] = true;
-      shape->triggers[k].stateBit = std::uint32_t(k);
-   }
-   shape->bounds = Box3F(-0.5f, -0.5f, 0, 0.5f, 0.5f, 2);
-   shape->setPath(kFigurePath);
-   ResourceMgr::getShared()->addResource(shape);
-   RefCountedObj::release(shape);
+   addNode(*shape, "root_JNT", -1, Point3F(0, 0, 0));
+   addNode(*shape, "eye", 0, Point3F(0, 0, 1.5f));
+   addNode(*shape, "Lfoot_JNT", 0, Point3F(-0.2f, 0, 0.1f));
+   addNode(*shape, "Rfoot_JNT", 0, Point3F(0.2f, 0, 0.1f));
+   addNode(*shape, "neck_JNT", 0, Point3F(0, 0.1f, 1.6f));
+   addNode(*shape, "Lankle_JNT", 0, Point3F(-0.2f, 0, 0.2f));
+   addNode(*shape, "pivot", 0, Point3F(0, 0, 1.7f));
+   addSequence(*shape, "spin", 1.0f, true);
+   for (std::size_t k = 0; k < std::size(kFigureTriggers); ++k)
+      addTrigger(*shape, k, kFigureTriggers[k]);
+   publishShape(shape, kFigurePath);
 }
 
-class PlayerEffectsTest : public PlayerTest {
+class PlayerEffectsTest : public PairedPlayerTest {
 protected:
    void SetUp() override
    {
-      PlayerTest::SetUp();
+      PairedPlayerTest::SetUp();
       installFigure();
       mSavedDecals = gDecalManager;
       gDecalManager = &mDecals;
@@ -90,12 +72,8 @@ protected:
           "   bloodColor[3] = \"0 1 0 1\"; decalData = Print; decalOffset = 0.2; bloodDecalData[0] = Splat;"
           "   stunEffectOffset = \"0 0 0.5\"; };");
       beforeHero();
-      connectClient();
-      mServer->activateGhosting();
-      mHero = makePlayer(heroDataBlock(), "Hero", true);
-      pump(4);
-      mGhost = ghostOf(mHero);
-      ASSERT_NE(mGhost, nullptr);
+      connectGhosting();
+      makeHero(heroDataBlock());
    }
    void TearDown() override
    {
@@ -106,17 +84,13 @@ protected:
          gFMODEventManager.setOutputFactory(nullptr);
          gFMODEventManager.setMediaPath(FMODEventManager::kMediaPath);
       }
-      PlayerTest::TearDown();
+      PairedPlayerTest::TearDown();
       gDecalManager = mSavedDecals;
    }
    // Runs before the hero is made (data blocks a test needs on the ghost's first data block).
    virtual void beforeHero() {}
    virtual const char* heroDataBlock() const { return "Bleeder"; }
 
-   Player* ghostOf(Player* server)
-   {
-      return dynamic_cast<Player*>(mClient->getGhostObject(mServer->findGhostIndex(server)));
-   }
    // A static box of a category; its top at z = 0 unless placed otherwise.
    dGeomID addGround(std::uint32_t category, const Point3F& at = Point3F(0, 0, -0.5f),
                      const Point3F& size = Point3F(20, 20, 1))
@@ -188,8 +162,6 @@ protected:
 
    DecalManager mDecals;
    DecalManager* mSavedDecals = nullptr;
-   Player* mHero = nullptr;
-   Player* mGhost = nullptr;
    std::vector<dGeomID> mGeoms;
    TestSupport::TempFolder mAudioDir{"mw_player_effects_audio"};
 };

@@ -12,28 +12,18 @@ using namespace PlayerFixtures;
 
 namespace {
 
-class PlayerGhosts : public PlayerTest {
+class PlayerGhosts : public PairedPlayerTest {
 protected:
    void SetUp() override
    {
-      PlayerTest::SetUp();
-      connectClient();
-      mServer->activateGhosting();
+      PairedPlayerTest::SetUp();
+      connectGhosting();
       run("function SpeakTS(%at, %pos, %name, %a, %b, %clear) {"
           "   $speak = $speak @ %name @ \"|\" @ %a @ \"|\" @ %b @ \"|\" @ %clear @ \"|\" @ %at @ \";\"; }"
           "function ShutUp(%name) { $shut = $shut @ \"[\" @ %name @ \"]\"; }"
           "function Walker::onPlayerGhostCreated(%db, %ghost) { $created = $created + 1; }");
-      mHero = makePlayer("Walker", "Hero", true);
-      pump(4);
-      mGhost = ghostOf(mHero);
-      ASSERT_NE(mGhost, nullptr);
+      makeHero("Walker");
    }
-   Player* ghostOf(Player* server)
-   {
-      return dynamic_cast<Player*>(mClient->getGhostObject(mServer->findGhostIndex(server)));
-   }
-   Player* mHero = nullptr;
-   Player* mGhost = nullptr;
 };
 
 TEST_F(PlayerGhosts, GhostPairsWithItsServerObject)

@@ -39,16 +39,9 @@ void installFace(const char* path = kFacePath)
    if (ResourceMgr::getShared()->find(path))
       return;
    auto* shape = new TSShape;
-   const auto node = [&](const char* name, Point3F at) {
-      TSShape::Node n;
-      n.nameIndex = shape->addName(name);
-      n.parentIndex = shape->nodes.empty() ? -1 : 0;
-      n.defaultTranslation = at;
-      shape->nodes.push_back(n);
-   };
-   node("root_JNT", Point3F(0, 0, 0));
-   node("eye", Point3F(0, 0, 1.5f));
-   node("pivot", Point3F(0, 0, 1.7f));
+   addNode(*shape, "root_JNT", -1, Point3F(0, 0, 0));
+   addNode(*shape, "eye", 0, Point3F(0, 0, 1.5f));
+   addNode(*shape, "pivot", 0, Point3F(0, 0, 1.7f));
    const auto object = [&](const char* name) {
       TSShape::Object o;
       o.nameIndex = shape->addName(name);
@@ -63,10 +56,7 @@ void installFace(const char* path = kFacePath)
          object(name);
    shape->materialList.push_back("", 0);
    shape->materialList.push_back("", 0);
-   shape->bounds = Box3F(-0.5f, -0.5f, 0, 0.5f, 0.5f, 2);
-   shape->setPath(path);
-   ResourceMgr::getShared()->addResource(shape);
-   RefCountedObj::release(shape);
+   publishShape(shape, path);
 }
 
 // The vertices of the last immediate batch of a position-colour-texture format.
