@@ -56,27 +56,31 @@ bool extendsByDigits(std::string_view name, std::string_view base)
    return true;
 }
 
+bool printedElementIndex(std::string_view text, std::uint32_t& out)
+{
+   if (text.empty() || text.size() > 7 || (text.size() > 1 && text[0] == '0'))
+      return false;
+   std::uint32_t n = 0;
+   for (char c : text) {
+      if (c < '0' || c > '9')
+         return false;
+      n = n * 10 + std::uint32_t(c - '0');
+   }
+   if (n >= LocalArray::kMaxDense)
+      return false;
+   out = n;
+   return true;
+}
+
 Value* pairElementNamed(LocalArray& arr, std::string_view indices)
 {
-   // Two whole numbers as they print: digits without a leading zero (but "0"), joined by "_".
+   // Two whole numbers as they print, joined by "_".
    const std::size_t join = indices.find('_');
-   if (join == std::string_view::npos)
+   std::uint32_t i = 0, j = 0;
+   if (join == std::string_view::npos || !printedElementIndex(indices.substr(0, join), i) ||
+       !printedElementIndex(indices.substr(join + 1), j))
       return nullptr;
-   std::uint64_t parts[2] = {0, 0};
-   const std::string_view texts[2] = {indices.substr(0, join), indices.substr(join + 1)};
-   for (int p = 0; p < 2; ++p) {
-      const std::string_view t = texts[p];
-      if (t.empty() || t.size() > 7 || (t.size() > 1 && t[0] == '0'))
-         return nullptr;
-      for (char c : t) {
-         if (c < '0' || c > '9')
-            return nullptr;
-         parts[p] = parts[p] * 10 + std::uint64_t(c - '0');
-      }
-   }
-   if (parts[0] >= LocalArray::kMaxDense || parts[1] >= LocalArray::kMaxDense)
-      return nullptr;
-   const auto it = arr.pairs.find(parts[0] << 32 | parts[1]);
+   const auto it = arr.pairs.find(std::uint64_t(i) << 32 | j);
    return it == arr.pairs.end() ? nullptr : it->second;
 }
 

@@ -38,8 +38,7 @@ private:
 // The elements of one local array found so far: index to the storage of the local named
 // base + index (a slot, a local made by name, another array's element or one of its own).
 struct LocalArray {
-   static constexpr std::size_t kMaxDense = std::size_t(1) << 20; // 7 digits at most
-   static constexpr std::size_t kMinDense = 64;
+   static constexpr std::uint32_t kMaxDense = 1u << 20; // 7 digits at most
    std::uint32_t nameIndex = 0; // the base name in the frame's block
    // Some slot's name or another array's base name could be one of this array's element names,
    // so a new element has to be looked for by name first.
@@ -50,18 +49,9 @@ struct LocalArray {
    std::unordered_map<std::uint64_t, Value*> pairs;
 };
 
-// An index that element names print as its digits: a whole number below 2^20 (7 digits).
-inline bool wholeIndex(const Value& v, std::uint32_t& out)
-{
-   if (!v.isNumber())
-      return false;
-   const double d = v.number();
-   if (!(d >= 0 && d < double(LocalArray::kMaxDense)) || double(std::uint32_t(d)) != d)
-      return false;
-   out = std::uint32_t(d);
-   return true;
-}
-
+// The index below LocalArray::kMaxDense whose printed digits are text (no leading zero but
+// "0"); false for any other text.
+bool printedElementIndex(std::string_view text, std::uint32_t& out);
 // The element of arr's pairs that the text after its base name names ("12_3"), or null.
 Value* pairElementNamed(LocalArray& arr, std::string_view indices);
 

@@ -352,9 +352,7 @@ Name MemoryHost::elementName(Name field, std::uint32_t index)
    if (index < names.size() && names[index])
       return names[index];
    const Name n = intern(std::string(field) + std::to_string(index));
-   if (index >= names.size() && index < std::max<std::size_t>(names.size() * 2, 64))
-      names.resize(std::max<std::size_t>(index + 1, names.size() * 2));
-   if (index < names.size())
+   if (reachElementIndex(names, index, kMaxElementIndex))
       names[index] = n;
    return n;
 }
@@ -362,7 +360,7 @@ Name MemoryHost::elementName(Name field, std::uint32_t index)
 Value MemoryHost::getFieldElement(ObjectRef obj, Name field, const Value& index)
 {
    std::uint32_t k;
-   if (!wholeElementIndex(index, 1u << 20, k)) {
+   if (!wholeElementIndex(index, kMaxElementIndex, k)) {
       char buf[32];
       return getField(obj, field, index.view(buf));
    }
@@ -380,7 +378,7 @@ Value MemoryHost::getFieldElement(ObjectRef obj, Name field, const Value& index)
 void MemoryHost::setFieldElement(ObjectRef obj, Name field, const Value& index, const Value& value)
 {
    std::uint32_t k;
-   if (!wholeElementIndex(index, 1u << 20, k)) {
+   if (!wholeElementIndex(index, kMaxElementIndex, k)) {
       char buf[32];
       setField(obj, field, index.view(buf), value);
       return;
@@ -408,12 +406,9 @@ Value*& MemoryHost::elementPlace(Object& o, Name field, std::uint32_t index)
       o.lastElementField = field;
    }
    std::vector<Value*>& places = *o.lastElements;
-   if (index >= places.size()) {
-      if (index >= std::max<std::size_t>(places.size() * 2, 64)) {
-         unkept = nullptr;
-         return unkept;
-      }
-      places.resize(std::max<std::size_t>(index + 1, places.size() * 2));
+   if (!reachElementIndex(places, index, kMaxElementIndex)) {
+      unkept = nullptr;
+      return unkept;
    }
    return places[index];
 }

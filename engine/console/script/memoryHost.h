@@ -151,6 +151,8 @@ private:
    std::unordered_map<Name, std::uint32_t> mNames;
    std::uint32_t mNextId = 4099, mNextDatablockId = 3;
    std::vector<std::string> mTags;
+   // Field array elements found by whole index: indices below this one.
+   static constexpr std::uint32_t kMaxElementIndex = 1u << 20;
    // The interned names of field array elements by whole index (the same for every object).
    Name elementName(Name field, std::uint32_t index);
    // The remembered place of an element's value, null when not remembered.

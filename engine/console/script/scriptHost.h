@@ -19,8 +19,10 @@
 #include "console/script/scriptNames.h"
 #include "console/script/scriptValue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CodeBlock;
 
@@ -85,6 +87,20 @@ inline bool wholeElementIndex(const Value& index, std::uint32_t limit, std::uint
    if (!(d >= 0 && d < double(limit)) || double(std::uint32_t(d)) != d)
       return false;
    out = std::uint32_t(d);
+   return true;
+}
+
+// Makes a table kept by element index (every index below limit) long enough to hold index when
+// index is near the ones in use: below twice the table's length, or among the first 64. False,
+// the table unchanged, for an index farther out: a far index does not make a table that long.
+template <class T>
+bool reachElementIndex(std::vector<T>& table, std::size_t index, std::size_t limit)
+{
+   if (index < table.size())
+      return true;
+   if (index >= std::max<std::size_t>(table.size() * 2, 64))
+      return false;
+   table.resize(std::min(std::max(index + 1, table.size() * 2), limit));
    return true;
 }
 

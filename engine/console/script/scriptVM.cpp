@@ -44,6 +44,35 @@ const NamespaceRef kFunctionLookup = &kFunctionLookupTag;
    return sp + 1;
 }
 
+// The name of an array element, the base name followed by the index's text: made on the
+// stack when it fits.
+class ElementName {
+public:
+   ElementName(Name base, const Value& index)
+   {
+      char ibuf[32];
+      const std::string_view iv = index.view(ibuf);
+      const std::size_t baseLen = std::strlen(base);
+      if (baseLen + iv.size() <= sizeof mSmall) {
+         std::memcpy(mSmall, base, baseLen);
+         if (!iv.empty()) // an empty text's view has no storage
+            std::memcpy(mSmall + baseLen, iv.data(), iv.size());
+         mText = std::string_view(mSmall, baseLen + iv.size());
+      } else {
+         mBig.assign(base).append(iv);
+         mText = mBig;
+      }
+   }
+   ElementName(const ElementName&) = delete;
+   ElementName& operator=(const ElementName&) = delete;
+   std::string_view text() const { return mText; }
+
+private:
+   char mSmall[256];
+   std::string mBig;
+   std::string_view mText;
+};
+
 // A number stored in the code as two words, low word first.
 inline double inlineNumber(const std::uint32_t* words)
 {
@@ -278,18 +307,8 @@ Value* ScriptVM::existingLocal(Frame& f, std::string_view name)
       if (!arr.pairs.empty())
          if (Value* v = pairElementNamed(arr, digits))
             return v;
-      if (digits.size() > 7 || (digits.size() > 1 && digits[0] == '0'))
-         continue;
-      std::size_t k = 0;
-      bool whole = true;
-      for (char c : digits) {
-         if (c < '0' || c > '9') {
-            whole = false;
-            break;
-         }
-         k = k * 10 + std::size_t(c - '0');
-      }
-      if (whole && k < arr.dense.size() && arr.dense[k])
+      std::uint32_t k = 0;
+      if (printedElementIndex(digits, k) && k < arr.dense.size() && arr.dense[k])
          return arr.dense[k];
    }
    return nullptr;
@@ -343,7 +362,7 @@ Value* ScriptVM::localPairElement(Frame& f, std::uint32_t nameIndex, const Value
    std::uint32_t wi = 0, wj = 0;
    LocalArray* arr = nullptr;
    std::uint64_t key = 0;
-   if (wholeIndex(i, wi) && wholeIndex(j, wj)) {
+   if (wholeElementIndex(i, LocalArray::kMaxDense, wi) && wholeElementIndex(j, LocalArray::kMaxDense, wj)) {
       arr = &localArray(f, nameIndex);
       key = std::uint64_t(wi) << 32 | wj;
       if (auto it = arr->pairs.find(key); it != arr->pairs.end())
@@ -372,44 +391,21 @@ Value* ScriptVM::localElementSlow(Frame& f, std::uint32_t nameIndex, const Value
    // the array's table is remembered there, and an element new by that index is kept by the
    // array without an entry by name (existingLocal finds it by its name all the same).
    LocalArray* arr = nullptr;
-   std::size_t k = 0;
-   if (index.isNumber()) {
-      const double d = index.number();
-      if (d >= 0 && d < double(LocalArray::kMaxDense) && double(std::size_t(d)) == d) {
-         k = std::size_t(d);
-         arr = &localArray(f, nameIndex);
-         // Far indices of a small table keep being found by name: a frame's table grows only
-         // as the elements in use fill it.
-         std::vector<Value*>& dense = arr->dense;
-         if (k >= dense.size()) {
-            if (k >= std::max<std::size_t>(dense.size() * 2, LocalArray::kMinDense))
-               arr = nullptr;
-            else
-               dense.resize(std::min(std::max(k + 1, dense.size() * 2), std::size_t(LocalArray::kMaxDense)));
-         }
-         if (arr && arr->dense[k])
-            return arr->dense[k];
-         // No other local can have the element's name: it is new, and needs no name.
-         if (arr && !arr->mayMeet && f.dyn->digitNamed() == 0 && !f.dyn->hasPairs)
-            return arr->dense[k] = &arr->owned.make();
-      }
+   std::uint32_t k = 0;
+   if (wholeElementIndex(index, LocalArray::kMaxDense, k)) {
+      arr = &localArray(f, nameIndex);
+      // Far indices of a small table keep being found by name: a frame's table grows only as
+      // the elements in use fill it.
+      if (!reachElementIndex(arr->dense, k, LocalArray::kMaxDense))
+         arr = nullptr;
+      else if (arr->dense[k])
+         return arr->dense[k];
+      // No other local can have the element's name: it is new, and needs no name.
+      else if (!arr->mayMeet && f.dyn->digitNamed() == 0 && !f.dyn->hasPairs)
+         return arr->dense[k] = &arr->owned.make();
    }
-   const Name base = f.block->name(nameIndex);
-   char ibuf[32];
-   const std::string_view iv = index.view(ibuf);
-   const std::size_t baseLen = std::strlen(base);
-   char small[256];
-   std::string big;
-   std::string_view text;
-   if (baseLen + iv.size() <= sizeof small) {
-      std::memcpy(small, base, baseLen);
-      if (!iv.empty()) // an empty text's view has no storage
-         std::memcpy(small + baseLen, iv.data(), iv.size());
-      text = std::string_view(small, baseLen + iv.size());
-   } else {
-      big.assign(base).append(iv);
-      text = big;
-   }
+   const ElementName name(f.block->name(nameIndex), index);
+   const std::string_view text = name.text();
    if (!arr)
       return dynamicLocal(f, text);
    Value* v = existingLocal(f, text);
@@ -630,21 +626,8 @@ Value* ScriptVM::elementStorage(const Frame& f, std::uint32_t nameIndex, const V
    // The element's name is made only to find the variable the first time; an element that
    // does not exist is looked up without interning its name.
    const Name base = f.block->name(nameIndex);
-   char ibuf[32];
-   const std::string_view iv = index.view(ibuf);
-   const std::size_t baseLen = std::strlen(base);
-   char small[256];
-   std::string big;
-   std::string_view text;
-   if (baseLen + iv.size() <= sizeof small) {
-      std::memcpy(small, base, baseLen);
-      if (!iv.empty()) // an empty text's view has no storage
-         std::memcpy(small + baseLen, iv.data(), iv.size());
-      text = std::string_view(small, baseLen + iv.size());
-   } else {
-      big.assign(base).append(iv);
-      text = big;
-   }
+   const ElementName name(base, index);
+   const std::string_view text = name.text();
    fullName = create ? intern(text) : mHost.existingGlobal(text);
    if (!fullName)
       return nullptr;

@@ -1,5 +1,6 @@
 #include "console/sim/simFieldDictionary.h"
 
+#include "console/script/scriptHost.h"
 #include "console/script/scriptValue.h"
 
 #include <algorithm>
@@ -142,13 +143,8 @@ void DynamicFieldDictionary::rememberElement(StringTableEntry base, std::uint32_
       mLastArray = a;
    }
    // The table grows as the elements in use fill it, not to an index far beyond them.
-   std::vector<std::uint32_t>& places = a->places;
-   if (index >= places.size()) {
-      if (index >= std::max<std::size_t>(places.size() * 2, 64))
-         return;
-      places.resize(std::min<std::size_t>(std::max<std::size_t>(index + 1, places.size() * 2), kMaxElementIndex));
-   }
-   places[index] = e->position + 1;
+   if (Script::reachElementIndex(a->places, index, kMaxElementIndex))
+      a->places[index] = e->position + 1;
 }
 
 void DynamicFieldDictionary::forgetElements()
