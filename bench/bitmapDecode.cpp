@@ -7,7 +7,7 @@
 // counter of each reader case is its time over the direct case's time measured in the same run.
 
 #include "core/memStream.h"
-#include "dgl/gBitmap.h"
+#include "dgl/bitmap/gBitmap.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>

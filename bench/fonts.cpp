@@ -3,14 +3,14 @@
 // recorder (calls counted, not logged).
 #include "core/frameAllocator.h"
 #include "core/memStream.h"
-#include "dgl/fontDescriptor.h"
-#include "dgl/gBitmap.h"
-#include "dgl/gFont.h"
-#include "dgl/gSurface.h"
-#include "dgl/gfxDevice.h"
-#include "dgl/gfxGLRecorder.h"
-#include "dgl/gfxResources.h"
-#include "dgl/textureManager.h"
+#include "dgl/font/fontDescriptor.h"
+#include "dgl/bitmap/gBitmap.h"
+#include "dgl/font/gFont.h"
+#include "dgl/font/gSurface.h"
+#include "dgl/device/gfxDevice.h"
+#include "dgl/device/gfxGLRecorder.h"
+#include "dgl/device/gfxResources.h"
+#include "dgl/texture/textureManager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Event queue throughput: posting from several threads while one thread dispatches, and
 // dispatching a full pass.
-#include "game/gameInterface.h"
+#include "game/core/gameInterface.h"
 
 #include <benchmark/benchmark.h>
 

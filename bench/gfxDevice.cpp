@@ -1,10 +1,10 @@
 // Device layer: GL calls and time per draw through the recorder (calls counted, not logged),
 // for repeated identical draws, state changes between draws and a frame of immediate quads.
 #include "core/frameAllocator.h"
-#include "dgl/gfxDevice.h"
-#include "dgl/gfxGLRecorder.h"
-#include "dgl/gfxResources.h"
-#include "dgl/shader.h"
+#include "dgl/device/gfxDevice.h"
+#include "dgl/device/gfxGLRecorder.h"
+#include "dgl/device/gfxResources.h"
+#include "dgl/shader/shader.h"
 
 #include <benchmark/benchmark.h>
 

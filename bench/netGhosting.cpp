@@ -3,8 +3,8 @@
 // microseconds per step (the benchmark's time) and bytes per object update.
 #include "console/console.h"
 #include "console/sim/simBase.h"
-#include "game/gameConnection.h"
-#include "game/gameInterface.h"
+#include "game/core/gameConnection.h"
+#include "game/core/gameInterface.h"
 #include "net/bitStream.h"
 #include "net/netInterface.h"
 #include "net/netStringTable.h"

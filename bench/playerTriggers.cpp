@@ -4,7 +4,7 @@
 #include "console/console.h"
 #include "console/sim/simBase.h"
 #include "core/resourceManager.h"
-#include "game/player.h"
+#include "game/player/player.h"
 #include "physics/physicsWorld.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"

@@ -3,7 +3,7 @@
 // per server tick, the physics steps of that tick included.
 #include "console/console.h"
 #include "console/sim/simBase.h"
-#include "game/player.h"
+#include "game/player/player.h"
 #include "physics/physicsWorld.h"
 
 #include <benchmark/benchmark.h>

@@ -4,8 +4,8 @@
 #include "console/console.h"
 #include "console/sim/simBase.h"
 #include "core/resourceManager.h"
-#include "game/shapeBase.h"
-#include "game/shapeBaseData.h"
+#include "game/shapeBase/shapeBase.h"
+#include "game/shapeBase/shapeBaseData.h"
 #include "ts/tsShape.h"
 
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 #include "combat/combatRules.h"
 #include "console/console.h"
 #include "console/sim/simBase.h"
-#include "game/shapeBase.h"
-#include "game/shapeBaseData.h"
+#include "game/shapeBase/shapeBase.h"
+#include "game/shapeBase/shapeBaseData.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,12 +1,12 @@
 // Texture manager: 50,000 lookups by name (hits and misses), padding a 1000 x 1000 image,
 // and dropping and rebuilding 500 device textures of mixed sizes and formats, on the GL
 // recorder (calls counted, not logged).
-#include "dgl/textureManager.h"
+#include "dgl/texture/textureManager.h"
 #include "core/frameAllocator.h"
-#include "dgl/gBitmap.h"
-#include "dgl/gfxDevice.h"
-#include "dgl/gfxGLRecorder.h"
-#include "dgl/gfxResources.h"
+#include "dgl/bitmap/gBitmap.h"
+#include "dgl/device/gfxDevice.h"
+#include "dgl/device/gfxGLRecorder.h"
+#include "dgl/device/gfxResources.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Feeds random bytes to the attack movement's packed state: the first byte picks the walk
 // (even) or the slide (odd); the state is read from the rest, then packed again and read back,
 // and the slide's controlled transform is computed from what arrived.
-#include "game/playerAttackMove.h"
+#include "game/player/playerAttackMove.h"
 #include "net/bitStream.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // claims to have read, so a wrong size or offset touches memory ASan watches.
 #include "console/console.h"
 #include "core/memStream.h"
-#include "dgl/gBitmap.h"
+#include "dgl/bitmap/gBitmap.h"
 
 #include <cstddef>
 #include <cstdint>

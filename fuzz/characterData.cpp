@@ -4,8 +4,8 @@
 // Data blocks are not registered: received ids resolve to nothing and print their line.
 #include "console/console.h"
 #include "console/sim/simBase.h"
-#include "game/crapSetup.h"
-#include "game/playerData.h"
+#include "game/player/crapSetup.h"
+#include "game/player/playerData.h"
 #include "net/bitStream.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"

@@ -3,8 +3,8 @@
 // drawn on the GL recorder: no crash, no abort and never more than 256 decals.
 #include "console/console.h"
 #include "core/frameAllocator.h"
-#include "dgl/gfxDevice.h"
-#include "dgl/gfxGLRecorder.h"
+#include "dgl/device/gfxDevice.h"
+#include "dgl/device/gfxGLRecorder.h"
 #include "math/mRandom.h"
 #include "net/bitStream.h"
 #include "platformSDL/platform.h"

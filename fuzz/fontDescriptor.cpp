@@ -1,9 +1,9 @@
 // ".fnt" font descriptors: parsing, the font built from what parsed, and measuring with it.
-#include "dgl/fontDescriptor.h"
+#include "dgl/font/fontDescriptor.h"
 #include "console/console.h"
 #include "core/frameAllocator.h"
 #include "core/memStream.h"
-#include "dgl/gFont.h"
+#include "dgl/font/gFont.h"
 
 #include <algorithm>
 #include <cstddef>

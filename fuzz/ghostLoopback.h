@@ -5,8 +5,8 @@
 // server-side stand-ins write the payload (the input) as their updates instead of their own.
 #include "console/console.h"
 #include "console/sim/simBase.h"
-#include "game/gameConnection.h"
-#include "game/gameInterface.h"
+#include "game/core/gameConnection.h"
+#include "game/core/gameInterface.h"
 #include "net/bitStream.h"
 #include "net/netInterface.h"
 #include "net/netStringTable.h"

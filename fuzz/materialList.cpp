@@ -1,5 +1,5 @@
 // Material name lists in both forms: the binary record and the text lines.
-#include "dgl/materialList.h"
+#include "dgl/texture/materialList.h"
 #include "console/console.h"
 #include "core/memStream.h"
 

@@ -1,6 +1,6 @@
 // Feeds random bytes to the RIFF palette reader and the palette record reader.
 #include "core/memStream.h"
-#include "dgl/gPalette.h"
+#include "dgl/bitmap/gPalette.h"
 
 #include <cstddef>
 #include <cstdint>

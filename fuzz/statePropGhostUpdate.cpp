@@ -6,9 +6,9 @@
 
 #include "console/console.h"
 #include "console/sim/simBase.h"
-#include "game/contextDatablock.h"
-#include "game/gameConnection.h"
-#include "game/gameInterface.h"
+#include "game/world/contextDatablock.h"
+#include "game/core/gameConnection.h"
+#include "game/core/gameInterface.h"
 #include "game/stateProp/statePropInstance.h"
 #include "net/bitStream.h"
 #include "net/netInterface.h"

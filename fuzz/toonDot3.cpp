@@ -2,7 +2,7 @@
 // accepts (DXT blocks are decoded): it must never read past the image's bytes.
 #include "bitmapFuzz.h"
 
-#include "dgl/fixedFunctionToonShader.h"
+#include "dgl/shader/fixedFunctionToonShader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

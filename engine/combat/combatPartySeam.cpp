@@ -2,7 +2,7 @@
 // that walks on its own carries a navigator, so those characters are the party.
 #include "combat/combatRules.h"
 
-#include "game/player.h"
+#include "game/player/player.h"
 
 bool CombatRules::findPartyOf(SimObject* character, std::vector<Player*>& members)
 {

@@ -1,6 +1,6 @@
 // The program entry: reads the start-up switches, then hands over to the game object.
 #include "console/console.h"
-#include "game/demoGame.h"
+#include "game/core/demoGame.h"
 #include "platformSDL/platformDialogs.h"
 #include "platformSDL/platformFolders.h"
 

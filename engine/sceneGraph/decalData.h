@@ -9,7 +9,7 @@
 
 #include "console/consoleTypes.h"
 #include "console/sim/simBase.h"
-#include "dgl/textureObject.h"
+#include "dgl/texture/textureObject.h"
 
 #include <cstdint>
 

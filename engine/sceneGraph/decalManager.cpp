@@ -1,6 +1,6 @@
 #include "sceneGraph/decalManager.h"
 
-#include "dgl/gfxDevice.h"
+#include "dgl/device/gfxDevice.h"
 #include "math/mRandom.h"
 #include "platformSDL/platform.h"
 #include "sceneGraph/decalData.h"

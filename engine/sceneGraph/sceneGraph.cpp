@@ -1,8 +1,8 @@
 #include "sceneGraph/sceneGraph.h"
 
-#include "dgl/frustumPlanes.h"
-#include "dgl/gSurface.h"
-#include "dgl/gfxDevice.h"
+#include "dgl/device/frustumPlanes.h"
+#include "dgl/font/gSurface.h"
+#include "dgl/device/gfxDevice.h"
 #include "sceneGraph/decalManager.h"
 #include "sceneGraph/sceneZoneManager.h"
 #include "sim/sceneObject.h"

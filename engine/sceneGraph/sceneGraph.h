@@ -13,7 +13,7 @@
 // Lifetimes: gClientSceneGraph and gServerSceneGraph live from game start-up to shutdown
 // (SceneSystem). Objects must leave before the graph goes. Main thread only.
 
-#include "dgl/lightManager.h"
+#include "dgl/shader/lightManager.h"
 #include "math/mColor.h"
 #include "math/mPoint3.h"
 #include "sceneGraph/sceneState.h"

@@ -1,7 +1,7 @@
 #include "sceneGraph/sceneState.h"
 
-#include "dgl/gSurface.h"
-#include "dgl/gfxDevice.h"
+#include "dgl/font/gSurface.h"
+#include "dgl/device/gfxDevice.h"
 #include "sim/sceneObject.h"
 
 #include <algorithm>

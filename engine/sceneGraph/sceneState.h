@@ -8,7 +8,7 @@
 // Lifetime: made by SceneGraph::renderScene for one frame and deleted at its end; queued
 // images name their owners, which must live until the state is drawn. Main thread only.
 
-#include "dgl/frustumPlanes.h"
+#include "dgl/device/frustumPlanes.h"
 #include "math/mBox.h"
 #include "math/mColor.h"
 #include "math/mMatrix.h"

@@ -1,7 +1,7 @@
 // The script methods of SceneObject: placement, axes, boxes and turning toward things.
 #include "console/console.h"
 #include "console/consoleRegistration.h"
-#include "game/gameConnection.h"
+#include "game/core/gameConnection.h"
 #include "math/mQuat.h"
 #include "physics/physicsWorld.h"
 #include "platformSDL/platformStrings.h"

@@ -7,7 +7,7 @@
 // Lifetime: the state lives for the program; initShapeViewer fills it at start-up. The shape
 // pointers are cleared when their objects leave the simulation. Main thread only.
 
-#include "dgl/lightManager.h"
+#include "dgl/shader/lightManager.h"
 #include "math/mMatrix.h"
 #include "math/mPoint3.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "dgl/textureObject.h"
+#include "dgl/texture/textureObject.h"
 #include "math/mPoint3.h"
 
 class MaterialList;

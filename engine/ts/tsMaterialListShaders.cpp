@@ -4,9 +4,9 @@
 
 #include "console/stringTable.h"
 #include "core/resourcePath.h"
-#include "dgl/materialList.h"
-#include "dgl/shader.h"
-#include "dgl/toonShader.h"
+#include "dgl/texture/materialList.h"
+#include "dgl/shader/shader.h"
+#include "dgl/shader/toonShader.h"
 
 #include <utility>
 

@@ -8,7 +8,7 @@
 // into, so a mesh that reads without error can be drawn and ray cast without further checks.
 // Main thread only.
 
-#include "dgl/gfxDevice.h"
+#include "dgl/device/gfxDevice.h"
 #include "math/mBox.h"
 #include "math/mMatrix.h"
 #include "math/mPoint2.h"

@@ -3,9 +3,9 @@
 #include "ts/tsMesh.h"
 
 #include "core/resourcePath.h"
-#include "dgl/deviceEvents.h"
-#include "dgl/gfxResources.h"
-#include "dgl/shader.h"
+#include "dgl/device/deviceEvents.h"
+#include "dgl/device/gfxResources.h"
+#include "dgl/shader/shader.h"
 #include "ts/tsMaterialList.h"
 
 #include <cstring>

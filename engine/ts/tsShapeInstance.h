@@ -13,8 +13,8 @@
 // Failure: operations on a null thread or an index out of range do nothing (queries answer
 // -1, 0 or false); addMotionTrail answers -1 when it cannot add a trail.
 
-#include "dgl/gfxDevice.h"
-#include "dgl/textureObject.h"
+#include "dgl/device/gfxDevice.h"
+#include "dgl/texture/textureObject.h"
 #include "math/mColor.h"
 #include "math/mMatrix.h"
 #include "math/mPoint3.h"

@@ -7,7 +7,7 @@
 #include "console/sim/scriptObjects.h"
 #include "core/archiveMgr.h"
 #include "core/archiveWriter.h"
-#include "game/gameInterface.h"
+#include "game/core/gameInterface.h"
 #include "platformSDL/platformFolders.h"
 
 #include <chrono>

@@ -3,7 +3,7 @@
 #include "consoleFixture.h"
 
 #include "console/functions/consoleFunctions.h"
-#include "game/gameInterface.h"
+#include "game/core/gameInterface.h"
 #include "math/mRandom.h"
 #include "platformSDL/platformDialogs.h"
 #include "platformSDL/platformFolders.h"

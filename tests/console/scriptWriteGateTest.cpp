@@ -4,7 +4,7 @@
 
 #include "interpFixture.h"
 
-#include "game/gameInterface.h"
+#include "game/core/gameInterface.h"
 #include "support/tempFolder.h"
 
 #include <cstring>

@@ -3,9 +3,9 @@
 // once the server list has given the connection move credit.
 #include "netFixture.h"
 
-#include "game/gameConnectionMoves.h"
-#include "game/move.h"
-#include "game/processList.h"
+#include "game/core/gameConnectionMoves.h"
+#include "game/core/move.h"
+#include "game/core/processList.h"
 
 #include <vector>
 

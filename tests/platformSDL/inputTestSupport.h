@@ -2,7 +2,7 @@
 // A game object that keeps every posted input and mouse-move event as a short text, and
 // builders of synthetic SDL events.
 
-#include "game/gameInterface.h"
+#include "game/core/gameInterface.h"
 #include "platformSDL/gameEvent.h"
 
 #include <SDL/SDL.h>

@@ -4,7 +4,7 @@
 
 #include "console/console.h"
 #include "console/sim/simBase.h"
-#include "game/gameInterface.h"
+#include "game/core/gameInterface.h"
 #include "inputTestSupport.h"
 #include "platformSDL/inputCodes.h"
 #include "platformSDL/platform.h"

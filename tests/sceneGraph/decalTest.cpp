@@ -1,7 +1,7 @@
 // Decals: the quad corners, the adds that cannot form a quad, ageing, fading and growth, the
 // eviction at the limit, record reuse, the script functions, the data block's preload and
 // network form, and the texture and blend switches while drawing.
-#include "../dgl/textureFixtures.h"
+#include "dgl/texture/textureFixtures.h"
 #include "console/console.h"
 #include "console/sim/simBase.h"
 #include "math/mRandom.h"

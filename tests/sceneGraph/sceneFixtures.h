@@ -3,10 +3,10 @@
 // its drawing and its shadow requests, a zone manager that claims configured zones, and a
 // camera at a point looking along +y through a 90-degree frustum.
 
-#include "../dgl/gfxTestSupport.h"
+#include "dgl/device/gfxTestSupport.h"
 #include "console/console.h"
-#include "dgl/gSurface.h"
-#include "dgl/gfxDevice.h"
+#include "dgl/font/gSurface.h"
+#include "dgl/device/gfxDevice.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sceneGraph/sceneZoneManager.h"
 #include "sim/sceneObject.h"

@@ -2,7 +2,7 @@
 // the drawing order, the portal branch and the zone bookkeeping.
 #include "sceneFixtures.h"
 
-#include "dgl/lightManager.h"
+#include "dgl/shader/lightManager.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // installed for the scene objects, the client's light manager and decal manager, and all of
 // it gone again at shutdown.
 #include "console/console.h"
-#include "dgl/lightManager.h"
+#include "dgl/shader/lightManager.h"
 #include "sceneGraph/decalManager.h"
 #include "sceneGraph/sceneGraph.h"
 #include "services/subsystems.h"

@@ -3,7 +3,7 @@
 // ASCII, "_" among it, on 8-bit grey sheets.
 #include "core/archiveMgr.h"
 #include "core/memStream.h"
-#include "dgl/fontDescriptor.h"
+#include "dgl/font/fontDescriptor.h"
 #include "support/tempFolder.h"
 
 #include <gtest/gtest.h>

@@ -2,13 +2,13 @@
 // skinning into free buffers, the choice of shader per primitive and device changes.
 #include "shapeFixtures.h"
 
-#include "dgl/textureFixtures.h"
+#include "dgl/texture/textureFixtures.h"
 
 #include "core/resourcePath.h"
-#include "dgl/deviceEvents.h"
-#include "dgl/gfxResources.h"
-#include "dgl/shader.h"
-#include "dgl/toonShader.h"
+#include "dgl/device/deviceEvents.h"
+#include "dgl/device/gfxResources.h"
+#include "dgl/shader/shader.h"
+#include "dgl/shader/toonShader.h"
 #include "math/mMatrix.h"
 #include "ts/tsMaterialList.h"
 #include "ts/tsMesh.h"

@@ -3,13 +3,13 @@
 // selection, named-trigger tests, queries and motion trails.
 #include "shapeFixtures.h"
 
-#include "dgl/gfxTestSupport.h"
+#include "dgl/device/gfxTestSupport.h"
 
 #include "console/stringTable.h"
 #include "core/resourcePath.h"
-#include "dgl/gBitmap.h"
-#include "dgl/gfxResources.h"
-#include "dgl/shader.h"
+#include "dgl/bitmap/gBitmap.h"
+#include "dgl/device/gfxResources.h"
+#include "dgl/shader/shader.h"
 #include "support/consoleCapture.h"
 #include "ts/tsMesh.h"
 #include "ts/tsShapeInstance.h"

@@ -3,7 +3,7 @@
 // Each pixel is sampled at four points inside it, so the slanted edges come out smooth.
 #include "core/memStream.h"
 #include "core/safeFileWriter.h"
-#include "dgl/gBitmap.h"
+#include "dgl/bitmap/gBitmap.h"
 
 #include <array>
 #include <cstdio>

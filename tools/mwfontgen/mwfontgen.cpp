@@ -12,7 +12,7 @@
 
 #include "core/memStream.h"
 #include "core/safeFileWriter.h"
-#include "dgl/gBitmap.h"
+#include "dgl/bitmap/gBitmap.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -2,7 +2,7 @@
 
 #include "combat/combatRules.h"
 #include "game/ai/aiNavigation.h"
-#include "game/player.h"
+#include "game/player/player.h"
 
 #include <cmath>
 #include <vector>

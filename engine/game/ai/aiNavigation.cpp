@@ -1,6 +1,6 @@
 #include "game/ai/aiNavigation.h"
 
-#include "game/player.h"
+#include "game/player/player.h"
 #include "gui/core/guiCanvas.h"
 #include "math/mRandom.h"
 #include "platformSDL/platform.h"

@@ -3,7 +3,7 @@
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "console/consoleTypes.h"
-#include "dgl/gfxDevice.h"
+#include "dgl/device/gfxDevice.h"
 #include "game/fx/fxNet.h"
 #include "net/bitStream.h"
 #include "sceneGraph/sceneState.h"

@@ -8,8 +8,8 @@
 // only. Failures: a texture that does not load prints "Missing billboard texture: %s" and the
 // quad draws untextured. A switchTime of 0 or less steps nothing; counts below 1 count as 1.
 
-#include "dgl/textureObject.h"
-#include "game/tickable.h"
+#include "dgl/texture/textureObject.h"
+#include "game/core/tickable.h"
 #include "math/mColor.h"
 #include "math/mPoint2.h"
 #include "sim/sceneObject.h"

@@ -11,8 +11,8 @@
 // its two emitters are handed over with deleteWhenEmpty when it goes. Main thread only.
 
 #include "console/sim/dataBlockTypes.h"
-#include "dgl/textureObject.h"
-#include "game/gameBase.h"
+#include "dgl/texture/textureObject.h"
+#include "game/world/gameBase.h"
 #include "game/particles/particleEmitter.h"
 
 #include <cstdint>

@@ -14,9 +14,9 @@
 // silently; a particle light whose emitter data block is unknown stays dark.
 
 #include "audio/eventSystem.h"
-#include "dgl/lightManager.h"
+#include "dgl/shader/lightManager.h"
 #include "game/particles/particleEmitter.h"
-#include "game/tickable.h"
+#include "game/core/tickable.h"
 #include "math/mRandom.h"
 #include "sim/sceneObject.h"
 

@@ -14,8 +14,8 @@
 // drops where they are and draw nothing.
 
 #include "console/sim/dataBlockTypes.h"
-#include "dgl/textureObject.h"
-#include "game/gameBase.h"
+#include "dgl/texture/textureObject.h"
+#include "game/world/gameBase.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 // four-vertex fan with a cell of its texture (drops: 4 x 4 cells, splashes: 2 x 2 frames).
 #include "game/fx/precipitation.h"
 
-#include "dgl/gfxDevice.h"
+#include "dgl/device/gfxDevice.h"
 #include "game/particles/newParticle.h"
 #include "sceneGraph/sceneState.h"
 #include "sim/sceneGraphSeam.h"

@@ -10,7 +10,7 @@
 // added; a replacement emitter that does not register leaves the old one in place.
 
 #include "audio/eventSystem.h"
-#include "game/gameBase.h"
+#include "game/world/gameBase.h"
 #include "game/particles/particleEmitter.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "game/particles/spriteParticle.h"
 
 #include "console/consoleTypes.h"
-#include "dgl/gfxDevice.h"
+#include "dgl/device/gfxDevice.h"
 #include "game/particles/particleEmitter.h"
 #include "game/particles/particleForce.h"
 #include "math/mRandom.h"

@@ -10,7 +10,7 @@
 // goes; sprites live in their data block's pool. Main thread only. A texture name that does not
 // load fails the load with "Missing particle texture: %s".
 
-#include "dgl/textureObject.h"
+#include "dgl/texture/textureObject.h"
 #include "game/particles/newParticle.h"
 #include "game/particles/particlePool.h"
 

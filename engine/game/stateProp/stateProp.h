@@ -13,7 +13,7 @@
 
 #include "console/sim/dataBlockTypes.h"
 #include "console/sim/simBase.h"
-#include "game/contextDatablock.h"
+#include "game/world/contextDatablock.h"
 #include "game/fx/light.h"
 #include "game/particles/particleEmitter.h"
 #include "math/mColor.h"

@@ -6,7 +6,7 @@
 #include "console/consoleTypes.h"
 #include "console/mathTypes.h"
 #include "console/stringTable.h"
-#include "dgl/gfxDevice.h"
+#include "dgl/device/gfxDevice.h"
 #include "math/mMathFn.h"
 #include "math/mQuat.h"
 #include "net/bitStream.h"

@@ -6,7 +6,7 @@
 #include "console/consoleTypes.h"
 #include "console/mathTypes.h"
 #include "console/stringTable.h"
-#include "game/cameraFX.h"
+#include "game/camera/cameraFX.h"
 #include "game/fx/light.h"
 #include "game/particles/particleEmitter.h"
 #include "net/bitStream.h"

@@ -12,7 +12,7 @@
 // block fails its preload; a texture that does not load is reported at every fire and the
 // quad or trail goes without one.
 
-#include "dgl/textureObject.h"
+#include "dgl/texture/textureObject.h"
 #include "game/stateProp/stateProp.h"
 #include "math/mColor.h"
 #include "math/mPoint2.h"

@@ -2,7 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
-#include "game/processList.h"
+#include "game/core/processList.h"
 #include "game/stateProp/statePropEvents.h"
 #include "math/mRandom.h"
 #include "net/bitStream.h"

@@ -22,9 +22,9 @@
 // the console and leave the instance running with what it has (no state, or a state without a
 // thread).
 
-#include "game/contextSlots.h"
+#include "game/world/contextSlots.h"
 #include "game/stateProp/stateProp.h"
-#include "game/tickable.h"
+#include "game/core/tickable.h"
 #include "physics/odeCollisionShape.h"
 #include "physics/odeMeshShape.h"
 #include "sim/sceneObject.h"

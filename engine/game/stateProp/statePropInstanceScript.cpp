@@ -2,9 +2,9 @@
 // dump, the trigger hand-off to the prop, the state lookup and the four context slots.
 #include "console/console.h"
 #include "console/consoleRegistration.h"
-#include "game/contextDatablock.h"
+#include "game/world/contextDatablock.h"
 #include "game/stateProp/statePropInstance.h"
-#include "game/trigger.h"
+#include "game/world/trigger.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"
 

@@ -3,8 +3,8 @@
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "console/consoleTypes.h"
-#include "dgl/gFont.h"
-#include "dgl/gSurface.h"
+#include "dgl/font/gFont.h"
+#include "dgl/font/gSurface.h"
 #include "platformSDL/platform.h"
 
 #include <cstdlib>

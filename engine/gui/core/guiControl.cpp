@@ -4,9 +4,9 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "console/mathTypes.h"
-#include "dgl/gFont.h"
-#include "dgl/gSurface.h"
-#include "dgl/gfxDevice.h"
+#include "dgl/font/gFont.h"
+#include "dgl/font/gSurface.h"
+#include "dgl/device/gfxDevice.h"
 #include "gui/core/guiDefaultRender.h"
 #include "gui/core/langTable.h"
 

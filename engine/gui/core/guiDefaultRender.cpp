@@ -1,6 +1,6 @@
 #include "gui/core/guiDefaultRender.h"
 
-#include "dgl/gSurface.h"
+#include "dgl/font/gSurface.h"
 #include "gui/core/guiTypes.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "console/consoleTypes.h"
-#include "dgl/gSurface.h"
-#include "dgl/gfxDevice.h"
+#include "dgl/font/gSurface.h"
+#include "dgl/device/gfxDevice.h"
 #include "gui/core/guiCanvas.h"
 
 #include <cmath>

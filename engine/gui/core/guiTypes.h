@@ -11,7 +11,7 @@
 // without it; nothing here throws or asserts on data.
 
 #include "console/sim/simBase.h"
-#include "dgl/textureObject.h"
+#include "dgl/texture/textureObject.h"
 #include "math/mColor.h"
 #include "math/mPoint2.h"
 #include "math/mRect.h"

@@ -1,12 +1,12 @@
 // The client scene graph on a real OpenGL context: a test object and a decal laid on it draw
 // through the traversal; the decal's texture shows over the object until "deleteAllDecals".
-#include "../textureFixtures.h"
+#include "dgl/texture/textureFixtures.h"
 
 #include "console/sim/simBase.h"
 #include "core/frameAllocator.h"
-#include "dgl/gSurface.h"
-#include "dgl/gfxDevice.h"
-#include "dgl/gfxResources.h"
+#include "dgl/font/gSurface.h"
+#include "dgl/device/gfxDevice.h"
+#include "dgl/device/gfxResources.h"
 #include "sceneGraph/decalData.h"
 #include "sceneGraph/decalManager.h"
 #include "sceneGraph/sceneGraph.h"

@@ -1,9 +1,9 @@
 // The device layer on a real OpenGL context: what it draws reaches the window as asked.
 #include "core/frameAllocator.h"
-#include "dgl/gfxDevice.h"
-#include "dgl/gfxResources.h"
-#include "dgl/graphicsShader.h"
-#include "dgl/planarShadowShader.h"
+#include "dgl/device/gfxDevice.h"
+#include "dgl/device/gfxResources.h"
+#include "dgl/shader/graphicsShader.h"
+#include "dgl/shader/planarShadowShader.h"
 #include "support/videoTestSupport.h"
 
 #include <GL/glew.h>

@@ -1,10 +1,10 @@
 // Textures of the texture manager on a real OpenGL context: what a registered texture draws
 // survives a flush of the texture cache, and the loading screen shows a named bitmap.
-#include "../textureFixtures.h"
+#include "dgl/texture/textureFixtures.h"
 
 #include "core/frameAllocator.h"
-#include "dgl/gfxDevice.h"
-#include "dgl/gfxResources.h"
+#include "dgl/device/gfxDevice.h"
+#include "dgl/device/gfxResources.h"
 #include "support/consoleCall.h"
 #include "support/videoTestSupport.h"
 

@@ -2,9 +2,9 @@
 // in order, shading mode 1 offered and chosen by the preference, and a program text that
 // fails to compile leaving mode 0.
 #include "console/console.h"
-#include "dgl/arbProgramToonShader.h"
-#include "dgl/shaderSystem.h"
-#include "dgl/toonPrograms.h"
+#include "dgl/shader/arbProgramToonShader.h"
+#include "dgl/shader/shaderSystem.h"
+#include "dgl/shader/toonPrograms.h"
 #include "support/consoleCall.h"
 #include "support/videoTestSupport.h"
 

@@ -11,7 +11,7 @@
 #include "game/fx/billboardedObject.h"
 #include "sim/sceneGraphSeam.h"
 #include "core/resourcePath.h"
-#include "dgl/shader.h"
+#include "dgl/shader/shader.h"
 #include "ts/tsShapeInstance.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "core/frameAllocator.h"
 #include "core/refCountedObj.h"
 #include "core/resourceManager.h"
-#include "dgl/gSurface.h"
+#include "dgl/font/gSurface.h"
 #include "sim/sceneGraphSeam.h"
 #include "ts/tsShape.h"
 #include "net/bitStream.h"

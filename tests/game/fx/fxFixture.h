@@ -8,9 +8,9 @@
 #include "../particles/particleFixtures.h"
 
 #include "console/stringTable.h"
-#include "dgl/lightManager.h"
+#include "dgl/shader/lightManager.h"
 #include "game/particles/particleEmitterNode.h"
-#include "game/tickable.h"
+#include "game/core/tickable.h"
 #include "physics/physicsWorld.h"
 
 namespace fxtest {

@@ -2,7 +2,7 @@
 // (percentage, density, storms), drops stopped by rays against a floor and a roof, splashes
 // only where a drop meets something, the storm's fade on the ghost and its late arrival when
 // other parts go along, the box rules (wrap, sizes of 0), masses and the count limit, drawing.
-#include "../../dgl/textureFixtures.h"
+#include "dgl/texture/textureFixtures.h"
 #include "debrisFixture.h"
 
 #include "game/fx/precipitation.h"

@@ -7,13 +7,13 @@
 #include "console/console.h"
 #include "console/sim/simBase.h"
 #include "core/frameAllocator.h"
-#include "dgl/gfxDevice.h"
-#include "dgl/gfxGLRecorder.h"
-#include "dgl/gfxResources.h"
-#include "dgl/shader.h"
+#include "dgl/device/gfxDevice.h"
+#include "dgl/device/gfxGLRecorder.h"
+#include "dgl/device/gfxResources.h"
+#include "dgl/shader/shader.h"
 #include "game/particles/particleEmitter.h"
 #include "game/particles/particlePool.h"
-#include "game/processList.h"
+#include "game/core/processList.h"
 #include "math/mRandom.h"
 
 #include <gtest/gtest.h>

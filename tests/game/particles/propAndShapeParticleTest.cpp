@@ -6,7 +6,7 @@
 
 #include "core/refCountedObj.h"
 #include "core/resourceManager.h"
-#include "dgl/lightManager.h"
+#include "dgl/shader/lightManager.h"
 #include "game/particles/statePropParticle.h"
 #include "game/particles/tsShapeParticle.h"
 #include "game/stateProp/statePropInstance.h"

@@ -1,7 +1,7 @@
 // Textured particles with real textures of the texture manager (on the GL recorder): the
 // count of loaded textures with gaps among the names, random and animated choice, batch keys
 // from the texture handles and the load error.
-#include "../../dgl/textureFixtures.h"
+#include "dgl/texture/textureFixtures.h"
 #include "particleFixtures.h"
 
 #include "console/stringTable.h"

@@ -2,7 +2,7 @@
 // the marker forgets a deleted character without a callback.
 #include "playerFixture.h"
 
-#include "game/npcSpawnMarker.h"
+#include "game/world/npcSpawnMarker.h"
 
 using namespace PlayerFixtures;
 

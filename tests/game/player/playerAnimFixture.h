@@ -5,7 +5,7 @@
 
 #include "playerFixture.h"
 
-#include "game/playerTriggers.h"
+#include "game/player/playerTriggers.h"
 #include "ts/tsShapeInstance.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // attacker's restart, the approach point, the slide's timing and its packed state.
 #include "playerFixture.h"
 
-#include "game/playerAttackMove.h"
+#include "game/player/playerAttackMove.h"
 #include "net/bitStream.h"
 
 #include <cmath>

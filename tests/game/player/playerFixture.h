@@ -3,10 +3,10 @@
 // test crate shape, with a running physics world; the pieces the test shapes of characters are
 // built from; and a hero paired with its client player over a loopback connection.
 
-#include "../shapeBaseFixture.h"
+#include "game/shapeBase/shapeBaseFixture.h"
 
-#include "game/player.h"
-#include "game/playerData.h"
+#include "game/player/player.h"
+#include "game/player/playerData.h"
 #include "net/netConnection.h"
 
 #include <string>

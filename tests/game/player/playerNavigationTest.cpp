@@ -5,7 +5,7 @@
 
 #include "game/ai/aiNavigation.h"
 #include "game/ai/aiNavigator.h"
-#include "game/trigger.h"
+#include "game/world/trigger.h"
 #include "physics/physicsWorld.h"
 #include "platformSDL/platform.h"
 

@@ -4,7 +4,7 @@
 #include "playerAnimFixture.h"
 
 #include "combat/combatRules.h"
-#include "game/shapeBaseImage.h"
+#include "game/shapeBase/shapeBaseImage.h"
 #include "game/stateProp/statePropInstance.h"
 
 using namespace PlayerFixtures;

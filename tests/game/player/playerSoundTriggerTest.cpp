@@ -3,7 +3,7 @@
 #include "playerEffectsFixture.h"
 
 #include "combat/combatRules.h"
-#include "game/cameraFX.h"
+#include "game/camera/cameraFX.h"
 
 #include <cstdlib>
 

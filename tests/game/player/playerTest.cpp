@@ -2,7 +2,7 @@
 // by hit points, the global list, the default and the control player.
 #include "playerFixture.h"
 
-#include "game/gameViewSeams.h"
+#include "game/view/gameViewSeams.h"
 #include "physics/physicsWorld.h"
 
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "audio/recordingOutput.h"
 #include "console/consoleRegistration.h"
 #include "core/resourceManager.h"
-#include "game/cameraFX.h"
+#include "game/camera/cameraFX.h"
 #include "game/stateProp/stateProp.h"
 #include "game/stateProp/statePropEvents.h"
 #include "support/tempFolder.h"

@@ -2,13 +2,13 @@
 // white-out, damage flash or black-out), the children drawn once either way, the camera query
 // that moves the field of view before it asks the view object, and the world drawn from the
 // client scene graph with the 2-D state put back.
-#include "../viewFixture.h"
+#include "viewFixture.h"
 
 #include "core/frameAllocator.h"
-#include "dgl/gSurface.h"
-#include "dgl/gfxDevice.h"
-#include "dgl/gfxGLRecorder.h"
-#include "game/gameTSCtrl.h"
+#include "dgl/font/gSurface.h"
+#include "dgl/device/gfxDevice.h"
+#include "dgl/device/gfxGLRecorder.h"
+#include "game/view/gameTSCtrl.h"
 #include "gui/core/guiControl.h"
 #include "gui/core/guiTSCtrl.h"
 #include "sceneGraph/sceneGraph.h"

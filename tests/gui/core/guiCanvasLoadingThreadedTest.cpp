@@ -4,7 +4,7 @@
 #include "support/videoTestSupport.h"
 
 #include "console/sim/simBase.h"
-#include "dgl/gfxGLRecorder.h"
+#include "dgl/device/gfxGLRecorder.h"
 #include "gui/core/guiCanvas.h"
 
 #include <chrono>

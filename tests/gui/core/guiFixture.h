@@ -3,7 +3,7 @@
 // mounted archive (fonts under "fonts/", images elsewhere), the 2-D state reset and every
 // immediate draw captured. Profiles and controls are made by script text through the console.
 
-#include "../../dgl/surfaceFixtures.h"
+#include "dgl/font/surfaceFixtures.h"
 
 #include "console/console.h"
 #include "console/sim/simBase.h"

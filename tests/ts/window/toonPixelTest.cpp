@@ -2,19 +2,19 @@
 // here draw through the shape mesh path and their material's toon shader, and the frame is
 // checked at named points: the light ramp's colour bands, channel recolouring, the outline,
 // vertex colours of meshes sharing a material, and the background.
-#include "../../dgl/textureFixtures.h"
+#include "dgl/texture/textureFixtures.h"
 
 #include "console/console.h"
 #include "core/frameAllocator.h"
 #include "core/resourcePath.h"
-#include "dgl/gSurface.h"
-#include "dgl/gfxDevice.h"
-#include "dgl/gfxResources.h"
-#include "dgl/lightManager.h"
-#include "dgl/shader.h"
-#include "dgl/shaderSystem.h"
-#include "dgl/toonColor.h"
-#include "dgl/toonShader.h"
+#include "dgl/font/gSurface.h"
+#include "dgl/device/gfxDevice.h"
+#include "dgl/device/gfxResources.h"
+#include "dgl/shader/lightManager.h"
+#include "dgl/shader/shader.h"
+#include "dgl/shader/shaderSystem.h"
+#include "dgl/shader/toonColor.h"
+#include "dgl/shader/toonShader.h"
 #include "platformSDL/video.h"
 #include "support/tempFolder.h"
 #include "support/videoTestSupport.h"

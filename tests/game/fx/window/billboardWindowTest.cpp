@@ -1,18 +1,18 @@
 // A billboarded quad on a real OpenGL context, ghosted over a loopback connection and drawn
 // through the client scene graph: full strength from 6 units on, half strength at 4.5, gone
 // within 3.
-#include "../../../dgl/textureFixtures.h"
+#include "dgl/texture/textureFixtures.h"
 
 #include "console/sim/simBase.h"
 #include "console/stringTable.h"
 #include "core/frameAllocator.h"
-#include "dgl/gSurface.h"
-#include "dgl/gfxDevice.h"
-#include "dgl/gfxResources.h"
-#include "dgl/shader.h"
+#include "dgl/font/gSurface.h"
+#include "dgl/device/gfxDevice.h"
+#include "dgl/device/gfxResources.h"
+#include "dgl/shader/shader.h"
 #include "game/fx/billboardedQuad.h"
-#include "game/gameConnection.h"
-#include "game/gameInterface.h"
+#include "game/core/gameConnection.h"
+#include "game/core/gameInterface.h"
 #include "net/netInterface.h"
 #include "net/netStringTable.h"
 #include "platformSDL/platformNet.h"

@@ -1,14 +1,14 @@
 // Sprites on a real OpenGL context, drawn through the client scene graph: alpha blending with
 // inverseAlpha, additive blending without, and one draw call per batch.
-#include "../../../dgl/textureFixtures.h"
+#include "dgl/texture/textureFixtures.h"
 
 #include "console/sim/simBase.h"
 #include "console/stringTable.h"
 #include "core/frameAllocator.h"
-#include "dgl/gSurface.h"
-#include "dgl/gfxDevice.h"
-#include "dgl/gfxGL.h"
-#include "dgl/gfxResources.h"
+#include "dgl/font/gSurface.h"
+#include "dgl/device/gfxDevice.h"
+#include "dgl/device/gfxGL.h"
+#include "dgl/device/gfxResources.h"
 #include "game/particles/particleEmitter.h"
 #include "game/particles/spriteParticle.h"
 #include "sceneGraph/sceneGraph.h"

@@ -1,15 +1,15 @@
 // A fired state-prop billboard event on a real OpenGL context: its quad adds to what is
 // behind it and turns to face the camera even on a prop turned edge-on, which a quad kept in
 // the prop's own plane (clampAll) does not.
-#include "../../../dgl/textureFixtures.h"
+#include "dgl/texture/textureFixtures.h"
 
 #include "console/sim/simBase.h"
 #include "console/stringTable.h"
 #include "core/frameAllocator.h"
-#include "dgl/gSurface.h"
-#include "dgl/gfxDevice.h"
-#include "dgl/gfxResources.h"
-#include "dgl/shader.h"
+#include "dgl/font/gSurface.h"
+#include "dgl/device/gfxDevice.h"
+#include "dgl/device/gfxResources.h"
+#include "dgl/shader/shader.h"
 #include "game/stateProp/statePropEvents.h"
 #include "sceneGraph/sceneState.h"
 #include "services/subsystems.h"
