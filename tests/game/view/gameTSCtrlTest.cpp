@@ -12,6 +12,7 @@
 #include "game/world/contextSlots.h"
 #include "game/view/gameTSCtrlSeams.h"
 #include "game/view/gameViewSeams.h"
+#include "game/player/player.h"
 #include "game/shapeBase/shapeBase.h"
 #include "gui/core/guiTypes.h"
 #include "physics/physicsWorld.h"
@@ -30,19 +31,22 @@
 
 namespace {
 
-// A scene object that offers the contexts the test gives it; may count as a character.
-class ContextHolder : public ShapeBase {
+// A scene object, or a character, that offers the contexts the test gives it.
+template <class Base>
+class Holder : public Base {
 public:
-   ContextHolder() : mSlots(this) {}
+   Holder() : mSlots(this) {}
    ContextSlots* getContexts() override { return &mSlots; }
    void setBox(const Box3F& box)
    {
-      mObjBox = box;
-      setWorldTransform(getTransform());
+      this->mObjBox = box;
+      this->setWorldTransform(this->getTransform());
    }
-   void setHitPoints(std::int32_t value) { mHitPoints = value; }
+   void setHitPoints(std::int32_t value) { this->mHitPoints = value; }
    ContextSlots mSlots;
 };
+using ContextHolder = Holder<ShapeBase>;
+using CharacterHolder = Holder<Player>;
 
 // Cursor, buttons and the world as the test sets them; each cast is answered by mask.
 class FakeInput : public GameViewInput {
@@ -93,16 +97,14 @@ protected:
       Con::init();
       Sim::init();
       Physics::initPhysicsWorld();
-      run("datablock ShapeBaseData(Plain) { characterType = \"hero\"; };");
+      run("datablock ShapeBaseData(Plain) { characterType = \"hero\"; };"
+          "datablock PlayerData(Walker) { boundingBox = \"1 1 2\"; };");
       auto rules = std::make_unique<FightRules>();
       mRules = rules.get();
       CombatRules::install(std::move(rules));
-      GameTSCtrlSeams::setPlayerQueries({[this](SimObject* o) { return mPlayers.count(o) != 0; },
-                                         [this](SimObject*) { return mAttacking; },
-                                         [this](SimObject*) { return mIgnoringMovement; }});
       GameTSCtrlSeams::setClickingDisabled(false);
       GameTSCtrlSeams::resetCellTransitionArmCount();
-      mHero = holder("Hero", {0.0f, 0.0f, 0.0f});
+      mHero = character("Hero", {0.0f, 0.0f, 0.0f});
       GameViewSeams::setControlPlayerSource([this] { return mHero; });
       mInput.controlObject = mHero;
       mView = new GameTSCtrl;
@@ -123,7 +125,6 @@ protected:
    void TearDown() override
    {
       GameViewSeams::setControlPlayerSource(nullptr);
-      GameTSCtrlSeams::setPlayerQueries({});
       GameTSCtrlSeams::setClickingDisabled(false);
       for (const char* name :
            {"$ShowingCarlsFirstSpecialAttack", "$ShowingBramsFirstSpecialAttack", "$ShowingOrrinsFirstSpecialAttack"})
@@ -142,21 +143,25 @@ protected:
       return log;
    }
 
-   ContextHolder* holder(const char* name, const Point3F& at, std::uint32_t contexts = 0)
+   template <class T = ContextHolder>
+   static T* made(const char* dataBlock, const char* name, const Point3F& at, std::uint32_t contexts)
    {
-      auto* object = new ContextHolder;
-      object->writeField(StringTable::insert("dataBlock"), nullptr, "Plain");
+      auto* object = new T;
+      object->writeField(StringTable::insert("dataBlock"), nullptr, dataBlock);
       object->setWorldTransform(MatrixF::fromTranslation(at));
       EXPECT_TRUE(object->registerObjectWithName(name));
       for (std::uint32_t i = 0; i < contexts; ++i)
          object->mSlots.add(context(""));
       return object;
    }
-   ContextHolder* character(const char* name, const Point3F& at, std::uint32_t contexts = 0)
+   static ContextHolder* holder(const char* name, const Point3F& at, std::uint32_t contexts = 0)
    {
-      ContextHolder* object = holder(name, at, contexts);
-      mPlayers.insert(object);
-      return object;
+      return made<ContextHolder>("Plain", name, at, contexts);
+   }
+   // A real character: the view asks the Player itself.
+   static CharacterHolder* character(const char* name, const Point3F& at, std::uint32_t contexts = 0)
+   {
+      return made<CharacterHolder>("Walker", name, at, contexts);
    }
    static ContextDatablock* context(const char* direction)
    {
@@ -182,10 +187,7 @@ protected:
 
    FakeInput mInput;
    FightRules* mRules = nullptr;
-   std::set<SimObject*> mPlayers;
-   bool mAttacking = false;
-   bool mIgnoringMovement = false;
-   ContextHolder* mHero = nullptr;
+   CharacterHolder* mHero = nullptr;
    GameTSCtrl* mView = nullptr;
    TestSupport::ConsoleCapture mConsole;
 };
@@ -219,7 +221,8 @@ TEST_F(GameViewTest, GatesStopTheFrameBeforeAnyRay)
         "setDefaultCursor;"},
        {"no control player", [&] { GameViewSeams::setControlPlayerSource(nullptr); },
         [&] { GameViewSeams::setControlPlayerSource([this] { return mHero; }); }, ""},
-       {"attacking out of combat", [&] { mAttacking = true; }, [&] { mAttacking = false; }, "setDefaultCursor;"},
+       {"attacking out of combat", [&] { mHero->setAnimState(Player::CombatAttackState); },
+        [&] { mHero->setAnimState(Player::IdleState); }, "setDefaultCursor;"},
        {"a special attack shown", [] { Con::setVariable("$ShowingBramsFirstSpecialAttack", "1"); },
         [] { Con::setVariable("$ShowingBramsFirstSpecialAttack", ""); }, "setDefaultCursor;"},
        {"clicking disabled", [] { GameTSCtrlSeams::setClickingDisabled(true); },
@@ -323,12 +326,12 @@ TEST_F(GameViewTest, CastsMasksAndOrderDependOnWhatTheFirstRayHits)
 
 TEST_F(GameViewTest, ContextObjectsAreOfferedWithinReachWhenTheyCanBe)
 {
-   ContextHolder* near = character("Near", {0, 12.9f, 0}, 1);
-   ContextHolder* far = character("Far", {0, 13, 0}, 1);
+   CharacterHolder* near = character("Near", {0, 12.9f, 0}, 1);
+   CharacterHolder* far = character("Far", {0, 13, 0}, 1);
    ContextHolder* bare = holder("Bare", {0, 5, 0});
    ContextHolder* hidden = holder("Hidden", {0, 5, 0}, 1);
    hidden->applyHidden(true);
-   ContextHolder* dead = character("Dead", {0, 5, 0}, 1);
+   CharacterHolder* dead = character("Dead", {0, 5, 0}, 1);
    dead->setHitPoints(0);
    struct Case {
       SceneObject* object;
@@ -386,8 +389,8 @@ TEST_F(GameViewTest, InAFightTheCursorFollowsEnemiesAndProps)
 {
    mRules->active = true;
    mRules->targeting = true;
-   ContextHolder* first = character("First", {0, 5, 0});
-   ContextHolder* second = character("Second", {0, 6, 0});
+   CharacterHolder* first = character("First", {0, 5, 0});
+   CharacterHolder* second = character("Second", {0, 6, 0});
    ContextHolder* prop = holder("Prop", {0, 7, 0});
    mRules->props.insert(prop);
    aimAt(first, 0x800);
@@ -464,7 +467,7 @@ TEST_F(GameViewTest, ReleaseRaisesEachClickThatApplies)
    // The keyboard click opens the popup at 0 0 and never reports the character.
    run("View.altContextClick();");
    EXPECT_EQ(takeLog(), "enableContext 2 5 1.5 0 0 " + id(chest) + ";");
-   mIgnoringMovement = true;
+   mHero->mIgnoreMovement = true;
    run("View.altContextClick();");
    EXPECT_EQ(takeLog(), "");
 }
@@ -574,7 +577,7 @@ TEST_F(GameViewTest, DumpWaitsForAHitAndPrintsOnce)
 TEST_F(GameViewTest, CallbacksThatDeleteEndThePass)
 {
    mRules->active = true;
-   ContextHolder* enemy = character("Enemy", {0, 5, 0});
+   CharacterHolder* enemy = character("Enemy", {0, 5, 0});
    struct Case {
       const char* script;
       bool viewGoes;
@@ -595,7 +598,7 @@ TEST_F(GameViewTest, CallbacksThatDeleteEndThePass)
 
 TEST_F(GameViewTest, ScriptMethodsTakeOnlyObjectsOfTheirClass)
 {
-   ContextHolder* enemy = character("Enemy", {0, 5, 0});
+   CharacterHolder* enemy = character("Enemy", {0, 5, 0});
    holder("Crate", {0, 5, 0});
    struct Case {
       const char* script;
