@@ -121,7 +121,7 @@ GuiControl* GameViewInput::getMouseControl()
 
 bool GameViewInput::isLeftButtonDown()
 {
-   return gCanvas && gCanvas->isMouseButtonDown();
+   return gCanvas && gCanvas->isMouseDownForClick();
 }
 
 bool GameViewInput::unproject(const GameTSCtrl& view, const Point3F& screen, Point3F* world)
@@ -227,6 +227,8 @@ void GameTSCtrl::updateTargetCursor()
 
 void GameTSCtrl::advanceTime(float)
 {
+   mPressThisFrame = mPressPending;
+   mPressPending = false;
    if (!isAwake())
       return;
    GuiControl* onTop = input().getMouseControl();
@@ -421,7 +423,7 @@ bool GameTSCtrl::groundBranch(const Point3F& point)
 {
    if (!requestCursor(GroundCursor))
       return false;
-   if (!input().isLeftButtonDown()) {
+   if (!input().isLeftButtonDown() && !mPressThisFrame) {
       mMoveToClickSuspended = false;
       return true;
    }

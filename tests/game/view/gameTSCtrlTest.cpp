@@ -435,11 +435,33 @@ TEST_F(GameViewTest, HeldButtonOverGroundDragsTheDestinationUntilSuspended)
    EXPECT_NE(takeLog().find("clientClickedMoveTo 3000000"), std::string::npos);
 }
 
+TEST_F(GameViewTest, AClickShorterThanAFrameSendsOneDestination)
+{
+   ContextHolder* ground = holder("Ground", {0, 0, 0});
+   aimAt(ground, 0x200, {4.0f, 6.0f, 0.0f});
+   GuiEvent event;
+   // Pressed and released between two frames: the button is up when the frame looks.
+   mView->onMouseDown(event);
+   frame();
+   EXPECT_EQ(takeLog(), "setGroundCursor;clientClickedMoveTo 4.00 6.00 0.00;");
+   frame();
+   EXPECT_EQ(takeLog(), "setGroundCursor;") << "one click, one destination";
+   // While suspended, the short click sends nothing, and the next one walks again.
+   run("View.suspendMoveToClick();");
+   mView->onMouseDown(event);
+   frame();
+   frame();
+   EXPECT_EQ(takeLog(), "setGroundCursor;setGroundCursor;");
+   mView->onMouseDown(event);
+   frame();
+   EXPECT_EQ(takeLog(), "setGroundCursor;clientClickedMoveTo 4.00 6.00 0.00;");
+}
+
 TEST_F(GameViewTest, ReleaseRaisesEachClickThatApplies)
 {
    ContextHolder* chest = holder("Chest", {2, 5, 1}, 1);
    chest->setBox(Box3F(Point3F(-1, -1, 0), Point3F(1, 1, 1.5f)));
-   ContextHolder* enemy = character("Enemy", {0, 6, 0});
+   CharacterHolder* enemy = character("Enemy", {0, 6, 0});
    ContextHolder* prop = holder("Prop", {0, 7, 0});
    mRules->props.insert(prop);
    aimAt(chest, GameTSCtrl::kGameObjectBit);

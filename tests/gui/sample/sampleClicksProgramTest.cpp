@@ -1,6 +1,6 @@
 // Real clicks (xdotool) in the sample's played view: a follower selected by script stays
 // selected while the cursor rests on it and a click on it reaches the view's character
-// callbacks.
+// callbacks; one short click on the floor walks the leader all the way to the clicked point.
 #include "sampleWindow.h"
 #include "support/programRunner.h"
 #include "support/tempFolder.h"
@@ -143,4 +143,34 @@ TEST_F(SampleClicksProgram, ASelectedFollowerStaysSelectedUnderTheCursorAndTakes
           screen.markQuitSent();
        },
        prefs);
+}
+
+TEST_F(SampleClicksProgram, OneShortClickWalksTheLeaderAllTheWay)
+{
+   run("sampleShortClick", [](SampleScreen& screen, const fs::path& folder) {
+      const std::optional<Layout> layout = waitForWorld(screen);
+      ASSERT_TRUE(layout);
+      screen.xdotool("windowfocus --sync " + screen.window());
+      // The floor about 10 units ahead of the leader (it starts at 0 -5 0).
+      moveTo(screen, *layout, 640, 384);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      screen.xdotool("click 1"); // press and release at once, within one frame
+      moveTo(screen, *layout, 1100, 60); // over the sky: no further point
+      ASSERT_TRUE(waitForLog(folder, "clicked ", std::chrono::seconds(10))) << "the short click sent no destination";
+      const std::optional<Point3> clicked = lastPoint(folder, "clicked ");
+      ASSERT_TRUE(clicked);
+      EXPECT_GT(std::hypot(clicked->x, clicked->y + 5.0), 9.0) << "clicked " << clicked->y;
+
+      std::optional<Point3> arrived;
+      for (const Clock::time_point end = Clock::now() + std::chrono::seconds(15);
+           !(arrived = lastPoint(folder, "arrived SamplePlayer ")) && Clock::now() < end;)
+         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ASSERT_TRUE(arrived) << "the leader never arrived";
+      // Arrival is within 0.3 of the destination; the log gives the clicked point to two decimals.
+      EXPECT_LT(std::hypot(arrived->x - clicked->x, arrived->y - clicked->y), 0.3 + 0.01)
+          << "the leader stopped at " << arrived->x << " " << arrived->y << ", short of " << clicked->x << " "
+          << clicked->y;
+      screen.xdotool("key Escape");
+      screen.markQuitSent();
+   });
 }
