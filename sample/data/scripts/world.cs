@@ -68,6 +68,17 @@ SamplePlayer.setAsPC();
 SampleFollowerNear.setAsComrade();
 SampleFollowerFar.setAsComrade();
 
+// The combat director holds the party (the followers find it there) and an enemy party that
+// waits for a fight.
+new Party(SamplePlayerParty);
+new Party(SampleEnemyParty);
+SampleEnemyParty.setEnemyParty(true);
+SamplePlayerParty.addMember(SamplePlayer);
+SamplePlayerParty.addMember(SampleFollowerNear);
+SamplePlayerParty.addMember(SampleFollowerFar);
+new CombatDirector(SampleCombatDirector);
+SampleCombatDirector.setParties(SamplePlayerParty, SampleEnemyParty);
+
 // Every arrival goes to the log with the character and where it stands.
 function PlayerData::onReachDestination(%this, %player)
 {
