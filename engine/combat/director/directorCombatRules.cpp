@@ -1,8 +1,32 @@
 #include "combat/director/directorCombatRules.h"
 
+#include "combat/attack/attack.h"
 #include "combat/director/combatDirector.h"
 #include "combat/party/party.h"
 #include "game/player/player.h"
+#include "game/stateProp/statePropEvents.h"
+
+#include <cstring>
+
+namespace {
+
+// A state prop's attack event aims the attack it names at the prop.
+SimObjectId aimAttack(SimObject* found, const Point3F& point)
+{
+   auto* attack = dynamic_cast<Attack*>(found);
+   if (!attack)
+      return 0;
+   attack->aimAtPoint(point);
+   return attack->getId();
+}
+
+} // namespace
+
+void DirectorCombatRules::installForProgram()
+{
+   CombatRules::install(std::make_unique<DirectorCombatRules>());
+   StatePropAttackEvent::setAttackAimer(&aimAttack);
+}
 
 bool DirectorCombatRules::isInitiativeClockRunning()
 {
@@ -50,4 +74,20 @@ SimObject* DirectorCombatRules::pickRandomLivingMember(SimObject* party)
 {
    auto* members = dynamic_cast<Party*>(party);
    return members ? members->pickRandomLivingMember() : nullptr;
+}
+
+bool DirectorCombatRules::isAttack(StringTableEntry name)
+{
+   return name && *name && dynamic_cast<Attack*>(Sim::findObjectByName(name)) != nullptr;
+}
+
+std::int32_t DirectorCombatRules::getAttackBlockResult(SimObject* attack)
+{
+   const auto* played = dynamic_cast<Attack*>(attack);
+   return played ? played->blockResult : 0;
+}
+
+bool DirectorCombatRules::isCombatProp(SimObject* object)
+{
+   return object && std::strcmp(object->getClassName(), "CombatStatePropInstance") == 0;
 }

@@ -1,12 +1,15 @@
 #pragma once
-// The program's combat rules: the answers of the combat director, its parties and its queue;
-// every other answer keeps its Null form until its owner lands. Installed by the game before
-// the entry script runs.
+// The program's combat rules: the answers of the combat director, its parties and its queue,
+// and of the attacks; every other answer keeps its Null form until its owner lands. Installed
+// by the game before the entry script runs.
 
 #include "combat/combatRules.h"
 
 class DirectorCombatRules : public NullCombatRules {
 public:
+   // Installs these rules and the state props' attack aimer.
+   static void installForProgram();
+
    bool isInitiativeClockRunning() override;
    bool isCombatActive() override;
    bool isEnemyBeingTargeted() override;
@@ -15,4 +18,9 @@ public:
    bool isFullDamageSpecialAttack() override;
    void setCombatActive() override;
    SimObject* pickRandomLivingMember(SimObject* party) override;
+   // Only an Attack or one of its kinds.
+   bool isAttack(StringTableEntry name) override;
+   std::int32_t getAttackBlockResult(SimObject* attack) override;
+   // The exact class name "CombatStatePropInstance".
+   bool isCombatProp(SimObject* object) override;
 };

@@ -198,7 +198,7 @@ bool DemoGame::initGame(int argc, const char** argv)
    scene.createPathManager();
 
    // The director's answers reach the characters and the view before any script runs.
-   CombatRules::install(std::make_unique<DirectorCombatRules>());
+   DirectorCombatRules::installForProgram();
    return runEntryScript();
 }
 

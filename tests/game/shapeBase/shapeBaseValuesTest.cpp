@@ -82,7 +82,7 @@ protected:
           "  new ScriptObject(Hero3) { name = \"hero\"; level = 3; XP = 300; attack3 = \"Nope\"; };"
           "  new ScriptObject(defaultLevelStat) { name = \"default\"; level = 1; };"
           "};"
-          "new ScriptObject(Slash); new ScriptObject(Kick);");
+          "new Attack(Slash); new ArcAttack(Kick);");
       lines();
    }
    std::string selected()
