@@ -22,10 +22,10 @@ SimObjectId aimAttack(SimObject* found, const Point3F& point)
 
 } // namespace
 
-void DirectorCombatRules::installForProgram()
+std::unique_ptr<CombatRules> DirectorCombatRules::installForProgram()
 {
-   CombatRules::install(std::make_unique<DirectorCombatRules>());
    StatePropAttackEvent::setAttackAimer(&aimAttack);
+   return CombatRules::install(std::make_unique<DirectorCombatRules>());
 }
 
 bool DirectorCombatRules::isInitiativeClockRunning()

@@ -7,8 +7,8 @@
 
 class DirectorCombatRules : public NullCombatRules {
 public:
-   // Installs these rules and the state props' attack aimer.
-   static void installForProgram();
+   // Installs these rules and the state props' attack aimer; hands back the previous rules.
+   static std::unique_ptr<CombatRules> installForProgram();
 
    bool isInitiativeClockRunning() override;
    bool isCombatActive() override;
