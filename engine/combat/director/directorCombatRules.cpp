@@ -6,7 +6,6 @@
 #include "game/player/player.h"
 #include "game/stateProp/statePropEvents.h"
 
-#include <cstring>
 
 namespace {
 
@@ -89,5 +88,8 @@ std::int32_t DirectorCombatRules::getAttackBlockResult(SimObject* attack)
 
 bool DirectorCombatRules::isCombatProp(SimObject* object)
 {
-   return object && std::strcmp(object->getClassName(), "CombatStatePropInstance") == 0;
+   // Classes register before the program runs: the record is found once (none until the
+   // class exists), and a prop group of thousands costs a pointer test each.
+   static const AbstractClassRep* const rep = AbstractClassRep::findClassRep("CombatStatePropInstance");
+   return rep && object && object->getClassRep() == rep;
 }
