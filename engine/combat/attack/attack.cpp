@@ -1,5 +1,6 @@
 #include "combat/attack/attack.h"
 
+#include "combat/attack/attackDebugRenderer.h"
 #include "combat/attack/attackPropTarget.h"
 #include "combat/combatRules.h"
 #include "combat/party/party.h"
@@ -151,7 +152,8 @@ AttackPropTarget* Attack::asPropTarget(SimObject* object)
 
 //------------------------------------------------------------------------------ trigger and aim
 
-void Attack::attackTrigger(Player* attacker, Party* party, bool useOpponent, SimGroup* props)
+void Attack::attackTrigger(Player* attacker, Party* party, bool useOpponent, SimGroup* props,
+                           AttackDebugRenderer* renderer)
 {
    if (!attacker)
       return;
@@ -162,14 +164,16 @@ void Attack::attackTrigger(Player* attacker, Party* party, bool useOpponent, Sim
    mPropCount = 0;
    blockResult = -1;
    mAttacker = attacker;
-   if (!party)
-      return;
-   clearTargets();
-   if (useOpponent)
-      gatherOpponentTarget(attacker, party);
-   else
-      gatherTargets(attacker, party);
-   gatherPropTargets(attacker, props);
+   if (party) {
+      clearTargets();
+      if (useOpponent)
+         gatherOpponentTarget(attacker, party);
+      else
+         gatherTargets(attacker, party);
+      gatherPropTargets(attacker, props);
+   }
+   if (renderer && debugRenderingOn)
+      renderer->show(*this, *attacker);
 }
 
 void Attack::selectTarget(Player* character)

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+class AttackDebugRenderer;
 class AttackPropTarget;
 class Party;
 class Player;
@@ -37,7 +38,9 @@ public:
    virtual void buildDebugShape(std::vector<Point3F>& points, const Player* attacker) const;
 
    // --- the attack's steps ----------------------------------------------------------------
-   void attackTrigger(Player* attacker, Party* party, bool useOpponent, SimGroup* props);
+   // The renderer, when given, shows the outline (also without a party).
+   void attackTrigger(Player* attacker, Party* party, bool useOpponent, SimGroup* props,
+                      AttackDebugRenderer* renderer = nullptr);
    void selectTarget(Player* character);
    void selectProp(SimObject* prop);
    void aimAtPoint(const Point3F& point);

@@ -1,6 +1,7 @@
 // The script face of Attack.
 #include "combat/attack/attack.h"
 
+#include "combat/attack/attackDebugRenderer.h"
 #include "combat/party/party.h"
 #include "console/console.h"
 #include "console/consoleRegistration.h"
@@ -25,11 +26,11 @@ std::int32_t intArg(const char* text)
 
 } // namespace
 
-// The fifth argument names a debug renderer; the outline is drawn once the renderer exists.
 ConsoleMethod(Attack, attackTrigger, void, 5, 7, "(attacker, targetParty, useOpponent, [propGroup], [debugRenderer])")
 {
    object->attackTrigger(objectArg<Player>(argv[2]), objectArg<Party>(argv[3]), stringToBool(argv[4]),
-                         argc > 5 ? objectArg<SimGroup>(argv[5]) : nullptr);
+                         argc > 5 ? objectArg<SimGroup>(argv[5]) : nullptr,
+                         argc > 6 ? objectArg<AttackDebugRenderer>(argv[6]) : nullptr);
 }
 
 ConsoleMethod(Attack, setTargetPosition, void, 3, 3, "(characterOrProp) - aims at it.")
