@@ -14,6 +14,8 @@ IMPLEMENT_CO_NETOBJECT_V1(AttackDebugRenderer);
 namespace {
 
 constexpr std::uint32_t kTypeBits = 0x1u | 0x1000000u | 0x4000000u;
+constexpr std::int32_t kUntextured = 2;
+constexpr std::int32_t kCullNone = 0;
 
 } // namespace
 
@@ -28,6 +30,16 @@ void AttackDebugRenderer::initPersistFields()
 {
    Parent::initPersistFields();
    addField("ObjColor", TypeColorI, FieldOf(AttackDebugRenderer, mColor), "Colour of the outline.");
+}
+
+bool AttackDebugRenderer::onAdd()
+{
+   if (!Parent::onAdd())
+      return false;
+   // A ghost whose first update showed the outline joins the scene once it is added.
+   if (isGhost() && mVisible)
+      enterScene();
+   return true;
 }
 
 void AttackDebugRenderer::onRemove()
@@ -132,7 +144,8 @@ void AttackDebugRenderer::unpackUpdate(NetConnection* connection, BitStream* str
    setRenderTransform(transform);
    if (!mVisible) {
       mVisible = true;
-      enterScene();
+      if (isProperlyAdded())
+         enterScene();
    }
 }
 
@@ -152,6 +165,10 @@ bool AttackDebugRenderer::prepRenderImage(SceneRenderQueue& queue, std::uint32_t
 
 void AttackDebugRenderer::renderObject(const SceneRenderImage&)
 {
+   // Plain colour seen from either side, whatever the previous drawing left set.
+   gfxPushState();
+   gfxSetTextureMode(kUntextured);
+   gfxSetCullMode(kCullNone);
    gfxPushMatrix(kGfxProjection);
    if (mLastQueue)
       mLastQueue->setupBaseProjection();
@@ -159,10 +176,11 @@ void AttackDebugRenderer::renderObject(const SceneRenderImage&)
    gfxMultMatrix(kGfxWorld, &getRenderTransform());
    gfxBegin(kGfxTriangles, kGfxFormatPC, std::int32_t(mPoints.size()));
    for (const Point3F& p : mPoints) {
+      gfxVertex3f(p.x, p.y, p.z); // the vertex's components in the format's order
       gfxColor4ub(mColor.red, mColor.green, mColor.blue, 255);
-      gfxVertex3f(p.x, p.y, p.z);
    }
    gfxEnd();
    gfxPopMatrix(kGfxWorld);
    gfxPopMatrix(kGfxProjection);
+   gfxPopState();
 }

@@ -26,6 +26,7 @@ public:
    AttackDebugRenderer();
    DECLARE_CONOBJECT(AttackDebugRenderer);
    static void initPersistFields();
+   bool onAdd() override;
    void onRemove() override;
    void onInspectApplied() override;
 

@@ -79,6 +79,20 @@ SamplePlayerParty.addMember(SampleFollowerFar);
 new CombatDirector(SampleCombatDirector);
 SampleCombatDirector.setParties(SamplePlayerParty, SampleEnemyParty);
 
+// Attack tuning from the console: sampleShowAttackOutline() aims an area attack at the near
+// follower and triggers it from the leader over the party, and a debug renderer draws the area
+// it covers in red on the floor.
+function sampleShowAttackOutline()
+{
+   if (!isObject(SampleTuningBlast))
+      new AreaAttack(SampleTuningBlast) { radius = 2; };
+   if (!isObject(SampleAttackOutline))
+      new AttackDebugRenderer(SampleAttackOutline);
+   SampleTuningBlast.setTargetPosition(SampleFollowerNear);
+   SampleTuningBlast.attackTrigger(SamplePlayer, SamplePlayerParty, 0, 0, SampleAttackOutline);
+   echo("attack outline over " @ SampleTuningBlast.getNumTargets() @ " target(s)");
+}
+
 // Every arrival goes to the log with the character and where it stands.
 function PlayerData::onReachDestination(%this, %player)
 {

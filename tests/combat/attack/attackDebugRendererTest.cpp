@@ -155,6 +155,16 @@ TEST_F(DebugOutline, TheTriggerShowsItAndTheGhostDrawsIt)
    EXPECT_EQ(draws[0].args, (std::vector<double>{4, 0, 54})); // GL_TRIANGLES
    EXPECT_EQ(*gfxGetMatrixRef(kGfxWorld), worldBefore) << "the matrices are popped";
 
+   // A renderer shown before its ghost exists: the ghost enters the scene once added.
+   run("new AttackDebugRenderer(Early); Blast.attackTrigger(Striker, Foes, 0, 0, Early);");
+   AttackDebugRenderer* early = nullptr;
+   ASSERT_TRUE(Sim::findObject("Early", early));
+   pump(4);
+   auto* earlyGhost = dynamic_cast<AttackDebugRenderer*>(mClient->getGhostObject(mServer->findGhostIndex(early)));
+   ASSERT_NE(earlyGhost, nullptr);
+   EXPECT_TRUE(earlyGhost->isVisible());
+   EXPECT_TRUE(earlyGhost->isInScene());
+
    // Removal hides it on both sides.
    SimObjectPtr<SimObject> ghostRef(ghost);
    run("Outline.delete();");
