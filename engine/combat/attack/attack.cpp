@@ -157,14 +157,13 @@ void Attack::attackTrigger(Player* attacker, Party* party, bool useOpponent, Sim
 {
    if (!attacker)
       return;
-   damageScale = 0.0f;
-   blockLocked = false;
-   damageApplied = false;
-   mTargetCount = 0;
-   mPropCount = 0;
-   blockResult = -1;
-   mAttacker = attacker;
+   // Without a party only the outline is shown.
    if (party) {
+      damageScale = 0.0f;
+      blockLocked = false;
+      damageApplied = false;
+      blockResult = -1;
+      mAttacker = attacker;
       clearTargets();
       if (useOpponent)
          gatherOpponentTarget(attacker, party);

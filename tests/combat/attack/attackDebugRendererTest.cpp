@@ -116,11 +116,16 @@ TEST_F(DebugOutline, TheTriggerShowsItAndTheGhostDrawsIt)
    EXPECT_FALSE(ghost->isVisible());
    EXPECT_FALSE(ghost->isInScene());
 
-   // Without a party the trigger still shows the outline; the attack's switch can stop it.
+   // The attack's switch can stop the outline; without a party the trigger still shows one
+   // (empty here: the area has no target yet).
    run("Blast.debugRenderingOn = false; Blast.setTargetPositionWithPosition(\"5 7 0\");"
        "Blast.attackTrigger(Striker, Foes, 0, 0, Outline);");
    EXPECT_FALSE(server->isVisible());
-   run("Blast.debugRenderingOn = true; Blast.attackTrigger(Striker, Foes, 0, 0, Outline);");
+   run("Blast.debugRenderingOn = true; Blast.setTargetPositionWithPosition(\"5 7 0\");"
+       "Blast.attackTrigger(Striker, NoParty, 0, 0, Outline);");
+   EXPECT_TRUE(server->isVisible());
+   EXPECT_TRUE(server->getPoints().empty());
+   run("Blast.attackTrigger(Striker, Foes, 0, 0, Outline);");
    EXPECT_TRUE(server->isVisible());
    EXPECT_EQ(server->getPoints().size(), 54u);
    EXPECT_EQ(server->getTransform().getPosition(), Point3F(2, 3, 1));

@@ -275,11 +275,11 @@ TEST_F(AttackScript, AimingAndTheSingleTargetForms)
    EXPECT_EQ(eval("return Stab.getNumTargets();"), "0");
    EXPECT_EQ(eval("return Stab.getTargetedPlayer(0) SPC Stab.getTargetedPlayer(-1) SPC Stab.getTargetedPlayer(8);"),
              "0 0 0");
-   // Without an attacker nothing happens; without a party only the state is reset.
-   run("Stab.setTargetPosition(Orc0); Stab.attackTrigger(Striker, Foes, 0); Stab.attackTrigger(NoSuch, Foes, 0);");
+   // Without an attacker or a party nothing changes (a party-less trigger only shows the outline).
+   run("Stab.setTargetPosition(Orc0); Stab.attackTrigger(Striker, Foes, 0); Stab.attackTrigger(NoSuch, Foes, 0);"
+       "Stab.attackTrigger(Ally, NoSuch, 0);");
    EXPECT_EQ(targets("Stab"), "Orc0 ");
-   run("Stab.attackTrigger(Ally, NoSuch, 0);");
-   EXPECT_EQ(eval("return Stab.getNumTargets() SPC Stab.getAttackingPlayer();"), "0 " + id(mAlly));
+   EXPECT_EQ(eval("return Stab.getAttackingPlayer();"), id(mStriker));
 }
 
 TEST_F(AttackScript, TheArcAtItsEdgesWithTheWrapAndFriends)
