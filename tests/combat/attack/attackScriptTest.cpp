@@ -33,10 +33,16 @@ public:
    std::int32_t hitPoints = 100;
 };
 
-// The program's rules; the doubles count as combat props.
+// The program's rules; the doubles count as combat props; Bram carries weapon level 1 with a
+// bonus of 3.
 class CoverRules : public ShapeBaseFixtures::FakeCombatRules {
 public:
    bool isCombatProp(SimObject* object) override { return dynamic_cast<CoverDouble*>(object) != nullptr; }
+   std::int32_t getGameStateValue(const char* name, std::int32_t index) override
+   {
+      const std::string field = name;
+      return field == "BramCurrentWeapon" ? 1 : field == "BramWeaponBonus" && index == 0 ? 3 : 0;
+   }
 };
 
 class AttackScript : public CombatTest {
@@ -131,6 +137,18 @@ TEST_F(AttackScript, TheDamageFormulaWithPercentMagicAddendAndHealing)
       EXPECT_EQ(eval(std::string("return Hit.calculateDamage(") + c.call + ");"), std::to_string(c.pending));
       EXPECT_EQ(mFoes[0]->mPendingDamage, c.pending);
    }
+   // The overkill bonus times the attacker's weapon damage bonus; healing ignores it.
+   fighter("Bram");
+   Con::setVariable("$KORUB::Combat::OverKillBonus", "2");
+   run("Hit.applyDamage(); Hit.isHealing = false; Hit.damageModifier = 1; Hit.setTargetPosition(Orc0);"
+       "Hit.attackTrigger(Bram, Foes, 0);");
+   EXPECT_EQ(eval("return Hit.calculateDamage(30, 0, 0, 0, 0);"), "49"); // 30 + 1 + 12 + 2 x 3
+   run("Hit.applyDamage(); Hit.isHealing = true; Hit.attackTrigger(Bram, Foes, 0);");
+   EXPECT_EQ(eval("return Hit.calculateDamage(30, 0, 0, 0, 0);"), "-12");
+   run("Hit.applyDamage(); Hit.isHealing = false; Hit.attackTrigger(Striker, Foes, 0);");
+   EXPECT_EQ(eval("return Hit.calculateDamage(30, 0, 0, 0, 0);"), "43") << "no bonus for a character without one";
+   Con::setVariable("$KORUB::Combat::OverKillBonus", "");
+
    // Modified scripted damage replaces the formula (no bonus), the percent still applies.
    run("Hit.delete(); new SingleTargetAttack(Hit) { modifiedScriptedDamage = true; };"
        "function Hit::calculateModifiedScriptedDamage(%this) { return 40; }"
