@@ -8,6 +8,7 @@
 #include "dgl/device/gfxDevice.h"
 #include "dgl/device/gfxGLRecorder.h"
 #include "dgl/device/gfxResources.h"
+#include "sim/sceneGraphSeam.h"
 
 #include <memory>
 
