@@ -10,6 +10,7 @@
 #include "console/stringTable.h"
 #include "platformSDL/platformServices.h"
 #include "platformSDL/platformStrings.h"
+#include "services/print.h"
 
 #include <algorithm>
 #include <array>
@@ -417,6 +418,26 @@ void removeOutputConsumer(ConsumerCallback cb)
    std::lock_guard lock(s.lock);
    std::erase_if(s.consumers, [cb](const Consumer& c) { return c.cb == cb; });
 }
+
+} // namespace Con
+
+namespace {
+
+static_assert(int(PrintLevel::Normal) == Con::Normal && int(PrintLevel::Warning) == Con::Warning &&
+              int(PrintLevel::Error) == Con::Error);
+
+// Lines printed below the console (core, the platform, the script language) take the same
+// path as the console's own, from before main on (defined after gMainThread, which it reads).
+void printFromBelow(PrintLevel level, const char* fmt, va_list args)
+{
+   Con::printFormatted(fmt, args, Con::ConsoleLogLevel(level), Con::General);
+}
+
+const PrintSinkRegistration kPrintSink{&printFromBelow};
+
+} // namespace
+
+namespace Con {
 
 void flushPending()
 {
