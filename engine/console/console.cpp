@@ -299,7 +299,7 @@ void init()
    gWarnUndefinedVariables = false;
    gMainThread.store(std::this_thread::get_id());
    Namespace::global();
-   ConsoleRegistration::registerAll();
+   registerAll();
    // The interpreter registers its parsers ("cs", "bas") when it installs its hooks.
    setVariable("$Con::prompt", "% ");
    VariableDictionary& vars = globalVariables();
@@ -857,23 +857,6 @@ void stripColorChars(char* text)
          *out++ = char(c);
    }
    *out = '\0';
-}
-
-char* getReturnBuffer(std::size_t size)
-{
-   thread_local std::array<std::string, 8> ring;
-   thread_local std::size_t next = 0;
-   std::string& buf = ring[next];
-   next = (next + 1) % ring.size();
-   buf.assign(std::max<std::size_t>(size, 1), '\0');
-   return buf.data();
-}
-
-const char* returnString(const std::string& s)
-{
-   char* buf = getReturnBuffer(s.size() + 1);
-   std::memcpy(buf, s.c_str(), s.size() + 1);
-   return buf;
 }
 
 bool readBool(const char* text)
