@@ -5,7 +5,8 @@
 #include "../../audio/audioFixtures.h"
 #include "audio/fmodEventManager.h"
 #include "audio/recordingOutput.h"
-#include "combat/combatRules.h"
+#include "combat/director/combatDirector.h"
+#include "combat/director/directorCombatRules.h"
 #include "console/console.h"
 #include "console/sim/simBase.h"
 #include "game/world/contextDatablock.h"
@@ -80,13 +81,10 @@ public:
    SceneObject* controlObject = nullptr;
 };
 
-class FightRules : public NullCombatRules {
+// The program's rules; only the combat-prop test is set here.
+class FightRules : public DirectorCombatRules {
 public:
-   bool isCombatActive() override { return active; }
-   bool isEnemyBeingTargeted() override { return targeting; }
    bool isCombatProp(SimObject* object) override { return props.count(object) != 0; }
-   bool active = false;
-   bool targeting = false;
    std::set<SimObject*> props;
 };
 
@@ -101,7 +99,9 @@ protected:
           "datablock PlayerData(Walker) { boundingBox = \"1 1 2\"; };");
       auto rules = std::make_unique<FightRules>();
       mRules = rules.get();
-      CombatRules::install(std::move(rules));
+      mPreviousRules = CombatRules::install(std::move(rules));
+      mDirector = new CombatDirector;
+      ASSERT_TRUE(mDirector->registerObjectWithName("Director"));
       GameTSCtrlSeams::setClickingDisabled(false);
       GameTSCtrlSeams::resetCellTransitionArmCount();
       mHero = character("Hero", {0.0f, 0.0f, 0.0f});
@@ -129,7 +129,7 @@ protected:
       for (const char* name :
            {"$ShowingCarlsFirstSpecialAttack", "$ShowingBramsFirstSpecialAttack", "$ShowingOrrinsFirstSpecialAttack"})
          Con::setVariable(name, "");
-      CombatRules::install(nullptr);
+      CombatRules::install(std::move(mPreviousRules));
       Sim::shutdown();
       Physics::shutdownPhysicsWorld();
    }
@@ -176,7 +176,7 @@ protected:
    void aimAt(SceneObject* object, std::uint32_t category, const Point3F& point = {0.0f, 5.0f, 0.0f})
    {
       mInput.hits.clear();
-      const std::uint32_t mask = mRules->active ? GameTSCtrl::kCombatMask : GameTSCtrl::kWorldMask;
+      const std::uint32_t mask = mDirector->combatActive ? GameTSCtrl::kCombatMask : GameTSCtrl::kWorldMask;
       mInput.hits[mask] = CursorHit{object, category, point};
    }
    void frame()
@@ -187,6 +187,8 @@ protected:
 
    FakeInput mInput;
    FightRules* mRules = nullptr;
+   std::unique_ptr<CombatRules> mPreviousRules;
+   CombatDirector* mDirector = nullptr;
    CharacterHolder* mHero = nullptr;
    GameTSCtrl* mView = nullptr;
    TestSupport::ConsoleCapture mConsole;
@@ -315,7 +317,7 @@ TEST_F(GameViewTest, CastsMasksAndOrderDependOnWhatTheFirstRayHits)
        {"a wall in a fight", {{0x4800, {wall, 0x01, {0, 4, 0}}}}, true, V{0x4800}, "setDefaultCursor;", nullptr},
    };
    for (const Case& c : cases) {
-      mRules->active = c.combat;
+      mDirector->combatActive = c.combat;
       mInput.hits = c.hits;
       frame();
       EXPECT_EQ(mInput.casts, c.casts) << c.what;
@@ -387,8 +389,8 @@ TEST_F(GameViewTest, OnlySlotZeroLeadingElsewhereArmsTheCellTransitionEveryFrame
 
 TEST_F(GameViewTest, InAFightTheCursorFollowsEnemiesAndProps)
 {
-   mRules->active = true;
-   mRules->targeting = true;
+   mDirector->combatActive = true;
+   mDirector->enemyBeingTargeted = true;
    CharacterHolder* first = character("First", {0, 5, 0});
    CharacterHolder* second = character("Second", {0, 6, 0});
    ContextHolder* prop = holder("Prop", {0, 7, 0});
@@ -405,7 +407,7 @@ TEST_F(GameViewTest, InAFightTheCursorFollowsEnemiesAndProps)
    EXPECT_EQ(takeLog(), "onMouseOverProp " + id(prop) + ";setAttackCursor;onMouseLeftPlayer " + id(second) + ";");
    EXPECT_EQ(eval("return View.getSelectedProp();"), id(prop));
    aimAt(nullptr, 0);
-   mRules->targeting = false;
+   mDirector->enemyBeingTargeted = false;
    frame();
    EXPECT_EQ(takeLog(), "setDefaultCursor;onMouseLeftProp " + id(prop) + ";");
    EXPECT_EQ(mView->getSelectedProp(), nullptr);
@@ -569,7 +571,7 @@ TEST_F(GameViewTest, RightPressOffersTheObjectOutsideAFight)
    GuiEvent down;
    mView->onRightMouseDown(down);
    EXPECT_EQ(takeLog(), "right Chest;");
-   mRules->active = true;
+   mDirector->combatActive = true;
    mView->onRightMouseDown(down);
    EXPECT_EQ(takeLog(), "");
 }
@@ -598,7 +600,7 @@ TEST_F(GameViewTest, DumpWaitsForAHitAndPrintsOnce)
 
 TEST_F(GameViewTest, CallbacksThatDeleteEndThePass)
 {
-   mRules->active = true;
+   mDirector->combatActive = true;
    CharacterHolder* enemy = character("Enemy", {0, 5, 0});
    struct Case {
       const char* script;
