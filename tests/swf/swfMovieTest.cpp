@@ -3,6 +3,7 @@
 #include "swfTestSupport.h"
 
 #include "core/fileStream.h"
+#include "dgl/device/deviceEvents.h"
 #include "core/memStream.h"
 #include "dgl/bitmap/gBitmap.h"
 #include "support/consoleCapture.h"
@@ -284,6 +285,10 @@ TEST_F(SwfMovie, PrecomputeStopsAtDoneKicksStoppedMoviesAndGivesUp)
       {"movie 100 100 12\nshape 1\n  fill 1 1 1\n  rect 0 0 5 5\nend\nshape 2\n  fill 2 2 2\n  rect 0 0 6 6\nend\n"
        "place 1 1\nframe\ndo stop\nframe 2\nplace 2 2\nframe\n",
        2, nullptr},
+      // A goto back to frame 0 is turned into a jump past the frame it came from.
+      {"movie 100 100 12\nshape 1\n  fill 1 1 1\n  rect 0 0 5 5\nend\nshape 2\n  fill 2 2 2\n  rect 0 0 6 6\nend\n"
+       "place 1 1\nframe 2\ndo goto 0\nframe\nplace 2 2\nframe\n",
+       2, nullptr},
       // A movie slower than the advance limit holds on frame 0.
       {"movie 100 100 0.02\nshape 1\n  fill 1 1 1\n  rect 0 0 5 5\nend\nshape 2\n  fill 2 2 2\n  rect 0 0 6 6\nend\n"
        "place 1 1\nframe\nplace 2 2\nframe\n",
@@ -298,8 +303,42 @@ TEST_F(SwfMovie, PrecomputeStopsAtDoneKicksStoppedMoviesAndGivesUp)
       if (c.warning) {
          EXPECT_TRUE(console.contains(c.warning));
       }
+      if (std::string(c.description).find("goto 0") != std::string::npos) {
+         EXPECT_NE(std::find(events().begin(), events().end(), "log loop back; jumping to frame 2\n"), events().end());
+      }
       // The handlers come back afterwards.
       EXPECT_EQ(gameswf::get_render_handler(), &render);
+   }
+}
+
+TEST_F(SwfMovie, BufferedMeshesFollowDeviceEvents)
+{
+   gameswf::movie_def_impl movie;
+   gameswf::fill_style style;
+   const int before = getDeviceEventCallbackCount();
+   {
+      gameswf::flash_mesh mesh;
+      mesh.fill = 1;
+      mesh.list.assign(129 * 2, 1.0f);
+      // Below 128 vertices, or with the switch off, meshes draw from their coordinates.
+      gameswf::displayFlashMesh(mesh, style, movie, 0);
+      EXPECT_EQ(render.calls.back(), "list");
+      mesh.use_vertex_buffer = true;
+      render.calls.clear();
+      gameswf::displayFlashMesh(mesh, style, movie, 0);
+      gameswf::displayFlashMesh(mesh, style, movie, 0);
+      EXPECT_EQ(render.calls, (std::vector<std::string>{"fill 255 255 255", "create buffer 129", "list buffer 1",
+                                                        "fill 255 255 255", "list buffer 1"}));
+      EXPECT_EQ(getDeviceEventCallbackCount(), before + 1);
+      render.calls.clear();
+      runDeviceReleaseCallbacks();
+      runDeviceRestoreCallbacks();
+      EXPECT_EQ(render.calls, (std::vector<std::string>{"destroy buffer 1", "create buffer 129"}));
+      render.calls.clear();
+      gameswf::destroyFlashMesh(mesh);
+      EXPECT_EQ(render.calls, (std::vector<std::string>{"destroy buffer 2"}));
+      EXPECT_TRUE(mesh.list.empty());
+      EXPECT_EQ(getDeviceEventCallbackCount(), before);
    }
 }
 

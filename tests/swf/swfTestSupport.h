@@ -41,14 +41,19 @@ struct RecordingRender : gameswf::render_handler {
    void end_display() override { calls.push_back("end"); }
    void set_matrix(const gameswf::matrix& m) override { lastMatrix = m; }
    void set_cxform(const gameswf::cxform&) override {}
-   int create_vertex_buffer(const float*, int) override { return 1; }
-   void destroy_vertex_buffer(int) override {}
+   int create_vertex_buffer(const float*, int n) override
+   {
+      calls.push_back("create buffer " + std::to_string(n));
+      return ++buffers;
+   }
+   void destroy_vertex_buffer(int h) override { calls.push_back("destroy buffer " + std::to_string(h)); }
+   int buffers = 0;
    void draw_mesh_strip(const std::int16_t*, int) override { calls.push_back("strip"); }
    void draw_mesh_strip_float(const float*, int) override { calls.push_back("strip"); }
    void draw_mesh_strip_buffer(int, int) override { calls.push_back("strip"); }
    void draw_triangle_list(const std::int16_t*, int n) override { calls.push_back("list"); triangles += n / 3; }
    void draw_triangle_list_float(const float* c, int n) override;
-   void draw_triangle_list_buffer(int, int n) override { calls.push_back("list"); triangles += n / 3; }
+   void draw_triangle_list_buffer(int h, int n) override { calls.push_back("list buffer " + std::to_string(h)); triangles += n / 3; }
    void draw_line_strip(const std::int16_t*, int n) override { calls.push_back("line " + std::to_string(n)); }
    void fill_style_disable(int) override {}
    void fill_style_color(int, gameswf::rgba c) override;
