@@ -132,17 +132,10 @@ movie_info get_movie_info(const char* path)
    movie_info info;
    std::vector<std::uint8_t> bytes;
    std::string error;
-   if (!open_and_read(path, bytes, error))
-      return info;
-   smart_ptr<movie_def_impl> def(new movie_def_impl);
-   if (!def->read(bytes.data(), bytes.size(), path, error))
-      return info;
-   info.version = def->get_version();
-   info.width = int(def->get_width_pixels());
-   info.height = int(def->get_height_pixels());
-   info.frame_rate = def->get_frame_rate();
-   info.frame_count = def->get_frame_count();
-   info.compressed = def->compressed();
+   if (!open_and_read(path, bytes, error) || !read_movie_header(bytes.data(), bytes.size(), info, error)) {
+      Con::printError("SWF: %s: %s", path ? path : "", error.c_str());
+      info = {};
+   }
    return info;
 }
 

@@ -114,9 +114,9 @@ bool movie_def_impl::add_character(int id, std::unique_ptr<character_def> def, s
    return true;
 }
 
-bool movie_def_impl::read(const std::uint8_t* data, std::size_t size, const std::string& name, std::string& error)
+bool read_movie_header(const std::uint8_t* data, std::size_t size, movie_info& info, std::string& error)
 {
-   m_name = name;
+   info = {};
    if (size < 8) {
       error = "not a movie (shorter than its header)";
       return false;
@@ -131,10 +131,9 @@ bool movie_def_impl::read(const std::uint8_t* data, std::size_t size, const std:
       error = "not a movie (no \"FWS\" or \"CWS\" header)";
       return false;
    }
-   m_version = data[3];
-   m_compressed = cws;
-   if (m_version < 1 || m_version > limits::max_version) {
-      error = "version " + std::to_string(m_version) + " not supported (1 to 10)";
+   const int version = data[3];
+   if (version < 1 || version > limits::max_version) {
+      error = "version " + std::to_string(version) + " not supported (1 to 10)";
       return false;
    }
    const std::uint32_t length = std::uint32_t(data[4]) | (std::uint32_t(data[5]) << 8) |
@@ -143,6 +142,60 @@ bool movie_def_impl::read(const std::uint8_t* data, std::size_t size, const std:
       error = "header length " + std::to_string(length) + " out of range";
       return false;
    }
+   // The frame rectangle, rate and count fit in the first 21 bytes of the body.
+   std::uint8_t head[21] = {};
+   std::size_t headSize = 0;
+   if (cws) {
+      z_stream z{};
+      if (inflateInit(&z) != Z_OK) {
+         error = "cannot start inflating";
+         return false;
+      }
+      z.next_in = const_cast<Bytef*>(data + 8);
+      z.avail_in = uInt(std::min<std::size_t>(size - 8, 0xFFFFFFFFu));
+      z.next_out = head;
+      z.avail_out = sizeof head;
+      for (int pass = 0; pass < 64 && z.avail_out > 0; ++pass)
+         if (inflate(&z, Z_NO_FLUSH) != Z_OK)
+            break;
+      headSize = sizeof head - z.avail_out;
+      inflateEnd(&z);
+   } else {
+      headSize = std::min<std::size_t>(size - 8, sizeof head);
+      std::memcpy(head, data + 8, headSize);
+   }
+   BitReader r(head, headSize);
+   const rect frame = r.read_rect();
+   const float rate = float(r.u16()) / 256.0f;
+   const int frames = r.u16();
+   if (!r.ok()) {
+      error = "header truncated";
+      return false;
+   }
+   if (frame.x_max <= frame.x_min || frame.y_max <= frame.y_min) {
+      error = "empty frame size";
+      return false;
+   }
+   info.version = version;
+   info.width = int((frame.x_max - frame.x_min) / 20.0f);
+   info.height = int((frame.y_max - frame.y_min) / 20.0f);
+   info.frame_rate = rate > 0 ? rate : 12.0f;
+   info.frame_count = frames;
+   info.compressed = cws;
+   return true;
+}
+
+bool movie_def_impl::read(const std::uint8_t* data, std::size_t size, const std::string& name, std::string& error)
+{
+   m_name = name;
+   movie_info info;
+   if (!read_movie_header(data, size, info, error))
+      return false;
+   m_version = info.version;
+   m_compressed = info.compressed;
+   const bool cws = info.compressed;
+   const std::uint32_t length = std::uint32_t(data[4]) | (std::uint32_t(data[5]) << 8) |
+                                (std::uint32_t(data[6]) << 16) | (std::uint32_t(data[7]) << 24);
    m_file_length = std::uint32_t(size);
    m_file_crc = std::uint32_t(crc32(0L, data, uInt(size)));
 
@@ -150,6 +203,11 @@ bool movie_def_impl::read(const std::uint8_t* data, std::size_t size, const std:
    const std::uint8_t* bodyData = data + 8;
    std::size_t bodySize = size - 8;
    if (cws) {
+      // zlib packs at most about 1032:1; a stated size beyond that cannot be the body's.
+      if (std::uint64_t(length - 8) > std::uint64_t(size - 8) * 1040u + 4096u) {
+         error = "header length " + std::to_string(length) + " larger than the compressed body can hold";
+         return false;
+      }
       body.resize(length - 8);
       if (!inflate_exact(data + 8, size - 8, body.data(), body.size())) {
          error = "compressed body does not inflate to its " + std::to_string(length) + " bytes";
@@ -461,6 +519,11 @@ bool movie_def_impl::read_bits_lossless(BitReader& r, int code, std::string& err
    const std::size_t pixelBytes = std::size_t(w) * std::size_t(h) * (alpha ? 4 : 3);
    if (m_bitmap_bytes + pixelBytes > limits::max_bitmap_bytes) {
       error = what + ": the movie's bitmaps exceed " + std::to_string(limits::max_bitmap_bytes >> 20) + " MB";
+      return false;
+   }
+   if (std::uint64_t(expected) > std::uint64_t(r.remaining()) * 1040u + 4096u) {
+      error = what + ": " + std::to_string(expected) + " bytes of pixels cannot come from " +
+              std::to_string(r.remaining()) + " packed bytes";
       return false;
    }
    std::vector<std::uint8_t> raw(expected);

@@ -102,6 +102,9 @@ private:
 // style arrays first (DefineShape), without them a glyph. False when the records are damaged.
 bool read_shape_records(BitReader& r, int shape_version, bool with_styles, shape_def& shape, std::string& error);
 
+// The header facts of a movie (the first bytes only; no tag is read); false with error set.
+bool read_movie_header(const std::uint8_t* data, std::size_t size, movie_info& info, std::string& error);
+
 // Name of a tag code for messages and dumps ("DefineShape", "Unknown").
 const char* tag_name(int code);
 

@@ -172,6 +172,7 @@ TEST_F(SwfMovie, DamagedMoviesFailWithOneErrorAndTheNextLoadWorks)
       const char* name;
       std::vector<std::uint8_t> bytes;
       const char* error;
+      bool headerFault = false; // movie information fails too
    };
    auto truncated = good;
    truncated.resize(truncated.size() - 20);
@@ -193,18 +194,21 @@ TEST_F(SwfMovie, DamagedMoviesFailWithOneErrorAndTheNextLoadWorks)
    version[3] = 11;
    auto packed = build("packed.swf", kSquare, true);
    packed[4] = 0xFF; // states a larger inflated size than the body holds
+   auto liar = build("liar.swf", kSquare, true);
+   liar[7] = 3; // 48 MB from a body of a few hundred bytes
    std::vector<std::uint8_t> hugeBitmap(good.begin(), good.begin() + long(headerBytes));
    for (int b : {0x3F, 0x05, 9, 0, 0, 0, 1, 0, 5, 0x88, 0x13, 0x88, 0x13, 0x78, 0x9C}) // 5000 x 5000
       hugeBitmap.push_back(std::uint8_t(b));
    const Case cases[] = {
       {"trunc.swf", truncated, "runs past the end"},
       {"long.swf", longTag, "runs past the end"},
-      {"zws.swf", zws, "\"ZWS\") movies are not supported"},
-      {"v11.swf", version, "version 11 not supported"},
+      {"zws.swf", zws, "\"ZWS\") movies are not supported", true},
+      {"v11.swf", version, "version 11 not supported", true},
       {"packed.swf", packed, "does not inflate"},
       {"huge.swf", hugeBitmap, "out of range (1 to 4096)"},
       {"as3.swf", build("as3.swf", "movie 100 100 12\ntag 82 00 00 00 00\nframe\n"), "ActionScript 3 movies are not supported"},
-      {"short.swf", {'F', 'W', 'S'}, "shorter than its header"},
+      {"short.swf", {'F', 'W', 'S'}, "shorter than its header", true},
+      {"liar.swf", liar, "larger than the compressed body can hold"},
    };
    for (const Case& c : cases) {
       files()[c.name] = c.bytes;
@@ -214,7 +218,7 @@ TEST_F(SwfMovie, DamagedMoviesFailWithOneErrorAndTheNextLoadWorks)
       ASSERT_EQ(errors.size(), 1u) << c.name;
       EXPECT_EQ(errors[0].rfind(std::string("SWF: ") + c.name + ": ", 0), 0u) << errors[0];
       EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
-      EXPECT_EQ(gameswf::get_movie_info(c.name).version, 0) << c.name;
+      EXPECT_EQ(gameswf::get_movie_info(c.name).version == 0, c.headerFault) << c.name;
       EXPECT_TRUE(gameswf::create_movie("good.swf")) << c.name;
    }
 }

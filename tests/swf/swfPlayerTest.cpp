@@ -169,6 +169,34 @@ frame
    EXPECT_STREQ(m->get_variable("done"), "true");
 }
 
+TEST_F(SwfPlayer, ConstantPoolAndMembers)
+{
+   auto m = load(R"(movie 100 100 10
+do
+  constants "_root" "m" "copy"
+  push c:0
+  getvar
+  push c:1 7
+  setmember
+  push c:2 c:0
+  getvar
+  push c:1
+  getmember
+  setvar
+  push "frame" "_root"
+  getvar
+  push "_totalframes"
+  getmember
+  setvar
+end
+frame
+)");
+   m->advance(0);
+   EXPECT_STREQ(m->get_variable("m"), "7");
+   EXPECT_STREQ(m->get_variable("copy"), "7");
+   EXPECT_STREQ(m->get_variable("frame"), "1");
+}
+
 TEST_F(SwfPlayer, FunctionsAndMethodCalls)
 {
    auto m = load(R"(movie 100 100 10

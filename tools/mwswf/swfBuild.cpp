@@ -456,6 +456,15 @@ struct Assembler {
             d.u8(2);
          } else if (v == "undefined") {
             d.u8(3);
+         } else if (v.compare(0, 2, "c:") == 0) {
+            const int index = integer(v.substr(2), "constant index", 0, 65535);
+            if (index < 256) {
+               d.u8(8);
+               d.u8(unsigned(index));
+            } else {
+               d.u8(9);
+               d.u16(unsigned(index));
+            }
          } else {
             const double n = number(v, "a pushed value");
             if (n == std::floor(n) && std::fabs(n) < 2147483647.0) {
@@ -548,6 +557,15 @@ void Assembler::statement(const std::vector<std::string>& t)
       if (t.size() < 2)
          fail("\"push\" needs a value");
       pushValues({t.begin() + 1, t.end()});
+   } else if (w == "constants") {
+      Bytes d;
+      d.u16(unsigned(t.size() - 1));
+      for (std::size_t i = 1; i < t.size(); ++i) {
+         if (!isText(t[i]))
+            fail("\"constants\" takes quoted texts");
+         d.str(t[i].substr(1));
+      }
+      opData(0x88, d);
    } else if (w == "goto") {
       want(2);
       Bytes d;
