@@ -80,8 +80,9 @@ TEST(HexNumberText, RecognisesAndParses)
    };
    for (const Case& c : cases) {
       EXPECT_EQ(isHexNumberText(c.text), c.isHex) << c.text;
-      if (c.isHex)
+      if (c.isHex) {
          EXPECT_EQ(parseHexNumberText(c.text), c.value) << c.text;
+      }
    }
    EXPECT_FALSE(isHexNumberText(nullptr));
    EXPECT_EQ(parseHexNumberText(nullptr), 0);
