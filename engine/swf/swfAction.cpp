@@ -198,6 +198,15 @@ as_value movie_root::run_block(sprite_instance* target, const std::shared_ptr<co
          stack.push_back(std::move(v));
    };
    auto num = [&](const as_value& v) { return v.to_number(ver); };
+   // Texts that would pass the limit keep their left part.
+   auto concat = [&](const std::string& a, const std::string& b) {
+      if (a.size() + b.size() <= limits::max_text_bytes)
+         return a + b;
+      m_def->warn_once("long text", "a text grew past " + std::to_string(limits::max_text_bytes) + " bytes; cut");
+      std::string r = a.substr(0, limits::max_text_bytes);
+      r += b.substr(0, limits::max_text_bytes - r.size());
+      return r;
+   };
    auto clip_of = [&]() -> sprite_instance* { return target; };
    auto pop_args = [&](std::size_t count) {
       std::vector<as_value> args;
@@ -513,7 +522,7 @@ as_value movie_root::run_block(sprite_instance* target, const std::shared_ptr<co
          const as_value b = pop();
          const as_value a = pop();
          if (a.type == as_value::STRING || b.type == as_value::STRING)
-            push(as_value::from_string(a.to_string(ver) + b.to_string(ver)));
+            push(as_value::from_string(concat(a.to_string(ver), b.to_string(ver))));
          else
             push(as_value::from_number(num(a) + num(b)));
          break;
@@ -640,10 +649,7 @@ as_value movie_root::run_block(sprite_instance* target, const std::shared_ptr<co
       case 0x21: { // StringAdd
          const std::string b = pop().to_string(ver);
          const std::string a = pop().to_string(ver);
-         if (a.size() + b.size() <= (1u << 20))
-            push(as_value::from_string(a + b));
-         else
-            push(as_value::from_string(a));
+         push(as_value::from_string(concat(a, b)));
          break;
       }
       case 0x15: { // StringExtract (string, index 1-based, count)

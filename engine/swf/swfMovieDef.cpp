@@ -235,11 +235,21 @@ bool movie_def_impl::read(const std::uint8_t* data, std::size_t size, const std:
       m_frame_rate = 12;
    if (!read_tags(r, m_timeline, false, 0, error))
       return false;
-   const int wanted = std::min(headerFrames, limits::max_frames);
-   if (int(m_timeline.frames.size()) < wanted)
-      m_timeline.frames.resize(std::size_t(wanted));
-   if (m_timeline.frames.empty())
-      m_timeline.frames.resize(1);
+   return pad_frames(m_timeline, headerFrames, error);
+}
+
+bool movie_def_impl::pad_frames(timeline& tl, int wanted, std::string& error)
+{
+   wanted = std::max(1, std::min(wanted, limits::max_frames));
+   const int missing = wanted - int(tl.frames.size());
+   if (missing <= 0)
+      return true;
+   m_total_frames += missing;
+   if (m_total_frames > limits::max_total_frames) {
+      error = "more than " + std::to_string(limits::max_total_frames) + " frames in all";
+      return false;
+   }
+   tl.frames.resize(std::size_t(wanted));
    return true;
 }
 
@@ -274,8 +284,9 @@ bool movie_def_impl::read_tags(BitReader& r, timeline& tl, bool in_sprite, int d
          ended = true;
          break;
       case 1:
-         if (int(tl.frames.size()) >= limits::max_frames) {
-            error = "more than " + std::to_string(limits::max_frames) + " frames";
+         if (int(tl.frames.size()) >= limits::max_frames || ++m_total_frames > limits::max_total_frames) {
+            error = "more than " + std::to_string(limits::max_frames) + " frames in a timeline or " +
+                    std::to_string(limits::max_total_frames) + " in all";
             return false;
          }
          tl.frames.push_back(std::move(current));
@@ -463,11 +474,8 @@ bool movie_def_impl::read_sprite(BitReader& r, int depth, std::string& error)
    BitReader body(r.here(), r.remaining());
    if (!read_tags(body, def->frames, true, depth + 1, error))
       return false;
-   const int wanted = std::min(frames, limits::max_frames);
-   if (int(def->frames.frames.size()) < wanted)
-      def->frames.frames.resize(std::size_t(wanted));
-   if (def->frames.frames.empty())
-      def->frames.frames.resize(1);
+   if (!pad_frames(def->frames, frames, error))
+      return false;
    return add_character(id, std::move(def), error);
 }
 
@@ -655,6 +663,7 @@ bool movie_def_impl::read_text(BitReader& r, int code, std::string& error)
    }
    text_record style;
    float x = 0;
+   std::size_t glyphTotal = 0;
    bool first = true;
    for (;;) {
       const std::uint8_t head = r.u8();
@@ -675,6 +684,11 @@ bool movie_def_impl::read_text(BitReader& r, int code, std::string& error)
       if (head & 0x08)
          rec.height = float(r.u16());
       const int n = r.u8();
+      glyphTotal += std::size_t(n);
+      if (glyphTotal > limits::max_text_glyphs) {
+         error = "text " + std::to_string(id) + ": more than " + std::to_string(limits::max_text_glyphs) + " glyphs";
+         return false;
+      }
       for (int i = 0; i < n; ++i) {
          text_glyph g;
          g.index = r.ubits(glyphBits);

@@ -21,8 +21,11 @@ class BitReader;
 namespace limits {
 constexpr std::uint32_t max_movie_bytes = 64u << 20;  // inflated size of a movie
 constexpr int max_bitmap_side = 4096;
-constexpr std::size_t max_bitmap_bytes = 256u << 20; // all bitmaps of a movie together
-constexpr int max_frames = 16000;
+constexpr std::size_t max_bitmap_bytes = 128u << 20; // all bitmaps of a movie together
+constexpr int max_frames = 16000;                    // of one timeline
+constexpr int max_total_frames = 100000;             // of the root and all sprites together
+constexpr std::size_t max_text_glyphs = 65536;       // of one text
+constexpr std::size_t max_text_bytes = 1u << 20;     // of one ActionScript text value
 constexpr std::size_t max_shape_points = 200000;
 constexpr int max_version = 10;
 } // namespace limits
@@ -80,6 +83,8 @@ private:
    bool read_sound(BitReader& r, std::string& error);
    bool read_sprite(BitReader& r, int depth, std::string& error);
    bool add_character(int id, std::unique_ptr<character_def> def, std::string& error);
+   // Pads a timeline to the frame count its header states; false past the movie's limit.
+   bool pad_frames(timeline& tl, int wanted, std::string& error);
 
    std::string m_name;
    int m_version = 0;
@@ -94,6 +99,7 @@ private:
    std::vector<tag_entry> m_tags;
    mutable std::set<std::string> m_warned;
    int m_tessellations = 0;
+   int m_total_frames = 0;
    std::uint32_t m_file_length = 0;
    std::uint32_t m_file_crc = 0;
 };

@@ -216,8 +216,8 @@ void movie_root::advance(float delta_seconds)
       return;
    const float frameTime = 1.0f / m_def->get_frame_rate();
    m_time += std::min(delta_seconds, 10.0f);
-   // A long step plays a few frames at most; the rest of the time is dropped.
-   for (int steps = 0; m_time >= frameTime && steps < 8; ++steps) {
+   // A long step plays a bounded number of frames; the rest of the time is dropped.
+   for (int steps = 0; m_time >= frameTime && steps < 32; ++steps) {
       m_time -= frameTime;
       m_root->step_frame();
       run_queued_actions();

@@ -365,6 +365,38 @@ TEST_F(SwfPlayer, SpritesPlayTheirOwnTimeline)
    EXPECT_STREQ(m->get_variable("_root.clip.v"), "2");
 }
 
+TEST_F(SwfPlayer, HostileMoviesStayBounded)
+{
+   {
+      // A sprite that places itself nests 16 deep, then stays empty.
+      TestSupport::ConsoleCapture console;
+      auto m = load("movie 100 100 10\ntag 39 05 00 01 00 85 06 02 01 00 05 00 40 00 00 00\nplace 1 5\nframe 2\n");
+      ASSERT_TRUE(m);
+      step(*m, 3);
+      m->display();
+      EXPECT_TRUE(console.contains("sprites nest deeper than 16"));
+   }
+   {
+      // A text that doubles itself is cut at 1 MB.
+      TestSupport::ConsoleCapture console;
+      auto m = load("movie 100 100 10\ndo\n  set a \"x\"\nloop:\n  push \"a\" \"a\"\n  getvar\n  push \"a\"\n  getvar\n"
+                    "  add\n  setvar\n  jump loop\nend\nframe\n", "grow.swf");
+      m->advance(0);
+      EXPECT_EQ(std::string(m->get_variable("a")).size(), std::size_t(1) << 20);
+      EXPECT_TRUE(console.contains("a text grew past 1048576 bytes; cut"));
+   }
+   {
+      // Sprites stating 16000 frames each pass the movie's frame limit.
+      std::string text = "movie 100 100 10\n";
+      for (int i = 1; i <= 7; ++i)
+         text += "tag 39 0" + std::to_string(i) + " 00 80 3E 00 00\n";
+      build("frames.swf", text + "frame\n");
+      TestSupport::ConsoleCapture console;
+      EXPECT_FALSE(gameswf::create_movie("frames.swf"));
+      EXPECT_TRUE(console.contains("more than 100000 frames in all"));
+   }
+}
+
 TEST(SwfNumbers, FlashStringToNumber)
 {
    struct Case {
