@@ -154,6 +154,55 @@ frame
    EXPECT_EQ(def->get_bitmap_info(1), nullptr);
 }
 
+TEST_F(SwfMovie, DefineFont3GlyphsDrawAtTheSameSize)
+{
+   std::vector<std::vector<float>> lists[2];
+   float scale[2] = {};
+   for (int k = 0; k < 2; ++k) {
+      render.lists.clear();
+      build("f.swf", std::string("movie 200 100 12\nfont 1 DejaVuSans.ttf") + (k ? " font3" : "") +
+                         "\ntext 2 1 40 0 0 0 \"L\"\nplace 1 2 at 10 60\nframe\n");
+      auto def = gameswf::create_movie("f.swf");
+      ASSERT_TRUE(def);
+      smart_ptr<gameswf::movie_interface> m(def->create_instance());
+      m->display();
+      lists[k] = render.lists;
+      scale[k] = render.lastMatrix.m[0][0];
+   }
+   ASSERT_EQ(lists[0].size(), 1u);
+   ASSERT_EQ(lists[1].size(), 1u);
+   ASSERT_EQ(lists[0][0].size(), lists[1][0].size());
+   for (std::size_t i = 0; i < lists[0][0].size(); ++i)
+      EXPECT_FLOAT_EQ(lists[0][0][i] * 20.0f, lists[1][0][i]);
+   EXPECT_FLOAT_EQ(scale[0], scale[1] * 20.0f);
+   EXPECT_FLOAT_EQ(scale[0], 800.0f / 1024.0f); // 40 px = 800 twips per em
+}
+
+TEST_F(SwfMovie, LosslessBitmapFormats)
+{
+   // A 2 x 1 colour-mapped bitmap (red, green) and a 1 x 1 premultiplied one of alpha 128.
+   build("m.swf", "movie 100 100 12\n"
+                  "tag 20 09 00 03 02 00 01 00 01 78 DA FB CF C0 C0 F0 9F 81 81 91 81 01 00 0F FD 02 00\n"
+                  "tag 36 0A 00 05 01 00 01 00 78 DA 6B 70 50 60 00 00 03 04 00 E1\n"
+                  "shape 1\n  fill bitmap 9 repeat 0 0\n  rect 0 0 10 10\nend\n"
+                  "shape 2\n  fill bitmap 10 clip 0 0\n  rect 0 0 10 10\nend\n"
+                  "place 1 1\nplace 2 2\nframe\n");
+   auto def = gameswf::create_movie("m.swf");
+   ASSERT_TRUE(def);
+   EXPECT_EQ(def->get_bitmap_info_count(), 2);
+   smart_ptr<gameswf::movie_interface> m(def->create_instance());
+   m->display();
+   ASSERT_EQ(render.images.size(), 2u);
+   const gameswf::image& mapped = render.images[0];
+   EXPECT_EQ(mapped.kind, gameswf::image::RGB);
+   EXPECT_EQ(mapped.width, 2);
+   EXPECT_EQ(std::vector<int>(mapped.data.begin(), mapped.data.end()), (std::vector<int>{255, 0, 0, 0, 255, 0}));
+   const gameswf::image& alpha = render.images[1];
+   EXPECT_EQ(alpha.kind, gameswf::image::RGBA);
+   EXPECT_EQ(std::vector<int>(alpha.data.begin(), alpha.data.end()), (std::vector<int>{127, 63, 0, 128}));
+   EXPECT_NE(std::find(render.calls.begin(), render.calls.end(), "fill bitmap repeat"), render.calls.end());
+}
+
 TEST_F(SwfMovie, UnsupportedTagsAreSkippedWithOneWarning)
 {
    TestSupport::ConsoleCapture console;

@@ -325,6 +325,18 @@ TEST_F(SwfPlayer, SoundsReachTheHandler)
    EXPECT_EQ(sound.calls[1], "play 0 2");
    step(*m);
    EXPECT_EQ(sound.calls.back(), "stop all");
+
+   // MP3 goes over as it is, without its seek samples; ADPCM stays silent with a warning.
+   TestSupport::ConsoleCapture console;
+   sound.calls.clear();
+   auto mp3 = load("movie 100 100 10\n"
+                   "tag 14 02 00 2F 40 00 00 00 00 00 FF FB 90 64\n" // id 2, MP3, 44 kHz, 16-bit stereo, 64 samples
+                   "tag 14 03 00 1E 04 00 00 00 00 00\n"             // id 3, ADPCM
+                   "startsound 2\nstartsound 3\nframe\n",
+                   "mp3.swf");
+   mp3->advance(0);
+   EXPECT_EQ(sound.calls, (std::vector<std::string>{"create 2 4 64 44100 stereo", "play 1 0"}));
+   EXPECT_TRUE(console.contains("sound format 1 not supported; sound 3 stays silent"));
 }
 
 TEST_F(SwfPlayer, RunawayScriptsAreCut)

@@ -77,15 +77,17 @@ std::vector<std::uint8_t> build(const std::string& path, const std::string& desc
    return out;
 }
 
-gameswf::bitmap_info* RecordingRender::create_bitmap_info_rgb(const gameswf::image*)
+gameswf::bitmap_info* RecordingRender::create_bitmap_info_rgb(const gameswf::image* im)
 {
    calls.push_back("bitmap rgb");
+   images.push_back(*im);
    return new Bitmap;
 }
 
-gameswf::bitmap_info* RecordingRender::create_bitmap_info_rgba(const gameswf::image*)
+gameswf::bitmap_info* RecordingRender::create_bitmap_info_rgba(const gameswf::image* im)
 {
    calls.push_back("bitmap rgba");
+   images.push_back(*im);
    return new Bitmap;
 }
 

@@ -25,6 +25,7 @@ struct RecordingRender : gameswf::render_handler {
    gameswf::rgba lastFill;
    gameswf::matrix lastMatrix;
    gameswf::rect bounds;
+   std::vector<gameswf::image> images; // copies of the bitmaps handed over
 
    struct Bitmap : gameswf::bitmap_info {
       int textures = 0, releases = 0;

@@ -261,6 +261,7 @@ struct Glyph {
 
 struct Font {
    std::string path;
+   bool font3 = false; // DefineFont3: glyph units of 1/20
    std::map<std::uint32_t, Glyph> glyphs; // by code point, filled as texts use them
    FT_Face face = nullptr;
 };
@@ -832,7 +833,15 @@ void writeFont(Builder& b, int id, Font& f)
    std::vector<std::uint32_t> codes;
    for (auto& [cp, g] : f.glyphs) {
       Bytes s;
-      writeShapeRecords(s, g.outlines, 1, 0);
+      std::vector<Outline> outlines = g.outlines;
+      if (f.font3)
+         for (Outline& o : outlines) {
+            for (auto& p : o.points)
+               p = {p[0] * 20, p[1] * 20};
+            for (auto& c : o.controls)
+               c = {c[0] * 20, c[1] * 20};
+         }
+      writeShapeRecords(s, outlines, 1, 0);
       shapes.push_back(s.data);
       codes.push_back(cp);
    }
@@ -858,7 +867,7 @@ void writeFont(Builder& b, int id, Font& f)
       body.bytes(s);
    for (std::uint32_t c : codes)
       body.u16(c & 0xFFFF);
-   writeTag(b.tags, 48, body.data, true);
+   writeTag(b.tags, f.font3 ? 75 : 48, body.data, true);
 }
 
 void writeText(Builder& b, int id, const Text& t)
@@ -1111,11 +1120,12 @@ void run(Builder& b, const std::string& text)
          body.u8(unsigned(c.b));
          writeTag(b.tags, 9, body.data);
       } else if (w == "font") {
-         if (t.size() != 3)
-            fail("\"font\" takes ID FILE");
+         if (t.size() != 3 && !(t.size() == 4 && t[3] == "font3"))
+            fail("\"font\" takes ID FILE [font3]");
          const int id = integer(t[1], "id", 1, 65535);
          b.newId(id);
          Font f;
+         f.font3 = t.size() == 4;
          f.path = b.resolve(isText(t[2]) ? t[2].substr(1) : t[2], true);
          if (!b.ft && FT_Init_FreeType(&b.ft) != 0)
             fail("cannot start FreeType");
@@ -1409,6 +1419,8 @@ void run(Builder& b, const std::string& text)
          static const std::set<int> kDefinitions = {2, 11, 14, 20, 22, 32, 33, 34, 36, 39, 48, 75};
          if (kDefinitions.count(code) && body.size() >= 2)
             b.ids.insert(body[0] | (body[1] << 8));
+         if ((code == 20 || code == 36) && body.size() >= 7)
+            b.bitmapSizes[body[0] | (body[1] << 8)] = {body[3] | (body[4] << 8), body[5] | (body[6] << 8)};
          writeTag(b.tags, code, body);
       } else {
          fail("unknown word \"" + w + "\"");
