@@ -194,6 +194,10 @@ as_value movie_root::run_block(sprite_instance* target, const std::shared_ptr<co
       return v;
    };
    auto push = [&](as_value v) {
+      // Long texts cost their copies: one action per KB, so a script moving megabytes
+      // meets the budget as soon as one looping quickly does.
+      if (v.type == as_value::STRING)
+         m_budget -= int(v.text.size() >> 10);
       if (stack.size() < max_stack)
          stack.push_back(std::move(v));
    };
