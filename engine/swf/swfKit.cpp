@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -401,8 +402,14 @@ bool movie_def_impl::read_cache(const std::uint8_t* data, std::size_t size, std:
                return false;
             }
             arr->resize(n);
-            for (float& f : *arr)
-               f = r.f32();
+            if constexpr (std::endian::native == std::endian::little) {
+               if (n)
+                  std::memcpy(arr->data(), r.here(), std::size_t(n) * 4);
+               r.skip(std::size_t(n) * 4);
+            } else {
+               for (float& f : *arr)
+                  f = r.f32();
+            }
          }
          if (mesh.fill < 1 || mesh.fill > int(shape->fills.size()) || mesh.list.size() % 6 != 0) {
             error = "entry " + std::to_string(e) + ": mesh does not fit its shape";
