@@ -155,8 +155,10 @@ void GuiBitmapButtonTextCtrl::onRender(const Point2F& offset, const RectF& updat
    Point2F at = offset + mProfile->mTextOffset;
    if (mDepressed)
       at += Point2F(1.0f, 1.0f);
-   GSurface::setBitmapTint(mProfile->mFontColors[kColorOf[state]].toColorF());
-   drawProfileText(at.x, at.y, mExtent.x, mExtent.y, mButtonText);
+   // The caption is drawn in the state's colour itself: the profile text ignores the tint.
+   const ColorI& color = mProfile->mFontColors[kColorOf[state]];
+   GSurface::setBitmapTint(color.toColorF());
+   drawProfileText(at.x, at.y, mExtent.x, mExtent.y, mButtonText, &color);
    renderChildControls(offset, updateRect);
 }
 

@@ -145,7 +145,7 @@ TEST_F(GuiButtonCtrlTest, TheProfileSoundsPlayByEventNameAndUnknownNamesAreSkipp
         "new GuiControlProfile(MissingProfile : GuiDefaultProfile) { soundButtonDown = \"korub_ep2/ui/none\"; };");
    show("new GuiButtonCtrl(Push) { profile = SoundProfile; position = \"100 100\"; };"
         "new GuiButtonCtrl(Other) { profile = MissingProfile; position = \"400 100\"; };");
-   eval("$clicks = 0; function Other::onClick(%this) { $clicks++; }");
+   eval("$otherClicks = 0; function Other::onClick(%this) { $otherClicks++; }");
    moveTo(150, 110);
    EXPECT_EQ(playing(), (std::map<std::string, std::uint32_t>{{"over", 1}}));
    mouseButton(true);
@@ -157,7 +157,7 @@ TEST_F(GuiButtonCtrlTest, TheProfileSoundsPlayByEventNameAndUnknownNamesAreSkipp
    moveTo(450, 110);
    mouseButton(true);
    mouseButton(false);
-   EXPECT_EQ(Con::getIntVariable("$clicks"), 1);
+   EXPECT_EQ(Con::getIntVariable("$otherClicks"), 1);
 }
 
 TEST_F(GuiButtonCtrlTest, AFocusedBlinkingCaptionRunsBetweenItsColoursFromHalfWay)
