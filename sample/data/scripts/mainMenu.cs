@@ -1,0 +1,188 @@
+// The sample's main menu ("MainMenuGui", the first screen) and its options screen
+// ("OptionsGui"). The ring fills while the local game connects; "Play" is inactive until it is
+// full, then shows the 3-D view ("SampleScreen", screen.cs), where "M" comes back here and
+// "Continue" returns to the view. Images are drawn by mwguiart (ui/menu, ui/options).
+
+new GuiControlProfile(MainMenuBackProfile : GuiDefaultProfile)
+{
+   opaque = true;
+   fillColor = "25 30 45 255";
+   modal = true;
+};
+new GuiControlProfile(MainMenuTitleProfile : GuiDefaultProfile)
+{
+   fontSize = 20;
+   fontColor = "240 210 120 255";
+};
+new GuiControlProfile(MainMenuButtonProfile : GuiDefaultProfile)
+{
+   modal = true;
+   canKeyFocus = true;
+   justify = "center";
+   fontColor = "230 230 210 255";
+   fontColorHL = "255 240 160 255";
+   fontColorSEL = "255 220 90 255";
+   fontColorNA = "150 150 150 255";
+   soundButtonDown = "korub_ep2/permanent/Global/ui_click";
+   soundButtonOver = "korub_ep2/permanent/Global/ui_hover";
+};
+new GuiControlProfile(MainMenuCaptionProfile : MainMenuButtonProfile)
+{
+   modal = false;
+};
+new GuiButtonExTemplate(MainMenuContinueProfile : MainMenuButtonProfile)
+{
+   bitmap = "ui/menu/continue";
+   hoverOffset = "0 0 12";
+   activeOffset = "0 2 6";
+   background = "0 0 256 64";
+   enabled = "0 64 256 64";
+   hoverHighlight = "0 128 256 64";
+   activeHighlight = "0 192 256 64";
+   selectedHighlight = "0 256 256 64";
+   disabled = "0 320 256 64";
+};
+
+new GuiControl(MainMenuGui)
+{
+   profile = MainMenuBackProfile;
+   position = "0 0";
+   extent = "1280 800";
+   new GuiTextCtrl(MainMenuTitle)
+   {
+      profile = MainMenuTitleProfile;
+      position = "40 30";
+      extent = "400 32";
+      text = "Mirewatch";
+   };
+   // The ring around the emblem fills while the game connects.
+   new GuiCircleBitmapCtrl(MainMenuRing)
+   {
+      bitmap = "ui/menu/ring";
+      position = "540 40";
+      extent = "200 200";
+      numSegmentsInCircle = 64;
+      arcPCT = 0;
+   };
+   new GuiBitmapCtrl(MainMenuEmblem)
+   {
+      bitmap = "ui/menu/emblem";
+      position = "580 80";
+      extent = "120 120";
+      autoRotate = true;
+      rotationRate = 30;
+   };
+   new GuiAnimatedBitmapCtrl(MainMenuLantern)
+   {
+      bitmap = "ui/menu/lantern";
+      position = "1080 60";
+      extent = "96 144";
+      xFrames = 4;
+      yFrames = 2;
+      frameRate = 6;
+   };
+   new GuiBitmapButtonTextCtrl(MainMenuPlay)
+   {
+      profile = MainMenuButtonProfile;
+      bitmap = "ui/menu/button";
+      position = "490 300";
+      extent = "300 56";
+      text = "Play";
+   };
+   new GuiButtonExCtrl(MainMenuContinue)
+   {
+      profile = MainMenuContinueProfile;
+      position = "490 380";
+      extent = "300 56";
+      text = "Continue";
+      new GuiTextCtrl(MainMenuContinueCaption)
+      {
+         profile = MainMenuCaptionProfile;
+         position = "0 0";
+         extent = "300 56";
+         text = "Continue";
+      };
+   };
+   new GuiBitmapButtonTextCtrl(MainMenuOptions)
+   {
+      profile = MainMenuButtonProfile;
+      bitmap = "ui/menu/button";
+      position = "490 460";
+      extent = "300 56";
+      text = "Options";
+   };
+   new GuiBitmapButtonTextCtrl(MainMenuQuit)
+   {
+      profile = MainMenuButtonProfile;
+      bitmap = "ui/menu/button";
+      position = "490 540";
+      extent = "300 56";
+      text = "Quit";
+   };
+};
+
+// 0..1: how far the local game has come; full once the leader's ghost is the control object.
+$mainMenuFill = 0;
+function mainMenuConnectTick()
+{
+   if (isObject(ServerConnection) && isObject(ServerConnection.getControlObject()))
+      $mainMenuFill = 1;
+   else if ($mainMenuFill < 0.9)
+      $mainMenuFill += 0.05;
+   // The fill a HUD pushes through setProgress (arcPCT = 1 - f), written from script.
+   MainMenuRing.arcPCT = $mainMenuFill;
+   MainMenuPlay.setActive($mainMenuFill >= 1);
+   if ($mainMenuFill >= 1)
+   {
+      echo("mainmenu: ready");
+      return;
+   }
+   schedule(50, 0, "mainMenuConnectTick");
+}
+
+function mainMenuShow()
+{
+   Canvas.setContent(MainMenuGui);
+   MainMenuContinue.setActive($mainMenuPlayed);
+   MainMenuPlay.setActive($mainMenuFill >= 1);
+   echo("mainmenu: shown");
+}
+
+function mainMenuClicked(%button)
+{
+   echo("mainmenu: " @ %button.getText());
+}
+
+function MainMenuPlay::onClick(%this)
+{
+   mainMenuClicked(%this);
+   $mainMenuPlayed = true;
+   Canvas.setContent(SampleScreen);
+}
+
+function MainMenuContinue::onClick(%this)
+{
+   mainMenuClicked(%this);
+   Canvas.setContent(SampleScreen);
+}
+
+function MainMenuOptions::onClick(%this)
+{
+   mainMenuClicked(%this);
+   Canvas.setContent(OptionsGui);
+}
+
+function MainMenuQuit::onClick(%this)
+{
+   mainMenuClicked(%this);
+   quit();
+}
+
+// "M" in the 3-D view: back to the menu.
+function sampleMenuKey(%down)
+{
+   if (%down && Canvas.getContent() == SampleScreen.getId())
+      mainMenuShow();
+}
+
+exec("scripts/options.cs");
