@@ -30,8 +30,15 @@ new GuiControlProfile(MainMenuCaptionProfile : MainMenuButtonProfile)
 {
    modal = false;
 };
-new GuiButtonExTemplate(MainMenuContinueProfile : MainMenuButtonProfile)
+// A template of another class copies no profile fields from its parent: they are given here.
+new GuiButtonExTemplate(MainMenuContinueProfile)
 {
+   modal = true;
+   canKeyFocus = true;
+   fontType = "DejaVu Sans";
+   fontSize = 20;
+   soundButtonDown = "korub_ep2/permanent/Global/ui_click";
+   soundButtonOver = "korub_ep2/permanent/Global/ui_hover";
    bitmap = "ui/menu/continue";
    hoverOffset = "0 0 12";
    activeOffset = "0 2 6";
