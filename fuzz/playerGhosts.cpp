@@ -10,7 +10,7 @@
 #include "game/core/gameInterface.h"
 #include "game/player/player.h"
 #include "game/player/playerData.h"
-#include "game/core/tickable.h"
+#include "sim/tickable.h"
 #include "net/bitStream.h"
 #include "net/netInterface.h"
 #include "net/netStringTable.h"
