@@ -184,6 +184,11 @@ TEST_F(GuiButtonCtrlTest, AFocusedBlinkingCaptionRunsBetweenItsColoursFromHalfWa
    }
    push->setActiveState(false);
    EXPECT_EQ(push->textColor(), ColorI(90, 90, 90, 255));
+
+   // A script that defines "onGotFocus" sees it twice per focus gain.
+   eval("$focused = 0; function Push::onGotFocus(%this) { $focused++; }");
+   push->onGotFocus(true);
+   EXPECT_EQ(Con::getIntVariable("$focused"), 2);
 }
 
 TEST_F(GuiButtonCtrlTest, AThemedButtonDrawsTheNinePiecesOfItsState)
