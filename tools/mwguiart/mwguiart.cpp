@@ -1,7 +1,9 @@
 // mwguiart OUTDIR: draws the sample's GUI images into OUTDIR/ui/ (PNG, RGBA), the same bytes on
 // every run: the main menu's text-button states, the multi-state "Continue" sheet, the emblem,
-// the lantern's 4 x 2 animation sheet and the progress ring; the options screen's check-box
-// bitmap array, the themed button's 36-piece array and the three choice pictures. Colours are
+// the lantern's 4 x 2 animation sheet, the progress ring, the frame's nine-slice image, the
+// party's portraits, the chapter strip's arrows (four states) and cards; the options screen's
+// check-box bitmap array, the themed button's 36-piece array and the three choice pictures;
+// the credits scroll control's 39-piece skin. Colours are
 // flat where the whole-program tests look.
 #include "core/memStream.h"
 #include "core/safeFileWriter.h"
@@ -200,6 +202,74 @@ Image themeArray()
    return bitmapArray(rows);
 }
 
+// The menu frame's nine-slice image: 16-texel corners and edges around the middle.
+Image frame()
+{
+   Image im(64, 64, {35, 42, 60, 255});
+   const Rgba edge{150, 120, 70, 255}, corner{200, 170, 90, 255};
+   im.fill(16, 0, 32, 16, edge);
+   im.fill(16, 48, 32, 16, edge);
+   im.fill(0, 16, 16, 32, edge);
+   im.fill(48, 16, 16, 32, edge);
+   for (const auto& [x, y] : {std::pair{0, 0}, std::pair{48, 0}, std::pair{0, 48}, std::pair{48, 48}})
+      im.fill(x, y, 16, 16, corner);
+   return im;
+}
+
+Image portrait(Rgba face, bool lit)
+{
+   Image im(44, 44);
+   im.ring(22, 22, 0, 21, lit ? Rgba{255, 240, 160, 255} : Rgba{200, 200, 220, 255});
+   im.ring(22, 22, 0, 18, face);
+   im.fill(15, 14, 4, 4, {20, 20, 30, 255});
+   im.fill(25, 14, 4, 4, {20, 20, 30, 255});
+   return im;
+}
+
+// The strip's arrow (drawn as the up arrow): a filled plate with a light triangle.
+Image arrow(Rgba plate)
+{
+   Image im(40, 24, plate);
+   for (std::int32_t y = 4; y < 20; ++y) {
+      const std::int32_t half = (y - 4) + 1;
+      im.fill(20 - half, y, 2 * half, 1, {240, 240, 230, 255});
+   }
+   return im;
+}
+
+// A chapter card: a plate with a darker band along its foot.
+Image card(Rgba plate)
+{
+   Image im(170, 64, plate);
+   im.fill(0, 52, 170, 12, {std::uint8_t(plate.r / 2), std::uint8_t(plate.g / 2), std::uint8_t(plate.b / 2), 255});
+   return im;
+}
+
+// The credits scroll skin: 39 pieces in the order the scroll control reads them, three states
+// each (normal, pressed, disabled), one group a row.
+Image scrollSkin()
+{
+   const Rgba arrows[3] = {{120, 120, 160, 255}, {200, 200, 90, 255}, {70, 70, 70, 255}};
+   const Rgba tracks[3] = {{40, 45, 60, 255}, {60, 65, 80, 255}, {30, 30, 30, 255}};
+   const Rgba thumbs[3] = {{170, 170, 200, 255}, {230, 220, 120, 255}, {90, 90, 90, 255}};
+   struct Group {
+      std::uint32_t w, h;
+      const Rgba* colours;
+   };
+   const Group groups[12] = {
+       {16, 16, arrows}, {16, 16, arrows}, {16, 6, thumbs},  {16, 16, thumbs}, {16, 6, thumbs},  {16, 16, tracks},
+       {16, 16, arrows}, {16, 16, arrows}, {6, 16, thumbs},  {16, 16, thumbs}, {6, 16, thumbs},  {16, 16, tracks}};
+   std::vector<std::vector<Image>> rows;
+   for (const Group& g : groups) {
+      std::vector<Image> row;
+      for (int s = 0; s < 3; ++s)
+         row.emplace_back(g.w, g.h, g.colours[s]);
+      rows.push_back(std::move(row));
+   }
+   rows.push_back({Image(16, 16, {50, 50, 50, 255})});
+   return bitmapArray(rows);
+}
+
 Image choice(Rgba c)
 {
    Image im(64, 64);
@@ -234,6 +304,20 @@ int main(int argc, char** argv)
        {"options/choice0.png", choice({170, 60, 50, 255})},
        {"options/choice1.png", choice({60, 150, 70, 255})},
        {"options/choice2.png", choice({60, 90, 170, 255})},
+       {"menu/frame.png", frame()},
+       {"menu/portrait_bram.png", portrait({170, 110, 80, 255}, false)},
+       {"menu/portrait_bram_h.png", portrait({170, 110, 80, 255}, true)},
+       {"menu/portrait_orrin.png", portrait({90, 130, 170, 255}, false)},
+       {"menu/portrait_orrin_h.png", portrait({90, 130, 170, 255}, true)},
+       {"menu/portrait_ruvi.png", portrait({150, 90, 160, 255}, false)},
+       {"menu/portrait_ruvi_h.png", portrait({150, 90, 160, 255}, true)},
+       {"menu/arrow_n.png", arrow({60, 90, 130, 255})},
+       {"menu/arrow_h.png", arrow({90, 140, 200, 255})},
+       {"menu/arrow_d.png", arrow({200, 160, 60, 255})},
+       {"menu/arrow_i.png", arrow({70, 70, 70, 255})},
+       {"menu/card_a.png", card({150, 60, 50, 255})},
+       {"menu/card_b.png", card({60, 130, 80, 255})},
+       {"credits/scroll.png", scrollSkin()},
    };
    for (const Output& o : outputs)
       if (!o.image.write(out / o.name)) {

@@ -1,5 +1,6 @@
-// The sample's main menu ("MainMenuGui", the first screen) and its options screen
-// ("OptionsGui"). The ring fills while the local game connects; "Play" is inactive until it is
+// The sample's main menu ("MainMenuGui", the first screen: its buttons in a one-column grid
+// inside a framed panel, the party's portraits on a ring, a strip of chapter cards), its
+// options screen ("OptionsGui") and its credits ("CreditsGui"). The ring fills while the local game connects; "Play" is inactive until it is
 // full, then shows the 3-D view ("SampleScreen", screen.cs), where "M" comes back here and
 // "Continue" returns to the view. Images are drawn by mwguiart (ui/menu, ui/options).
 
@@ -50,6 +51,17 @@ new GuiButtonExTemplate(MainMenuContinueProfile)
    disabled = "0 320 256 64";
 };
 
+// The frame around the menu's buttons: a nine-slice image shared through a template.
+new GuiPanelTemplate(MainMenuFrameProfile)
+{
+   bitmap = "ui/menu/frame";
+   edgeSize = "16 16";
+   cornerSize = "16 16";
+};
+new GuiControlProfile(MainMenuChaptersProfile : MainMenuButtonProfile)
+{
+};
+
 new GuiControl(MainMenuGui)
 {
    profile = MainMenuBackProfile;
@@ -88,43 +100,112 @@ new GuiControl(MainMenuGui)
       yFrames = 2;
       frameRate = 6;
    };
-   new GuiBitmapButtonTextCtrl(MainMenuPlay)
+   // The buttons stand in a one-column grid inside the framed panel.
+   new GuiPanelCtrl(MainMenuFrame)
    {
-      profile = MainMenuButtonProfile;
-      bitmap = "ui/menu/button";
-      position = "490 300";
-      extent = "300 56";
-      text = "Play";
-   };
-   new GuiButtonExCtrl(MainMenuContinue)
-   {
-      profile = MainMenuContinueProfile;
-      position = "490 380";
-      extent = "300 56";
-      text = "Continue";
-      new GuiTextCtrl(MainMenuContinueCaption)
+      profile = MainMenuFrameProfile;
+      position = "468 278";
+      extent = "344 420";
+      new GuiGridCtrl(MainMenuGrid)
       {
-         profile = MainMenuCaptionProfile;
-         position = "0 0";
-         extent = "300 56";
-         text = "Continue";
+         position = "16 16";
+         extent = "312 388";
+         gridSize = "1 -1";
+         cellSize = "300 56";
+         cellPadding = "6 6";
+         cellSpacing = "0 12";
+         backgroundColor = "0 0 0 0";
+         cellBackgroundColor = "60 50 40 255";
+         new GuiBitmapButtonTextCtrl(MainMenuPlay)
+         {
+            profile = MainMenuButtonProfile;
+            bitmap = "ui/menu/button";
+            text = "Play";
+         };
+         new GuiButtonExCtrl(MainMenuContinue)
+         {
+            profile = MainMenuContinueProfile;
+            text = "Continue";
+            new GuiTextCtrl(MainMenuContinueCaption)
+            {
+               profile = MainMenuCaptionProfile;
+               position = "0 0";
+               extent = "300 56";
+               text = "Continue";
+            };
+         };
+         new GuiBitmapButtonTextCtrl(MainMenuOptions)
+         {
+            profile = MainMenuButtonProfile;
+            bitmap = "ui/menu/button";
+            text = "Options";
+         };
+         new GuiBitmapButtonTextCtrl(MainMenuCredits)
+         {
+            profile = MainMenuButtonProfile;
+            bitmap = "ui/menu/button";
+            text = "Credits";
+         };
+         new GuiBitmapButtonTextCtrl(MainMenuQuit)
+         {
+            profile = MainMenuButtonProfile;
+            bitmap = "ui/menu/button";
+            text = "Quit";
+         };
       };
    };
-   new GuiBitmapButtonTextCtrl(MainMenuOptions)
+   // The party's portraits on a ring around the emblem (the array's centre is the emblem's; it
+   // covers the ring, since children are clipped to it).
+   new GuiRadialArrayCtrl(MainMenuPortraits)
    {
-      profile = MainMenuButtonProfile;
-      bitmap = "ui/menu/button";
-      position = "490 460";
-      extent = "300 56";
-      text = "Options";
+      position = "500 0";
+      extent = "280 280";
+      angle = 120;
+      scale = 118;
+      new GuiBitmapButtonCtrl(MainMenuPortraitBram)
+      {
+         profile = MainMenuButtonProfile;
+         bitmap = "ui/menu/portrait_bram";
+         extent = "44 44";
+         text = "Bram";
+      };
+      new GuiBitmapButtonCtrl(MainMenuPortraitOrrin)
+      {
+         profile = MainMenuButtonProfile;
+         bitmap = "ui/menu/portrait_orrin";
+         extent = "44 44";
+         text = "Orrin";
+      };
+      new GuiBitmapButtonCtrl(MainMenuPortraitRuvi)
+      {
+         profile = MainMenuButtonProfile;
+         bitmap = "ui/menu/portrait_ruvi";
+         extent = "44 44";
+         text = "Ruvi";
+      };
    };
-   new GuiBitmapButtonTextCtrl(MainMenuQuit)
+   // The chapters: cards in a horizontal strip with arrows that grey at the ends.
+   new GuiPanCtrl(MainMenuChapters)
    {
-      profile = MainMenuButtonProfile;
-      bitmap = "ui/menu/button";
-      position = "490 540";
-      extent = "300 56";
-      text = "Quit";
+      profile = MainMenuChaptersProfile;
+      position = "300 712";
+      extent = "680 80";
+      border = "40 8";
+      scrollDirection = "Horizontal";
+      scrollSpeed = "60 0";
+      dynamicButtonState = true;
+      buttonSize = "40 24";
+      backgroundColor = "18 22 32 255";
+      buttonImage = "ui/menu/arrow_n";
+      buttonHoverImage = "ui/menu/arrow_h";
+      buttonActiveImage = "ui/menu/arrow_d";
+      buttonDisabledImage = "ui/menu/arrow_i";
+      new GuiControl(MainMenuChapterCards)
+      {
+         profile = MainMenuCaptionProfile;
+         position = "40 8";
+         extent = "1360 64";
+      };
    };
 };
 
@@ -179,6 +260,39 @@ function MainMenuOptions::onClick(%this)
    Canvas.setContent(OptionsGui);
 }
 
+function MainMenuCredits::onClick(%this)
+{
+   mainMenuClicked(%this);
+   Canvas.setContent(CreditsGui);
+}
+
+function mainMenuPortrait(%button)
+{
+   echo("mainmenu: portrait " @ %button.getText());
+}
+function MainMenuPortraitBram::onClick(%this) { mainMenuPortrait(%this); }
+function MainMenuPortraitOrrin::onClick(%this) { mainMenuPortrait(%this); }
+function MainMenuPortraitRuvi::onClick(%this) { mainMenuPortrait(%this); }
+
+// Eight chapter cards, alternating pictures, each with its title.
+for (%i = 0; %i < 8; %i++)
+{
+   %card = new GuiBitmapCtrl()
+   {
+      bitmap = (%i % 2 == 0) ? "ui/menu/card_a" : "ui/menu/card_b";
+      position = (%i * 170) SPC 0;
+      extent = "170 64";
+      new GuiTextCtrl()
+      {
+         profile = MainMenuCaptionProfile;
+         position = "0 8";
+         extent = "170 32";
+         text = "Chapter " @ (%i + 1);
+      };
+   };
+   MainMenuChapterCards.add(%card);
+}
+
 function MainMenuQuit::onClick(%this)
 {
    mainMenuClicked(%this);
@@ -193,3 +307,4 @@ function sampleMenuKey(%down)
 }
 
 exec("scripts/options.cs");
+exec("scripts/credits.cs");

@@ -35,7 +35,7 @@ NamedPoint buttonFill(const char* name, float top, Rgb colour)
 {
    return {name, 505, top + 12, colour};
 }
-constexpr float kPlayTop = 300, kOptionsTop = 460, kQuitTop = 540, kContinueTop = 380;
+constexpr float kPlayTop = 300, kOptionsTop = 460, kQuitTop = 620, kContinueTop = 380;
 
 void moveToGui(SampleScreen& screen, const Capture& c, float gx, float gy)
 {
