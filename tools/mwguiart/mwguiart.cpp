@@ -23,7 +23,8 @@ struct Rgba {
    std::uint8_t r, g, b, a;
 };
 constexpr Rgba kClear{0, 0, 0, 0};
-constexpr Rgba kSeparator{255, 0, 255, 255};
+// Clear: the texture filter blends a piece's rim with its separator, and clear blends invisibly.
+constexpr Rgba kSeparator{0, 0, 0, 0};
 
 class Image {
 public:
@@ -266,7 +267,8 @@ Image scrollSkin()
          row.emplace_back(g.w, g.h, g.colours[s]);
       rows.push_back(std::move(row));
    }
-   rows.push_back({Image(16, 16, {50, 50, 50, 255})});
+   // The corner, in three states too: 39 pieces in all.
+   rows.push_back({Image(16, 16, {50, 50, 50, 255}), Image(16, 16, {50, 50, 50, 255}), Image(16, 16, {50, 50, 50, 255})});
    return bitmapArray(rows);
 }
 

@@ -455,8 +455,10 @@ void GuiScrollCtrl::drawPiece(std::size_t index, const RectF& rect) const
 {
    if (index >= mPieces.size() || !(rect.extent.x > 0.0f) || !(rect.extent.y > 0.0f))
       return;
+   // Untinted: a label drawn before leaves its colour as the bitmap tint.
+   static const ColorI kWhite(255, 255, 255, 255);
    GSurface::drawBitmapBlend(mTexture, rect, mPieces[index], GSurface::kFlipNone, 0.0f, GSurface::kEffectNone,
-                             GSurface::kDeviceAlpha, nullptr);
+                             GSurface::kDeviceAlpha, &kWhite);
 }
 
 // The vertical bar: arrows at their rectangles, the track stretched above and below the thumb,

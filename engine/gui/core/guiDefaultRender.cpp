@@ -87,6 +87,8 @@ void renderSizableBitmapBordersFilled(const RectF& rect, std::int32_t piece, con
 {
    if (piece < 1)
       return;
+   // Untinted: a label drawn before leaves its colour as the bitmap tint.
+   GSurface::clearBitmapTint();
    renderBitmapPieces(rect, profile, std::size_t(piece - 1) * kPiecesPerState);
 }
 

@@ -75,10 +75,13 @@ TEST_F(GuiScrollCtrlTest, DynamicBarsThumbsAndRegionsFollowTheContent)
    EXPECT_EQ(evalText("return Scroll.getScrollPositionY();"), "412");
    EXPECT_FLOAT_EQ(s->vThumbPos() + s->vThumbSize(), s->vTrackRect().point.y + track);
    EXPECT_EQ(evalText("return $scrolled;"), "0 412");
-   // Drawn: the border, both bars from the skin and the corner.
+   // Drawn: the border, both bars from the skin and the corner, untinted by a label's colour.
+   GSurface::setBitmapTint(ColorF(0.5f, 0.2f, 0.1f, 1.0f));
    draws().clear();
    s->onRender(Point2F(100, 100), RectF(100, 100, 200, 200));
    EXPECT_GE(draws().size(), 1u + 6u + 6u + 1u);
+   for (std::size_t i = 1; i < draws().size(); ++i)
+      EXPECT_EQ(draws()[i].vertices[0].color, ColorI(255, 255, 255, 255)) << "piece draw " << i;
 }
 
 TEST_F(GuiScrollCtrlTest, TheScriptFaceClampsAndReportsEveryScroll)

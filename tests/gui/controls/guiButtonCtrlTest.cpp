@@ -204,9 +204,12 @@ TEST_F(GuiButtonCtrlTest, AThemedButtonDrawsTheNinePiecesOfItsState)
    auto* push = named<GuiButtonCtrl>("Push");
    ASSERT_TRUE(push->hasTheme());
    auto vOf = [&]() {
+      GSurface::setBitmapTint(ColorF(0.5f, 0.2f, 0.1f, 1.0f)); // a label's colour left behind
       draws().clear();
       push->onRender(Point2F(0, 0), RectF(0, 0, 140, 30));
       EXPECT_EQ(draws().size(), 9u);
+      for (const Draw& d : draws())
+         EXPECT_EQ(d.vertices[0].color, ColorI(255, 255, 255, 255));
       return draws().empty() ? -1.0f : draws()[0].vertices[0].v;
    };
    std::vector<float> v;
