@@ -166,4 +166,23 @@ TEST_F(GuiPanCtrlTest, ResizeWheelNavigationAndScrollToChild)
    EXPECT_FLOAT_EQ(s->getScrollPosition().x, 750 - 260);
 }
 
+TEST_F(GuiPanCtrlTest, AStripIsActiveHitsItsBandAndRaisesOnGotFocusOnce)
+{
+   startCanvas();
+   eval("new GuiControlProfile(Modal : GuiDefaultProfile) { modal = true; };");
+   GuiPanCtrl* s = strip();
+   eval("Near.setProfile(Modal);");
+   EXPECT_TRUE(s->isActive());
+   // The band and the arrows hit the strip; the window hits the content's children.
+   EXPECT_EQ(s->findControlAtPoint(Point2F(5, 50), -1), s);
+   EXPECT_EQ(s->findControlAtPoint(Point2F(150, 95), -1), s);
+   EXPECT_EQ(s->findControlAtPoint(Point2F(40, 40), -1), named("Near"));
+   eval("$focus = 0; function Strip::onGotFocus(%this) { $focus++; }");
+   s->onGotFocus(true);
+   EXPECT_EQ(Con::getIntVariable("$focus"), 1);
+   EXPECT_TRUE(s->isHot());
+   s->onLostFocus();
+   EXPECT_FALSE(s->isHot());
+}
+
 } // namespace
