@@ -71,6 +71,18 @@ TEST_F(GuiGridCtrlTest, TheLayoutCasesPlaceAndSizeAsTheirRulesSay)
    EXPECT_NEAR(named<GuiGridCtrl>("Full")->getBorder().y, 10.0f, 1e-4);
 }
 
+TEST_F(GuiGridCtrlTest, AFractionOfAColumnCountsAsOneAndAFlatCellKeepsNoAspect)
+{
+   startCanvas();
+   // 0.5 columns would divide by zero; a zero cell height has no aspect to keep.
+   show("new GuiGridCtrl(Half) { gridSize = \"0.5 -1\"; extent = \"100 100\"; cellSize = \"0 0\"; " + children(2) +
+        " };");
+   auto* half = named<GuiGridCtrl>("Half");
+   EXPECT_EQ(half->getCellSize(), Point2F(100, 0));
+   EXPECT_EQ(at("C1"), Point2F(0, 0));
+   EXPECT_TRUE(std::isfinite(half->getExtent().y));
+}
+
 TEST_F(GuiGridCtrlTest, AGridInsideAStripNeverShrinksBelowItsWindow)
 {
    startCanvas();

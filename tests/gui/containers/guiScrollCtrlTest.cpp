@@ -87,9 +87,12 @@ TEST_F(GuiScrollCtrlTest, DynamicBarsThumbsAndRegionsFollowTheContent)
 TEST_F(GuiScrollCtrlTest, TheScriptFaceClampsAndReportsEveryScroll)
 {
    begin();
-   scroll("", "100 50");
+   auto* shortOne = scroll("", "100 50");
    eval("Scroll.scrollToBottom();");
    EXPECT_EQ(evalText("return $scrolled;"), "0 0");
+   // The disabled bar's thumb sits at its track start.
+   EXPECT_FALSE(shortOne->isVerticalBarEnabled());
+   EXPECT_EQ(shortOne->vThumbPos(), shortOne->vTrackRect().point.y);
    eval("Content.resize(1, 1, 400, 500); Scroll.setScrollPosition(-20, -5);");
    EXPECT_EQ(evalText("return $scrolled;"), "0 0");
    eval("Scroll.setScrollPosition(30, 70);");
