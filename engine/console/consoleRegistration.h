@@ -13,6 +13,8 @@
 //      return object->getId();
 //   }
 
+#include "console/scriptNumbers.h"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -96,7 +98,7 @@ private:
    {                                                                                                                   \
       std::int64_t args[ConsoleRegistration::kMaxIntArgs + 1] = {};                                                    \
       for (int i = 1; i < argc && i <= ConsoleRegistration::kMaxIntArgs; ++i)                                          \
-         args[i] = std::atoll(argv[i]);                                                                                \
+         args[i] = Con::textToInt(argv[i], INT64_MIN, INT64_MAX);                                                       \
       return cfi_##name(argc, args);                                                                                   \
    }                                                                                                                   \
    static std::int64_t cf_##name##_numbers(SimObject*, int argc, const std::int64_t* args)                            \
@@ -109,7 +111,7 @@ private:
    static returnType cfi_##name([[maybe_unused]] int argc, [[maybe_unused]] const std::int64_t* args)
 
 // A script method whose arguments are whole numbers (an index, a count); the body sees object,
-// argc and args (args[i] for argv[i]: the text argument read with std::atoll). Scripts passing
+// argc and args (args[i] for argv[i]: the text argument read by Con::textToInt). Scripts passing
 // numbers reach it without any text. The return type is an integer type.
 #define ConsoleMethodIntArgs(className, name, returnType, minArgs, maxArgs, usage)                                    \
    static returnType cmi_##className##_##name(className* object, int argc, const std::int64_t* args);                 \
@@ -117,7 +119,7 @@ private:
    {                                                                                                                   \
       std::int64_t args[ConsoleRegistration::kMaxIntArgs + 1] = {};                                                    \
       for (int i = 1; i < argc && i <= ConsoleRegistration::kMaxIntArgs; ++i)                                          \
-         args[i] = std::atoll(argv[i]);                                                                                \
+         args[i] = Con::textToInt(argv[i], INT64_MIN, INT64_MAX);                                                       \
       return cmi_##className##_##name(static_cast<className*>(obj), argc, args);                                      \
    }                                                                                                                   \
    static std::int64_t cm_##className##_##name##_numbers(SimObject* obj, int argc, const std::int64_t* args)          \
