@@ -153,7 +153,11 @@ void StatePropInstance::onStaticModified(const char* fieldName)
    else if (is("stateName")) {
       if (mStateName && !mStateName[0])
          mStateName = nullptr;
+      // The adoption's script callback may delete this instance.
+      SimObjectPtr<StatePropInstance> self(this);
       adoptState();
+      if (!self || isRemoved())
+         return;
       mStateSent = false;
       setMaskBits(StateMask);
    }
@@ -376,7 +380,13 @@ void StatePropInstance::advanceTime(float seconds)
       }
       mDeleteTimer -= seconds;
    }
+   // State changes and events call out to script, which may delete this instance or take its
+   // prop away: each pass stops once either is gone.
+   SimObjectPtr<StatePropInstance> self(this);
+   const StateProp* prop = mProp;
    advanceStateClock(seconds);
+   if (!self || isRemoved() || mProp != prop)
+      return;
    mSecondsSincePhysics += seconds;
    if (!followBody(seconds))
       return;
@@ -424,9 +434,9 @@ void StatePropInstance::advanceStateClock(float seconds)
       setStateName(state.nextStateName);
    }
    else if (mCollisionPending) {
+      mCollisionPending = false;
       if (isServerObject())
          setStateName(state.nextStateOnCollision);
-      mCollisionPending = false;
    }
    else if (rangeEnded) {
       mShapeInstance->setPos(mThread, mDirection > 0 ? mEndPos : mStartPos);
@@ -450,6 +460,8 @@ bool StatePropInstance::shouldFireEvent(int slot) const
 
 void StatePropInstance::pumpEvents(float seconds)
 {
+   SimObjectPtr<StatePropInstance> self(this);
+   const StateProp* prop = mProp;
    for (int i = 0; i < StateProp::kEvents; ++i) {
       StatePropEventSlot& slot = mSlots[i];
       if (!slot.event)
@@ -457,6 +469,11 @@ void StatePropInstance::pumpEvents(float seconds)
       if (shouldFireEvent(i)) {
          mFiredMask |= 1u << i;
          slot.event->fire(slot, *this);
+         // A script event may have deleted this instance or changed its prop.
+         if (!self || isRemoved() || mProp != prop)
+            return;
+         if (!slot.event)
+            continue;
       }
       slot.event->update(slot, *this, seconds);
    }

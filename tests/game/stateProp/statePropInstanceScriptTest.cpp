@@ -56,6 +56,50 @@ TEST_F(PropInstanceScript, ASavedStateIsReportedToTheInstance)
    EXPECT_EQ(eval("return $adopted;"), "b;");
 }
 
+TEST_F(PropInstanceScript, ScriptThatDeletesOrEmptiesItsInstanceEndsThePass)
+{
+   // Events, then the state adoption callback, that delete the instance or take its prop: the
+   // pass used to carry on with freed memory or a null event.
+   eval("function Prop1::selfDelete(%this) { %this.delete(); }"
+        "function Prop1::dropProp(%this) { %this.prop = \"\"; }"
+        "function Prop1::toB(%this) { %this.stateName = \"b\"; }");
+   for (const char* method : {"selfDelete", "dropProp", "toB"}) {
+      SCOPED_TRACE(method);
+      eval(std::string("datablock StatePropScriptEvent(Ev0) { stateName = \"a\"; triggerTime = 0; funcName = \"") +
+           method + "\"; };"
+                    "datablock StatePropScriptEvent(Ev1) { stateName = \"a\"; triggerTime = 0; funcName = \"toB\"; };"
+                    "datablock StateProp(EventProp) { shapeName = \"" +
+           kClockShape + "\"; states[0] = ClockA; states[1] = ClockB; events[0] = Ev0; events[1] = Ev1; };"
+                         "new StatePropInstance(Prop1) { prop = EventProp; stateName = \"a\"; };");
+      auto* prop = named<StatePropInstance>("Prop1");
+      ASSERT_NE(prop, nullptr);
+      SimObjectPtr<StatePropInstance> watch(prop);
+      prop->advanceTime(0.05f);
+      if (std::string(method) == "selfDelete") {
+         EXPECT_TRUE(watch.isNull());
+         continue;
+      }
+      ASSERT_FALSE(watch.isNull());
+      if (std::string(method) == "dropProp") {
+         EXPECT_EQ(prop->getProp(), nullptr);
+      } else {
+         ASSERT_NE(prop->getState(), nullptr);
+         EXPECT_STREQ(prop->getState()->name, "b");
+      }
+      prop->advanceTime(0.05f);
+      eval("Prop1.delete(); EventProp.delete(); Ev0.delete(); Ev1.delete();");
+   }
+
+   // The adoption callback deleting the instance during a script write of stateName.
+   eval("ClockProp.saveState = true;"
+        "function Saver2::onAdoptNewState(%this, %state) { %this.delete(); }"
+        "new StatePropInstance(Saver2) { prop = ClockProp; };");
+   SimObjectPtr<StatePropInstance> saver(named<StatePropInstance>("Saver2"));
+   ASSERT_FALSE(saver.isNull());
+   eval("Saver2.stateName = \"b\";");
+   EXPECT_TRUE(saver.isNull());
+}
+
 TEST_F(PropInstanceScript, OnTriggerReachesThePropWithThreeArguments)
 {
    eval("function ClockProp::onTrigger(%this, %prop, %trigger, %value) { $got = %prop SPC %trigger SPC %value; }"
