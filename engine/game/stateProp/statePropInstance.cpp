@@ -11,6 +11,7 @@
 #include "ts/tsShapeInstance.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -175,6 +176,7 @@ void StatePropInstance::onStaticModified(const char* fieldName)
       setMaskBits(ContextMask);
    }
    else if (is("Contexts")) {
+      mContexts.sync();
       setMaskBits(ContextMask);
    }
 }
@@ -214,6 +216,40 @@ void StatePropInstance::setPropById(SimObjectId id)
    clearProp();
    if (mProp)
       buildFromProp();
+   watchDataBlocks();
+}
+
+void StatePropInstance::watchDataBlocks()
+{
+   std::vector<SimObject*> named{mProp, mState};
+   for (const StatePropEventSlot& slot : mSlots)
+      named.push_back(slot.event);
+   mWatchedBlocks.assign(named);
+}
+
+void StatePropInstance::dropDeletedDataBlock(SimObject* object)
+{
+   if (!mWatchedBlocks.isWatching(object))
+      return;
+   mWatchedBlocks.forget(object);
+   // Still whole while its deletion is announced: what names it is emptied now.
+   const char* what = object == mProp ? "prop" : object == mState ? "state" : "event";
+   Con::printWarning("StatePropInstance:%s: its %s %s was deleted while in use; it runs without it.", getIdString(),
+                     what, object->getIdString());
+   if (object == mProp) {
+      clearProp();
+      mProp = nullptr;
+   }
+   else {
+      if (object == mState)
+         resetStateClock();
+      for (StatePropEventSlot& slot : mSlots)
+         if (slot.event == object) {
+            slot.event->detach(slot, *this);
+            slot = StatePropEventSlot{};
+         }
+   }
+   watchDataBlocks();
 }
 
 void StatePropInstance::clearProp()
@@ -273,6 +309,7 @@ void StatePropInstance::adoptState()
    if (!mStateName)
       return;
    mState = mProp->findState(mStateName);
+   watchDataBlocks();
    if (!mState) {
       Con::printWarning("StatePropInstance:%s: Failed to find state: %s in prop: %s", getIdString(), mStateName,
                         nameOf(mProp));
@@ -610,14 +647,17 @@ void StatePropInstance::unpackUpdate(NetConnection* conn, BitStream* stream)
    if (mask & ContextMask) {
       mContextCollisionDisabled = stream->readFlag();
       mContextIconsOnMouse = stream->readFlag();
-      for (std::uint32_t i = 0; i < ContextSlots::kMaxContexts; ++i) {
-         std::int32_t id = -1;
+      std::int32_t ids[ContextSlots::kMaxContexts];
+      for (std::int32_t& id : ids) {
+         id = -1;
          stream->read(&id);
-         if (!stream->isValid())
-            return;
-         mContexts.slotStorage()[i] =
-             id < 0 ? nullptr : dynamic_cast<ContextDatablock*>(Sim::findObjectById(SimObjectId(id)));
       }
+      if (!stream->isValid())
+         return;
+      for (std::uint32_t i = 0; i < ContextSlots::kMaxContexts; ++i)
+         mContexts.slotStorage()[i] =
+             ids[i] < 0 ? nullptr : dynamic_cast<ContextDatablock*>(Sim::findObjectById(SimObjectId(ids[i])));
+      mContexts.sync();
    }
    if (mask & ColorMask) {
       std::uint32_t count = 0;

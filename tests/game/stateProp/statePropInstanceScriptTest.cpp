@@ -100,6 +100,59 @@ TEST_F(PropInstanceScript, ScriptThatDeletesOrEmptiesItsInstanceEndsThePass)
    EXPECT_TRUE(saver.isNull());
 }
 
+TEST_F(PropInstanceScript, DataBlocksDeletedInUseLeaveTheirSlotsEmpty)
+{
+   // Each deletion used to leave the instance (or the prop) with a pointer to freed memory.
+   struct Case {
+      const char* deleted;
+      const char* warning;
+   };
+   for (const Case c : {Case{"UsedProp", "its prop"}, Case{"UsedA", "its state"}, Case{"UsedEvent", "its event"},
+                        Case{"UsedTalk", "its context"}}) {
+      SCOPED_TRACE(c.deleted);
+      eval(std::string("datablock StatePropState(UsedA) { name = \"a\"; sequenceName = \"run\"; };"
+                       "datablock StatePropState(UsedB) { name = \"b\"; };"
+                       "datablock StatePropScriptEvent(UsedEvent) { stateName = \"a\"; triggerTime = 5000; "
+                       "funcName = \"never\"; };"
+                       "datablock ContextDatablock(UsedTalk) {};"
+                       "datablock StateProp(UsedProp) { shapeName = \"") +
+           kClockShape +
+           "\"; states[0] = UsedA; states[1] = UsedB; events[0] = UsedEvent; };"
+           "new StatePropInstance(User) { prop = UsedProp; stateName = \"a\"; };"
+           "User.addContext(UsedTalk);");
+      auto* user = named<StatePropInstance>("User");
+      ASSERT_NE(user, nullptr);
+      ASSERT_NE(user->getState(), nullptr);
+      captured();
+      eval(std::string(c.deleted) + ".delete();");
+      int warnings = 0;
+      for (const CapturedLine& l : captured())
+         warnings += l.level == Con::Warning && l.text.find(c.warning) != std::string::npos;
+      EXPECT_EQ(warnings, 1);
+      // Every use afterwards answers as if the slot were empty.
+      user->advanceTime(0.1f);
+      eval("User.stateName = \"b\"; User.stateName = \"a\";");
+      user->advanceTime(0.1f);
+      const std::string context = eval("return User.getContext(0);");
+      if (std::string(c.deleted) == "UsedTalk") {
+         EXPECT_EQ(context, "-1");
+      }
+      if (std::string(c.deleted) == "UsedProp") {
+         EXPECT_EQ(user->getProp(), nullptr);
+         EXPECT_EQ(eval("return User.prop;"), "");
+      }
+      if (std::string(c.deleted) == "UsedEvent") {
+         EXPECT_EQ(user->getSlot(0).event, nullptr);
+      }
+      EXPECT_EQ(eval("return isObject(UsedProp) ? UsedProp.states[0] : \"\";"),
+                std::string(c.deleted) == "UsedA" ? "" : std::string(c.deleted) == "UsedProp" ? "" : "UsedA");
+      eval("User.delete();");
+      for (const char* name : {"UsedProp", "UsedA", "UsedB", "UsedEvent", "UsedTalk"})
+         eval(std::string("if (isObject(") + name + ")) " + name + ".delete();");
+      captured();
+   }
+}
+
 TEST_F(PropInstanceScript, OnTriggerReachesThePropWithThreeArguments)
 {
    eval("function ClockProp::onTrigger(%this, %prop, %trigger, %value) { $got = %prop SPC %trigger SPC %value; }"
