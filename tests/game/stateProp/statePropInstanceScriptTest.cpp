@@ -153,6 +153,26 @@ TEST_F(PropInstanceScript, DataBlocksDeletedInUseLeaveTheirSlotsEmpty)
    }
 }
 
+TEST_F(PropInstanceScript, AParticleEventWhoseEmitterIsDeletedEmitsNothing)
+{
+   eval("new NewParticleEmitterDataBlock(GoneSpray);"
+        "datablock StatePropParticleEvent(Puff) { stateName = \"a\"; triggerTime = 0; emitter = GoneSpray; };"
+        "datablock StateProp(PuffProp) { shapeName = \"" +
+        std::string(kClockShape) +
+        "\"; states[0] = ClockA; events[0] = Puff; };"
+        "new StatePropInstance(Puffer) { prop = PuffProp; stateName = \"a\"; };");
+   auto* puffer = named<StatePropInstance>("Puffer");
+   ASSERT_NE(puffer, nullptr);
+   ASSERT_EQ(eval("return Puff.emitter;"), "GoneSpray");
+   captured();
+   eval("GoneSpray.delete();");
+   EXPECT_TRUE(hasLine(captured(), Con::Warning, "its emitter"));
+   EXPECT_EQ(eval("return Puff.emitter;"), "");
+   // Its trigger comes and goes with nothing made from the deleted data block.
+   puffer->advanceTime(0.1f);
+   EXPECT_EQ(puffer->getSlot(0).emitter, nullptr);
+}
+
 TEST_F(PropInstanceScript, OnTriggerReachesThePropWithThreeArguments)
 {
    eval("function ClockProp::onTrigger(%this, %prop, %trigger, %value) { $got = %prop SPC %trigger SPC %value; }"
