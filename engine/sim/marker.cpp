@@ -3,7 +3,7 @@
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "console/consoleTypes.h"
-#include "console/scriptNumbers.h"
+#include "services/scriptNumbers.h"
 #include "math/mRandom.h"
 #include "net/bitStream.h"
 #include "physics/physicsDebugDraw.h"
@@ -32,7 +32,7 @@ constexpr int kTetraTriangles[4][3] = {{0, 3, 1}, {3, 1, 2}, {0, 3, 2}, {0, 2, 1
 
 std::uint8_t colourByte(float c)
 {
-   return Con::unitToByte(c);
+   return ScriptNumbers::unitToByte(c);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The canvas's script methods and functions, "createCanvas" and the canvas subsystem.
 #include "console/console.h"
 #include "console/consoleRegistration.h"
-#include "console/scriptNumbers.h"
+#include "services/scriptNumbers.h"
 #include "gui/core/guiCanvas.h"
 #include "platformSDL/gameEvent.h"
 #include "platformSDL/platformAssert.h"
@@ -262,7 +262,7 @@ ConsoleMethod(GuiCanvas, setCursorPos, void, 3, 4, "")
       return;
    Point2F p(0.0f, 0.0f);
    if (argc == 4) {
-      p.set(float(Con::textToInt32(argv[2])), float(Con::textToInt32(argv[3])));
+      p.set(float(ScriptNumbers::textToInt32(argv[2])), float(ScriptNumbers::textToInt32(argv[3])));
    } else {
       // A lone number is x with y 0.
       float x = 0.0f, y = 0.0f;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace Con {
+namespace ScriptNumbers {
 
 inline constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 inline constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
@@ -39,4 +39,4 @@ inline std::int32_t textToInt32(const char* text)
 // A fraction of 0..1 as a byte of 0..255 (value times 255, truncated); NaN gives fallback.
 std::uint8_t unitToByte(double value, std::uint8_t fallback = 0);
 
-} // namespace Con
+} // namespace ScriptNumbers

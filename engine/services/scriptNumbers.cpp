@@ -1,11 +1,11 @@
-#include "console/scriptNumbers.h"
+#include "services/scriptNumbers.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
-namespace Con {
+namespace ScriptNumbers {
 
 std::int64_t numberToInt(double value, std::int64_t lo, std::int64_t hi, std::int64_t fallback)
 {
@@ -37,4 +37,4 @@ std::uint8_t unitToByte(double value, std::uint8_t fallback)
    return std::uint8_t(numberToInt(value * 255.0, 0, 255));
 }
 
-} // namespace Con
+} // namespace ScriptNumbers
