@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
    static const bool installed = [] {
       Con::init();
       Con::addOutputConsumer(&watch);
+      // Made before the handler is registered, so it still exists when the handler runs.
+      folder();
       std::atexit([] {
          std::error_code ec;
          std::filesystem::remove_all(folder(), ec);

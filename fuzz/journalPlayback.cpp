@@ -19,26 +19,32 @@ void quiet(Con::ConsoleLogLevel, const char*) {}
 
 volatile std::uint32_t gSink = 0;
 
+// What a handler read, kept where the optimiser cannot drop it.
+void use(std::uint32_t value)
+{
+   gSink = gSink + value;
+}
+
 class ReplayGame final : public GameInterface {
 public:
-   void processInputEvent(const InputEvent* e) override { gSink += e->deviceInst + e->objInst + e->action; }
-   void processMouseMoveEvent(const MouseMoveEvent* e) override { gSink += std::uint32_t(e->xPos + e->yPos); }
+   void processInputEvent(const InputEvent* e) override { use(e->deviceInst + e->objInst + e->action); }
+   void processMouseMoveEvent(const MouseMoveEvent* e) override { use(std::uint32_t(e->xPos) + std::uint32_t(e->yPos)); }
    void processPacketReceiveEvent(const PacketReceiveEvent* e) override
    {
       const std::size_t bytes = e->size - PacketReceiveEvent::kHeaderSize;
       for (std::size_t i = 0; i < bytes; ++i)
-         gSink += e->data[i];
+         use(e->data[i]);
    }
    void processTimeEvent(const TimeEvent* e) override
    {
       // A handler reading a recorded value, as the random seed of a pass does.
       std::uint32_t value = 0;
       journalReadInt(&value);
-      gSink += e->elapsedTime + value;
+      use(e->elapsedTime + value);
    }
-   void processConsoleEvent(const ConsoleEvent* e) override { gSink += std::uint32_t(std::strlen(e->data)); }
-   void processScriptCallEvent(const ScriptCallEvent* e) override { gSink += std::uint32_t(std::strlen(e->data)); }
-   void processConnectedReceiveEvent(const GameEvent* e) override { gSink += e->size; }
+   void processConsoleEvent(const ConsoleEvent* e) override { use(std::uint32_t(std::strlen(e->data))); }
+   void processScriptCallEvent(const ScriptCallEvent* e) override { use(std::uint32_t(std::strlen(e->data))); }
+   void processConnectedReceiveEvent(const GameEvent* e) override { use(e->size); }
    void processQuitEvent() override { setRunning(false); }
 };
 
@@ -61,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
    static const bool installed = [] {
       Con::init();
       Con::addOutputConsumer(&quiet);
+      // Made before the handler is registered, so it still exists when the handler runs.
+      journalPath();
       std::atexit([] {
          std::error_code ec;
          std::filesystem::remove_all(std::filesystem::path(journalPath()).parent_path(), ec);
