@@ -115,33 +115,165 @@ void VariableDictionary::Entry::setValue(const Script::Value& value)
    setStringValue(text);
 }
 
-void VariableDictionary::Entry::reset(StringTableEntry name)
+void VariableDictionary::Entry::reset(StringTableEntry name, StringTableEntry base, std::uint32_t index)
 {
    mName = name;
+   mBase = base;
+   mIndex = index;
    mType = 0;
    mData = nullptr;
    mGuard = nullptr;
    mValue->clear();
 }
 
+namespace {
+
+constexpr std::size_t kMaxDigits = 10; // an index fits 32 bits
+
+// Writes base followed by the index's digits; gives the length.
+std::size_t writeElementName(StringTableEntry base, std::uint32_t index, char* buf, std::size_t size)
+{
+   const int n = std::snprintf(buf, size, "%s%u", base, unsigned(index));
+   return n < 0 ? 0 : std::min(std::size_t(n), size - 1);
+}
+
+// A name of an element: base (ending in no digit) and the canonical digits of an index.
+bool splitElementName(std::string_view name, std::string_view& base, std::uint32_t& index)
+{
+   std::size_t at = name.size();
+   while (at > 0 && name[at - 1] >= '0' && name[at - 1] <= '9')
+      --at;
+   const std::size_t digits = name.size() - at;
+   if (digits == 0 || at == 0 || digits > kMaxDigits || (digits > 1 && name[at] == '0'))
+      return false;
+   std::uint64_t v = 0;
+   for (std::size_t i = at; i < name.size(); ++i)
+      v = v * 10 + std::uint64_t(name[i] - '0');
+   if (v > UINT32_MAX)
+      return false;
+   base = name.substr(0, at);
+   index = std::uint32_t(v);
+   return true;
+}
+
+} // namespace
+
+StringTableEntry VariableDictionary::Entry::elementName() const
+{
+   if (!mBase)
+      return mName;
+   char buf[512];
+   const std::size_t len = writeElementName(mBase, mIndex, buf, sizeof buf);
+   mName = len + 1 < sizeof buf ? StringTable::insert(std::string_view(buf, len))
+                                : StringTable::insert(std::string(mBase) + std::to_string(mIndex));
+   return mName;
+}
+
+bool VariableDictionary::isElementBase(std::string_view base)
+{
+   return !base.empty() && !(base.back() >= '0' && base.back() <= '9');
+}
+
+VariableDictionary::Entry* VariableDictionary::Array::find(std::uint32_t index) const
+{
+   if (index < dense.size())
+      return dense[index];
+   auto it = sparse.find(index);
+   return it == sparse.end() ? nullptr : it->second;
+}
+
+VariableDictionary::Entry*& VariableDictionary::Array::slot(std::uint32_t index)
+{
+   // Dense while indices come near the ones made so far; far ones go to the map.
+   constexpr std::size_t kMaxDense = std::size_t(1) << 26;
+   if (index < dense.size())
+      return dense[index];
+   if (index < kMaxDense && index <= dense.size() * 2 + 64) {
+      dense.resize(std::min(kMaxDense, std::max(std::size_t(index) + 1, dense.size() * 2)));
+      if (!sparse.empty())
+         std::erase_if(sparse, [&](const auto& item) {
+            if (item.first >= dense.size())
+               return false;
+            dense[item.first] = item.second;
+            return true;
+         });
+      return dense[index];
+   }
+   return sparse[index];
+}
+
+VariableDictionary::Array* VariableDictionary::arrayOf(StringTableEntry base, bool create)
+{
+   if (base == mLastBase)
+      return mLastArray;
+   auto it = mArrays.find(base);
+   if (it == mArrays.end()) {
+      if (!create)
+         return nullptr;
+      it = mArrays.try_emplace(base).first;
+   }
+   mLastBase = base;
+   mLastArray = &it->second; // map nodes do not move
+   return mLastArray;
+}
+
+VariableDictionary::Entry* VariableDictionary::make(StringTableEntry name, StringTableEntry base, std::uint32_t index)
+{
+   if (mFree.empty()) {
+      Entry* e = &mPool.emplace_back(name, &mValues.emplace_back());
+      e->mBase = base;
+      e->mIndex = index;
+      return e;
+   }
+   Entry* e = mFree.back();
+   mFree.pop_back();
+   e->reset(name, base, index);
+   return e;
+}
+
+VariableDictionary::Entry* VariableDictionary::element(StringTableEntry base, std::uint32_t index, bool create)
+{
+   Array* arr = arrayOf(base, create);
+   if (!arr)
+      return nullptr;
+   if (!create)
+      return arr->find(index);
+   Entry*& slot = arr->slot(index);
+   if (!slot) {
+      slot = make(nullptr, base, index);
+      ++mElementCount;
+   }
+   return slot;
+}
+
 VariableDictionary::Entry* VariableDictionary::lookup(StringTableEntry name) const
 {
+   std::string_view base;
+   std::uint32_t index = 0;
+   if (name && splitElementName(name, base, index)) {
+      const StringTableEntry key = StringTable::find(base);
+      if (!key)
+         return nullptr;
+      auto it = mArrays.find(key);
+      return it == mArrays.end() ? nullptr : it->second.find(index);
+   }
    auto it = mEntries.find(name);
    return it == mEntries.end() ? nullptr : it->second;
 }
 
 VariableDictionary::Entry* VariableDictionary::add(StringTableEntry name)
 {
-   Entry*& slot = mEntries[name];
-   if (!slot) {
-      if (mFree.empty())
-         slot = &mPool.emplace_back(name, &mValues.emplace_back());
-      else {
-         slot = mFree.back();
-         mFree.pop_back();
-         slot->reset(name);
-      }
+   std::string_view base;
+   std::uint32_t index = 0;
+   if (name && splitElementName(name, base, index)) {
+      Entry* e = element(StringTable::insert(base), index, true);
+      if (!e->mName)
+         e->mName = name;
+      return e;
    }
+   Entry*& slot = mEntries[name];
+   if (!slot)
+      slot = make(name, nullptr, 0);
    return slot;
 }
 
@@ -153,6 +285,26 @@ void VariableDictionary::recycle(Entry* e)
 
 bool VariableDictionary::remove(StringTableEntry name)
 {
+   std::string_view base;
+   std::uint32_t index = 0;
+   if (name && splitElementName(name, base, index)) {
+      const StringTableEntry key = StringTable::find(base);
+      auto at = key ? mArrays.find(key) : mArrays.end();
+      if (at == mArrays.end())
+         return false;
+      Array& arr = at->second;
+      Entry* e = arr.find(index);
+      if (!e)
+         return false;
+      if (index < arr.dense.size())
+         arr.dense[index] = nullptr;
+      else
+         arr.sparse.erase(index);
+      recycle(e);
+      --mElementCount;
+      ++mGeneration;
+      return true;
+   }
    auto it = mEntries.find(name);
    if (it == mEntries.end())
       return false;
@@ -162,14 +314,42 @@ bool VariableDictionary::remove(StringTableEntry name)
    return true;
 }
 
+bool VariableDictionary::elementMatches(const char* pattern, const Entry* e)
+{
+   char buf[512];
+   const std::size_t len = writeElementName(e->mBase, e->mIndex, buf, sizeof buf);
+   return len + 1 < sizeof buf ? Con::matchPattern(pattern, buf) : Con::matchPattern(pattern, e->getName());
+}
+
 std::size_t VariableDictionary::removeMatching(const char* pattern)
 {
-   const std::size_t removed = std::erase_if(mEntries, [&](const auto& item) {
+   if (!pattern)
+      return 0;
+   std::size_t removed = std::erase_if(mEntries, [&](const auto& item) {
       if (!Con::matchPattern(pattern, item.first))
          return false;
       recycle(item.second);
       return true;
    });
+   std::size_t elements = 0;
+   const auto take = [&](Entry*& e) {
+      if (!e || !elementMatches(pattern, e))
+         return false;
+      recycle(e);
+      e = nullptr;
+      ++elements;
+      return true;
+   };
+   for (auto& [base, arr] : mArrays) {
+      for (Entry*& e : arr.dense)
+         take(e);
+      std::erase_if(arr.sparse, [&](const auto& item) {
+         Entry* e = item.second;
+         return take(e);
+      });
+   }
+   mElementCount -= elements;
+   removed += elements;
    if (removed)
       ++mGeneration;
    return removed;
@@ -191,9 +371,19 @@ bool VariableDictionary::bind(StringTableEntry name, std::int32_t typeId, void* 
 void VariableDictionary::enumerate(const char* pattern, std::vector<Entry*>& out) const
 {
    out.clear();
+   if (!pattern)
+      return;
    for (const auto& [name, e] : mEntries)
       if (Con::matchPattern(pattern, name))
          out.push_back(e);
+   for (const auto& [base, arr] : mArrays) {
+      for (Entry* e : arr.dense)
+         if (e && elementMatches(pattern, e))
+            out.push_back(e);
+      for (const auto& [index, e] : arr.sparse)
+         if (elementMatches(pattern, e))
+            out.push_back(e);
+   }
    std::sort(out.begin(), out.end(),
              [](const Entry* a, const Entry* b) { return strcasecmp(a->getName(), b->getName()) < 0; });
 }
@@ -201,6 +391,10 @@ void VariableDictionary::enumerate(const char* pattern, std::vector<Entry*>& out
 void VariableDictionary::clear()
 {
    mEntries.clear();
+   mArrays.clear();
+   mElementCount = 0;
+   mLastBase = nullptr;
+   mLastArray = nullptr;
    mFree.clear();
    mPool.clear();
    mValues.clear();

@@ -306,6 +306,19 @@ Value* ConsoleHost::globalStorage(Name name, bool create)
    return e ? e->plainValue() : nullptr;
 }
 
+Value* ConsoleHost::globalElementStorage(Name base, std::uint32_t index, bool create)
+{
+   if (base != mElementBase) {
+      const StringTableEntry key = Con::globalVariableName(base);
+      if (!VariableDictionary::isElementBase(key))
+         return nullptr;
+      mElementBase = base;
+      mElementKey = key;
+   }
+   VariableDictionary::Entry* e = Con::globalVariables().element(mElementKey, index, create);
+   return e ? e->plainValue() : nullptr;
+}
+
 const std::uint32_t* ConsoleHost::globalsGeneration() const
 {
    return Con::globalVariables().generationCounter();

@@ -3,6 +3,8 @@
 #include "console/sim/simBase.h"
 #include "console/sim/simInternal.h"
 
+#include <algorithm>
+
 namespace {
 // Marks an object that is in no name dictionary.
 SimObject* const kUnlinked = reinterpret_cast<SimObject*>(-1);
@@ -13,18 +15,42 @@ SimIdDictionary::SimIdDictionary() : mTable(kBuckets, nullptr) {}
 void SimIdDictionary::insert(SimObject* object)
 {
    Sim::detail::noteLookupChange();
-   SimObject*& head = mTable[object->getId() & (kBuckets - 1)];
+   if (mCount >= mTable.size())
+      grow();
+   SimObject*& head = mTable[object->getId() & mMask];
    object->nextIdObject = head;
    head = object;
+   ++mCount;
+}
+
+void SimIdDictionary::grow()
+{
+   std::vector<SimObject*> table(mTable.size() * 2, nullptr);
+   const std::uint32_t mask = std::uint32_t(table.size() - 1);
+   // Chains keep their order: each is walked from its tail, linking at the heads.
+   std::vector<SimObject*> chain;
+   for (SimObject* head : mTable) {
+      chain.clear();
+      for (SimObject* walk = head; walk; walk = walk->nextIdObject)
+         chain.push_back(walk);
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+         SimObject*& to = table[(*it)->getId() & mask];
+         (*it)->nextIdObject = to;
+         to = *it;
+      }
+   }
+   mTable = std::move(table);
+   mMask = mask;
 }
 
 void SimIdDictionary::remove(SimObject* object)
 {
    Sim::detail::noteLookupChange();
-   for (SimObject** walk = &mTable[object->getId() & (kBuckets - 1)]; *walk; walk = &(*walk)->nextIdObject) {
+   for (SimObject** walk = &mTable[object->getId() & mMask]; *walk; walk = &(*walk)->nextIdObject) {
       if (*walk == object) {
          *walk = object->nextIdObject;
          object->nextIdObject = nullptr;
+         --mCount;
          return;
       }
    }
@@ -32,7 +58,7 @@ void SimIdDictionary::remove(SimObject* object)
 
 SimObject* SimIdDictionary::find(std::uint32_t id) const
 {
-   for (SimObject* walk = mTable[id & (kBuckets - 1)]; walk; walk = walk->nextIdObject)
+   for (SimObject* walk = mTable[id & mMask]; walk; walk = walk->nextIdObject)
       if (walk->getId() == id)
          return walk;
    return nullptr;
@@ -41,9 +67,18 @@ SimObject* SimIdDictionary::find(std::uint32_t id) const
 std::vector<std::uint32_t> SimIdDictionary::ids() const
 {
    std::vector<std::uint32_t> out;
+   out.reserve(mCount);
    for (SimObject* head : mTable)
       for (SimObject* walk = head; walk; walk = walk->nextIdObject)
          out.push_back(walk->getId());
+   if (mTable.size() == kBuckets)
+      return out;
+   // A larger table splits each first-size bucket by higher bits; a chain holds one id once
+   // and, ids being handed out rising, the later made have the larger ids.
+   std::stable_sort(out.begin(), out.end(), [](std::uint32_t a, std::uint32_t b) {
+      const std::uint32_t ba = a & (kBuckets - 1), bb = b & (kBuckets - 1);
+      return ba != bb ? ba < bb : a > b;
+   });
    return out;
 }
 
