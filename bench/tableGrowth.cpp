@@ -2,6 +2,9 @@
 // 1,000,000 registered objects) and the resource dictionary (a hit and a miss among 1,000 to
 // 1,000,000 entries). The last lines give each cost at the largest count over the cost at
 // 1,000.
+//
+// At the larger counts the tables outgrow the processor's caches: a lookup far from the last
+// one then waits on memory whatever the table, which the in-order series leaves out.
 #include "console/console.h"
 #include "console/sim/simBase.h"
 #include "core/resourceDict.h"
@@ -27,7 +30,7 @@ void note(benchmark::State& state, const char* what)
    state.SetLabel(what);
 }
 
-void BM_SimIdLookup(benchmark::State& state)
+void simIdLookup(benchmark::State& state, std::size_t stride, const char* label)
 {
    static bool once = [] {
       Con::init();
@@ -46,15 +49,27 @@ void BM_SimIdLookup(benchmark::State& state)
    std::size_t i = 0;
    for (auto _ : state) {
       benchmark::DoNotOptimize(Sim::findObjectById(ids[i]));
-      i = (i + 7919) % ids.size();
+      i = (i + stride) % ids.size();
    }
-   note(state, "simId");
+   note(state, label);
    for (SimObjectId id : ids)
       if (SimObject* o = Sim::findObjectById(id))
          o->deleteObject();
    Sim::shutdown();
 }
+// Ids far apart (each lookup a miss of the processor's caches at the larger counts), and ids
+// in the order they were made, as a walk over a level's objects goes.
+void BM_SimIdLookup(benchmark::State& state)
+{
+   simIdLookup(state, 7919, "simId");
+}
 BENCHMARK(BM_SimIdLookup)->Arg(1000)->Arg(300000)->Arg(1000000);
+
+void BM_SimIdLookupInOrder(benchmark::State& state)
+{
+   simIdLookup(state, 1, "simIdInOrder");
+}
+BENCHMARK(BM_SimIdLookupInOrder)->Arg(1000)->Arg(300000)->Arg(1000000);
 
 class PathResource final : public ResourceObj {};
 

@@ -27,6 +27,13 @@ std::string ResourceObj::getPath() const
    return out;
 }
 
+std::size_t ResourceDict::indexSlot(std::uint32_t hash) const
+{
+   // Paths that differ in their last characters differ little in the hash's low bits: the
+   // product's high bits take them all in.
+   return std::size_t((std::uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> mIndexShift);
+}
+
 ResourceDict::~ResourceDict()
 {
    clear();
@@ -36,7 +43,7 @@ ResourceObj* ResourceDict::find(std::string_view path) const
 {
    const std::uint32_t h = hashPath(path);
    const SplitPath split = splitPath(path);
-   for (ResourceObj* r = mIndex[h & (mIndex.size() - 1)]; r; r = r->mNextIndexed)
+   for (ResourceObj* r = mIndex[indexSlot(h)]; r; r = r->mNextIndexed)
       if (r->mHash == h && equalsNoCase(r->mFile, split.file) && equalsNoCase(r->mFolder, split.folder))
          return r;
    return nullptr;
@@ -61,14 +68,14 @@ ResourceObj* ResourceDict::insert(ResourceObj* res)
 
 void ResourceDict::linkIndexed(ResourceObj* res)
 {
-   ResourceObj*& head = mIndex[res->mHash & (mIndex.size() - 1)];
+   ResourceObj*& head = mIndex[indexSlot(res->mHash)];
    res->mNextIndexed = head;
    head = res;
 }
 
 void ResourceDict::unlinkIndexed(ResourceObj* res)
 {
-   for (ResourceObj** walk = &mIndex[res->mHash & (mIndex.size() - 1)]; *walk; walk = &(*walk)->mNextIndexed)
+   for (ResourceObj** walk = &mIndex[indexSlot(res->mHash)]; *walk; walk = &(*walk)->mNextIndexed)
       if (*walk == res) {
          *walk = res->mNextIndexed;
          break;
@@ -79,6 +86,7 @@ void ResourceDict::unlinkIndexed(ResourceObj* res)
 void ResourceDict::growIndex()
 {
    mIndex.assign(mIndex.size() * 2, nullptr);
+   --mIndexShift;
    // Each bucket's chain from its tail, so that the later inserted come first again.
    std::vector<ResourceObj*> chain;
    for (ResourceObj* head : mBuckets) {

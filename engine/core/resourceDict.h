@@ -72,9 +72,11 @@ private:
    void unlinkIndexed(ResourceObj* res);
    // Rebuilds the index at twice its size.
    void growIndex();
+   std::size_t indexSlot(std::uint32_t hash) const;
    std::array<ResourceObj*, kBucketCount> mBuckets{};
    // The index: chains by the whole hash, the later inserted first as in the buckets.
    std::vector<ResourceObj*> mIndex = std::vector<ResourceObj*>(kBucketCount, nullptr);
+   std::uint32_t mIndexShift = 64 - 11; // the index has 2^(64 - shift) slots
    std::uint32_t mCount = 0;
 };
 
