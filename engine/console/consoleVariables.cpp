@@ -115,11 +115,9 @@ void VariableDictionary::Entry::setValue(const Script::Value& value)
    setStringValue(text);
 }
 
-void VariableDictionary::Entry::reset(StringTableEntry name, StringTableEntry base, std::uint32_t index)
+void VariableDictionary::Entry::reset(StringTableEntry name)
 {
    mName = name;
-   mBase = base;
-   mIndex = index;
    mType = 0;
    mData = nullptr;
    mGuard = nullptr;
@@ -174,32 +172,107 @@ bool VariableDictionary::isElementBase(std::string_view base)
    return !base.empty() && !(base.back() >= '0' && base.back() <= '9');
 }
 
-VariableDictionary::Entry* VariableDictionary::Array::find(std::uint32_t index) const
+VariableDictionary::Array::~Array()
 {
-   if (index < dense.size())
-      return dense[index];
-   auto it = sparse.find(index);
-   return it == sparse.end() ? nullptr : it->second;
+   for (const auto& [index, e] : entries)
+      delete e;
 }
 
-VariableDictionary::Entry*& VariableDictionary::Array::slot(std::uint32_t index)
+Script::Value* VariableDictionary::Array::find(std::uint32_t index) const
 {
-   // Dense while indices come near the ones made so far; far ones go to the map.
-   constexpr std::size_t kMaxDense = std::size_t(1) << 26;
-   if (index < dense.size())
-      return dense[index];
-   if (index < kMaxDense && index <= dense.size() * 2 + 64) {
-      dense.resize(std::min(kMaxDense, std::max(std::size_t(index) + 1, dense.size() * 2)));
-      if (!sparse.empty())
-         std::erase_if(sparse, [&](const auto& item) {
-            if (item.first >= dense.size())
-               return false;
-            dense[item.first] = item.second;
-            return true;
-         });
-      return dense[index];
+   const std::uint32_t c = index / kChunk, i = index % kChunk;
+   if (c < chunks.size()) {
+      Chunk* chunk = chunks[c].get();
+      if (chunk && (chunk->present[i / 64] >> (i % 64) & 1))
+         return &chunk->values[i];
+      if (far.empty())
+         return nullptr;
    }
-   return sparse[index];
+   auto it = far.find(index);
+   return it == far.end() ? nullptr : const_cast<Script::Value*>(&it->second);
+}
+
+Script::Value* VariableDictionary::Array::make(std::uint32_t index, bool& made)
+{
+   made = false;
+   if (Script::Value* v = find(index))
+      return v;
+   made = true;
+   ++count;
+   // Chunks while indices come near the ones made so far; far ones (and any made far before
+   // the chunks reached them) go to the map.
+   constexpr std::size_t kMostChunks = (std::size_t(1) << 26) / kChunk;
+   const std::uint32_t c = index / kChunk, i = index % kChunk;
+   if (c >= chunks.size() && c < kMostChunks && c <= chunks.size() * 2 + 4)
+      chunks.resize(std::min(kMostChunks, std::max(std::size_t(c) + 1, chunks.size() * 2)));
+   if (c < chunks.size()) {
+      std::unique_ptr<Chunk>& chunk = chunks[c];
+      if (!chunk)
+         chunk = std::make_unique<Chunk>();
+      chunk->present[i / 64] |= std::uint64_t(1) << (i % 64);
+      return &chunk->values[i];
+   }
+   return &far[index];
+}
+
+bool VariableDictionary::Array::hasEntry(std::uint32_t index) const
+{
+   const std::uint32_t c = index / kChunk, i = index % kChunk;
+   if (c < chunks.size() && chunks[c] && (chunks[c]->present[i / 64] >> (i % 64) & 1))
+      return chunks[c]->entered[i / 64] >> (i % 64) & 1;
+   return !entries.empty() && entries.count(index);
+}
+
+VariableDictionary::Entry* VariableDictionary::Array::entryOf(StringTableEntry base, std::uint32_t index,
+                                                              Script::Value* value) const
+{
+   Entry*& e = entries[index];
+   if (!e) {
+      e = new Entry(nullptr, value);
+      e->mBase = base;
+      e->mIndex = index;
+      const std::uint32_t c = index / kChunk, i = index % kChunk;
+      if (c < chunks.size() && chunks[c] && &chunks[c]->values[i] == value)
+         chunks[c]->entered[i / 64] |= std::uint64_t(1) << (i % 64);
+   }
+   return e;
+}
+
+bool VariableDictionary::Array::erase(std::uint32_t index)
+{
+   Script::Value* v = find(index);
+   if (!v)
+      return false;
+   if (auto it = entries.find(index); it != entries.end()) {
+      delete it->second;
+      entries.erase(it);
+   }
+   const std::uint32_t c = index / kChunk, i = index % kChunk;
+   if (c < chunks.size() && chunks[c] && &chunks[c]->values[i] == v) {
+      v->clear();
+      chunks[c]->present[i / 64] &= ~(std::uint64_t(1) << (i % 64));
+      chunks[c]->entered[i / 64] &= ~(std::uint64_t(1) << (i % 64));
+   } else
+      far.erase(index);
+   --count;
+   return true;
+}
+
+template <typename F>
+void VariableDictionary::Array::forEach(F&& fn) const
+{
+   for (std::size_t c = 0; c < chunks.size(); ++c) {
+      const Chunk* chunk = chunks[c].get();
+      if (!chunk)
+         continue;
+      for (std::uint32_t w = 0; w < kChunk / 64; ++w)
+         for (std::uint64_t bits = chunk->present[w]; bits; bits &= bits - 1) {
+            const std::uint32_t i = w * 64 + std::uint32_t(__builtin_ctzll(bits));
+            fn(std::uint32_t(c * kChunk + i), const_cast<Script::Value*>(&chunk->values[i]));
+         }
+   }
+   for (const auto& [index, value] : far)
+      fn(index, const_cast<Script::Value*>(&value));
 }
 
 VariableDictionary::Array* VariableDictionary::arrayOf(StringTableEntry base, bool create)
@@ -210,25 +283,43 @@ VariableDictionary::Array* VariableDictionary::arrayOf(StringTableEntry base, bo
    if (it == mArrays.end()) {
       if (!create)
          return nullptr;
-      it = mArrays.try_emplace(base).first;
+      it = mArrays.emplace(base, std::make_unique<Array>()).first;
    }
    mLastBase = base;
-   mLastArray = &it->second; // map nodes do not move
+   mLastArray = it->second.get();
    return mLastArray;
 }
 
-VariableDictionary::Entry* VariableDictionary::make(StringTableEntry name, StringTableEntry base, std::uint32_t index)
+const VariableDictionary::Array* VariableDictionary::findArray(std::string_view base) const
 {
-   if (mFree.empty()) {
-      Entry* e = &mPool.emplace_back(name, &mValues.emplace_back());
-      e->mBase = base;
-      e->mIndex = index;
-      return e;
-   }
+   const StringTableEntry key = StringTable::find(base);
+   if (!key)
+      return nullptr;
+   auto it = mArrays.find(key);
+   return it == mArrays.end() ? nullptr : it->second.get();
+}
+
+VariableDictionary::Entry* VariableDictionary::make(StringTableEntry name)
+{
+   if (mFree.empty())
+      return &mPool.emplace_back(name, &mValues.emplace_back());
    Entry* e = mFree.back();
    mFree.pop_back();
-   e->reset(name, base, index);
+   e->reset(name);
    return e;
+}
+
+Script::Value* VariableDictionary::elementValue(StringTableEntry base, std::uint32_t index, bool create)
+{
+   Array* arr = arrayOf(base, create);
+   if (!arr)
+      return nullptr;
+   bool made = false;
+   Script::Value* v = create ? arr->make(index, made) : arr->find(index);
+   mElementCount += made;
+   if (!v || made || !arr->hasEntry(index))
+      return v;
+   return arr->entries[index]->plainValue(); // null when bound
 }
 
 VariableDictionary::Entry* VariableDictionary::element(StringTableEntry base, std::uint32_t index, bool create)
@@ -236,14 +327,10 @@ VariableDictionary::Entry* VariableDictionary::element(StringTableEntry base, st
    Array* arr = arrayOf(base, create);
    if (!arr)
       return nullptr;
-   if (!create)
-      return arr->find(index);
-   Entry*& slot = arr->slot(index);
-   if (!slot) {
-      slot = make(nullptr, base, index);
-      ++mElementCount;
-   }
-   return slot;
+   bool made = false;
+   Script::Value* v = create ? arr->make(index, made) : arr->find(index);
+   mElementCount += made;
+   return v ? arr->entryOf(base, index, v) : nullptr;
 }
 
 VariableDictionary::Entry* VariableDictionary::lookup(StringTableEntry name) const
@@ -251,11 +338,9 @@ VariableDictionary::Entry* VariableDictionary::lookup(StringTableEntry name) con
    std::string_view base;
    std::uint32_t index = 0;
    if (name && splitElementName(name, base, index)) {
-      const StringTableEntry key = StringTable::find(base);
-      if (!key)
-         return nullptr;
-      auto it = mArrays.find(key);
-      return it == mArrays.end() ? nullptr : it->second.find(index);
+      const Array* arr = findArray(base);
+      Script::Value* v = arr ? arr->find(index) : nullptr;
+      return v ? arr->entryOf(StringTable::find(base), index, v) : nullptr;
    }
    auto it = mEntries.find(name);
    return it == mEntries.end() ? nullptr : it->second;
@@ -273,7 +358,7 @@ VariableDictionary::Entry* VariableDictionary::add(StringTableEntry name)
    }
    Entry*& slot = mEntries[name];
    if (!slot)
-      slot = make(name, nullptr, 0);
+      slot = make(name);
    return slot;
 }
 
@@ -289,18 +374,9 @@ bool VariableDictionary::remove(StringTableEntry name)
    std::uint32_t index = 0;
    if (name && splitElementName(name, base, index)) {
       const StringTableEntry key = StringTable::find(base);
-      auto at = key ? mArrays.find(key) : mArrays.end();
-      if (at == mArrays.end())
+      Array* arr = key ? arrayOf(key, false) : nullptr;
+      if (!arr || !arr->erase(index))
          return false;
-      Array& arr = at->second;
-      Entry* e = arr.find(index);
-      if (!e)
-         return false;
-      if (index < arr.dense.size())
-         arr.dense[index] = nullptr;
-      else
-         arr.sparse.erase(index);
-      recycle(e);
       --mElementCount;
       ++mGeneration;
       return true;
@@ -314,11 +390,13 @@ bool VariableDictionary::remove(StringTableEntry name)
    return true;
 }
 
-bool VariableDictionary::elementMatches(const char* pattern, const Entry* e)
+bool VariableDictionary::elementMatches(const char* pattern, StringTableEntry base, std::uint32_t index)
 {
    char buf[512];
-   const std::size_t len = writeElementName(e->mBase, e->mIndex, buf, sizeof buf);
-   return len + 1 < sizeof buf ? Con::matchPattern(pattern, buf) : Con::matchPattern(pattern, e->getName());
+   const std::size_t len = writeElementName(base, index, buf, sizeof buf);
+   if (len + 1 < sizeof buf)
+      return Con::matchPattern(pattern, buf);
+   return Con::matchPattern(pattern, (std::string(base) + std::to_string(index)).c_str());
 }
 
 std::size_t VariableDictionary::removeMatching(const char* pattern)
@@ -331,25 +409,18 @@ std::size_t VariableDictionary::removeMatching(const char* pattern)
       recycle(item.second);
       return true;
    });
-   std::size_t elements = 0;
-   const auto take = [&](Entry*& e) {
-      if (!e || !elementMatches(pattern, e))
-         return false;
-      recycle(e);
-      e = nullptr;
-      ++elements;
-      return true;
-   };
+   std::vector<std::uint32_t> gone;
    for (auto& [base, arr] : mArrays) {
-      for (Entry*& e : arr.dense)
-         take(e);
-      std::erase_if(arr.sparse, [&](const auto& item) {
-         Entry* e = item.second;
-         return take(e);
+      gone.clear();
+      arr->forEach([&](std::uint32_t index, Script::Value*) {
+         if (elementMatches(pattern, base, index))
+            gone.push_back(index);
       });
+      for (std::uint32_t index : gone)
+         arr->erase(index);
+      mElementCount -= gone.size();
+      removed += gone.size();
    }
-   mElementCount -= elements;
-   removed += elements;
    if (removed)
       ++mGeneration;
    return removed;
@@ -376,14 +447,11 @@ void VariableDictionary::enumerate(const char* pattern, std::vector<Entry*>& out
    for (const auto& [name, e] : mEntries)
       if (Con::matchPattern(pattern, name))
          out.push_back(e);
-   for (const auto& [base, arr] : mArrays) {
-      for (Entry* e : arr.dense)
-         if (e && elementMatches(pattern, e))
-            out.push_back(e);
-      for (const auto& [index, e] : arr.sparse)
-         if (elementMatches(pattern, e))
-            out.push_back(e);
-   }
+   for (const auto& [base, arr] : mArrays)
+      arr->forEach([&, b = base, a = arr.get()](std::uint32_t index, Script::Value* v) {
+         if (elementMatches(pattern, b, index))
+            out.push_back(a->entryOf(b, index, v));
+      });
    std::sort(out.begin(), out.end(),
              [](const Entry* a, const Entry* b) { return strcasecmp(a->getName(), b->getName()) < 0; });
 }

@@ -55,11 +55,11 @@ public:
 
    private:
       friend class VariableDictionary;
-      // Makes the entry a new, empty plain variable of that name (an element: of that base and
-      // index, its name made when asked for).
-      void reset(StringTableEntry name, StringTableEntry base = nullptr, std::uint32_t index = 0);
+      // Makes the entry a new, empty plain variable of that name.
+      void reset(StringTableEntry name);
       StringTableEntry elementName() const;
       mutable StringTableEntry mName;
+      // An element's base and index, its name made from them when asked for.
       StringTableEntry mBase = nullptr;
       std::uint32_t mIndex = 0;
       std::int32_t mType = 0;
@@ -77,6 +77,9 @@ public:
    // digits), created empty when missing and create is set; null otherwise. base must be an
    // element base (isElementBase).
    Entry* element(StringTableEntry base, std::uint32_t index, bool create);
+   // The same element's stored value, made without an entry when missing and create is set;
+   // null when missing (and create is false) or bound to a native value.
+   Script::Value* elementValue(StringTableEntry base, std::uint32_t index, bool create);
    // Whether names made of this base and an index are kept as array elements: it is not empty
    // and ends in no digit.
    static bool isElementBase(std::string_view base);
@@ -98,21 +101,46 @@ public:
    const std::uint32_t* generationCounter() const { return &mGeneration; }
 
 private:
-   // The elements of one array: by index, densely from 0 while they fill it, else by map.
+   // The elements of one array. Their values sit in chunks by index (far indices in a map),
+   // 16 bytes each; the entry of an element is made only when asked for by name or listing.
    struct Array {
-      std::vector<Entry*> dense;
-      std::unordered_map<std::uint32_t, Entry*> sparse;
-      Entry* find(std::uint32_t index) const;
-      Entry*& slot(std::uint32_t index);
+      static constexpr std::uint32_t kChunk = 256;
+      struct Chunk {
+         Script::Value values[kChunk];
+         std::uint64_t present[kChunk / 64] = {};
+         std::uint64_t entered[kChunk / 64] = {}; // an entry was made
+      };
+      std::vector<std::unique_ptr<Chunk>> chunks;
+      std::unordered_map<std::uint32_t, Script::Value> far; // nodes do not move
+      mutable std::unordered_map<std::uint32_t, Entry*> entries;
+      std::size_t count = 0;
+
+      Array() = default;
+      Array(const Array&) = delete;
+      Array& operator=(const Array&) = delete;
+      ~Array();
+      // The value of a present element, or null.
+      Script::Value* find(std::uint32_t index) const;
+      // The value, made present (and counted) when missing.
+      Script::Value* make(std::uint32_t index, bool& made);
+      bool hasEntry(std::uint32_t index) const;
+      // The entry of a present element, made when missing.
+      Entry* entryOf(StringTableEntry base, std::uint32_t index, Script::Value* value) const;
+      // Takes a present element out; false when it was not present.
+      bool erase(std::uint32_t index);
+      // Every present element's index and value, in index order of the chunks, then the far ones.
+      template <typename F>
+      void forEach(F&& fn) const;
    };
    // A new, empty entry from the pool.
-   Entry* make(StringTableEntry name, StringTableEntry base, std::uint32_t index);
+   Entry* make(StringTableEntry name);
    // The entry of a removed name back to the pool.
    void recycle(Entry* e);
    Array* arrayOf(StringTableEntry base, bool create);
-   static bool elementMatches(const char* pattern, const Entry* e);
+   const Array* findArray(std::string_view base) const;
+   static bool elementMatches(const char* pattern, StringTableEntry base, std::uint32_t index);
    std::unordered_map<StringTableEntry, Entry*> mEntries;
-   std::unordered_map<StringTableEntry, Array> mArrays;
+   std::unordered_map<StringTableEntry, std::unique_ptr<Array>> mArrays;
    std::size_t mElementCount = 0;
    StringTableEntry mLastBase = nullptr;
    Array* mLastArray = nullptr;

@@ -315,8 +315,7 @@ Value* ConsoleHost::globalElementStorage(Name base, std::uint32_t index, bool cr
       mElementBase = base;
       mElementKey = key;
    }
-   VariableDictionary::Entry* e = Con::globalVariables().element(mElementKey, index, create);
-   return e ? e->plainValue() : nullptr;
+   return Con::globalVariables().elementValue(mElementKey, index, create);
 }
 
 const std::uint32_t* ConsoleHost::globalsGeneration() const
