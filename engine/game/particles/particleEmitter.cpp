@@ -155,22 +155,10 @@ void releaseList(NewParticle*& head)
    head = nullptr;
 }
 
-// Lists run through a pool shared by many emitters, so the next particle is seldom near:
-// asking for it first lets its memory arrive while this one is worked on.
-inline void prefetchParticle(const NewParticle* p)
-{
-   if (!p)
-      return;
-   const char* at = reinterpret_cast<const char*>(p);
-   for (std::size_t line = 0; line < sizeof(NewParticle); line += 64)
-      __builtin_prefetch(at + line);
-}
-
 void ageList(NewParticle*& head, std::uint32_t ms)
 {
    NewParticle** link = &head;
    while (NewParticle* p = *link) {
-      prefetchParticle(p->next);
       p->addAge(ms);
       if (p->isExpired()) {
          *link = p->next;
@@ -183,10 +171,8 @@ void ageList(NewParticle*& head, std::uint32_t ms)
 
 void advanceList(NewParticle* head, std::uint32_t ms)
 {
-   for (NewParticle* p = head; p; p = p->next) {
-      prefetchParticle(p->next);
+   for (NewParticle* p = head; p; p = p->next)
       p->advance(ms);
-   }
 }
 
 void forgetList(NewParticle*& head, const NewParticleDataBlock* block)
