@@ -1,6 +1,7 @@
 // Script workloads that grow with their data, against Lua 5.4, each side in a fresh process and
 // timed on its first run: global arrays filled and read, objects with a field made and
-// deleted, a tree of groups walked. Every name, element and object is made anew in the timed
+// deleted, a tree of groups walked, 200 objects ticked from the event queue (Lua: a queue of
+// its own in time order). Every name, element and object is made anew in the timed
 // run; the loop bounds come from a variable ($N, Lua's N). Both sides give the same result,
 // else the run fails. Times are processor time (clock(), as Lua's os.clock) of the run alone,
 // the best of five fresh processes a side, taken in turn.
@@ -33,9 +34,10 @@ namespace {
 struct Workload {
    const char* name;
    const char* setup; // ours, untimed
-   const char* body;  // ours, timed
+   const char* body;  // ours, timed (ticking: the result, read after the timed ticks)
    const char* luaSetup;
    const char* lua; // a function body; N is the bound
+   bool ticking = false; // ours: N ticks of 32 ms of the simulation's event queue are timed
 };
 
 const Workload kWorkloads[] = {
@@ -61,13 +63,27 @@ const Workload kWorkloads[] = {
     "root.items[#root.items + 1] = grp for j = 0, 19 do grp.items[#grp.items + 1] = { v = j } end end",
     "local s = 0 for k = 0, N - 1 do local n = root:getCount() for g = 0, n - 1 do local grp = root:getObject(g) "
     "local m = grp:getCount() for j = 0, m - 1 do s = s + grp:getObject(j).v end end end return s"},
+   {"scheduleTick",
+    "function Ticker::tick(%this) { %this.t = %this.t + 1; %this.x = %this.x + %this.vx; %this.schedule(32, \"tick\"); } "
+    "for (%i = 0; %i < 200; %i++) { %o = new ScriptObject() { class = \"Ticker\"; vx = %i; t = 0; x = 0; }; "
+    "$tickers[%i] = %o; %o.schedule(32, \"tick\"); }",
+    "%s = 0; for (%i = 0; %i < 200; %i++) %s = %s + $tickers[%i].t + $tickers[%i].x; return %s;",
+    "Ticker = {} Ticker.__index = Ticker queue = {} head = 1 tail = 0 now = 0 "
+    "function schedule(o, ms) tail = tail + 1 queue[tail] = { time = now + ms, obj = o } end "
+    "function Ticker:tick() self.t = self.t + 1 self.x = self.x + self.vx schedule(self, 32) end "
+    "tickers = {} for i = 0, 199 do local o = setmetatable({ vx = i, t = 0, x = 0 }, Ticker) tickers[i] = o "
+    "schedule(o, 32) end",
+    "for k = 1, N do now = now + 32 while head <= tail and queue[head].time <= now do local e = queue[head] "
+    "queue[head] = nil head = head + 1 e.obj:tick() end end local s = 0 for i = 0, 199 do "
+    "s = s + tickers[i].t + tickers[i].x end return s",
+    true},
 };
 
 struct Series {
    int workload;
    long n;
 };
-const Series kSeries[] = {{0, 10000}, {0, 500000}, {1, 100000}, {2, 1000}};
+const Series kSeries[] = {{0, 10000}, {0, 500000}, {1, 100000}, {2, 1000}, {3, 2000}};
 
 constexpr int kRounds = 5;
 
@@ -95,9 +111,20 @@ int runChild(const char* spec)
       body->incRefCount();
       if (!body->compileToMemory(nullptr, w.body))
          return 3;
-      const double t0 = cpuMs();
-      const std::string r = ScriptConsole::vm().execute(*body).toString();
-      const double ms = cpuMs() - t0;
+      double ms = 0;
+      std::string r;
+      if (w.ticking) {
+         const long ticks = std::atol(colon + 1);
+         const double t0 = cpuMs();
+         for (long k = 0; k < ticks; ++k)
+            Sim::advanceTime(32);
+         ms = cpuMs() - t0;
+         r = ScriptConsole::vm().execute(*body).toString();
+      } else {
+         const double t0 = cpuMs();
+         r = ScriptConsole::vm().execute(*body).toString();
+         ms = cpuMs() - t0;
+      }
       std::printf("%.4f %s\n", ms, r.c_str());
       std::fflush(stdout);
       std::_Exit(0); // teardown is not measured and not needed
