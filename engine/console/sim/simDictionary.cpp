@@ -10,33 +10,39 @@ namespace {
 SimObject* const kUnlinked = reinterpret_cast<SimObject*>(-1);
 } // namespace
 
-SimIdDictionary::SimIdDictionary() : mTable(kBuckets, nullptr) {}
+SimIdDictionary::SimIdDictionary() : mTable(kBuckets) {}
+
+void SimIdDictionary::setHead(Bucket& b, SimObject* object)
+{
+   b.head = object;
+   b.headId = object ? object->getId() : 0;
+}
 
 void SimIdDictionary::insert(SimObject* object)
 {
    Sim::detail::noteLookupChange();
    if (mCount >= mTable.size())
       grow();
-   SimObject*& head = mTable[object->getId() & mMask];
-   object->nextIdObject = head;
-   head = object;
+   Bucket& b = mTable[object->getId() & mMask];
+   object->nextIdObject = b.head;
+   setHead(b, object);
    ++mCount;
 }
 
 void SimIdDictionary::grow()
 {
-   std::vector<SimObject*> table(mTable.size() * 2, nullptr);
+   std::vector<Bucket> table(mTable.size() * 2);
    const std::uint32_t mask = std::uint32_t(table.size() - 1);
    // Chains keep their order: each is walked from its tail, linking at the heads.
    std::vector<SimObject*> chain;
-   for (SimObject* head : mTable) {
+   for (const Bucket& from : mTable) {
       chain.clear();
-      for (SimObject* walk = head; walk; walk = walk->nextIdObject)
+      for (SimObject* walk = from.head; walk; walk = walk->nextIdObject)
          chain.push_back(walk);
       for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-         SimObject*& to = table[(*it)->getId() & mask];
-         (*it)->nextIdObject = to;
-         to = *it;
+         Bucket& to = table[(*it)->getId() & mask];
+         (*it)->nextIdObject = to.head;
+         setHead(to, *it);
       }
    }
    mTable = std::move(table);
@@ -46,9 +52,16 @@ void SimIdDictionary::grow()
 void SimIdDictionary::remove(SimObject* object)
 {
    Sim::detail::noteLookupChange();
-   for (SimObject** walk = &mTable[object->getId() & mMask]; *walk; walk = &(*walk)->nextIdObject) {
-      if (*walk == object) {
-         *walk = object->nextIdObject;
+   Bucket& b = mTable[object->getId() & mMask];
+   if (b.head == object) {
+      setHead(b, object->nextIdObject);
+      object->nextIdObject = nullptr;
+      --mCount;
+      return;
+   }
+   for (SimObject* walk = b.head; walk; walk = walk->nextIdObject) {
+      if (walk->nextIdObject == object) {
+         walk->nextIdObject = object->nextIdObject;
          object->nextIdObject = nullptr;
          --mCount;
          return;
@@ -58,7 +71,10 @@ void SimIdDictionary::remove(SimObject* object)
 
 SimObject* SimIdDictionary::find(std::uint32_t id) const
 {
-   for (SimObject* walk = mTable[id & mMask]; walk; walk = walk->nextIdObject)
+   const Bucket& b = mTable[id & mMask];
+   if (b.headId == id && b.head)
+      return b.head;
+   for (SimObject* walk = b.head; walk; walk = walk->nextIdObject)
       if (walk->getId() == id)
          return walk;
    return nullptr;
@@ -68,8 +84,8 @@ std::vector<std::uint32_t> SimIdDictionary::ids() const
 {
    std::vector<std::uint32_t> out;
    out.reserve(mCount);
-   for (SimObject* head : mTable)
-      for (SimObject* walk = head; walk; walk = walk->nextIdObject)
+   for (const Bucket& b : mTable)
+      for (SimObject* walk = b.head; walk; walk = walk->nextIdObject)
          out.push_back(walk->getId());
    if (mTable.size() == kBuckets)
       return out;

@@ -23,8 +23,14 @@ public:
 
 private:
    static constexpr std::uint32_t kBuckets = 4096; // at the start; doubles as objects come
+   // A chain's first object and its id: most lookups end here without touching an object.
+   struct Bucket {
+      SimObject* head = nullptr;
+      std::uint32_t headId = 0;
+   };
    void grow();
-   std::vector<SimObject*> mTable;
+   void setHead(Bucket& b, SimObject* object);
+   std::vector<Bucket> mTable;
    std::uint32_t mMask = kBuckets - 1;
    std::uint32_t mCount = 0;
 };
