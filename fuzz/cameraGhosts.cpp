@@ -5,79 +5,22 @@
 // camera or a test object (by the byte's upper bits), whose ghost is the real class's code.
 #include "ghostLoopback.h"
 
-#include "console/console.h"
-#include "console/sim/simBase.h"
-#include "core/resourceManager.h"
 #include "game/camera/flyCamera.h"
 #include "game/camera/followCamera.h"
-#include "game/core/gameConnection.h"
-#include "game/core/gameInterface.h"
-#include "game/world/odeTestObj.h"
 #include "game/camera/planarCamera.h"
+#include "game/core/tickable.h"
+#include "game/world/odeTestObj.h"
 #include "game/world/tsStatic.h"
-#include "net/bitStream.h"
-#include "net/netInterface.h"
-#include "net/netStringTable.h"
-#include "physics/physicsWorld.h"
-#include "platformSDL/platformNet.h"
-#include "ts/tsShape.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-class FuzzStatic : public TSStatic {
-   typedef TSStatic Parent;
-
-public:
-   DECLARE_CONOBJECT(FuzzStatic);
-   std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
-   {
-      GhostFuzz::writePayload(stream);
-      return 0;
-   }
-};
-IMPLEMENT_CO_NETOBJECT_V1(FuzzStatic);
-
-class FuzzPlanar : public PlanarCamera {
-   typedef PlanarCamera Parent;
-
-public:
-   DECLARE_CONOBJECT(FuzzPlanar);
-   std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
-   {
-      GhostFuzz::writePayload(stream);
-      return 0;
-   }
-};
-IMPLEMENT_CO_NETOBJECT_V1(FuzzPlanar);
-
-class FuzzTestObj : public ODETestObj {
-   typedef ODETestObj Parent;
-
-public:
-   DECLARE_CONOBJECT(FuzzTestObj);
-   std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
-   {
-      GhostFuzz::writePayload(stream);
-      return 0;
-   }
-};
-IMPLEMENT_CO_NETOBJECT_V1(FuzzTestObj);
+MW_GHOST_FUZZ_SOURCE(FuzzStatic, TSStatic);
+MW_GHOST_FUZZ_SOURCE(FuzzPlanar, PlanarCamera);
+MW_GHOST_FUZZ_SOURCE(FuzzTestObj, ODETestObj);
 
 namespace {
-
-void installShape(const char* path)
-{
-   auto* shape = new TSShape;
-   TSShape::Node node;
-   node.nameIndex = shape->addName("root");
-   shape->nodes.push_back(node);
-   shape->bounds = Box3F(-1, -1, -1, 1, 1, 1);
-   shape->setPath(path);
-   ResourceMgr::getShared()->addResource(shape);
-   RefCountedObj::release(shape);
-}
 
 struct World : GhostFuzz::LoopbackWorld {
    PlanarCameraData* planarData = nullptr;
@@ -85,11 +28,8 @@ struct World : GhostFuzz::LoopbackWorld {
    World()
    {
       for (const char* path : {"fuzz/static.dts", ODETestObj::kCylinderShape, ODETestObj::kSphereShape})
-         installShape(path);
-      char error[256] = "";
-      planarData = new PlanarCameraData;
-      planarData->registerObjectWithId(3);
-      planarData->preload(true, error);
+         GhostFuzz::addShape(path, Box3F(-1, -1, -1, 1, 1, 1), {"root"});
+      planarData = GhostFuzz::addPreloadedDataBlock(new PlanarCameraData, 3);
       connect();
    }
 };
@@ -117,6 +57,8 @@ SceneObject* makeSource(std::uint8_t pick, World& world)
 
 void readPacketData(World& world, const std::uint8_t* data, std::size_t size)
 {
+   if (!world.ready())
+      return;
    auto* source = new PlanarCamera;
    source->setDataBlock(world.planarData);
    if (!source->registerObject()) {
@@ -124,7 +66,7 @@ void readPacketData(World& world, const std::uint8_t* data, std::size_t size)
       return;
    }
    world.pump();
-   if (auto* ghost = dynamic_cast<PlanarCamera*>(world.client->getGhostObject(world.server->findGhostIndex(source)))) {
+   if (auto* ghost = dynamic_cast<PlanarCamera*>(world.ghostOf(source))) {
       std::vector<std::uint8_t> bytes(data, data + size);
       BitStream stream(bytes.data(), std::uint32_t(bytes.size()));
       ghost->readPacketData(world.client, &stream);
@@ -137,6 +79,12 @@ void readPacketData(World& world, const std::uint8_t* data, std::size_t size)
    world.pump();
 }
 
+// The ghosts' frame steps with and without their server objects.
+void step()
+{
+   ITickable::advanceTime(std::uint32_t(32));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -145,31 +93,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
    if (size < 1 || size > 1024)
       return 0;
    const std::uint8_t pick = data[0];
-   if ((pick & 3) == 0) {
+   switch (pick & 3) {
+   case 0:
       if (pick & 4)
          GhostFuzz::readDataBlock<PlanarCameraData>(data + 1, size - 1);
       else
          GhostFuzz::readDataBlock<FollowCameraData>(data + 1, size - 1);
-      return 0;
-   }
-   world->reconnectIfDropped();
-   if (!world->client->isEstablished())
-      return 0;
-   if ((pick & 3) == 1) {
+      break;
+   case 1:
       readPacketData(*world, data + 1, size - 1);
-      return 0;
+      break;
+   default:
+      world->sendUpdates(makeSource(pick, *world), data + 1, size - 1, 0xFFFFFu,
+                         {.afterUpdate = [](NetObject*) { step(); }, .afterDelete = step});
+      break;
    }
-   SceneObject* source = makeSource(pick, *world);
-   if (!source->registerObject()) {
-      delete source;
-      return 0;
-   }
-   world->sendFirstUpdate(data + 1, size - 1);
-   world->sendSecondUpdate(source, 0xFFFFFu);
-   // The ghosts' frame steps with and without their server objects.
-   ITickable::advanceTime(std::uint32_t(32));
-   source->deleteObject();
-   ITickable::advanceTime(std::uint32_t(32));
-   world->pump();
    return 0;
 }

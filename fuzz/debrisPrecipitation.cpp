@@ -6,49 +6,21 @@
 // half as a second one), after which the ghost ticks, interpolates and draws.
 #include "ghostLoopback.h"
 
-#include "console/console.h"
-#include "console/sim/simBase.h"
 #include "core/frameAllocator.h"
 #include "dgl/device/gfxDevice.h"
 #include "dgl/device/gfxGLRecorder.h"
 #include "game/fx/debris.h"
 #include "game/fx/precipitation.h"
-#include "game/core/gameConnection.h"
-#include "game/core/gameInterface.h"
 #include "game/particles/statePropParticle.h"
 #include "game/particles/tsShapeParticle.h"
-#include "net/bitStream.h"
-#include "net/netInterface.h"
-#include "net/netStringTable.h"
-#include "physics/physicsWorld.h"
-#include "platformSDL/platformNet.h"
 #include "sim/sceneGraphSeam.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
-namespace {
-
-std::vector<std::uint8_t> gPayload;
-
-} // namespace
-
-class FuzzPrecipitation : public Precipitation {
-   typedef Precipitation Parent;
-
-public:
-   DECLARE_CONOBJECT(FuzzPrecipitation);
-   std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
-   {
-      for (std::uint8_t byte : gPayload)
-         stream->writeInt(byte, 8);
-      return 0;
-   }
-};
-IMPLEMENT_CO_NETOBJECT_V1(FuzzPrecipitation);
+MW_GHOST_FUZZ_SOURCE(FuzzPrecipitation, Precipitation);
 
 namespace {
 
@@ -73,18 +45,13 @@ struct World : GhostFuzz::LoopbackWorld {
       FrameAllocator::init();
       PrecipitationView::install(&view);
       // Id 3 (0 on the wire): the precipitation's data block.
-      rainData = new PrecipitationData;
-      rainData->registerObjectWithId(3);
+      rainData = GhostFuzz::addDataBlock(new PrecipitationData, 3);
       floor = dCreateBox(nullptr, 400, 400, 1);
       dGeomSetPosition(floor, 0, 0, -0.5);
       dGeomSetCategoryBits(floor, 1);
       dGeomSetCollideBits(floor, 0);
       Physics::assignCollisionSpace(floor);
       connect();
-   }
-   Precipitation* ghostOf(NetObject* source) const
-   {
-      return dynamic_cast<Precipitation*>(LoopbackWorld::ghostOf(source));
    }
 };
 
@@ -126,33 +93,18 @@ void flyDebris(const std::uint8_t* data, std::size_t size)
    kept->deleteObject();
 }
 
-void updatePrecipitation(World& world, const std::uint8_t* data, std::size_t size)
+// The ghost's ticks, interpolation and drawing after each update.
+void playPrecipitation(NetObject* object)
 {
-   world.reconnectIfDropped();
-   if (!world.client->isEstablished())
+   auto* ghost = dynamic_cast<Precipitation*>(object);
+   if (!ghost)
       return;
-   auto* source = new FuzzPrecipitation;
-   source->setDataBlock(world.rainData);
-   if (!source->registerObject()) {
-      delete source;
-      return;
-   }
-   gPayload.assign(data, data + size);
-   for (int pass = 0; pass < 2; ++pass) {
-      world.pump();
-      if (Precipitation* ghost = world.ghostOf(source)) {
-         for (int tick = 0; tick < 3; ++tick)
-            ghost->processTick(nullptr);
-         ghost->interpolateTick(0.5f);
-         SceneRenderImage image;
-         image.object = ghost;
-         ghost->renderObject(image);
-      }
-      gPayload.erase(gPayload.begin(), gPayload.begin() + std::ptrdiff_t(gPayload.size() / 2));
-      source->setMaskBits(0xFFFFFFFFu);
-   }
-   source->deleteObject();
-   world.pump();
+   for (int tick = 0; tick < 3; ++tick)
+      ghost->processTick(nullptr);
+   ghost->interpolateTick(0.5f);
+   SceneRenderImage image;
+   image.object = ghost;
+   ghost->renderObject(image);
 }
 
 } // namespace
@@ -179,9 +131,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       unpacked<StatePropParticleDataBlock>(rest, restSize);
       unpacked<TSShapeParticleDataBlock>(rest, restSize);
       break;
-   default:
-      updatePrecipitation(*world, rest, restSize);
+   default: {
+      auto* source = new FuzzPrecipitation;
+      source->setDataBlock(world->rainData);
+      world->sendUpdates(source, rest, restSize, 0xFFFFFFFFu, {.afterUpdate = playPrecipitation});
       break;
+   }
    }
    return 0;
 }

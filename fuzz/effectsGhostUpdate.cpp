@@ -5,58 +5,21 @@
 // the class's own unpackUpdate, and the lights' ghosts then play a few frames.
 #include "ghostLoopback.h"
 
-#include "console/console.h"
-#include "console/sim/simBase.h"
 #include "game/fx/billboardedObject.h"
 #include "game/fx/billboardedQuad.h"
 #include "game/fx/light.h"
-#include "game/core/gameConnection.h"
-#include "game/core/gameInterface.h"
 #include "game/particles/particleEmitterNode.h"
-#include "net/bitStream.h"
-#include "net/netInterface.h"
-#include "net/netStringTable.h"
-#include "physics/physicsWorld.h"
-#include "platformSDL/platformNet.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-namespace {
-
-// The bytes the next update writes instead of the object's own.
-std::vector<std::uint8_t> gPayload;
-
-void writePayload(BitStream* stream)
-{
-   for (std::uint8_t byte : gPayload)
-      stream->writeInt(byte, 8);
-}
-
-} // namespace
-
-// Server-side stand-ins whose ghosts run the real classes' reads.
-#define MW_FUZZ_SOURCE(Name, Base)                                                                                     \
-   class Name : public Base {                                                                                          \
-      typedef Base Parent;                                                                                             \
-   public:                                                                                                             \
-      DECLARE_CONOBJECT(Name);                                                                                         \
-      std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override                            \
-      {                                                                                                                \
-         writePayload(stream);                                                                                         \
-         return 0;                                                                                                     \
-      }                                                                                                                \
-   };                                                                                                                  \
-   IMPLEMENT_CO_NETOBJECT_V1(Name);
-
-MW_FUZZ_SOURCE(FuzzEmitterNode, NewParticleEmitterNode)
-MW_FUZZ_SOURCE(FuzzLight, Light)
-MW_FUZZ_SOURCE(FuzzStormLight, StormLight)
-MW_FUZZ_SOURCE(FuzzParticleLight, ParticleLight)
-MW_FUZZ_SOURCE(FuzzBillboardedQuad, BillboardedQuad)
-MW_FUZZ_SOURCE(FuzzAnimatedQuad, AnimatedBillboardedQuad)
-MW_FUZZ_SOURCE(FuzzBillboardedObject, BillboardedObject)
+MW_GHOST_FUZZ_SOURCE(FuzzEmitterNode, NewParticleEmitterNode);
+MW_GHOST_FUZZ_SOURCE(FuzzLight, Light);
+MW_GHOST_FUZZ_SOURCE(FuzzStormLight, StormLight);
+MW_GHOST_FUZZ_SOURCE(FuzzParticleLight, ParticleLight);
+MW_GHOST_FUZZ_SOURCE(FuzzBillboardedQuad, BillboardedQuad);
+MW_GHOST_FUZZ_SOURCE(FuzzAnimatedQuad, AnimatedBillboardedQuad);
+MW_GHOST_FUZZ_SOURCE(FuzzBillboardedObject, BillboardedObject);
 
 namespace {
 
@@ -67,10 +30,8 @@ struct World : GhostFuzz::LoopbackWorld {
    World()
    {
       // Id 3 (0 on the wire): the node's data block; id 4 an emitter data block.
-      nodeData = new NewParticleEmitterNodeData;
-      nodeData->registerObjectWithId(3);
-      emitterData = new NewParticleEmitterDataBlock;
-      emitterData->registerObjectWithId(4);
+      nodeData = GhostFuzz::addDataBlock(new NewParticleEmitterNodeData, 3);
+      emitterData = GhostFuzz::addDataBlock(new NewParticleEmitterDataBlock, 4);
       connect();
    }
 };
@@ -113,23 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
    static World* world = new World;
    if (size < 1 || size > 1024)
       return 0;
-   world->reconnectIfDropped();
-   if (!world->client->isEstablished())
-      return 0;
-   SceneObject* source = makeSource(data[0], *world);
-   if (!source->registerObject()) {
-      delete source;
-      return 0;
-   }
-   gPayload.assign(data + 1, data + size);
-   world->pump();
-   play(world->ghostOf(source));
-   // A second update of the same ghost: the later half of the input.
-   gPayload.erase(gPayload.begin(), gPayload.begin() + std::ptrdiff_t(gPayload.size() / 2));
-   source->setMaskBits(0xFFFFFFFFu);
-   world->pump();
-   play(world->ghostOf(source));
-   source->deleteObject();
-   world->pump();
+   world->sendUpdates(makeSource(data[0], *world), data + 1, size - 1, 0xFFFFFFFFu, {.afterUpdate = play});
    return 0;
 }

@@ -4,64 +4,16 @@
 // ghost reads them with the class's own unpackUpdate.
 #include "ghostLoopback.h"
 
-#include "console/console.h"
-#include "console/sim/simBase.h"
 #include "game/world/contextDatablock.h"
 #include "game/world/contextZone.h"
-#include "game/core/gameConnection.h"
-#include "game/core/gameInterface.h"
 #include "game/world/trigger.h"
-#include "net/bitStream.h"
-#include "net/netInterface.h"
-#include "net/netStringTable.h"
-#include "physics/physicsWorld.h"
-#include "platformSDL/platformNet.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-// Server-side stand-ins whose ghosts are the real classes' code (the ghost is made of the
-// server object's class, which inherits every read).
-class FuzzGameBase : public GameBase {
-   typedef GameBase Parent;
-
-public:
-   DECLARE_CONOBJECT(FuzzGameBase);
-   std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
-   {
-      GhostFuzz::writePayload(stream);
-      return 0;
-   }
-};
-IMPLEMENT_CO_NETOBJECT_V1(FuzzGameBase);
-
-class FuzzZone : public ContextZone {
-   typedef ContextZone Parent;
-
-public:
-   DECLARE_CONOBJECT(FuzzZone);
-   std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
-   {
-      GhostFuzz::writePayload(stream);
-      return 0;
-   }
-};
-IMPLEMENT_CO_NETOBJECT_V1(FuzzZone);
-
-class FuzzTrigger : public Trigger {
-   typedef Trigger Parent;
-
-public:
-   DECLARE_CONOBJECT(FuzzTrigger);
-   std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
-   {
-      GhostFuzz::writePayload(stream);
-      return 0;
-   }
-};
-IMPLEMENT_CO_NETOBJECT_V1(FuzzTrigger);
+MW_GHOST_FUZZ_SOURCE(FuzzGameBase, GameBase);
+MW_GHOST_FUZZ_SOURCE(FuzzZone, ContextZone);
+MW_GHOST_FUZZ_SOURCE(FuzzTrigger, Trigger);
 
 namespace {
 
@@ -72,11 +24,9 @@ struct World : GhostFuzz::LoopbackWorld {
    World()
    {
       // Ids 3 to 5 (0 to 2 on the wire): a plain data block, a trigger's and a context.
-      plain = new GameBaseData;
-      plain->registerObjectWithId(3);
-      triggerData = new TriggerData;
-      triggerData->registerObjectWithId(4);
-      (new ContextDatablock)->registerObjectWithId(5);
+      plain = GhostFuzz::addDataBlock(new GameBaseData, 3);
+      triggerData = GhostFuzz::addDataBlock(new TriggerData, 4);
+      GhostFuzz::addDataBlock(new ContextDatablock, 5);
       connect();
    }
 };
@@ -102,17 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
    static World* world = new World;
    if (size < 1 || size > 1024)
       return 0;
-   world->reconnectIfDropped();
-   if (!world->client->isEstablished())
-      return 0;
-   GameBase* source = makeSource(data[0], *world);
-   if (!source->registerObject()) {
-      delete source;
-      return 0;
-   }
-   world->sendFirstUpdate(data + 1, size - 1);
-   world->sendSecondUpdate(source, 0xFFFFu);
-   source->deleteObject();
-   world->pump();
+   world->sendUpdates(makeSource(data[0], *world), data + 1, size - 1, 0xFFFFu);
    return 0;
 }

@@ -4,35 +4,13 @@
 // two states and id 6 a context, so that updates naming them build and adopt.
 #include "ghostLoopback.h"
 
-#include "console/console.h"
-#include "console/sim/simBase.h"
-#include "game/world/contextDatablock.h"
-#include "game/core/gameConnection.h"
-#include "game/core/gameInterface.h"
 #include "game/stateProp/statePropInstance.h"
-#include "net/bitStream.h"
-#include "net/netInterface.h"
-#include "net/netStringTable.h"
-#include "physics/physicsWorld.h"
-#include "platformSDL/platformNet.h"
+#include "game/world/contextDatablock.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-// The server-side stand-in whose ghost runs the real read.
-class FuzzStatePropInstance : public StatePropInstance {
-   typedef StatePropInstance Parent;
-
-public:
-   DECLARE_CONOBJECT(FuzzStatePropInstance);
-   std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
-   {
-      GhostFuzz::writePayload(stream);
-      return 0;
-   }
-};
-IMPLEMENT_CO_NETOBJECT_V1(FuzzStatePropInstance);
+MW_GHOST_FUZZ_SOURCE(FuzzStatePropInstance, StatePropInstance);
 
 namespace {
 
@@ -57,20 +35,15 @@ struct World : GhostFuzz::LoopbackWorld {
       event->triggerTime = 10;
       event->registerObject();
       prop->events[0] = event;
-      prop->registerObjectWithId(5);
-      auto* context = new ContextDatablock;
-      context->registerObjectWithId(6);
+      GhostFuzz::addDataBlock(prop, 5);
+      GhostFuzz::addDataBlock(new ContextDatablock, 6);
       connect();
-   }
-   StatePropInstance* ghostOf(NetObject* source) const
-   {
-      return dynamic_cast<StatePropInstance*>(LoopbackWorld::ghostOf(source));
    }
 };
 
-void play(StatePropInstance* ghost)
+void play(NetObject* object)
 {
-   if (ghost)
+   if (auto* ghost = dynamic_cast<StatePropInstance*>(object))
       for (int i = 0; i < 4; ++i)
          ghost->advanceTime(0.032f);
 }
@@ -82,19 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
    static World* world = new World;
    if (size > 1024)
       return 0;
-   world->reconnectIfDropped();
-   if (!world->client->isEstablished())
-      return 0;
-   auto* source = new FuzzStatePropInstance;
-   if (!source->registerObject()) {
-      delete source;
-      return 0;
-   }
-   world->sendFirstUpdate(data, size);
-   play(world->ghostOf(source));
-   world->sendSecondUpdate(source, 0xFFFFFFFFu);
-   play(world->ghostOf(source));
-   source->deleteObject();
-   world->pump();
+   world->sendUpdates(new FuzzStatePropInstance, data, size, 0xFFFFFFFFu, {.afterUpdate = play});
    return 0;
 }

@@ -1,4 +1,4 @@
-// FollowCamera and its data block: the follow step with its box, tracking, the script methods.
+// FollowCamera and its data block: the follow step with its box, the kept facing, the script methods.
 #include "game/camera/followCamera.h"
 
 #include "console/console.h"
@@ -19,9 +19,6 @@ FollowCameraData::FollowCameraData() = default;
 void FollowCameraData::initPersistFields()
 {
    Parent::initPersistFields();
-   addField("targetOffset", TypePoint3F, FieldOf(FollowCameraData, targetOffset),
-            "Added to the tracked object's render position to give the target point.");
-   addField("ray", TypePoint3F, FieldOf(FollowCameraData, ray), "Eye point = target point + ray.");
    addField("hasExtents", TypeBool, FieldOf(FollowCameraData, hasExtents), "Keeps the eye inside the box.");
    addField("minExtent", TypePoint3F, FieldOf(FollowCameraData, minExtent), "Lower corner of the box.");
    addField("maxExtent", TypePoint3F, FieldOf(FollowCameraData, maxExtent), "Upper corner of the box.");
@@ -30,8 +27,6 @@ void FollowCameraData::initPersistFields()
 void FollowCameraData::packData(BitStream* stream)
 {
    Parent::packData(stream);
-   stream->writePoint3F(targetOffset);
-   stream->writePoint3F(ray);
    if (stream->writeFlag(hasExtents)) {
       stream->writePoint3F(minExtent);
       stream->writePoint3F(maxExtent);
@@ -41,8 +36,6 @@ void FollowCameraData::packData(BitStream* stream)
 void FollowCameraData::unpackData(BitStream* stream)
 {
    Parent::unpackData(stream);
-   stream->readPoint3F(&targetOffset);
-   stream->readPoint3F(&ray);
    hasExtents = stream->readFlag();
    if (hasExtents) {
       stream->readPoint3F(&minExtent);
@@ -52,90 +45,15 @@ void FollowCameraData::unpackData(BitStream* stream)
 
 //------------------------------------------------------------------------------ FollowCamera
 
-FollowCamera::FollowCamera()
-{
-   setGhostable(true);
-   setScopeAlways(true);
-   addTypeMask(kCameraTypeBit);
-}
-
-bool FollowCamera::onAdd()
-{
-   if (!Parent::onAdd())
-      return false;
-   CameraPlacement::enterContainer(*this);
-   return true;
-}
-
-void FollowCamera::onRemove()
-{
-   setTrackingObject(nullptr);
-   CameraPlacement::leaveContainer(*this);
-   Parent::onRemove();
-}
-
 bool FollowCamera::onNewDataBlock(GameBaseData* dataBlock)
 {
    mFollowData = dynamic_cast<FollowCameraData*>(dataBlock);
    return mFollowData && Parent::onNewDataBlock(dataBlock);
 }
 
-void FollowCamera::onWatchedObjectDeleted(SimObject* object)
-{
-   Parent::onWatchedObjectDeleted(object);
-   if (object == mTrackedObject.get())
-      mTrackedObject = nullptr;
-}
-
-void FollowCamera::setWorldTransform(const MatrixF& transform)
-{
-   setPosition(transform.getPosition(), CameraPlacement::rotationFrom(transform));
-}
-
-void FollowCamera::setRenderTransform(const MatrixF& transform)
-{
-   setRenderPosition(transform.getPosition(), CameraPlacement::rotationFrom(transform));
-}
-
-void FollowCamera::setPosition(const Point3F& position, const Point3F& rotation)
-{
-   Parent::setWorldTransform(CameraPlacement::transformFrom(position, rotation));
-}
-
-void FollowCamera::setRenderPosition(const Point3F& position, const Point3F& rotation)
-{
-   Parent::setRenderTransform(CameraPlacement::transformFrom(position, rotation));
-}
-
-void FollowCamera::getCameraTransform(float*, MatrixF* out)
-{
-   computeEyeTransform(out);
-}
-
-void FollowCamera::renderObject(const SceneRenderImage&)
-{
-   CameraPlacement::renderEditorBox(getRenderTransform(), getScale());
-}
-
-void FollowCamera::setTrackingObject(GameBase* object)
-{
-   GameBase* old = mTrackedObject.get();
-   if (old == object)
-      return;
-   if (old) {
-      clearProcessAfter();
-      stopWatchingForDeletion(old);
-   }
-   mTrackedObject = object;
-   if (object) {
-      processAfter(object);
-      watchForDeletion(object);
-   }
-}
-
 void FollowCamera::updateFollow()
 {
-   GameBase* tracked = mTrackedObject.get();
+   GameBase* tracked = getTrackingObject();
    if (!tracked || !mFollowData)
       return;
    const FollowCameraData& data = *mFollowData;

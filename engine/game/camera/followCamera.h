@@ -7,13 +7,10 @@
 //
 // Main thread only.
 
-#include "game/shapeBase/shapeBase.h"
-#include "game/shapeBase/shapeBaseData.h"
+#include "game/camera/trackingCamera.h"
 
-#include <cstdint>
-
-class FollowCameraData : public ShapeBaseData {
-   typedef ShapeBaseData Parent;
+class FollowCameraData : public TrackingCameraData {
+   typedef TrackingCameraData Parent;
 
 public:
    FollowCameraData();
@@ -23,40 +20,21 @@ public:
    void packData(BitStream* stream) override;
    void unpackData(BitStream* stream) override;
 
-   Point3F targetOffset{0.0f, 0.0f, 0.0f};
-   Point3F ray{0.0f, 1.0f, 1.0f};
    bool hasExtents = false;
    Point3F minExtent{-1000.0f, -1000.0f, -1000.0f};
    Point3F maxExtent{1000.0f, 1000.0f, 1000.0f};
 };
 
-class FollowCamera : public ShapeBase {
-   typedef ShapeBase Parent;
+class FollowCamera : public TrackingCamera {
+   typedef TrackingCamera Parent;
 
 public:
-   static constexpr std::uint32_t kCameraTypeBit = 0x1000;
-
-   FollowCamera();
+   FollowCamera() = default;
    DECLARE_CONOBJECT(FollowCamera);
 
-   bool onAdd() override;
-   void onRemove() override;
    bool onNewDataBlock(GameBaseData* dataBlock) override;
-   void onWatchedObjectDeleted(SimObject* object) override;
-   void onEditorEnable() override { setGhostable(true); }
-   void onEditorDisable() override { setGhostable(false); }
-   void setWorldTransform(const MatrixF& transform) override;
-   void setRenderTransform(const MatrixF& transform) override;
-   void getCameraTransform(float* position, MatrixF* out) override;
-   using ShapeBase::getCameraTransform;
    void advanceTime(float seconds) override;
-   void renderObject(const SceneRenderImage& image) override;
 
-   void setPosition(const Point3F& position, const Point3F& rotation);
-   void setRenderPosition(const Point3F& position, const Point3F& rotation);
-   // None stops tracking.
-   void setTrackingObject(GameBase* object);
-   GameBase* getTrackingObject() const { return mTrackedObject; }
    // One follow step; nothing without a tracked object.
    void updateFollow();
    // One follow step on the server camera, its local ghost taking the result at once.
@@ -71,7 +49,6 @@ public:
 private:
    FollowCamera* findLocalGhost() const;
 
-   SimObjectPtr<GameBase> mTrackedObject;
    FollowCameraData* mFollowData = nullptr;
    Point3F mFacingDirection{0.0f, 1.0f, 0.0f};
    bool mFacingAcquired = false;

@@ -21,17 +21,12 @@ PlanarCameraData::PlanarCameraData()
 void PlanarCameraData::initPersistFields()
 {
    Parent::initPersistFields();
-   addField("targetOffset", TypePoint3F, FieldOf(PlanarCameraData, targetOffset),
-            "Added to the tracked object's position to give the target point.");
-   addField("ray", TypePoint3F, FieldOf(PlanarCameraData, ray), "From the target toward the camera.");
    addField("plane", TypePlaneF, FieldOf(PlanarCameraData, plane), "The plane the camera stands in.");
 }
 
 void PlanarCameraData::packData(BitStream* stream)
 {
    Parent::packData(stream);
-   stream->writePoint3F(targetOffset);
-   stream->writePoint3F(ray);
    stream->write(plane.x);
    stream->write(plane.y);
    stream->write(plane.z);
@@ -41,8 +36,6 @@ void PlanarCameraData::packData(BitStream* stream)
 void PlanarCameraData::unpackData(BitStream* stream)
 {
    Parent::unpackData(stream);
-   stream->readPoint3F(&targetOffset);
-   stream->readPoint3F(&ray);
    stream->read(&plane.x);
    stream->read(&plane.y);
    stream->read(&plane.z);
@@ -51,92 +44,22 @@ void PlanarCameraData::unpackData(BitStream* stream)
 
 //------------------------------------------------------------------------------ PlanarCamera
 
-PlanarCamera::PlanarCamera()
-{
-   setGhostable(true);
-   setScopeAlways(true);
-   addTypeMask(kCameraTypeBit);
-}
-
-bool PlanarCamera::onAdd()
-{
-   if (!Parent::onAdd())
-      return false;
-   CameraPlacement::enterContainer(*this);
-   return true;
-}
-
-void PlanarCamera::onRemove()
-{
-   setTrackingObject(nullptr);
-   CameraPlacement::leaveContainer(*this);
-   Parent::onRemove();
-}
-
 bool PlanarCamera::onNewDataBlock(GameBaseData* dataBlock)
 {
    mPlanarData = dynamic_cast<PlanarCameraData*>(dataBlock);
    return mPlanarData && Parent::onNewDataBlock(dataBlock);
 }
 
-void PlanarCamera::onWatchedObjectDeleted(SimObject* object)
-{
-   Parent::onWatchedObjectDeleted(object);
-   if (object == mTrackedObject.get())
-      mTrackedObject = nullptr;
-}
-
-void PlanarCamera::setWorldTransform(const MatrixF& transform)
-{
-   setPosition(transform.getPosition(), CameraPlacement::rotationFrom(transform));
-}
-
-void PlanarCamera::setRenderTransform(const MatrixF& transform)
-{
-   setRenderPosition(transform.getPosition(), CameraPlacement::rotationFrom(transform));
-}
-
-void PlanarCamera::setPosition(const Point3F& position, const Point3F& rotation)
-{
-   Parent::setWorldTransform(CameraPlacement::transformFrom(position, rotation));
-}
-
 void PlanarCamera::setRenderPosition(const Point3F& position, const Point3F& rotation)
 {
-   Parent::setRenderTransform(CameraPlacement::transformFrom(position, rotation));
+   Parent::setRenderPosition(position, rotation);
    mRotation = rotation;
-}
-
-void PlanarCamera::getCameraTransform(float*, MatrixF* out)
-{
-   computeEyeTransform(out);
-}
-
-void PlanarCamera::renderObject(const SceneRenderImage&)
-{
-   CameraPlacement::renderEditorBox(getRenderTransform(), getScale());
-}
-
-void PlanarCamera::setTrackingObject(GameBase* object)
-{
-   GameBase* old = mTrackedObject.get();
-   if (old == object)
-      return;
-   if (old) {
-      clearProcessAfter();
-      stopWatchingForDeletion(old);
-   }
-   mTrackedObject = object;
-   if (object) {
-      processAfter(object);
-      watchForDeletion(object);
-   }
 }
 
 void PlanarCamera::processTick(const Move* move)
 {
    Parent::processTick(move);
-   GameBase* tracked = mTrackedObject.get();
+   GameBase* tracked = getTrackingObject();
    if (!tracked || !mPlanarData)
       return;
    const Point3F previous = getWorldPosition();
@@ -157,7 +80,7 @@ void PlanarCamera::processTick(const Move* move)
 void PlanarCamera::interpolateTick(float delta)
 {
    Parent::interpolateTick(delta);
-   if (mTrackedObject.get())
+   if (getTrackingObject())
       setPosition(mNewPosition + mPositionDelta * delta, mRotation);
 }
 
@@ -205,7 +128,7 @@ void PlanarCamera::writePacketData(GameConnection* conn, BitStream* stream)
    stream->writePoint3F(p);
    stream->write(mRotation.x);
    stream->write(mRotation.z);
-   const std::int32_t index = mTrackedObject.get() && conn ? conn->findGhostIndex(mTrackedObject.get()) : -1;
+   const std::int32_t index = getTrackingObject() && conn ? conn->findGhostIndex(getTrackingObject()) : -1;
    if (stream->writeFlag(index != -1))
       stream->writeInt(std::uint32_t(index), kGhostIndexBits);
 }

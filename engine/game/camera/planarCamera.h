@@ -7,14 +7,13 @@
 //
 // Main thread only.
 
-#include "game/shapeBase/shapeBase.h"
-#include "game/shapeBase/shapeBaseData.h"
+#include "game/camera/trackingCamera.h"
 #include "math/mPlane.h"
 
 #include <cstdint>
 
-class PlanarCameraData : public ShapeBaseData {
-   typedef ShapeBaseData Parent;
+class PlanarCameraData : public TrackingCameraData {
+   typedef TrackingCameraData Parent;
 
 public:
    PlanarCameraData();
@@ -24,46 +23,31 @@ public:
    void packData(BitStream* stream) override;
    void unpackData(BitStream* stream) override;
 
-   Point3F targetOffset{0.0f, 0.0f, 0.0f};
-   Point3F ray{0.0f, 1.0f, 1.0f};
    // By default z = 10.
    PlaneF plane{0.0f, 0.0f, -1.0f, 10.0f};
 };
 
-class PlanarCamera : public ShapeBase {
-   typedef ShapeBase Parent;
+class PlanarCamera : public TrackingCamera {
+   typedef TrackingCamera Parent;
 
 public:
-   static constexpr std::uint32_t kCameraTypeBit = 0x1000;
    static constexpr std::uint32_t PlanarPositionMask = 1u << 18;
    static constexpr float kRayReach = 1000.0f;
    static constexpr std::uint32_t kGhostIndexBits = 12;
 
-   PlanarCamera();
+   PlanarCamera() = default;
    DECLARE_CONOBJECT(PlanarCamera);
 
-   bool onAdd() override;
-   void onRemove() override;
    bool onNewDataBlock(GameBaseData* dataBlock) override;
-   void onWatchedObjectDeleted(SimObject* object) override;
-   void onEditorEnable() override { setGhostable(true); }
-   void onEditorDisable() override { setGhostable(false); }
-   void setWorldTransform(const MatrixF& transform) override;
-   void setRenderTransform(const MatrixF& transform) override;
-   void getCameraTransform(float* position, MatrixF* out) override;
-   using ShapeBase::getCameraTransform;
    void processTick(const Move* move) override;
    void interpolateTick(float delta) override;
    std::uint32_t packUpdate(NetConnection* conn, std::uint32_t mask, BitStream* stream) override;
    void unpackUpdate(NetConnection* conn, BitStream* stream) override;
    void writePacketData(GameConnection* conn, BitStream* stream) override;
    void readPacketData(GameConnection* conn, BitStream* stream) override;
-   void renderObject(const SceneRenderImage& image) override;
 
-   void setPosition(const Point3F& position, const Point3F& rotation);
-   void setRenderPosition(const Point3F& position, const Point3F& rotation);
-   void setTrackingObject(GameBase* object);
-   GameBase* getTrackingObject() const { return mTrackedObject; }
+   // Also keeps the rotation the ghost updates carry.
+   void setRenderPosition(const Point3F& position, const Point3F& rotation) override;
 
    const Point3F& getNewPosition() const { return mNewPosition; }
    const Point3F& getPositionDelta() const { return mPositionDelta; }
@@ -72,7 +56,6 @@ public:
 private:
    Point3F mNewPosition{0.0f, 0.0f, 0.0f};
    Point3F mPositionDelta{0.0f, 0.0f, 0.0f};
-   SimObjectPtr<GameBase> mTrackedObject;
    Point3F mRotation{0.0f, 0.0f, 0.0f};
    PlanarCameraData* mPlanarData = nullptr;
 };
