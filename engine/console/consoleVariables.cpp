@@ -410,8 +410,9 @@ std::size_t VariableDictionary::removeMatching(const char* pattern)
       return true;
    });
    std::vector<std::uint32_t> gone;
-   for (auto& [base, arr] : mArrays) {
+   for (auto& [key, arr] : mArrays) {
       gone.clear();
+      const StringTableEntry base = key;
       arr->forEach([&](std::uint32_t index, Script::Value*) {
          if (elementMatches(pattern, base, index))
             gone.push_back(index);
