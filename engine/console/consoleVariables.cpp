@@ -198,7 +198,6 @@ Script::Value* VariableDictionary::Array::make(std::uint32_t index, bool& made)
    if (Script::Value* v = find(index))
       return v;
    made = true;
-   ++count;
    // Chunks while indices come near the ones made so far; far ones (and any made far before
    // the chunks reached them) go to the map.
    constexpr std::size_t kMostChunks = (std::size_t(1) << 26) / kChunk;
@@ -254,7 +253,6 @@ bool VariableDictionary::Array::erase(std::uint32_t index)
       chunks[c]->entered[i / 64] &= ~(std::uint64_t(1) << (i % 64));
    } else
       far.erase(index);
-   --count;
    return true;
 }
 

@@ -113,7 +113,6 @@ private:
       std::vector<std::unique_ptr<Chunk>> chunks;
       std::unordered_map<std::uint32_t, Script::Value> far; // nodes do not move
       mutable std::unordered_map<std::uint32_t, Entry*> entries;
-      std::size_t count = 0;
 
       Array() = default;
       Array(const Array&) = delete;
@@ -121,7 +120,7 @@ private:
       ~Array();
       // The value of a present element, or null.
       Script::Value* find(std::uint32_t index) const;
-      // The value, made present (and counted) when missing.
+      // The value, made present when missing (made tells which).
       Script::Value* make(std::uint32_t index, bool& made);
       bool hasEntry(std::uint32_t index) const;
       // The entry of a present element, made when missing.
@@ -144,9 +143,8 @@ private:
    std::size_t mElementCount = 0;
    StringTableEntry mLastBase = nullptr;
    Array* mLastArray = nullptr;
-   // Entries and their values live next to each other in the order they were made and never
-   // move: an array's elements, mostly made in index order, are read in memory order, 16 bytes
-   // each. Removed entries (with their value slots) wait in mFree to be used again.
+   // The other variables' entries and their values live in the order they were made and never
+   // move. Removed entries (with their value slots) wait in mFree to be used again.
    std::deque<Entry> mPool;
    std::deque<Script::Value> mValues;
    std::vector<Entry*> mFree;
