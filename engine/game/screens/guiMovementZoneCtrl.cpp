@@ -47,6 +47,8 @@ float bounced(float o, float childSize, float zoneSize)
 
 void GuiMovementZoneCtrl::initPersistFields()
 {
+   // The class registry wants every class's fields to begin with its parent's.
+   Parent::initPersistFields();
    addGroup("Movement");
    addEnumField("constrain", FieldOf(GuiMovementZoneCtrl, mConstrain), kConstrainTable);
    addField("direction", TypePoint2F, FieldOf(GuiMovementZoneCtrl, mDirection));
@@ -60,7 +62,6 @@ void GuiMovementZoneCtrl::initPersistFields()
    addField("specificPoint1", TypePoint2F, FieldOf(GuiMovementZoneCtrl, mSpecificPoint1));
    addField("specificPointPCT", TypeF32, FieldOf(GuiMovementZoneCtrl, mSpecificPointPCT));
    endGroup("Movement");
-   Parent::initPersistFields();
 }
 
 bool GuiMovementZoneCtrl::isPathMode() const
