@@ -164,7 +164,7 @@ TEST_F(GuiFadeCtrlsTest, ClickAndAnyKeyRunClickAndTheKeyIsConsumed)
         "new GuiFadeinAlphaBitmapCtrl(B) { bitmap = \"ui/card\"; position = \"100 0\"; extent = \"100 100\"; };"
         "new GuiFadeoutBitmapCtrl(C) { bitmap = \"ui/card\"; position = \"200 0\"; extent = \"100 100\"; };"
         "new GuiExpandAndFadeoutBitmapCtrl(D) { bitmap = \"ui/card\"; position = \"300 0\"; extent = \"100 100\"; };");
-   eval("function GuiControl::click(%this) { $clicks = $clicks @ %this.getName(); }");
+   eval("$clicks = \"\"; function GuiControl::click(%this) { $clicks = $clicks @ %this.getName(); }");
    for (const char* name : {"A", "B", "C", "D"}) {
       EXPECT_TRUE(named(name)->onKeyDown(GuiEvent{})) << name;
       named(name)->onMouseDown(GuiEvent{});
