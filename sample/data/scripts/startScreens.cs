@@ -46,7 +46,7 @@ function SampleBanner::onDoneSlide(%this, %in)
       echo("banner in");
 }
 
-// The banner comes in each time the played view is first shown after being away.
+// The banner comes in when the played view first shows (once in, a second slideIn does nothing).
 function SampleScreen::onWake(%this)
 {
    SampleBanner.slideIn(500);
