@@ -263,6 +263,8 @@ inline void passTitleCard(SampleScreen& screen, const fs::path& folder)
    screen.xdotool("windowfocus --sync " + screen.window());
    const NamedPoint card{"title card", 160, 120, Rgb{150, 90, 40}};
    ASSERT_TRUE(screen.waitFor(card, "title card", std::chrono::seconds(20))) << "the title card never showed";
+   // The pointer may still lie where an earlier run left it (over a menu button, say).
+   screen.xdotool("mousemove --window " + screen.window() + " 2 2");
    screen.xdotool("key --window " + screen.window() + " space");
    ASSERT_TRUE(waitForLog(folder, "title click", std::chrono::seconds(10)));
 }
