@@ -60,10 +60,10 @@ namespace {
 constexpr int kEach = 100;
 constexpr std::uint32_t kFrameMs = 16;
 
-const char* const kKinds[] = {"GuiFadeinBitmapCtrl",   "GuiFadeinAlphaBitmapCtrl", "GuiFadeoutBitmapCtrl",
-                              "GuiExpandAndFadeoutBitmapCtrl", "GuiDriftCtrl", "GuiSlideInCtrl",
-                              "GuiMovementZoneCtrl",   "GuiShakeCtrl",             "GuiSplatCtrl",
-                              "GuiUnveilChildCtrl"};
+const char* const kKinds[] = {
+    "GuiFadeinBitmapCtrl", "GuiFadeinAlphaBitmapCtrl", "GuiFadeoutBitmapCtrl", "GuiExpandAndFadeoutBitmapCtrl",
+    "GuiDriftCtrl",        "GuiSlideInCtrl",           "GuiMovementZoneCtrl",  "GuiShakeCtrl",
+    "GuiSplatCtrl",        "GuiUnveilChildCtrl"};
 
 struct Session {
    GfxGLRecorder gl;
@@ -101,7 +101,8 @@ struct Session {
             gui += std::string("new ") + kKinds[k] + "(Fx" + std::to_string(k) + "_" + std::to_string(i) +
                    ") { position = \"" + std::to_string(x) + " " + std::to_string(y) +
                    "\"; extent = \"100 40\"; driftVector = \"3 1\"; direction = \"20 0\"; wrap = " +
-                   std::to_string(i % 2) + "; turbulence = 1; turbulenceFreq = 100; turbulenceFactor = \"4 4\";"
+                   std::to_string(i % 2) +
+                   "; turbulence = 1; turbulenceFreq = 100; turbulenceFactor = \"4 4\";"
                    " shakeAmplitude = 4; shakeFrequency = 5; scaleFactor = 1.5; timeToSplat = 0.5;"
                    " timeToUnveil = 0.5; wipeScale = 1.5; wipeTime = 0.5; waitTime = 100; fadeoutTime = 400;";
             if (k == 6)
@@ -121,8 +122,7 @@ struct Session {
          fades.push_back(find<GuiFadeoutBitmapCtrl>("Fx3" + n));
       }
    }
-   template <class T>
-   static T* find(const std::string& name)
+   template <class T> static T* find(const std::string& name)
    {
       return static_cast<T*>(Sim::findObjectByName(StringTable::insert(name.c_str())));
    }

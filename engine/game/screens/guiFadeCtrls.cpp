@@ -139,7 +139,8 @@ void GuiFadeinAlphaBitmapCtrl::onRender(const Point2F& offset, const RectF& upda
    else if (o == 0) {
       a = 255;
       mDone = true;
-   } else if (e < w + f + h)
+   }
+   else if (e < w + f + h)
       a = 255;
    else if (e < w + f + h + o)
       a = std::int32_t(std::trunc(255.0 * (1.0 - double(e - w - f - h) / double(o))));
@@ -234,9 +235,10 @@ void GuiExpandAndFadeoutBitmapCtrl::onRender(const Point2F& offset, const RectF&
       if (e < w || mDone) {
          mPosition = p;
          mExtent = size;
-      } else {
-         const float s = e < w + o ? 1.0f + (mExpansionMultiple - 1.0f) * float(double(e - w) / double(o))
-                                   : mExpansionMultiple;
+      }
+      else {
+         const float s =
+             e < w + o ? 1.0f + (mExpansionMultiple - 1.0f) * float(double(e - w) / double(o)) : mExpansionMultiple;
          const float ew = size.x * s, eh = size.y * s;
          mPosition = Point2F(p.x - (ew - size.x) * 0.5f, p.y - (eh - size.y) * 0.5f);
          mExtent = Point2F(ew, eh);

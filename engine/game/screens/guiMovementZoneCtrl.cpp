@@ -135,11 +135,13 @@ void GuiMovementZoneCtrl::updateOffset()
       if (p <= 0.5f) {
          const float g = 2.0f * p;
          at = mSpecificPoint0 * (1.0f - g) + mSpecificMidPoint * g;
-      } else {
+      }
+      else {
          const float g = 2.0f * (p - 0.5f);
          at = mSpecificMidPoint * (1.0f - g) + mSpecificPoint1 * g;
       }
-   } else {
+   }
+   else {
       const float t = e / 1000.0f;
       at = Point2F(mDirection.x * t, mDirection.y * t);
       if (mConstrain == kX)
@@ -155,7 +157,8 @@ void GuiMovementZoneCtrl::updateOffset()
          if (r >= mTurbulenceProb) {
             const float u1 = random.randF();
             const float u2 = random.randF();
-            mTurbulenceOffset = Point2F(mTurbulenceFactor.x * (2.0f * u1 - 1.0f), mTurbulenceFactor.y * (2.0f * u2 - 1.0f));
+            mTurbulenceOffset =
+                Point2F(mTurbulenceFactor.x * (2.0f * u1 - 1.0f), mTurbulenceFactor.y * (2.0f * u2 - 1.0f));
          }
       }
       at += mTurbulenceOffset;
@@ -170,7 +173,8 @@ Point2F GuiMovementZoneCtrl::foldOffset(Point2F o, const GuiControl& child) cons
    if (mWrap) {
       o.x = wrapped(o.x, size.x, mExtent.x);
       o.y = wrapped(o.y, size.y, mExtent.y);
-   } else if (!isPathMode()) {
+   }
+   else if (!isPathMode()) {
       o.x = bounced(o.x, size.x, mExtent.x);
       o.y = bounced(o.y, size.y, mExtent.y);
    }

@@ -40,7 +40,8 @@ void GuiShakeCtrl::advanceTime(float timeDelta)
       mShakeModel.update(timeDelta);
       const Point3F t = mShakeModel.transform.getPosition();
       moveTo(Point2F(mRestPosition.x + std::trunc(t.x), mRestPosition.y + std::trunc(t.y)));
-   } else {
+   }
+   else {
       moveTo(mRestPosition);
       mShaking = false;
    }

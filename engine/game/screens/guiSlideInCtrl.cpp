@@ -39,9 +39,14 @@ std::int32_t GuiSlideInCtrl::parseSlideFrom(const char* text)
    static const struct {
       const char* name;
       std::int32_t value;
-   } kNames[] = {{"right", kRight},       {"top", kTop},           {"bottom", kBottom},
-                 {"topleft", kTopLeft},   {"topright", kTopRight}, {"bottomleft", kBottomLeft},
-                 {"bottomright", kBottomRight}, {"manual", kManual}};
+   } kNames[] = {{"right", kRight},
+                 {"top", kTop},
+                 {"bottom", kBottom},
+                 {"topleft", kTopLeft},
+                 {"topright", kTopRight},
+                 {"bottomleft", kBottomLeft},
+                 {"bottomright", kBottomRight},
+                 {"manual", kManual}};
    for (const auto& n : kNames)
       if (text && strcasecmp(text, n.name) == 0)
          return n.value;

@@ -51,7 +51,8 @@ void GuiSplatCtrl::advanceTime(float timeDelta)
       if (mScaleFactor > 1.0f) {
          mSplatScale -= step;
          settled = mSplatScale <= 1.0f;
-      } else {
+      }
+      else {
          mSplatScale += step;
          settled = mSplatScale >= 1.0f;
       }

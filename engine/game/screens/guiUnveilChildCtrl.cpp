@@ -78,7 +78,8 @@ void GuiUnveilChildCtrl::advanceTime(float timeDelta)
       if (mBaseExtent.x <= mUnveilWidth) {
          setBounds(mBasePosition, mBaseExtent);
          mUnveiling = false;
-      } else
+      }
+      else
          setBounds(mBasePosition, Point2F(mUnveilWidth, mBaseExtent.y));
       return;
    }
@@ -91,7 +92,8 @@ void GuiUnveilChildCtrl::advanceTime(float timeDelta)
          setBounds(mWipeTargetPosition, mWipeTargetExtent);
          mWipeDone = true;
          mWiping = false;
-      } else {
+      }
+      else {
          setBounds(position, extent);
          for (float& v : mWipeVelocity)
             v *= kWipeAcceleration;

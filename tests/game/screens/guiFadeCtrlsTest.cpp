@@ -28,9 +28,16 @@ TEST_F(GuiFadeCtrlsTest, FadeinOverlayLiftsWaitsAndFallsAndResetKeepsDone)
         "new GuiFadeinBitmapCtrl(NoFall) { bitmap = \"ui/card\"; extent = \"100 100\"; fadeoutTime = 0; };");
    auto* card = named<GuiFadeinBitmapCtrl>("Card");
    auto* noFall = named<GuiFadeinBitmapCtrl>("NoFall");
-   for (const AlphaCase c : {AlphaCase{0, 255, false}, {500, 128, false}, {999, 1, false}, {1000, 0, false},
-                             {2999, 0, false}, {3000, 0, false}, {3500, 127, false}, {3999, 254, false},
-                             {4000, 255, true}, {90000, 255, true}}) {
+   for (const AlphaCase c : {AlphaCase{0, 255, false},
+                             {500, 128, false},
+                             {999, 1, false},
+                             {1000, 0, false},
+                             {2999, 0, false},
+                             {3000, 0, false},
+                             {3500, 127, false},
+                             {3999, 254, false},
+                             {4000, 255, true},
+                             {90000, 255, true}}) {
       at(c.ms);
       render(card);
       ASSERT_EQ(draws().size(), 2u) << c.ms; // the bitmap, then the overlay over all of it
@@ -63,8 +70,12 @@ TEST_F(GuiFadeCtrlsTest, FadeinAlphaWaitsFadesHoldsAndHidesOnlyAfterAFadeOut)
         "new GuiFadeinAlphaBitmapCtrl(Out) { bitmap = \"ui/card\"; holdTime = 500; fadeOutTime = 1000; };");
    auto* plain = named<GuiFadeinAlphaBitmapCtrl>("Plain");
    auto* out = named<GuiFadeinAlphaBitmapCtrl>("Out");
-   for (const AlphaCase c : {AlphaCase{0, 0, false}, {1999, 0, false}, {2000, 0, false}, {3000, 127, false},
-                             {4000, 255, true}, {60000, 255, true}}) {
+   for (const AlphaCase c : {AlphaCase{0, 0, false},
+                             {1999, 0, false},
+                             {2000, 0, false},
+                             {3000, 127, false},
+                             {4000, 255, true},
+                             {60000, 255, true}}) {
       at(c.ms);
       render(plain);
       EXPECT_EQ(int(plain->getColorOverride().alpha), c.alpha) << c.ms;
@@ -72,8 +83,12 @@ TEST_F(GuiFadeCtrlsTest, FadeinAlphaWaitsFadesHoldsAndHidesOnlyAfterAFadeOut)
       EXPECT_EQ(plain->isDone(), c.done) << c.ms;
       EXPECT_TRUE(plain->isVisible());
    }
-   for (const AlphaCase c : {AlphaCase{3000, 127, false}, {4000, 255, false}, {4499, 255, false},
-                             {4500, 255, false}, {5000, 127, false}, {5500, 0, true}}) {
+   for (const AlphaCase c : {AlphaCase{3000, 127, false},
+                             {4000, 255, false},
+                             {4499, 255, false},
+                             {4500, 255, false},
+                             {5000, 127, false},
+                             {5500, 0, true}}) {
       at(c.ms);
       render(out);
       EXPECT_EQ(int(out->getColorOverride().alpha), c.alpha) << c.ms;
@@ -90,8 +105,8 @@ TEST_F(GuiFadeCtrlsTest, FadeoutPausesAtItsAlphaAndJumpsToTheClockOnResume)
 {
    show("new GuiFadeoutBitmapCtrl(Fade) { bitmap = \"ui/card\"; };");
    auto* fade = named<GuiFadeoutBitmapCtrl>("Fade");
-   for (const AlphaCase c : {AlphaCase{0, 255, false}, {2000, 255, false}, {3000, 128, false}, {3999, 1, false},
-                             {4000, 0, true}}) {
+   for (const AlphaCase c :
+        {AlphaCase{0, 255, false}, {2000, 255, false}, {3000, 128, false}, {3999, 1, false}, {4000, 0, true}}) {
       at(c.ms);
       render(fade);
       EXPECT_EQ(int(fade->getColorOverride().alpha), c.alpha) << c.ms;
@@ -122,8 +137,11 @@ TEST_F(GuiFadeCtrlsTest, ExpandGrowsAboutItsCentreSnapsBackAndPositionResetTakes
       std::uint32_t ms;
       float x, y, w, h;
    };
-   for (const Case c : {Case{0, 100, 100, 200, 100}, {2000, 100, 100, 200, 100}, {3000, 75, 87.5f, 250, 125},
-                        {4000, 50, 75, 300, 150}, {4016, 100, 100, 200, 100}}) {
+   for (const Case c : {Case{0, 100, 100, 200, 100},
+                        {2000, 100, 100, 200, 100},
+                        {3000, 75, 87.5f, 250, 125},
+                        {4000, 50, 75, 300, 150},
+                        {4016, 100, 100, 200, 100}}) {
       at(c.ms);
       render(grow);
       EXPECT_TRUE(near2(grow->getPosition(), c.x, c.y)) << c.ms;
@@ -191,8 +209,12 @@ TEST_F(GuiFadeCtrlsTest, DriftMovesInWholeUnitsTruncatedTowardZeroAndFreezesWhil
       float rightX, backX, backY;
    };
    int frame = 0;
-   for (const Case c : {Case{1, 10, 100, 100}, {3, 10, 100, 100}, {4, 11, 99, 100}, {5, 11, 99, 100},
-                        {8, 12, 98, 99}, {64, 26, 84, 92}}) {
+   for (const Case c : {Case{1, 10, 100, 100},
+                        {3, 10, 100, 100},
+                        {4, 11, 99, 100},
+                        {5, 11, 99, 100},
+                        {8, 12, 98, 99},
+                        {64, 26, 84, 92}}) {
       for (; frame < c.frame; ++frame) {
          right->advanceTime(1.0f / 64.0f);
          back->advanceTime(1.0f / 64.0f);

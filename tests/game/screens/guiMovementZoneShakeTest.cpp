@@ -40,8 +40,14 @@ TEST_F(GuiMovementZoneCtrlTest, DriftBouncesBetweenTheEdgesOrWrapsRound)
       std::uint32_t ms;
       float bounceX, wrapX;
    };
-   for (const Case c : {Case{0, 0, -100}, {1250, 50, -50}, {2500, 100, 0}, {3750, 50, 50}, {5000, 0, 100},
-                        {6250, 50, 150}, {7500, 100, -100}, {7525, 99, -99}}) {
+   for (const Case c : {Case{0, 0, -100},
+                        {1250, 50, -50},
+                        {2500, 100, 0},
+                        {3750, 50, 50},
+                        {5000, 0, 100},
+                        {6250, 50, 150},
+                        {7500, 100, -100},
+                        {7525, 99, -99}}) {
       EXPECT_TRUE(near2(offsetAt(bounce, c.ms), c.bounceX, 0)) << c.ms;
       EXPECT_TRUE(near2(offsetAt(wrap, c.ms), c.wrapX, -50)) << c.ms;
    }
@@ -178,8 +184,9 @@ TEST_F(GuiShakeCtrlTest, ShakesWithinItsAmplitudeAndComesBackToRest)
    EXPECT_EQ(text("return Shaker.getDuration();"), "1");
 
    // Unset fields: the shake model's own values, so it shakes by nothing and ends in 1 s.
-   EXPECT_EQ(text("return Plain.shakeDuration SPC Plain.shakeAmplitude SPC Plain.shakeFrequency SPC Plain.shakeFalloff;"),
-             "1 0 0 10");
+   EXPECT_EQ(
+       text("return Plain.shakeDuration SPC Plain.shakeAmplitude SPC Plain.shakeFrequency SPC Plain.shakeFalloff;"),
+       "1 0 0 10");
    auto* plain = named<GuiShakeCtrl>("Plain");
    eval("Plain.shake();");
    for (int i = 0; i < 64; ++i) {

@@ -38,9 +38,15 @@ TEST_F(GuiSlideInCtrlTest, EveryDirectionStartsOffScreenTravelsLinearlyAndEndsAt
       const char* from;
       float x, y;
    };
-   for (const Case c : {Case{"top", 300, -100}, {"left", -200, 200}, {"right", 1280, 200}, {"bottom", 300, 800},
-                        {"topLeft", -200, -100}, {"TOPRIGHT", 1280, -100}, {"bottomleft", -200, 800},
-                        {"bottomRight", 1280, 800}, {"sideways", -200, 200}}) {
+   for (const Case c : {Case{"top", 300, -100},
+                        {"left", -200, 200},
+                        {"right", 1280, 200},
+                        {"bottom", 300, 800},
+                        {"topLeft", -200, -100},
+                        {"TOPRIGHT", 1280, -100},
+                        {"bottomleft", -200, 800},
+                        {"bottomRight", 1280, 800},
+                        {"sideways", -200, 200}}) {
       eval(std::string("$done = \"\"; Slider.setSlideFrom(\"") + c.from + "\"); Slider.slideIn(1000);");
       EXPECT_TRUE(mSlider->isVisible());
       EXPECT_TRUE(near2(mSlider->getPosition(), c.x, c.y)) << c.from;
@@ -86,8 +92,9 @@ TEST_F(GuiSlideInCtrlTest, CallbacksFireOnceAndSlidesAreRefusedWhileOneRuns)
    // Refused while it runs, with the error line; the direction stays.
    eval("Slider.slideIn(100); Slider.slideOut(100); Slider.setSlideFrom(top);");
    const auto errors = mConsole.texts(Con::Error);
-   EXPECT_EQ(std::count(errors.begin(), errors.end(), "Can not start a new GuiSlideInCtrl transition while one is engaged."),
-             2);
+   EXPECT_EQ(
+       std::count(errors.begin(), errors.end(), "Can not start a new GuiSlideInCtrl transition while one is engaged."),
+       2);
    EXPECT_TRUE(mConsole.containsLine(Con::Error, "Can not set the slide from direction while transitioning."));
    EXPECT_EQ(mSlider->getSlideFrom(), GuiSlideInCtrl::kLeft);
    frames(4, 0.25f);

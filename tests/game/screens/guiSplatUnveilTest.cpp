@@ -50,8 +50,8 @@ TEST_F(GuiSplatUnveilTest, SplatJumpsAboutItsCentreAndSettlesBackOnce)
    EXPECT_EQ(text("return Big.isSplatting();"), "1");
    expectGeometry(big, {50, 50, 200, 200}, "big start");
    expectGeometry(small, {425, 125, 50, 50}, "small start");
-   const Geometry bigFrames[] = {{62.5f, 62.5f, 175, 175}, {75, 75, 150, 150}, {87.5f, 87.5f, 125, 125},
-                                 {100, 100, 100, 100}};
+   const Geometry bigFrames[] = {
+       {62.5f, 62.5f, 175, 175}, {75, 75, 150, 150}, {87.5f, 87.5f, 125, 125}, {100, 100, 100, 100}};
    for (int i = 0; i < 4; ++i) {
       big->advanceTime(0.125f);
       expectGeometry(big, bigFrames[i], "big frame " + std::to_string(i));
@@ -155,8 +155,8 @@ TEST_F(GuiSplatUnveilTest, NoTimeCompletesOnTheFirstFrameAndNoFrameTimeKeepsGeom
    snap->advanceTime(0.0f);
    flat->advanceTime(0.0f);
    quick->advanceTime(0.0f);
-   for (const GuiControl* c : {static_cast<GuiControl*>(snap), static_cast<GuiControl*>(flat),
-                               static_cast<GuiControl*>(quick)})
+   for (const GuiControl* c :
+        {static_cast<GuiControl*>(snap), static_cast<GuiControl*>(flat), static_cast<GuiControl*>(quick)})
       EXPECT_TRUE(finite(c)) << c->getName();
    EXPECT_FALSE(snap->isSplatting());
    EXPECT_FALSE(flat->isSplatting());

@@ -22,7 +22,8 @@ protected:
       ScreenClock::shared().fix(kReal0, kGame0);
       files.emplace_back("ui/card.png", flatPng(16, 16, {150, 90, 40, 255}));
       startCanvas(files);
-      eval("new GuiControlProfile(FillProfile : GuiDefaultProfile) { opaque = true; fillColor = \"230 190 70 255\"; };");
+      eval(
+          "new GuiControlProfile(FillProfile : GuiDefaultProfile) { opaque = true; fillColor = \"230 190 70 255\"; };");
    }
    void TearDown() override
    {

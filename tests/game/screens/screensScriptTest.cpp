@@ -32,7 +32,8 @@ TEST_F(ScreensScriptTest, FieldsReadBackTheirDefaults)
    };
    for (const Case c : {
             Case{"FadeIn.fadeinTime SPC FadeIn.waitTime SPC FadeIn.fadeoutTime SPC FadeIn.done", "1000 2000 1000 0"},
-            {"FadeAlpha.waitTime SPC FadeAlpha.fadeinTime SPC FadeAlpha.holdTime SPC FadeAlpha.fadeOutTime", "2000 2000 0 0"},
+            {"FadeAlpha.waitTime SPC FadeAlpha.fadeinTime SPC FadeAlpha.holdTime SPC FadeAlpha.fadeOutTime",
+             "2000 2000 0 0"},
             {"FadeOut.waitTime SPC FadeOut.fadeoutTime SPC FadeOut.done", "2000 2000 0"},
             {"Expand.expansionMultiple SPC Expand.waitTime", "1.5 2000"},
             {"Drift.driftVector", "0 0"},
@@ -41,7 +42,8 @@ TEST_F(ScreensScriptTest, FieldsReadBackTheirDefaults)
             {"Zone.turbulenceFreq SPC Zone.turbulenceProb SPC Zone.turbulenceFactor", "0 0 0 0"},
             {"Zone.specificPoint0 SPC Zone.specificMidPoint SPC Zone.specificPoint1 SPC Zone.specificPointPCT",
              "0 0 0 0 0 0 0"},
-            {"Shake.shakeDuration SPC Shake.shakeAmplitude SPC Shake.shakeFrequency SPC Shake.shakeFalloff", "1 0 0 10"},
+            {"Shake.shakeDuration SPC Shake.shakeAmplitude SPC Shake.shakeFrequency SPC Shake.shakeFalloff",
+             "1 0 0 10"},
             {"Splat.scaleFactor SPC Splat.timeToSplat", "1 1"},
             {"Unveil.timeToUnveil SPC Unveil.wipeTime SPC Unveil.wipeScale", "1 1 1"},
         })
@@ -81,7 +83,8 @@ TEST_F(ScreensScriptTest, MethodsAnswerAndRefuseWithTheirErrorLines)
 
    mConsole.clear();
    eval("Slide.slideOut(1000); Slide.slideIn(10); Slide.setSlideFrom(top);");
-   EXPECT_TRUE(mConsole.containsLine(Con::Error, "Can not start a new GuiSlideInCtrl transition while one is engaged."));
+   EXPECT_TRUE(
+       mConsole.containsLine(Con::Error, "Can not start a new GuiSlideInCtrl transition while one is engaged."));
    EXPECT_TRUE(mConsole.containsLine(Con::Error, "Can not set the slide from direction while transitioning."));
    // Wrong argument counts are refused by the console, not run.
    mConsole.clear();

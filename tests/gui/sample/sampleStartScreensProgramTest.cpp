@@ -79,9 +79,8 @@ TEST(SampleStartScreensProgram, TheTitleCardWaitsForAKeyThenTheMenuFollows)
       GTEST_SKIP() << "needs an X display (run under xvfb-run)";
    requireDisplayAndTools();
    SampleScreen screen("sampleTitleCard");
-   const ProgramRun run = runSampleWindow(
-       screen, "Mirewatch sample: first screen shown", [&screen](const fs::path& folder) { driveTitle(screen, folder); },
-       {}, {});
+   const ProgramRun run = runSampleWindow(screen, "Mirewatch sample: first screen shown",
+                                          [&screen](const fs::path& folder) { driveTitle(screen, folder); }, {}, {});
    ASSERT_FALSE(run.timedOut) << run.errorText << run.consoleLog;
    EXPECT_EQ(run.signal, 0) << run.errorText;
    EXPECT_EQ(run.exitCode, 0) << run.errorText;
