@@ -420,6 +420,12 @@ void GuiFlash::onPreRender()
    const float dt = std::min(float(std::uint32_t(t - mLastTicks)) / 1000.0f, 0.5f);
    mLastTicks = t;
    mMovie->notify_mouse_state(mMouseX, mMouseY, mMouseButtons);
+   // A press and release inside one frame: the movie sees the press now, the release next.
+   mPressUnseen = false;
+   if (mReleasePending) {
+      mReleasePending = false;
+      mMouseButtons &= ~1;
+   }
    if (!mPlaying || mPaused)
       return;
    // The script callback may unload or reload this movie: hold it for the step.
@@ -474,13 +480,18 @@ void GuiFlash::onMouseDown(const GuiEvent& event)
 {
    trackMouse(event);
    mMouseButtons |= 1;
+   mPressUnseen = true;
+   mReleasePending = false;
    Con::callMethod(this, "onMouseDown");
 }
 
 void GuiFlash::onMouseUp(const GuiEvent& event)
 {
    trackMouse(event);
-   mMouseButtons &= ~1;
+   if (mPressUnseen)
+      mReleasePending = true;
+   else
+      mMouseButtons &= ~1;
    Con::callMethod(this, "onMouseUp");
 }
 

@@ -108,6 +108,9 @@ private:
    bool loopMovie = false;
    bool mPlaying = false;
    bool mPaused = false;
+   // A press not yet handed to the movie, and a release waiting for it.
+   bool mPressUnseen = false;
+   bool mReleasePending = false;
 
    static float sFlashPlaybackSpeed;
    static bool sFlashMouseHidden;

@@ -116,12 +116,16 @@ if (createCanvas("Mirewatch"))
    };
    SampleModalPanel.setActive(true);
    SampleAcceleratorHolder.setActive(true);
-   // The main menu comes first; "-play" (main.cs) starts in the 3-D view.
+   // The title movie comes first, then the main menu; "-play" (main.cs) starts in the 3-D
+   // view, "-notitle" at the menu.
    exec("scripts/mainMenu.cs");
+   exec("scripts/flash.cs");
    if ($samplePlay)
       Canvas.setContent(SampleScreen);
-   else
+   else if ($sampleNoTitle)
       mainMenuShow();
+   else
+      sampleShowTitleMovie();
 
    new ActionMap(SampleMap);
    SampleMap.bind(keyboard, "escape", sampleQuitKey);

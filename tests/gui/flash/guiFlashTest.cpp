@@ -246,8 +246,15 @@ TEST_F(GuiFlashTest, KeysReachMovieAndParentNavigationOnlyTheMovie)
    EXPECT_EQ(control()->getMouseY(), 25);
    EXPECT_EQ(control()->getMouseButtons(), 1);
    control()->onMouseUp(click);
-   EXPECT_EQ(control()->getMouseButtons(), 0);
    EXPECT_EQ(value("$mouseUps"), "1");
+   // Pressed and released inside one frame: the movie sees the press, then the release.
+   EXPECT_EQ(control()->getMouseButtons(), 1);
+   pass(10);
+   EXPECT_EQ(control()->getMouseButtons(), 0);
+   control()->onMouseDown(click);
+   pass(10);
+   control()->onMouseUp(click);
+   EXPECT_EQ(control()->getMouseButtons(), 0);
    // The scale follows the extent (the smallest extent still gives a finite scale).
    control()->setBounds(Point2F(0, 0), Point2F(0, 0));
    EXPECT_TRUE(std::isfinite(control()->getScale().x));
