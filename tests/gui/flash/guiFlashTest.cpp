@@ -36,6 +36,13 @@ Bytes movie(const std::string& text)
    return Bytes(out.begin(), out.end());
 }
 
+// A movie whose header is whole but whose tags stop short.
+Bytes cutMovie(Bytes bytes)
+{
+   bytes.resize(std::min<std::size_t>(bytes.size(), 40));
+   return bytes;
+}
+
 // Script-call events posted while it is installed.
 class ScriptSink final : public EventSink {
 public:
@@ -69,7 +76,8 @@ protected:
                                             "do fscommand agency \"" + longText + "\"\nframe\nframe\n")},
              {"ui/bitmap.swf", movie(head + "bitmap 2 checker.png\nshape 3\n  fill bitmap 2 clip 0 0 10\n"
                                             "  rect 0 0 20 20\nend\nplace 1 3\nframe 2\n")},
-             {"ui/broken.swf", Bytes{'F', 'W', 'S', 8, 200, 0, 0, 0, 1, 2, 3}}});
+             {"ui/broken.swf", Bytes{'F', 'W', 'S', 8, 200, 0, 0, 0, 1, 2, 3}},
+             {"ui/cut.swf", cutMovie(movie(head + kShape + "frame 4\n"))}});
       GuiFlash::setClock(testClock);
       GuiFlash::setPlaybackSpeed(1.0f);
       gNow = 1000;
@@ -118,13 +126,15 @@ TEST_F(GuiFlashTest, LoadsStoppedOnFrameZeroAndFailsQuietly)
    // An empty path leaves the movie; a missing or damaged one unloads it.
    eval("F.loadMovie(\"\");");
    EXPECT_EQ(value("F.movieName"), "ui/loop.swf");
-   for (const char* bad : {"ui/missing.swf", "ui/broken.swf"}) {
+   for (const char* bad : {"ui/missing.swf", "ui/broken.swf", "ui/cut.swf"}) {
       eval("F.loadMovie(\"ui/loop.swf\");");
       mConsole.clear();
       eval(std::string("F.loadMovie(\"") + bad + "\");");
       EXPECT_EQ(value("F.movieName"), "") << bad;
       EXPECT_EQ(control()->getMovie(), nullptr) << bad;
-      EXPECT_TRUE(mConsole.contains("Can't get info about '" + std::string(bad) + "'")) << bad;
+      EXPECT_TRUE(mConsole.contains("Can't get info about '" + std::string(bad) + "'") ||
+                  mConsole.contains("Can't create movie definition for '" + std::string(bad) + "'"))
+          << bad;
    }
    EXPECT_EQ(value("F.getFlashVariable(\"_root.done\")"), "");
    eval("F.playMovie(); F.gotoFrame(2);"); // nothing loaded: no-ops
@@ -219,6 +229,14 @@ TEST_F(GuiFlashTest, BackgroundAlphaColourHelpersAndTwoRoots)
    EXPECT_EQ(gameswf::get_current_root(), nullptr); // never a dangling root
    EXPECT_EQ(value("isFlashMouseHidden()"), "0");
    EXPECT_EQ(value("CreateFlashCache(\"ui/missing.swf\")"), "1");
+   // A cache built later keeps the kit's handlers (live sounds go on) and lands in the user
+   // data folder.
+   gameswf::render_handler* render = gameswf::get_render_handler();
+   gameswf::sound_handler* sound = gameswf::get_sound_handler();
+   EXPECT_EQ(value("CreateFlashCache(\"ui/long.swf\", \"built/long.csh\")"), "1");
+   EXPECT_EQ(gameswf::get_render_handler(), render);
+   EXPECT_EQ(gameswf::get_sound_handler(), sound);
+   EXPECT_TRUE(std::filesystem::exists(mUser.path() / "built/long.csh"));
 }
 
 TEST_F(GuiFlashTest, KeysReachMovieAndParentNavigationOnlyTheMovie)
