@@ -1,0 +1,55 @@
+#pragma once
+// LevelStats: the statistics of one kind of character at one experience level and difficulty.
+// Scripts put them in the set "LevelStatObjects"; characters choose theirs from it through the
+// combat rules, timer banks read the initiative points. A plain record: no behaviour besides
+// naming its attacks. Main thread only.
+
+#include "combat/combatRules.h"
+#include "console/sim/simBase.h"
+
+#include <cstdint>
+
+class Attack;
+
+class LevelStats : public SimObject {
+   typedef SimObject Parent;
+
+public:
+   static constexpr int kAttackCount = LevelStatRecord::kAttackCount;
+
+   DECLARE_CONOBJECT(LevelStats);
+   static void initPersistFields();
+
+   // The attack named by attack2 .. attack6 for 1 .. 5, by attack1 for 0 and any other index;
+   // null when that field is empty or names no Attack.
+   Attack* findAttack(std::int32_t index) const;
+   // The record the characters read.
+   LevelStatRecord toRecord() const;
+
+   // The first LevelStats in "LevelStatObjects" (depth first) of that name (case-sensitive)
+   // whose difficulty is 0 or the given one; null when none.
+   static LevelStats* findFor(const char* name, std::int32_t difficulty);
+   // The set "LevelStatObjects"; null when there is none.
+   static SimSet* group();
+
+   StringTableEntry statName = nullptr;
+   std::int32_t difficulty = 0;
+   std::int32_t level = 1;
+   std::int32_t xp = 0;
+   std::int32_t hitPoints = 1;
+   std::int32_t combat = 1;
+   std::int32_t magic = 1;
+   std::int32_t toughness = 1;
+   std::int32_t speed = 1;
+   std::int32_t minSpeed = -1;
+   std::int32_t maxSpeed = -1;
+   float blockProbability = 0.1f;
+   float criticalHitProbability = 0.05f;
+   float attackInitiativePoints = 1.0f;
+   float specialAttackInitiativePoints = 1.0f;
+   float itemInitiativePoints = 1.0f;
+   float summonInitiativePoints = 1.0f;
+   StringTableEntry attacks[kAttackCount] = {};
+   float attackInitiativePointsOf[kAttackCount] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+   StringTableEntry item1 = nullptr;
+};
