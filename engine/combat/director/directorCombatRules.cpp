@@ -124,7 +124,7 @@ void DirectorCombatRules::forEachLevelStat(StringTableEntry type,
    for (SimSetIterator it(group); it; ++it) {
       const auto* stats = dynamic_cast<const LevelStats*>(*it);
       // The name first: records of other types are not copied.
-      if (stats && (stats->statName && *stats->statName ? stats->statName : nullptr) == type &&
+      if (stats && stats->getType() == type &&
           !visit(stats->toRecord()))
          return;
    }

@@ -13,7 +13,7 @@ IMPLEMENT_CONOBJECT(LevelStats);
 void LevelStats::initPersistFields()
 {
    Parent::initPersistFields();
-   addField("name", TypeString, FieldOf(LevelStats, statName));
+   addField("name", TypeCaseString, FieldOf(LevelStats, statName));
    addField("difficulty", TypeS32, FieldOf(LevelStats, difficulty));
    addField("level", TypeS32, FieldOf(LevelStats, level));
    addField("XP", TypeS32, FieldOf(LevelStats, xp));
@@ -42,6 +42,23 @@ void LevelStats::initPersistFields()
    addField("item1", TypeString, FieldOf(LevelStats, item1));
 }
 
+bool LevelStats::onAdd()
+{
+   if (!Parent::onAdd())
+      return false;
+   // Fields copied from a parent object arrive without the hook.
+   mType = statName && *statName ? StringTable::insert(statName) : nullptr;
+   return true;
+}
+
+void LevelStats::onStaticModified(const char* fieldName)
+{
+   Parent::onStaticModified(fieldName);
+   static const StringTableEntry kName = StringTable::insert("name");
+   if (StringTable::insert(fieldName) == kName)
+      mType = statName && *statName ? StringTable::insert(statName) : nullptr;
+}
+
 Attack* LevelStats::findAttack(std::int32_t index) const
 {
    const StringTableEntry name = attacks[index >= 1 && index <= 5 ? index : 0];
@@ -54,7 +71,7 @@ LevelStatRecord LevelStats::toRecord() const
 {
    LevelStatRecord record;
    record.object = const_cast<LevelStats*>(this);
-   record.name = statName && *statName ? statName : nullptr;
+   record.name = mType;
    record.difficulty = difficulty;
    record.level = level;
    record.xp = xp;

@@ -19,6 +19,12 @@ public:
 
    DECLARE_CONOBJECT(LevelStats);
    static void initPersistFields();
+   bool onAdd() override;
+   void onStaticModified(const char* fieldName) override;
+
+   // The character type of the record: the name interned without regard to case, as the
+   // characters' types are (null when the name is empty).
+   StringTableEntry getType() const { return mType; }
 
    // The attack named by attack2 .. attack6 for 1 .. 5, by attack1 for 0 and any other index;
    // null when that field is empty or names no Attack.
@@ -32,6 +38,7 @@ public:
    // The set "LevelStatObjects"; null when there is none.
    static SimSet* group();
 
+   // Kept as written, so that a case-sensitive lookup sees the script's spelling.
    StringTableEntry statName = nullptr;
    std::int32_t difficulty = 0;
    std::int32_t level = 1;
@@ -52,4 +59,7 @@ public:
    StringTableEntry attacks[kAttackCount] = {};
    float attackInitiativePointsOf[kAttackCount] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
    StringTableEntry item1 = nullptr;
+
+private:
+   StringTableEntry mType = nullptr;
 };
