@@ -120,6 +120,8 @@ if (createCanvas("Mirewatch"))
 
    new ActionMap(SampleMap);
    SampleMap.bind(keyboard, "escape", sampleQuitKey);
+   SampleMap.bind(keyboard, "f5", sampleQuickSave);
+   SampleMap.bind(keyboard, "f9", sampleQuickLoad);
    SampleMap.push();
    exec("scripts/world.cs");
    echo("Mirewatch sample: first screen shown");
