@@ -118,30 +118,26 @@ bool DirectorCombatRules::isCombatProp(SimObject* object)
 void DirectorCombatRules::forEachLevelStat(StringTableEntry type,
                                            const std::function<bool(const LevelStatRecord&)>& visit)
 {
-   SimSet* group = LevelStats::group();
-   if (!group)
-      return;
-   for (SimSetIterator it(group); it; ++it) {
-      const auto* stats = dynamic_cast<const LevelStats*>(*it);
-      // The name first: records of other types are not copied.
-      if (stats && stats->getType() == type &&
-          !visit(stats->toRecord()))
-         return;
-   }
+   if (const SimSet* group = LevelStats::group())
+      // The type first: records of other types are not copied.
+      LevelStats::walk(group, [&](const LevelStats& stats) { return stats.getType() != type || visit(stats.toRecord()); });
 }
 
 bool DirectorCombatRules::findDefaultLevelStat(LevelStatRecord& out)
 {
-   SimSet* group = LevelStats::group();
+   const SimSet* group = LevelStats::group();
    if (!group)
       return false;
    const StringTableEntry wanted = StringTable::insert("defaultLevelStat");
-   for (SimSetIterator it(group); it; ++it)
-      if (const auto* stats = dynamic_cast<const LevelStats*>(*it); stats && stats->getName() == wanted) {
-         out = stats->toRecord();
-         return true;
+   bool found = false;
+   LevelStats::walk(group, [&](const LevelStats& stats) {
+      if (stats.getName() == wanted) {
+         out = stats.toRecord();
+         found = true;
       }
-   return false;
+      return !found;
+   });
+   return found;
 }
 
 std::int32_t DirectorCombatRules::getGameDifficulty()

@@ -98,16 +98,17 @@ SimSet* LevelStats::group()
 
 LevelStats* LevelStats::findFor(const char* name, std::int32_t wanted)
 {
-   SimSet* set = group();
+   const SimSet* set = group();
    if (!set || !name)
       return nullptr;
-   for (SimSetIterator it(set); it; ++it) {
-      auto* stats = dynamic_cast<LevelStats*>(*it);
-      if (stats && stats->statName && std::strcmp(stats->statName, name) == 0 &&
-          (stats->difficulty == 0 || stats->difficulty == wanted))
-         return stats;
-   }
-   return nullptr;
+   const LevelStats* found = nullptr;
+   walk(set, [&](const LevelStats& stats) {
+      if (stats.statName && std::strcmp(stats.statName, name) == 0 &&
+          (stats.difficulty == 0 || stats.difficulty == wanted))
+         found = &stats;
+      return found == nullptr;
+   });
+   return const_cast<LevelStats*>(found);
 }
 
 ConsoleFunction(FindLevelStatForCurrentDifficulty, std::int32_t, 2, 2,

@@ -37,6 +37,12 @@ public:
    static LevelStats* findFor(const char* name, std::int32_t difficulty);
    // The set "LevelStatObjects"; null when there is none.
    static SimSet* group();
+   // Visits the LevelStats of a set depth first through the sets among its members (other
+   // members are skipped; sets nested deeper than kMaxDepth, as a set that holds itself, are
+   // not entered) until visit answers false. False when a visit stopped the walk.
+   static constexpr int kMaxDepth = 16;
+   template <class Visit>
+   static bool walk(const SimSet* set, Visit&& visit, int depth = 0);
 
    // Kept as written, so that a case-sensitive lookup sees the script's spelling.
    StringTableEntry statName = nullptr;
@@ -63,3 +69,24 @@ public:
 private:
    StringTableEntry mType = nullptr;
 };
+
+template <class Visit>
+bool LevelStats::walk(const SimSet* set, Visit&& visit, int depth)
+{
+   // Class ranges, not casts: the characters walk every record on each choice.
+   const AbstractClassRep* statsClass = getStaticClassRep();
+   const AbstractClassRep* setClass = SimSet::getStaticClassRep();
+   for (SimObject* member : *set) {
+      const AbstractClassRep* rep = member->getClassRep();
+      if (!rep)
+         continue;
+      if (rep->isClass(statsClass)) {
+         if (!visit(*static_cast<const LevelStats*>(member)))
+            return false;
+      } else if (rep->isClass(setClass) && depth + 1 < kMaxDepth) {
+         if (!walk(static_cast<const SimSet*>(member), visit, depth + 1))
+            return false;
+      }
+   }
+   return true;
+}

@@ -82,7 +82,10 @@ TEST_F(Stats, FindLevelStatForCurrentDifficulty)
    });
    EXPECT_EQ(seen, (std::vector<std::string>{"HardHero", "AnyHero", "Other"}));
    EXPECT_EQ(CombatRules::current().getGameDifficulty(), 3);
-   run("LevelStatObjects.delete();");
+   // Sets that hold each other end the walk rather than the program.
+   run("new SimSet(LoopA); new SimSet(LoopB); LoopA.add(LoopB); LoopB.add(LoopA); LevelStatObjects.add(LoopA);");
+   EXPECT_EQ(eval("return FindLevelStatForCurrentDifficulty(nobody);"), "0");
+   run("LoopB.remove(LoopA); LevelStatObjects.delete();");
    EXPECT_EQ(eval("return FindLevelStatForCurrentDifficulty(hero);"), "0");
 }
 
