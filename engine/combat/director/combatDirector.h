@@ -13,7 +13,7 @@
 
 #include "combat/director/combatQueueItem.h"
 #include "console/sim/simBase.h"
-#include "game/core/tickable.h"
+#include "sim/tickable.h"
 
 #include <cstdint>
 #include <deque>

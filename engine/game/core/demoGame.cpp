@@ -19,7 +19,7 @@
 #include "game/view/gameView.h"
 #include "game/core/gamerStats.h"
 #include "game/core/processList.h"
-#include "game/core/tickable.h"
+#include "sim/tickable.h"
 #include "game/core/timeManager.h"
 #include "net/netInterface.h"
 #include "net/netStringTable.h"
