@@ -167,7 +167,7 @@ GameState* apply(const Contents& contents)
 
    GameState* old = GameState::current();
    // The old state gives up its name first so that it cannot stop the new one's registration.
-   const StringTableEntry oldName = old ? old->getName() : nullptr;
+   const StringTableEntry oldName = old ? old->getDeclaredName() : nullptr;
    SimGroup* group = old ? old->getGroup() : nullptr;
    if (old && oldName)
       old->assignName(nullptr);
