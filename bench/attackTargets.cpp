@@ -25,7 +25,7 @@ struct Field {
       Sim::init();
       Physics::initPhysicsWorld();
       DirectorCombatRules::installForProgram();
-      Con::evaluate("new SimGroup(LevelStatObjects) { new ScriptObject() { name = \"hero\"; level = 1; XP = 0;"
+      Con::evaluate("new SimGroup(LevelStatObjects) { new LevelStats() { name = \"hero\"; level = 1; XP = 0;"
                     "  hitPoints = 1000000; toughness = 0; criticalHitProbability = 0; }; };"
                     "datablock PlayerData(Fighter) { boundingBox = \"1 1 2\"; characterType = \"hero\"; };"
                     "new Party(Heroes); new Party(Foes); new CombatDirector(Director); Director.setParties(Heroes, Foes);"

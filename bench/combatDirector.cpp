@@ -27,7 +27,7 @@ struct Fight {
       Physics::initPhysicsWorld();
       CombatRules::install(std::make_unique<DirectorCombatRules>());
       Con::evaluate("new SimGroup(LevelStatObjects) {"
-                    "  new ScriptObject() { name = \"hero\"; level = 1; XP = 0; hitPoints = 50; attack1 = Slash; }; };"
+                    "  new LevelStats() { name = \"hero\"; level = 1; XP = 0; hitPoints = 50; attack1 = Slash; }; };"
                     "new ScriptObject(Slash); new ScriptObject(Odds) { AttackProbabilities[0] = \"100 0 0 0 0 0\"; };"
                     "datablock PlayerData(Fighter) { boundingBox = \"1 1 2\"; characterType = \"hero\"; };"
                     "new Party(Heroes); new Party(Enemies); new SimGroup(Camp);"

@@ -1,6 +1,6 @@
-// The level-record choice of a shape object over 2,000 script records (20 character types of
+// The level-record choice of a shape object over 2,000 LevelStats (20 character types of
 // 100 levels each), as every data-block change, experience gain and damage roll makes it.
-#include "combat/combatRules.h"
+#include "combat/director/directorCombatRules.h"
 #include "console/console.h"
 #include "console/sim/simBase.h"
 #include "game/shapeBase/shapeBase.h"
@@ -26,12 +26,13 @@ ShapeBase* makeWorld()
    }();
    (void)once;
    Sim::init();
+   DirectorCombatRules::installForProgram();
    std::string script = "new SimGroup(LevelStatObjects) {";
    for (int type = 0; type < kTypes; ++type)
       for (int level = 1; level <= kLevels; ++level)
-         script += "new ScriptObject() { name = \"type" + std::to_string(type) + "\"; level = " + std::to_string(level) +
+         script += "new LevelStats() { name = \"type" + std::to_string(type) + "\"; level = " + std::to_string(level) +
                    "; XP = " + std::to_string(level * 100) + "; difficulty = " + std::to_string(level % 3) + "; };";
-   script += "new ScriptObject(defaultLevelStat) { name = \"default\"; }; };";
+   script += "new LevelStats(defaultLevelStat) { name = \"default\"; }; };";
    script += "datablock ShapeBaseData(Hero) { characterType = \"type19\"; };";
    Con::evaluate(script.c_str());
    auto* shape = new ShapeBase;

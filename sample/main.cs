@@ -8,6 +8,7 @@ if (isFile("prefs.cs"))
 $fontPath = "fonts";
 mountArchive("data/sample", false);
 exec("scripts/start.cs");
+exec("scripts/story.cs");
 // The local game: a client connects to this program's own server; the party's leader
 // (world.cs) is its control object and the view looks through the leader's "eye".
 function sampleConnectLocally()

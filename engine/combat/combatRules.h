@@ -2,9 +2,8 @@
 // CombatRules: what the characters' role-playing base asks of the combat and role-playing
 // rules (level-stat records, difficulty, game-state bonuses, the director's initiative clock,
 // timer banks, attacks). The rules install one implementation for the program; until they
-// do, NullCombatRules answers as the game does without them: no director, no bank, bonus 0,
-// difficulty 0, and level-stat records read from the fields of the members of the group
-// "LevelStatObjects" (script objects serve for records today).
+// do, NullCombatRules answers as the game does without them: no director, no bank, no level
+// stats, bonus 0, difficulty 0 (the program's rules read the LevelStats of "LevelStatObjects").
 //
 // Lifetimes: the installed rules live until replaced (install hands the previous one back);
 // records handed to a visitor are valid for that call only. Main thread only. Nothing here
@@ -154,15 +153,12 @@ public:
 
 class NullCombatRules : public CombatRules {
 public:
-   void forEachLevelStat(StringTableEntry type, const std::function<bool(const LevelStatRecord&)>& visit) override;
-   bool findDefaultLevelStat(LevelStatRecord& out) override;
+   void forEachLevelStat(StringTableEntry, const std::function<bool(const LevelStatRecord&)>&) override {}
+   bool findDefaultLevelStat(LevelStatRecord&) override { return false; }
    std::int32_t getGameDifficulty() override { return 0; }
    SimObject* findStatBonusCalculator(const char*) override { return nullptr; }
    std::int32_t getStatBonus(SimObject*, std::int32_t) override { return 0; }
    bool isInitiativeClockRunning() override { return false; }
    SimObject* findTimerBankOf(std::uint32_t) override { return nullptr; }
    bool isAttack(StringTableEntry name) override;
-
-   // A record from an object's fields; unset fields keep the record defaults.
-   static LevelStatRecord readRecord(SimObject* object);
 };

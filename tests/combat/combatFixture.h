@@ -18,9 +18,9 @@ protected:
    {
       PlayerTest::SetUp();
       run("new SimGroup(LevelStatObjects) {"
-          "  new ScriptObject(Hero1) { name = \"hero\"; level = 1; XP = 0; hitPoints = 50; toughness = 0; criticalHitProbability = 0; };"
-          "  new ScriptObject(Hero2) { name = \"hero\"; level = 2; XP = 100; hitPoints = 80; toughness = 0; criticalHitProbability = 0; };"
-          "  new ScriptObject(Hero3) { name = \"hero\"; level = 3; XP = 300; hitPoints = 120; toughness = 0; criticalHitProbability = 0; };"
+          "  new LevelStats(Hero1) { name = \"hero\"; level = 1; XP = 0; hitPoints = 50; toughness = 0; criticalHitProbability = 0; };"
+          "  new LevelStats(Hero2) { name = \"hero\"; level = 2; XP = 100; hitPoints = 80; toughness = 0; criticalHitProbability = 0; };"
+          "  new LevelStats(Hero3) { name = \"hero\"; level = 3; XP = 300; hitPoints = 120; toughness = 0; criticalHitProbability = 0; };"
           "};"
           "datablock PlayerData(Fighter : Walker) { characterType = \"hero\"; };"
           "datablock PlayerData(Drifter : Walker) { characterType = \"nobody\"; };");

@@ -52,7 +52,7 @@ void SimFieldProbe::initPersistFields()
    addEnumField("mode", FieldOf(SimFieldProbe, mMode), kModeTable);
    addFlagField("blink", FieldOf(SimFieldProbe, mFlags), 0x4);
    endGroup("Light");
-   addProtectedField("version", TypeS32, FieldOf(SimFieldProbe, mVersion), &refuse);
+   addProtectedField("revision", TypeS32, FieldOf(SimFieldProbe, mVersion), &refuse);
    addProtectedField<SimFieldProbe>("text", TypeString, FieldOf(SimFieldProbe, mText), nullptr, &shout);
    addField("file", TypeFilename, FieldOf(SimFieldProbe, mFile));
    addField("plain", TypeSimObjectPtr, FieldOf(SimFieldProbe, mPlain));
@@ -102,7 +102,7 @@ TEST_F(SimFieldTest, RegistryKnowsClassesFieldsAndHierarchy)
    for (const auto& f : probe->getFieldList())
       names.push_back(std::string(f.isGroupStart() ? "+" : f.isGroupEnd() ? "-" : "") + f.name);
    EXPECT_EQ(names, (std::vector<std::string>{"+SimBase", "canSaveDynamicFields", "internalName", "-SimBase", "+Light",
-                                              "level", "lit", "firstLit", "mode", "blink", "-Light", "version", "text",
+                                              "level", "lit", "firstLit", "mode", "blink", "-Light", "revision", "text",
                                               "file", "plain", "smart", "twice", "twice", "retiredSetting"}));
    const auto* lit = probe->findField(StringTable::insert("LIT"));
    ASSERT_NE(lit, nullptr);
@@ -151,7 +151,7 @@ TEST_F(SimFieldTest, PersistentFieldsReadAndWriteThroughTheirTypes)
    EXPECT_EQ(o->mFlags, 0x4u);
    EXPECT_STREQ(read(o, "blink"), "true");
 
-   write(o, "version", "3");
+   write(o, "revision", "3");
    EXPECT_EQ(o->mVersion, 10) << "the protected setter refuses";
    write(o, "text", "hi");
    EXPECT_STREQ(read(o, "text"), "hi!") << "the getter shapes what scripts read";
@@ -230,9 +230,9 @@ TEST_F(SimFieldTest, SaveWritesEscapedScriptBetweenMarkers)
                                 "      firstLit = \"0\";\r\n"
                                 "      mode = \"Off\";\r\n"
                                 "      blink = \"false\";\r\n"
-                                "      version = \"10\";\r\n"
+                                "      revision = \"10\";\r\n"
                                 "      text = \"say \\\"hi\\\"\\n!\";\r\n"
-                                "      twice = \"0\";\r\n"
+                                // A name registered twice is written once.
                                 "      twice = \"0\";\r\n"
                                 "         note = \"tab\\there\";\r\n"
                                 "   };\r\n"

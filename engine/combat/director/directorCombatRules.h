@@ -1,7 +1,8 @@
 #pragma once
 // The program's combat rules: the answers of the combat director, its parties and its queue,
-// and of the attacks; every other answer keeps its Null form until its owner lands. Installed
-// by the game before the entry script runs.
+// of the attacks, of the level stats, stat bonuses and weapons, and of the current game state;
+// every other answer keeps its Null form until its owner lands. Installed by the game before
+// the entry script runs.
 
 #include "combat/combatRules.h"
 
@@ -23,4 +24,22 @@ public:
    std::int32_t getAttackBlockResult(SimObject* attack) override;
    // The exact class name "CombatStatePropInstance".
    bool isCombatProp(SimObject* object) override;
+
+   // The LevelStats of "LevelStatObjects" (other members are skipped).
+   void forEachLevelStat(StringTableEntry type, const std::function<bool(const LevelStatRecord&)>& visit) override;
+   bool findDefaultLevelStat(LevelStatRecord& out) override;
+   // The current game state's GameDifficulty; 0 without a state.
+   std::int32_t getGameDifficulty() override;
+   // Only a GameStateBonusCalculator.
+   SimObject* findStatBonusCalculator(const char* name) override;
+   std::int32_t getStatBonus(SimObject* calculator, std::int32_t stat) override;
+   // The current game state's "CRaP" fields; false without a state.
+   bool getStoredAppearance(StoredAppearance& out) override;
+   // A WeaponData, with its adjusted power rating.
+   bool getWeapon(SimObject* weapon, WeaponRecord& out) override;
+   // The current game state's integer and flag fields, read and written natively (the dirty
+   // flag stays as it is); 0 and nothing stored without a state or such a field. An index of
+   // -1 names a single value (or an array's first element).
+   std::int32_t getGameStateValue(const char* field, std::int32_t index) override;
+   void setGameStateValue(const char* field, std::int32_t index, std::int32_t value) override;
 };

@@ -75,7 +75,8 @@ std::vector<std::string> readLines(const char* path)
 void SimObject::writeFields(std::string& out, std::uint32_t indent)
 {
    for (const AbstractClassRep::Field& f : getFieldList()) {
-      if (!f.hasStorage())
+      // A name registered twice is written once: reads and writes reach its first registration.
+      if (!f.hasStorage() || findField(f.name) != &f)
          continue;
       for (std::uint32_t i = 0; i < f.elementCount; ++i) {
          std::string value = f.filterRead(this, Con::getTypedData(f.type, f.storage(this, 0), i, f.enumTable, f.flagMask));

@@ -125,6 +125,8 @@ if (createCanvas("Mirewatch"))
 
    new ActionMap(SampleMap);
    SampleMap.bind(keyboard, "escape", sampleQuitKey);
+   SampleMap.bind(keyboard, "f5", sampleQuickSave);
+   SampleMap.bind(keyboard, "f9", sampleQuickLoad);
    SampleMap.bind(keyboard, "m", sampleMenuKey);
    SampleMap.push();
    exec("scripts/world.cs");

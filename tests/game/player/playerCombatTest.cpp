@@ -203,7 +203,7 @@ protected:
    {
       PlayerCombat::SetUp();
       run("new SimGroup(LevelStatObjects) {"
-          "  new ScriptObject(Hero1) { name = \"hero\"; level = 1; XP = 0; attack1 = \"Slash\"; attack2 = \"Kick\";"
+          "  new LevelStats(Hero1) { name = \"hero\"; level = 1; XP = 0; attack1 = \"Slash\"; attack2 = \"Kick\";"
           "     attack3 = \"Bite\"; hitPoints = 120; combat = 1; magic = 3; toughness = 0; speed = 4; }; };"
           "new Attack(Slash); new SingleTargetAttack(Kick); new PartyAttack(Bite);"
           "new ScriptObject(Picky) { AttackProbabilities[2] = \"20 40 0 0 0 0\"; };");

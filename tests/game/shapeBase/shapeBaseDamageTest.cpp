@@ -173,7 +173,7 @@ TEST_F(ShapeDamage, OnlyLivingTargetsHearOfABlockAndTheAIRollNeedsAThreshold)
 
 TEST_F(ShapeDamage, RecordProbabilitiesDecideCriticalsAndBlocks)
 {
-   run("new SimGroup(LevelStatObjects) { new ScriptObject(defaultLevelStat) { name = \"hero\"; level = 1;"
+   run("new SimGroup(LevelStatObjects) { new LevelStats(defaultLevelStat) { name = \"hero\"; level = 1;"
        " blockProbability = 1; criticalHitProbability = 0.5; }; };");
    int criticals = 0;
    for (int i = 0; i < 200; ++i)

@@ -72,15 +72,15 @@ protected:
    {
       ShapeValues::SetUp();
       run("new SimGroup(LevelStatObjects) {"
-          "  new ScriptObject(Other1) { name = \"villain\"; level = 9; XP = 0; };"
-          "  new ScriptObject(Hero1) { name = \"hero\"; level = 1; XP = 0; attack1 = \"Slash\"; };"
+          "  new LevelStats(Other1) { name = \"villain\"; level = 9; XP = 0; };"
+          "  new LevelStats(Hero1) { name = \"hero\"; level = 1; XP = 0; attack1 = \"Slash\"; };"
           "  new SimGroup(Nested) {"
-          "    new ScriptObject(Hero2) { name = \"hero\"; level = 2; XP = 100; attack1 = \"Slash\"; attack2 = \"Kick\"; };"
-          "    new ScriptObject(Hero2Hard) { name = \"hero\"; level = 2; XP = 100; difficulty = 3; };"
+          "    new LevelStats(Hero2) { name = \"hero\"; level = 2; XP = 100; attack1 = \"Slash\"; attack2 = \"Kick\"; };"
+          "    new LevelStats(Hero2Hard) { name = \"hero\"; level = 2; XP = 100; difficulty = 3; };"
           "  };"
-          "  new ScriptObject(Hero3Hard) { name = \"hero\"; level = 3; XP = 200; difficulty = 3; };"
-          "  new ScriptObject(Hero3) { name = \"hero\"; level = 3; XP = 300; attack3 = \"Nope\"; };"
-          "  new ScriptObject(defaultLevelStat) { name = \"default\"; level = 1; };"
+          "  new LevelStats(Hero3Hard) { name = \"hero\"; level = 3; XP = 200; difficulty = 3; };"
+          "  new LevelStats(Hero3) { name = \"hero\"; level = 3; XP = 300; attack3 = \"Nope\"; };"
+          "  new LevelStats(defaultLevelStat) { name = \"default\"; level = 1; };"
           "};"
           "new Attack(Slash); new ArcAttack(Kick);");
       lines();

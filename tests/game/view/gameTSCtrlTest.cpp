@@ -150,6 +150,9 @@ protected:
       object->writeField(StringTable::insert("dataBlock"), nullptr, dataBlock);
       object->setWorldTransform(MatrixF::fromTranslation(at));
       EXPECT_TRUE(object->registerObjectWithName(name));
+      // In the root group it goes before the data blocks; objects outside every group are
+      // swept after them, with their data block already gone.
+      Sim::getRootGroup()->addObject(object);
       for (std::uint32_t i = 0; i < contexts; ++i)
          object->mSlots.add(context(""));
       return object;

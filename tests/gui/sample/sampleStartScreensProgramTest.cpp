@@ -1,6 +1,6 @@
 // The sample's start screens in the real program on the test's X display: the title card
 // shows its colour once faded in and waits (nothing echoed) until a real key press, which
-// echoes "title click" and brings the title movie; with "-play" the banner slides in from the
+// echoes "title click" and brings the title movie, then the menu; with "-play" the banner slides in from the
 // top ("banner in") over the played view. Both runs end through Escape with exit code 0.
 #include "sampleWindow.h"
 #include "support/programRunner.h"
@@ -48,6 +48,10 @@ void driveTitle(SampleScreen& screen, const fs::path& folder)
    screen.xdotool("key --window " + w + " space");
    ASSERT_TRUE(waitForLog(folder, "title click", std::chrono::seconds(10)));
    ASSERT_TRUE(waitForLog(folder, "title movie: shown", std::chrono::seconds(10)));
+   // The movie takes its keys at its idle frame; past it, the menu's Escape quits.
+   ASSERT_TRUE(waitForLog(folder, "title movie: idle", std::chrono::seconds(20)));
+   screen.xdotool("key --window " + w + " space");
+   ASSERT_TRUE(waitForLog(folder, "mainmenu: shown", std::chrono::seconds(10)));
    screen.xdotool("key Escape");
    screen.markQuitSent();
 }
