@@ -7,6 +7,9 @@ if (isFile("prefs.cs"))
 // The archive folder of the bitmap fonts.
 $fontPath = "fonts";
 mountArchive("data/sample", false);
+// Without its archive the sample has nothing to run: say which file and end with code 1.
+if (!isFile("scripts/start.cs"))
+   quitWithErrorMessage("The sample archive data/sample.qxa is missing or damaged.");
 exec("scripts/start.cs");
 // The local game: a client connects to this program's own server; the party's leader
 // (world.cs) is its control object and the view looks through the leader's "eye".

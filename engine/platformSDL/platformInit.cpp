@@ -23,6 +23,8 @@ namespace {
 // program at once, so a shutdown that hangs can still be interrupted.
 std::atomic<bool> gSignalQuit{false};
 std::atomic<int> gQuitSignals{0};
+// Set when the video part fell back to the headless driver for want of a display.
+bool gNoDisplay = false;
 
 extern "C" void onQuitSignal(int sig)
 {
@@ -69,6 +71,7 @@ void init()
    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       Con::printError("Platform::init - SDL video could not start (%s); running without a display.", SDL_GetError());
       setenv("SDL_VIDEODRIVER", "dummy", 1);
+      gNoDisplay = true;
       startSdlPart(SDL_INIT_VIDEO, "video");
    }
    if (!SDL_WasInit(SDL_INIT_JOYSTICK))
@@ -83,6 +86,16 @@ void init()
       input->enable();
    Video::reset();
    Con::printMessage(" ");
+}
+
+bool hasDisplay()
+{
+   return !gNoDisplay;
+}
+
+bool quitSignalled()
+{
+   return gQuitSignals.load() > 0;
 }
 
 void processEvents()

@@ -1,0 +1,86 @@
+// The program as a player starts it from a terminal: no display, a missing or damaged
+// sample archive.
+#include "support/programRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::size_t count(const std::string& text, const std::string& part)
+{
+   std::size_t n = 0;
+   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      ++n;
+   return n;
+}
+
+} // namespace
+
+TEST(ProgramUser, WithoutADisplayTheWindowRequestSaysSoInOneLineAndExitsWithOne)
+{
+   ProgramOptions options;
+   options.script = "setLogMode(6);\necho(\"asking for a window\");\ncreateCanvas(\"Mirewatch\");\n"
+                    "echo(\"after the window\");\n";
+   options.unsetEnvironment = {"DISPLAY", "SDL_VIDEODRIVER"};
+   options.timeoutSeconds = 20;
+   const ProgramRun run = runProgram(options);
+   ASSERT_FALSE(run.timedOut) << run.errorText;
+   EXPECT_EQ(run.signal, 0) << run.errorText;
+   EXPECT_EQ(run.exitCode, 1) << run.errorText;
+   EXPECT_EQ(count(run.errorText, "no display: set DISPLAY, or run the sample with -headless\n"), 1u) << run.errorText;
+   // One line, not the box about display devices.
+   EXPECT_EQ(run.errorText.find("compatible display device"), std::string::npos) << run.errorText;
+   EXPECT_EQ(run.find("after the window"), std::string::npos) << run.consoleLog;
+}
+
+TEST(ProgramUser, TheSampleWithoutADisplayRunsHeadlessWhenAsked)
+{
+   ProgramOptions options;
+   options.copies = {{MW_BINARY_DIR "/game", "."}};
+   options.args = {"-headless", "-quitafter", "300"};
+   options.unsetEnvironment = {"DISPLAY", "SDL_VIDEODRIVER"};
+   const ProgramRun run = runProgram(options);
+   ASSERT_FALSE(run.timedOut) << run.errorText;
+   EXPECT_EQ(run.exitCode, 0) << run.errorText;
+   EXPECT_TRUE(run.hasLine("Mirewatch sample: shutting down")) << run.consoleLog;
+}
+
+// A missing archive and one that is not an archive at all: one clear error naming the file,
+// exit code 1, no endless run.
+class ProgramSampleArchiveTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ProgramSampleArchiveTest, NamesTheFileAndExitsWithOne)
+{
+   const std::string damage = GetParam();
+   ProgramOptions options;
+   options.copies = {{MW_BINARY_DIR "/game", "."}};
+   options.args = {"-quitafter", "5000"};
+   options.timeoutSeconds = 20;
+   // The archive is changed in a copy of the game folder made for this run.
+   const fs::path copy = fs::temp_directory_path() / ("mwarchive-" + std::to_string(::getpid()));
+   fs::remove_all(copy);
+   fs::copy(MW_BINARY_DIR "/game", copy, fs::copy_options::recursive);
+   if (damage == "missing")
+      fs::remove(copy / "data/sample.qxa");
+   else
+      std::ofstream(copy / "data/sample.qxa", std::ios::binary | std::ios::trunc) << "not an archive at all";
+   options.copies = {{copy, "."}};
+   const ProgramRun run = runProgram(options);
+   fs::remove_all(copy);
+   ASSERT_FALSE(run.timedOut) << run.errorText;
+   EXPECT_EQ(run.signal, 0) << run.errorText;
+   EXPECT_EQ(run.exitCode, 1) << run.errorText;
+   EXPECT_NE(run.errorText.find("[dialog] Fatal: The sample archive data/sample.qxa is missing or damaged."),
+             std::string::npos)
+       << run.errorText;
+   EXPECT_NE(run.find("data/sample"), std::string::npos) << run.consoleLog;
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, ProgramSampleArchiveTest, ::testing::Values("missing", "damaged"));
