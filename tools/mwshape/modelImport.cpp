@@ -123,14 +123,19 @@ private:
    bool addMesh(const aiNode* node, const aiMesh& mesh, BuildError& error);
    void addAnimation(const aiAnimation& anim);
    std::string uniqueName(const std::string& wanted, const char* fallback);
+   // The shape node made from the model's node of that exact name (shape names may have been
+   // made unique, and compare without case); -1 when none.
+   std::int32_t nodeNamed(const aiString& name) const;
 
    const aiScene& mScene;
    const std::filesystem::path mModelFolder, mOutputFolder;
    TSShape& mShape;
    ImportOutput& mOut;
    std::vector<std::string>& mWarnings = mOut.warnings;
-   // Per material: the base colour, given to the vertices of meshes that have none.
+   // Per shape material: the base colour, given to the vertices of meshes that have none.
    std::vector<aiColor4D> mBaseColours;
+   // Per model material: its shape material, -1 when no mesh uses it.
+   std::vector<std::int32_t> mMaterialIndex;
    std::vector<const aiNode*> mNodeSource;
    std::vector<MatrixF> mBindPose;
 };
@@ -227,6 +232,13 @@ std::string ModelConverter::externalTexture(const std::string& uri, const std::s
    return stem;
 }
 
+std::int32_t ModelConverter::nodeNamed(const aiString& name) const
+{
+   const aiNode* node = mScene.mRootNode->FindNode(name);
+   const auto it = std::find(mNodeSource.begin(), mNodeSource.end(), node);
+   return node && it != mNodeSource.end() ? std::int32_t(it - mNodeSource.begin()) : -1;
+}
+
 std::string ModelConverter::uniqueName(const std::string& wanted, const char* fallback)
 {
    std::string base = wanted.empty() ? std::string(fallback) : wanted.substr(0, 200);
@@ -277,11 +289,12 @@ bool ModelConverter::addMesh(const aiNode* node, const aiMesh& in, BuildError& e
    }
    // The model's own vertex colours, else its material's base colour (what an untextured
    // material shows, and what tints a textured one).
-   const bool hasBase = in.mMaterialIndex < mBaseColours.size();
+   const std::int32_t material = in.mMaterialIndex < mMaterialIndex.size() ? mMaterialIndex[in.mMaterialIndex] : -1;
+   const bool hasBase = material >= 0;
    if (in.HasVertexColors(0) || hasBase) {
       mesh->colors.resize(in.mNumVertices);
       for (unsigned v = 0; v < in.mNumVertices; ++v) {
-         const aiColor4D c = in.HasVertexColors(0) ? in.mColors[0][v] : mBaseColours[in.mMaterialIndex];
+         const aiColor4D c = in.HasVertexColors(0) ? in.mColors[0][v] : mBaseColours[std::size_t(material)];
          auto byte = [](float f) { return std::uint32_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
          mesh->colors[v] = byte(c.r) | (byte(c.g) << 8) | (byte(c.b) << 16) | (byte(c.a) << 24);
       }
@@ -302,8 +315,7 @@ bool ModelConverter::addMesh(const aiNode* node, const aiMesh& in, BuildError& e
    TSDrawPrimitive p;
    p.start = 0;
    p.numElements = std::uint16_t(mesh->indices.size());
-   p.matIndex = TSDrawPrimitive::Triangles |
-                (in.mMaterialIndex < mShape.materialList.size() ? in.mMaterialIndex : TSDrawPrimitive::NoMaterial);
+   p.matIndex = TSDrawPrimitive::Triangles | (material >= 0 ? std::uint32_t(material) : TSDrawPrimitive::NoMaterial);
    mesh->primitives.push_back(p);
    mesh->vertsPerFrame = std::int32_t(mesh->verts.size());
    mesh->updateBounds();
@@ -317,7 +329,7 @@ bool ModelConverter::addMesh(const aiNode* node, const aiMesh& in, BuildError& e
       std::vector<std::vector<std::pair<std::int32_t, float>>> perVertex(in.mNumVertices);
       for (unsigned b = 0; b < in.mNumBones; ++b) {
          const aiBone& bone = *in.mBones[b];
-         const std::int32_t node = mShape.findNode(bone.mName.C_Str());
+         const std::int32_t node = nodeNamed(bone.mName);
          if (node < 0) {
             mWarnings.push_back(std::string("bone ") + bone.mName.C_Str() + " names no node; its weights are dropped");
             continue;
@@ -377,7 +389,7 @@ void ModelConverter::addAnimation(const aiAnimation& anim)
    auto timeOf = [&](unsigned k) { return keys > 1 ? anim.mDuration * double(k) / double(keys - 1) : 0.0; };
    for (unsigned c = 0; c < anim.mNumChannels; ++c) {
       const aiNodeAnim& ch = *anim.mChannels[c];
-      const std::int32_t node = mShape.findNode(ch.mNodeName.C_Str());
+      const std::int32_t node = nodeNamed(ch.mNodeName);
       if (node < 0) {
          mWarnings.push_back(std::string("animation ") + anim.mName.C_Str() + ": channel of unknown node " +
                              ch.mNodeName.C_Str() + " dropped");
@@ -435,8 +447,15 @@ bool ModelConverter::convert(BuildError& error)
       error.message = "the model has no node tree";
       return false;
    }
-   for (unsigned m = 0; m < mScene.mNumMaterials; ++m)
-      addMaterial(m);
+   // Only the materials a mesh uses: importers add a default one of their own.
+   mMaterialIndex.assign(mScene.mNumMaterials, -1);
+   for (unsigned i = 0; i < mScene.mNumMeshes; ++i) {
+      const unsigned m = mScene.mMeshes[i]->mMaterialIndex;
+      if (m < mScene.mNumMaterials && mMaterialIndex[m] < 0) {
+         mMaterialIndex[m] = std::int32_t(mShape.materialList.size());
+         addMaterial(m);
+      }
+   }
    addNodes(mScene.mRootNode, -1);
    if (mShape.nodes.size() > TSShape::kMaxNodes) {
       error.message = "the model has more than " + std::to_string(TSShape::kMaxNodes) + " nodes";

@@ -121,7 +121,8 @@ std::string dumpShape(const TSShape& s)
          std::string rot;
          for (const QuatF& q : t.rotations) {
             char buf[128];
-            std::snprintf(buf, sizeof buf, " (%g %g %g %g)", q.x, q.y, q.z, q.w);
+            // Adding 0 turns -0 into 0, so equal rotations print alike.
+            std::snprintf(buf, sizeof buf, " (%g %g %g %g)", q.x + 0.0f, q.y + 0.0f, q.z + 0.0f, q.w + 0.0f);
             rot += buf;
          }
          line(out, "  track %s at%s rot%s", s.getName(s.nodes[t.nodeIndex].nameIndex).c_str(), at.c_str(), rot.c_str());
