@@ -63,22 +63,5 @@ function onExit()
    FMODShutdown();
 }
 
-// "-quitafter MS" ends the run by itself after MS milliseconds of real time (automated runs).
-function sampleQuitCheck()
-{
-   if (getRealTime() - $sampleStart >= $sampleQuitAfter)
-      quit();
-   else
-      schedule(50, 0, "sampleQuitCheck");
-}
-
-for (%i = 1; %i < $Game::argc - 1; %i++)
-{
-   if ($Game::argv[%i] $= "-quitafter")
-   {
-      $sampleQuitAfter = $Game::argv[%i + 1];
-      $sampleStart = getRealTime();
-      sampleQuitCheck();
-   }
-}
+// "-quitafter MS" (the program's own option) ends the run after MS milliseconds.
 echo("Mirewatch sample: running the loop until a quit");

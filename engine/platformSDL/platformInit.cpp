@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <sys/time.h>
 
 namespace {
 
@@ -23,6 +25,7 @@ namespace {
 // program at once, so a shutdown that hangs can still be interrupted.
 std::atomic<bool> gSignalQuit{false};
 std::atomic<int> gQuitSignals{0};
+std::atomic<bool> gQuitRequested{false}; // stays set: a modal box closes on it
 // Set when the video part fell back to the headless driver for want of a display.
 bool gNoDisplay = false;
 
@@ -34,6 +37,15 @@ extern "C" void onQuitSignal(int sig)
       return;
    }
    gSignalQuit.store(true);
+   gQuitRequested.store(true);
+   Script::ScriptVM::requestInterrupt();
+}
+
+// "-quitafter": the same way out as an interrupt, so a stuck script ends too.
+extern "C" void onQuitTimer(int)
+{
+   gSignalQuit.store(true);
+   gQuitRequested.store(true);
    Script::ScriptVM::requestInterrupt();
 }
 
@@ -95,7 +107,20 @@ bool hasDisplay()
 
 bool quitSignalled()
 {
-   return gQuitSignals.load() > 0;
+   return gQuitRequested.load();
+}
+
+void quitAfter(std::int32_t ms)
+{
+   struct sigaction action{};
+   action.sa_handler = &onQuitTimer;
+   action.sa_flags = SA_RESTART;
+   sigemptyset(&action.sa_mask);
+   sigaction(SIGALRM, &action, nullptr);
+   itimerval timer{};
+   timer.it_value.tv_sec = ms / 1000;
+   timer.it_value.tv_usec = (ms % 1000) * 1000;
+   setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
 void processEvents()

@@ -9,13 +9,19 @@
 // event at the next pump, interrupt a running script and close a modal box; a second one
 // ends the program at once.
 
+#include <cstdint>
+
 namespace Platform {
 // Prints "Platform Init:", starts SDL and the input manager, prints " ".
 void init();
 // False when init found no display and runs on the headless driver (a window cannot open).
 bool hasDisplay();
-// True once SIGINT or SIGTERM arrived; a modal box that is up closes on it.
+// True once SIGINT, SIGTERM or the quitAfter timer asked the run to end; a modal box that
+// is up closes on it.
 bool quitSignalled();
+// Ends the run after ms of real time the way an interrupt does (a running script stops, the
+// next pump posts the quit event).
+void quitAfter(std::int32_t ms);
 // Pumps SDL: the input manager posts its device events, an SDL quit request posts a quit
 // event to the game object, everything else is dropped.
 void processEvents();

@@ -84,3 +84,62 @@ TEST_P(ProgramSampleArchiveTest, NamesTheFileAndExitsWithOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, ProgramSampleArchiveTest, ::testing::Values("missing", "damaged"));
+
+TEST(ProgramUser, HelpAndVersionPrintAndEnd)
+{
+   for (const char* option : {"-h", "--help"}) {
+      ProgramOptions options;
+      options.args = {option};
+      const ProgramRun run = runProgram(options);
+      EXPECT_EQ(run.exitCode, 0) << option << ": " << run.errorText;
+      for (const char* named : {"usage: mirewatch", "-nouserdir", "-quitafter MS", "-headless", "--version", "XDG_DATA_HOME"})
+         EXPECT_NE(run.errorText.find(named), std::string::npos) << option << " lacks " << named << "\n" << run.errorText;
+      EXPECT_EQ(run.consoleLog, "") << "the game started";
+   }
+   ProgramOptions options;
+   options.args = {"--version"};
+   const ProgramRun run = runProgram(options);
+   EXPECT_EQ(run.exitCode, 0);
+   EXPECT_EQ(run.errorText.rfind("mirewatch ", 0), 0u) << run.errorText;
+   EXPECT_EQ(count(run.errorText, "\n"), 1u) << run.errorText;
+}
+
+TEST(ProgramUser, AnUnknownOptionIsOneConsoleLineAndABadQuitAfterAnError)
+{
+   ProgramOptions options;
+   options.script = "setLogMode(6);\necho(\"started\");\nquit();\n";
+   options.args = {"-frobnicate", "-headless"};
+   const ProgramRun run = runProgram(options);
+   EXPECT_EQ(run.exitCode, 0) << run.errorText;
+   EXPECT_TRUE(run.hasLine("started")) << run.consoleLog;
+   EXPECT_EQ(count(run.consoleLog, "Unknown option -frobnicate ignored (mirewatch --help lists the options)."), 1u)
+       << run.consoleLog;
+   EXPECT_EQ(run.find("-headless ignored"), std::string::npos) << run.consoleLog;
+
+   for (const std::vector<std::string>& args :
+        {std::vector<std::string>{"-quitafter", "soon"}, {"-quitafter", "-5"}, {"-quitafter"}, {"-quitafter", "10x"}}) {
+      ProgramOptions bad;
+      bad.script = options.script;
+      bad.args = args;
+      const ProgramRun r = runProgram(bad);
+      EXPECT_EQ(r.exitCode, 2) << args.back() << ": " << r.errorText;
+      EXPECT_NE(r.errorText.find("mirewatch: -quitafter takes a time in milliseconds above 0"), std::string::npos)
+          << r.errorText;
+      EXPECT_EQ(r.consoleLog, "") << "the game started";
+   }
+}
+
+TEST(ProgramUser, QuitAfterEndsAScriptStuckInALoop)
+{
+   ProgramOptions options;
+   options.script = "setLogMode(6);\nfunction onExit() { echo(\"onExit called\"); }\necho(\"looping\");\n"
+                    "while (1) {}\n";
+   options.args = {"-quitafter", "700"};
+   options.timeoutSeconds = 20;
+   const ProgramRun run = runProgram(options);
+   ASSERT_FALSE(run.timedOut) << run.consoleLog;
+   EXPECT_EQ(run.signal, 0);
+   EXPECT_EQ(run.exitCode, 0) << run.errorText;
+   EXPECT_NE(run.find("script interrupted; run ended"), std::string::npos) << run.consoleLog;
+   EXPECT_TRUE(run.hasLine("onExit called")) << run.consoleLog;
+}
