@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "platformSDL/loadingAdjunct.h"
 #include "platformSDL/platform.h"
+#include "platformSDL/platformFolders.h"
 #include "platformSDL/platformInit.h"
 #include "platformSDL/sdlDevice.h"
 #include "services/subsystems.h"
@@ -380,6 +381,7 @@ bool initVideo(std::int32_t w, std::int32_t h, const char* title)
    }
    if (!ok) {
       Platform::showMessageBox("Error", Video::kNoDeviceMessage);
+      Platform::reportConsoleLogPath();
       exitAfterStartupFailure(1);
    }
    return ok;

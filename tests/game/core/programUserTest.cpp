@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -142,4 +143,54 @@ TEST(ProgramUser, QuitAfterEndsAScriptStuckInALoop)
    EXPECT_EQ(run.exitCode, 0) << run.errorText;
    EXPECT_NE(run.find("script interrupted; run ended"), std::string::npos) << run.consoleLog;
    EXPECT_TRUE(run.hasLine("onExit called")) << run.consoleLog;
+}
+
+// The user folder follows the base-directory rules; the log lands there.
+TEST(ProgramUser, TheUserFolderIsBelowXdgDataHomeElseHomesLocalShare)
+{
+   const fs::path base = fs::temp_directory_path() / ("mwxdg-" + std::to_string(::getpid()));
+   fs::remove_all(base);
+   fs::create_directories(base);
+   const struct {
+      const char* label;
+      std::vector<std::pair<std::string, std::string>> environment;
+      std::vector<std::string> unset;
+      fs::path folder;
+   } cases[] = {
+       {"XDG_DATA_HOME", {{"XDG_DATA_HOME", (base / "xdg").string()}, {"HOME", (base / "home").string()}}, {},
+        base / "xdg/VelmoraGames/MirewatchEp2"},
+       {"HOME", {{"HOME", (base / "home").string()}}, {"XDG_DATA_HOME"}, base / "home/.local/share/VelmoraGames/MirewatchEp2"},
+       {"relative XDG_DATA_HOME", {{"XDG_DATA_HOME", "relative/data"}, {"HOME", (base / "home2").string()}}, {},
+        base / "home2/.local/share/VelmoraGames/MirewatchEp2"},
+   };
+   for (const auto& c : cases) {
+      ProgramOptions options;
+      options.noUserDir = false;
+      options.script = "setLogMode(6);\necho(\"in the user folder\");\nquit();\n";
+      options.environment = c.environment;
+      options.unsetEnvironment = c.unset;
+      const ProgramRun run = runProgram(options);
+      EXPECT_EQ(run.exitCode, 0) << c.label << ": " << run.errorText;
+      std::ifstream log(c.folder / "console.log");
+      const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+      EXPECT_NE(text.find("in the user folder"), std::string::npos) << c.label << ": no console.log in " << c.folder;
+      EXPECT_FALSE(fs::exists(run.folder / "console.log")) << c.label;
+   }
+   EXPECT_FALSE(fs::exists(base / "relative"));
+   fs::remove_all(base);
+}
+
+TEST(ProgramUser, AFailedStartsBoxIsFollowedByThePathOfTheConsoleLog)
+{
+   ProgramOptions options; // no entry script: the start fails
+   options.timeoutSeconds = 20;
+   const ProgramRun run = runProgram(options);
+   ASSERT_FALSE(run.timedOut);
+   EXPECT_EQ(run.exitCode, 1) << run.errorText;
+   const std::string box = "[dialog] Error: Failed to initialize game, shutting down.\n";
+   const std::string line = "The console log is " + (fs::canonical(run.folder) / "console.log").string() + "\n";
+   const std::size_t at = run.errorText.find(box);
+   ASSERT_NE(at, std::string::npos) << run.errorText;
+   EXPECT_NE(run.errorText.find(line, at + box.size()), std::string::npos) << run.errorText;
+   EXPECT_EQ(count(run.errorText, "The console log is "), 1u) << run.errorText;
 }
