@@ -1,9 +1,12 @@
 // The program as a player starts it from a terminal: no display, a missing or damaged
 // sample archive.
+#include "console/script/codeBlock.h"
+#include "core/archiveWriter.h"
 #include "support/programRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -193,4 +196,45 @@ TEST(ProgramUser, AFailedStartsBoxIsFollowedByThePathOfTheConsoleLog)
    ASSERT_NE(at, std::string::npos) << run.errorText;
    EXPECT_NE(run.errorText.find(line, at + box.size()), std::string::npos) << run.errorText;
    EXPECT_EQ(count(run.errorText, "The console log is "), 1u) << run.errorText;
+}
+
+// Two game folders share one user folder: each runs its own edited script, even when the
+// other folder's compiled file is newer than this folder's source.
+TEST(ProgramUser, ACompiledScriptIsReusedOnlyForTheSourceItWasMadeFrom)
+{
+   const fs::path base = fs::temp_directory_path() / ("mwstale-" + std::to_string(::getpid()));
+   fs::remove_all(base);
+   fs::create_directories(base / "user");
+   // Each folder's scripts in an archive of its own, dated long ago.
+   for (const char* folder : {"a", "b"}) {
+      ArchiveWriter writer;
+      const std::string text = std::string("echo(\"this is folder ") + folder + "\");\n";
+      ASSERT_TRUE(writer.add("thing.cs", std::vector<std::uint8_t>(text.begin(), text.end()), ArchiveFormat::Stored));
+      const std::vector<std::uint8_t> image = writer.build();
+      const fs::path archive = base / (std::string(folder) + ".qxa");
+      std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+      fs::last_write_time(archive, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+   }
+   for (const char* folder : {"a", "b", "a"}) {
+      ProgramOptions options;
+      options.noUserDir = false;
+      options.environment = {{"XDG_DATA_HOME", (base / "user").string()}};
+      options.script = "setLogMode(6);\nmountArchive(\"" + (base / folder).string() +
+                       "\", false);\nexec(\"thing.cs\");\nquit();\n";
+      const ProgramRun run = runProgram(options);
+      EXPECT_EQ(run.exitCode, 0) << run.errorText;
+      const fs::path log = base / "user/VelmoraGames/MirewatchEp2/console.log";
+      std::ifstream in(log);
+      const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      EXPECT_NE(text.find(std::string("this is folder ") + folder), std::string::npos) << folder << "\n" << text;
+      EXPECT_EQ(text.find(std::string("this is folder ") + (folder[0] == 'a' ? "b" : "a")), std::string::npos) << text;
+   }
+   // The compiled file is still the engine's own format, with its record beside it.
+   const fs::path compiled = base / "user/VelmoraGames/MirewatchEp2/thing.cs.dso";
+   std::ifstream dso(compiled, std::ios::binary);
+   std::uint32_t version = 0;
+   dso.read(reinterpret_cast<char*>(&version), 4);
+   EXPECT_EQ(version, CodeBlock::kVersion);
+   EXPECT_TRUE(fs::exists(compiled.string() + ".src"));
+   fs::remove_all(base);
 }
