@@ -11,6 +11,7 @@ mountArchive("data/sample", false);
 if (!isFile("scripts/start.cs"))
    quitWithErrorMessage("The sample archive data/sample.qxa is missing or damaged.");
 exec("scripts/start.cs");
+exec("scripts/preferences.cs");
 // The local game: a client connects to this program's own server; the party's leader
 // (world.cs) is its control object and the view looks through the leader's "eye".
 function sampleConnectLocally()
@@ -52,6 +53,7 @@ for (%i = 1; %i < $Game::argc; %i++)
 if (!$sampleHeadless)
 {
    exec("scripts/screen.cs");
+   sampleApplyWindowSize();
    // The game view is there once the window opened.
    if (isObject(PlayGui))
       sampleConnectLocally();
@@ -60,6 +62,7 @@ if (!$sampleHeadless)
 function onExit()
 {
    echo("Mirewatch sample: shutting down");
+   sampleSavePreferences();
    FMODShutdown();
 }
 
