@@ -1,6 +1,6 @@
 // Cost of one 32 ms tick per object: 10,000 tickables and 10,000 server process objects.
 #include "game/core/processList.h"
-#include "game/core/tickable.h"
+#include "sim/tickable.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include "game/camera/flyCamera.h"
 #include "game/camera/followCamera.h"
 #include "game/camera/planarCamera.h"
-#include "game/core/tickable.h"
+#include "sim/tickable.h"
 #include "game/world/odeTestObj.h"
 #include "game/world/tsStatic.h"
 

@@ -3,7 +3,7 @@
 // without its server object. A second update carries the input's second half.
 #include "ghostLoopback.h"
 
-#include "game/core/tickable.h"
+#include "sim/tickable.h"
 #include "game/player/player.h"
 #include "game/player/playerData.h"
 

@@ -11,7 +11,7 @@
 #include "game/particles/particleEmitter.h"
 #include "game/stateProp/stateProp.h"
 #include "game/stateProp/statePropEvents.h"
-#include "game/core/tickable.h"
+#include "sim/tickable.h"
 #include "math/mRandom.h"
 #include "net/bitStream.h"
 #include "ts/tsShape.h"

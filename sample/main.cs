@@ -45,18 +45,28 @@ function sampleWaitForLeaderGhost()
    schedule(20, 0, "sampleWaitForLeaderGhost");
 }
 
-// "-headless" (automated runs without a display): no window, so no canvas.
+// "-headless" (automated runs without a display): no window, so no canvas. "-play": start in
+// the 3-D view instead of the main menu.
 $sampleHeadless = false;
+$samplePlay = false;
 for (%i = 1; %i < $Game::argc; %i++)
+{
    if ($Game::argv[%i] $= "-headless")
       $sampleHeadless = true;
+   if ($Game::argv[%i] $= "-play")
+      $samplePlay = true;
+}
 if (!$sampleHeadless)
 {
    exec("scripts/screen.cs");
    sampleApplyWindowSize();
-   // The game view is there once the window opened.
+   // The game view is there once the window opened; the menu's ring follows the connection.
    if (isObject(PlayGui))
+   {
       sampleConnectLocally();
+      if (!$samplePlay)
+         mainMenuConnectTick();
+   }
 }
 
 function onExit()

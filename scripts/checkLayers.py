@@ -35,9 +35,10 @@ LAYERS = [
     (10, "physics", ["physics"]),
     (11, "sim", ["sim"]),
     (12, "rendering", ["dgl", "ts", "sceneGraph", "render"]),
-    (13, "gui", ["gui"]),
-    (14, "tools", ["tools"]),
-    (15, "game", ["game", "combat"]),
+    (13, "swf", ["swf"]),
+    (14, "gui", ["gui"]),
+    (15, "tools", ["tools"]),
+    (16, "game", ["game", "combat"]),
 ]
 # The program entry sits above everything: it makes the game object.
 PROGRAM_ENTRY = "platformSDL/programMain.cpp"

@@ -13,7 +13,7 @@ packages=(
   liblua5.4-dev
   libassimp-dev
   libfreetype-dev fonts-dejavu-core
-  python3
+  python3 python3-yaswfp
 )
 
 missing=()

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class Party;
 class Player;
 class SimObject;
 
@@ -78,6 +79,20 @@ public:
    virtual bool isInitiativeClockRunning() = 0;
    // The initiative timer bank owned by the object with this id; null when none.
    virtual SimObject* findTimerBankOf(std::uint32_t ownerId) = 0;
+   // Timer banks: the class test, the owner's id (0 when none), whether an inventory is
+   // attached, and the operations the director and the parties apply to a bank (each marks
+   // the bank changed for the network).
+   virtual bool isTimerBank(SimObject*) { return false; }
+   virtual std::uint32_t getBankOwnerId(SimObject*) { return 0; }
+   virtual bool isBankInUse(SimObject*) { return false; }
+   virtual void setBankTicking(SimObject*, bool) {}
+   // In use: the pause count rises; otherwise it falls unless it is 0.
+   virtual void pauseBank(SimObject*) {}
+   // The pause count falls unless it is 0.
+   virtual void unpauseBank(SimObject*) {}
+   virtual void restartBankTimers(SimObject*) {}
+   virtual void zeroBankTimers(SimObject*) {}
+   virtual void detachBank(SimObject*) {}
    // Whether the name names an existing attack.
    virtual bool isAttack(StringTableEntry name) = 0;
    // The appearance stored in the game state; false (out unchanged) when none is stored.
@@ -88,10 +103,8 @@ public:
    virtual bool isEnemyBeingTargeted() { return false; }
    // Whether the object is a combat state prop.
    virtual bool isCombatProp(SimObject*) { return false; }
-   // The members of the party the combat director finds for a character; false (members
-   // untouched) when it finds none. Until the director lands, a character's party is every
-   // server character that carries a navigator, in the order of the global player list.
-   virtual bool findPartyOf(SimObject* character, std::vector<Player*>& members);
+   // The combat director's party of a character; null without a director or a character.
+   virtual Party* findPartyOf(SimObject*) { return nullptr; }
 
    // --- what the characters' animation and combat hooks ask of the fight ---------------
    // The director's attack queue mentions the character with this id.

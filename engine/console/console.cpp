@@ -10,6 +10,7 @@
 #include "console/stringTable.h"
 #include "platformSDL/platformServices.h"
 #include "platformSDL/platformStrings.h"
+#include "services/print.h"
 
 #include <algorithm>
 #include <array>
@@ -298,7 +299,7 @@ void init()
    gWarnUndefinedVariables = false;
    gMainThread.store(std::this_thread::get_id());
    Namespace::global();
-   ConsoleRegistration::registerAll();
+   registerAll();
    // The interpreter registers its parsers ("cs", "bas") when it installs its hooks.
    setVariable("$Con::prompt", "% ");
    VariableDictionary& vars = globalVariables();
@@ -417,6 +418,26 @@ void removeOutputConsumer(ConsumerCallback cb)
    std::lock_guard lock(s.lock);
    std::erase_if(s.consumers, [cb](const Consumer& c) { return c.cb == cb; });
 }
+
+} // namespace Con
+
+namespace {
+
+static_assert(int(PrintLevel::Normal) == Con::Normal && int(PrintLevel::Warning) == Con::Warning &&
+              int(PrintLevel::Error) == Con::Error);
+
+// Lines printed below the console (core, the platform, the script language) take the same
+// path as the console's own, from before main on (defined after gMainThread, which it reads).
+void printFromBelow(PrintLevel level, const char* fmt, va_list args)
+{
+   Con::printFormatted(fmt, args, Con::ConsoleLogLevel(level), Con::General);
+}
+
+const PrintSinkRegistration kPrintSink{&printFromBelow};
+
+} // namespace
+
+namespace Con {
 
 void flushPending()
 {
@@ -836,23 +857,6 @@ void stripColorChars(char* text)
          *out++ = char(c);
    }
    *out = '\0';
-}
-
-char* getReturnBuffer(std::size_t size)
-{
-   thread_local std::array<std::string, 8> ring;
-   thread_local std::size_t next = 0;
-   std::string& buf = ring[next];
-   next = (next + 1) % ring.size();
-   buf.assign(std::max<std::size_t>(size, 1), '\0');
-   return buf.data();
-}
-
-const char* returnString(const std::string& s)
-{
-   char* buf = getReturnBuffer(s.size() + 1);
-   std::memcpy(buf, s.c_str(), s.size() + 1);
-   return buf;
 }
 
 bool readBool(const char* text)

@@ -207,11 +207,8 @@ void stripColorChars(char* text);
 // moves to the next (forward) or previous candidate.
 int tabComplete(char* line, int cursorPos, int capacity, bool forward);
 
-// Scratch space for a native function's text result; valid until several more calls have
-// used it (a small ring per thread).
-char* getReturnBuffer(std::size_t size);
-// Convenience: a result text made from a std::string.
-const char* returnString(const std::string& s);
+// getReturnBuffer and returnString, the natives' result space, sit with the registration
+// records (services/consoleRegistration.h).
 
 // The platform's text-to-bool rule: "true" in any case, or a non-zero number.
 bool readBool(const char* text);

@@ -1,7 +1,5 @@
 #include "core/archiveMgr.h"
 
-#include "console/console.h"
-#include "console/consoleRegistration.h"
 #include "core/archiveDirectory.h"
 #include "core/archiveSource.h"
 #include "core/lzmaSubRStream.h"
@@ -10,6 +8,8 @@
 #include "core/resourcePath.h"
 #include "core/zipSubRStream.h"
 #include "platformSDL/platformStrings.h"
+#include "services/consoleRegistration.h"
+#include "services/print.h"
 
 #include <cstring>
 
@@ -75,7 +75,7 @@ bool ArchiveMgr::mount(const char* path, bool inMemory)
    if (!ArchiveSource::exists(candidate.c_str())) {
       candidate += ArchiveFormat::kExtension;
       if (!ArchiveSource::exists(candidate.c_str())) {
-         Con::printWarning("ArchiveMgr::mount: No archive '%s' or '%s'", path, candidate.c_str());
+         Print::warning("ArchiveMgr::mount: No archive '%s' or '%s'", path, candidate.c_str());
          return false;
       }
    }
@@ -84,13 +84,13 @@ bool ArchiveMgr::mount(const char* path, bool inMemory)
       return true;
    const int slot = firstFreeSlot();
    if (slot < 0) {
-      Con::printWarning("ArchiveMgr::mount: All %d archive slots are in use; '%s' was not mounted", kSlotCount,
-                        candidate.c_str());
+      Print::warning("ArchiveMgr::mount: All %d archive slots are in use; '%s' was not mounted", kSlotCount,
+                     candidate.c_str());
       return false;
    }
    std::shared_ptr<Stream> stream = ArchiveSource::open(candidate.c_str(), inMemory);
    if (!stream) {
-      Con::printError("ArchiveMgr::mount: Could not read archive '%s'", candidate.c_str());
+      Print::error("ArchiveMgr::mount: Could not read archive '%s'", candidate.c_str());
       return false;
    }
    if (!attach(slot, candidate, std::move(stream)))
@@ -108,7 +108,7 @@ bool ArchiveMgr::mountImage(const char* name, std::vector<std::uint8_t> image)
       return true;
    const int slot = firstFreeSlot();
    if (slot < 0) {
-      Con::printWarning("ArchiveMgr::mount: All %d archive slots are in use; '%s' was not mounted", kSlotCount, name);
+      Print::warning("ArchiveMgr::mount: All %d archive slots are in use; '%s' was not mounted", kSlotCount, name);
       return false;
    }
    return attach(slot, name, std::make_shared<MemStream>(std::move(image)));
@@ -119,7 +119,7 @@ bool ArchiveMgr::attach(int slot, const std::string& name, std::shared_ptr<Strea
    std::vector<ArchiveDirEntry> entries;
    std::string why;
    if (!readArchiveDirectory(*stream, entries, why)) {
-      Con::printError("ArchiveMgr::mount: '%s' is not a usable archive: %s", name.c_str(), why.c_str());
+      Print::error("ArchiveMgr::mount: '%s' is not a usable archive: %s", name.c_str(), why.c_str());
       return false;
    }
    ArchiveSlot& s = mSlots[slot];
@@ -183,19 +183,19 @@ std::unique_ptr<Stream> ArchiveMgr::OpenStream(const char* path)
    const std::uint32_t compression = entry->compression;
    if (compression != ArchiveFormat::Stored && compression != ArchiveFormat::Deflate &&
        compression != ArchiveFormat::Lzma) {
-      Con::printError("ArchiveMgr::OpenStream: Unknown compression for '%s' in archive '%s/%s'", path,
-                      slot.folder.c_str(), slot.file.c_str());
+      Print::error("ArchiveMgr::OpenStream: Unknown compression for '%s' in archive '%s/%s'", path, slot.folder.c_str(),
+                   slot.file.c_str());
       return nullptr;
    }
 
    const std::uint64_t archiveSize = slot.stream->getStreamSize();
    const std::uint32_t span = compression == ArchiveFormat::Stored ? entry->uncompressedSize : entry->storedSize;
    if (std::uint64_t(entry->dataOffset) + span > archiveSize) {
-      Con::printError("ArchiveMgr::OpenStream: Entry '%s' in archive '%s/%s' claims bytes %u..%llu past the "
-                      "archive's %llu bytes",
-                      path, slot.folder.c_str(), slot.file.c_str(), entry->dataOffset,
-                      static_cast<unsigned long long>(std::uint64_t(entry->dataOffset) + span),
-                      static_cast<unsigned long long>(archiveSize));
+      Print::error("ArchiveMgr::OpenStream: Entry '%s' in archive '%s/%s' claims bytes %u..%llu past the "
+                   "archive's %llu bytes",
+                   path, slot.folder.c_str(), slot.file.c_str(), entry->dataOffset,
+                   static_cast<unsigned long long>(std::uint64_t(entry->dataOffset) + span),
+                   static_cast<unsigned long long>(archiveSize));
       return nullptr;
    }
 
@@ -208,9 +208,9 @@ std::unique_ptr<Stream> ArchiveMgr::OpenStream(const char* path)
    }
 
    if (entry->uncompressedSize > DecodedEntryStream::kMaxDecodedBytes) {
-      Con::printError("ArchiveMgr::OpenStream: Entry '%s' in archive '%s/%s' claims %u bytes, more than any "
-                      "entry may hold",
-                      path, slot.folder.c_str(), slot.file.c_str(), entry->uncompressedSize);
+      Print::error("ArchiveMgr::OpenStream: Entry '%s' in archive '%s/%s' claims %u bytes, more than any "
+                   "entry may hold",
+                   path, slot.folder.c_str(), slot.file.c_str(), entry->uncompressedSize);
       return nullptr;
    }
    slot.stream->setPosition(entry->dataOffset);
@@ -231,14 +231,14 @@ std::unique_ptr<Stream> ArchiveMgr::OpenStream(const char* path)
       decoded = std::move(lzma);
    }
    if (result == DecodeResult::NoMemory) {
-      Con::printError("ArchiveMgr::OpenStream: Out of memory decoding '%s' (%u bytes) in archive '%s/%s'", path,
-                      entry->uncompressedSize, slot.folder.c_str(), slot.file.c_str());
+      Print::error("ArchiveMgr::OpenStream: Out of memory decoding '%s' (%u bytes) in archive '%s/%s'", path,
+                   entry->uncompressedSize, slot.folder.c_str(), slot.file.c_str());
       return nullptr;
    }
    if (result != DecodeResult::Ok || decoded->getStatus() != Stream::Ok) {
-      Con::printError("ArchiveMgr::OpenStream: Corrupt %s data for '%s' in archive '%s/%s'",
-                      compression == ArchiveFormat::Deflate ? "deflate" : "LZMA", path, slot.folder.c_str(),
-                      slot.file.c_str());
+      Print::error("ArchiveMgr::OpenStream: Corrupt %s data for '%s' in archive '%s/%s'",
+                   compression == ArchiveFormat::Deflate ? "deflate" : "LZMA", path, slot.folder.c_str(),
+                   slot.file.c_str());
       return nullptr;
    }
    return decoded;

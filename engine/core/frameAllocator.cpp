@@ -1,9 +1,9 @@
 #include "core/frameAllocator.h"
 
-#include "console/console.h"
-#include "console/consoleRegistration.h"
 #include "platformSDL/platformAssert.h"
 #include "platformSDL/platformMemory.h"
+#include "services/consoleRegistration.h"
+#include "services/print.h"
 
 #include <algorithm>
 #include <vector>
@@ -63,7 +63,7 @@ void* FrameAllocator::alloc(std::size_t bytes)
    }
    void* block = allocateMemory(bytes);
    if (!block) {
-      Con::printError("FrameAllocator: no heap block of %zu bytes", bytes);
+      Print::error("FrameAllocator: no heap block of %zu bytes", bytes);
       return nullptr;
    }
    gFrame.overflow.push_back({block, gFrame.waterMark});

@@ -1,12 +1,12 @@
 #include "core/resourceManager.h"
 
-#include "console/console.h"
-#include "console/consoleRegistration.h"
 #include "core/archiveMgr.h"
 #include "core/resourcePath.h"
 #include "core/safeFileWriter.h"
 #include "core/wildcardMatch.h"
 #include "platformSDL/scriptFileGate.h"
+#include "services/consoleRegistration.h"
+#include "services/print.h"
 
 #include <cstring>
 
@@ -62,7 +62,7 @@ ResourceObj* ResourceMgr::Create(const char* path)
       return nullptr;
    const ResourceType* type = typeFor(path);
    if (!type) {
-      Con::printError("ResourceMgr::Create: Request for unrecognized resource type '%s'", path);
+      Print::error("ResourceMgr::Create: Request for unrecognized resource type '%s'", path);
       return nullptr;
    }
    ResourceObj* obj = type->create();
@@ -161,7 +161,7 @@ void ResourceMgr::printListing(const char* fileName, bool unreferencedOnly)
    auto line = [&](const char* fmt, auto... args) {
       char buf[1200];
       std::snprintf(buf, sizeof buf, fmt, args...);
-      Con::printMessage("%s", buf);
+      Print::message("%s", buf);
       if (toFile)
          text.append(buf).append(1, '\n');
    };

@@ -1,8 +1,8 @@
 #include "core/safeFileWriter.h"
 
-#include "console/console.h"
 #include "platformSDL/platformFolders.h"
 #include "platformSDL/platformPath.h"
+#include "services/print.h"
 
 #include <cerrno>
 #include <csignal>
@@ -122,7 +122,7 @@ bool SafeFileWriter::open(const char* path)
    mTarget.clear();
    const std::vector<std::string> candidates = Platform::lookupCandidates(path ? path : "");
    if (candidates.empty()) {
-      Con::printError("SafeFileWriter - \"%s\" is not a path that can be written", path ? path : "");
+      Print::error("SafeFileWriter - \"%s\" is not a path that can be written", path ? path : "");
       return false;
    }
    // Writes land in the user data folder (the first place a relative path is looked up).
@@ -131,7 +131,7 @@ bool SafeFileWriter::open(const char* path)
    removeStaleTemporaries(mTarget);
    const int fd = createTemporary(mTarget, mTemporary);
    if (fd < 0) {
-      Con::printError("SafeFileWriter - cannot create a file beside %s (%s)", mTarget.c_str(), std::strerror(errno));
+      Print::error("SafeFileWriter - cannot create a file beside %s (%s)", mTarget.c_str(), std::strerror(errno));
       mTemporary.clear();
       return false;
    }
@@ -139,7 +139,7 @@ bool SafeFileWriter::open(const char* path)
    if (!mHandle) {
       ::close(fd);
       discardTemporary();
-      Con::printError("SafeFileWriter - cannot write %s", mTarget.c_str());
+      Print::error("SafeFileWriter - cannot write %s", mTarget.c_str());
       return false;
    }
    mPosition = mSize = 0;
@@ -151,8 +151,8 @@ bool SafeFileWriter::open(const char* path)
 void SafeFileWriter::fail(const char* what)
 {
    if (!mFailed)
-      Con::printError("SafeFileWriter - %s %s failed (%s); the old file is kept", what, mTarget.c_str(),
-                      std::strerror(errno));
+      Print::error("SafeFileWriter - %s %s failed (%s); the old file is kept", what, mTarget.c_str(),
+                   std::strerror(errno));
    mFailed = true;
    setStatus(IOError);
 }
@@ -160,7 +160,7 @@ void SafeFileWriter::fail(const char* what)
 bool SafeFileWriter::commit()
 {
    if (!mHandle) {
-      Con::printError("SafeFileWriter - nothing to commit for %s", mTarget.empty() ? "(no file)" : mTarget.c_str());
+      Print::error("SafeFileWriter - nothing to commit for %s", mTarget.empty() ? "(no file)" : mTarget.c_str());
       return false;
    }
    if (!mFailed && (std::fflush(mHandle) != 0 || fsync(fileno(mHandle)) != 0))

@@ -63,3 +63,49 @@ void clearSkippedDirectories()
 {
    skippedDirectories().clear();
 }
+
+namespace {
+
+int hexDigitValue(char c)
+{
+   if (c >= '0' && c <= '9')
+      return c - '0';
+   if (c >= 'a' && c <= 'f')
+      return c - 'a' + 10;
+   if (c >= 'A' && c <= 'F')
+      return c - 'A' + 10;
+   return -1;
+}
+
+const char* skipHexPrefix(const char* text)
+{
+   if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+      return text + 2;
+   return text;
+}
+
+} // namespace
+
+bool isHexNumberText(const char* text)
+{
+   if (!text || std::strlen(text) > 10)
+      return false;
+   for (const char* p = skipHexPrefix(text); *p; ++p)
+      if (hexDigitValue(*p) < 0)
+         return false;
+   return true;
+}
+
+std::int32_t parseHexNumberText(const char* text)
+{
+   if (!text)
+      return 0;
+   std::uint32_t value = 0;
+   for (const char* p = skipHexPrefix(text); *p; ++p) {
+      const int d = hexDigitValue(*p);
+      if (d < 0)
+         break;
+      value = (value << 4) | std::uint32_t(d);
+   }
+   return std::int32_t(value);
+}

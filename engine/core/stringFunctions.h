@@ -22,3 +22,10 @@ bool directoryIsSkipped(const char* name);
 void addSkippedDirectory(const char* name);
 // Empties the skipped-folder list.
 void clearSkippedDirectories();
+
+// True when text has at most 10 characters and, after an optional leading "0x" (any case),
+// holds only hexadecimal digits (any case; an empty remainder counts). False for null.
+bool isHexNumberText(const char* text);
+// The hexadecimal digits after an optional "0x" accumulated into a signed 32-bit integer,
+// wrapping ("FFFFFFFF" is -1); stops at the first character that is not a digit; 0 for null.
+std::int32_t parseHexNumberText(const char* text);

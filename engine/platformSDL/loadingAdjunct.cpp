@@ -1,8 +1,8 @@
 #include "platformSDL/loadingAdjunct.h"
 
-#include "console/console.h"
-#include "console/consoleRegistration.h"
 #include "platformSDL/video.h"
+#include "services/consoleRegistration.h"
+#include "services/print.h"
 #include "services/subsystems.h"
 
 #include <GL/glew.h>
@@ -324,7 +324,7 @@ void LoadingAdjunct::start(const char* bitmapName, bool withCaption)
    a.display = glXGetCurrentDisplay();
    a.drawable = glXGetCurrentDrawable();
    if (!a.context || !a.display || !a.drawable) {
-      Con::printError("LoadingAdjunct: no window to draw the loading screen in.");
+      Print::error("LoadingAdjunct: no window to draw the loading screen in.");
       return;
    }
 
@@ -335,7 +335,7 @@ void LoadingAdjunct::start(const char* bitmapName, bool withCaption)
    if (bitmapName && *bitmapName) {
       a.background = loadNamed(bitmapName);
       if (!a.background.id)
-         Con::printError("LoadingAdjunct: unable to load \"%s\"; showing the current frame instead.", bitmapName);
+         Print::error("LoadingAdjunct: unable to load \"%s\"; showing the current frame instead.", bitmapName);
    }
    if (!a.background.id)
       captureBackBuffer(a);
@@ -374,7 +374,7 @@ void LoadingAdjunct::start(const char* bitmapName, bool withCaption)
       a.thread = std::thread(renderThread, &a);
    }
    catch (const std::system_error& e) {
-      Con::printError("LoadingAdjunct: unable to start the loading screen thread: %s", e.what());
+      Print::error("LoadingAdjunct: unable to start the loading screen thread: %s", e.what());
       a.doneMutex->unlock();
       a.doneMutex.reset();
       a.contextMutex.reset();

@@ -1,8 +1,8 @@
 #include "platformSDL/lwFelspark.h"
 
-#include "console/console.h"
 #include "core/safeFileWriter.h"
 #include "platformSDL/platformFolders.h"
+#include "services/print.h"
 
 #include <curl/curl.h>
 
@@ -132,8 +132,8 @@ void loadCache(Store& s)
    // Keep the damaged file for the player rather than overwriting it with the next value.
    const std::string aside = s.path + ".corrupt";
    std::filesystem::rename(s.path, aside, ec);
-   Con::printError("LWFelspark - the cache file %s is damaged (%s); %s, and the store starts empty", s.path.c_str(),
-                   reason.c_str(), ec ? "it could not be moved aside" : ("it was moved to " + aside).c_str());
+   Print::error("LWFelspark - the cache file %s is damaged (%s); %s, and the store starts empty", s.path.c_str(),
+                reason.c_str(), ec ? "it could not be moved aside" : ("it was moved to " + aside).c_str());
 }
 
 bool writeCache(const Store& s, const std::map<std::uint32_t, float>& values)
@@ -170,7 +170,7 @@ PostOutcome post(const ServerSettings& server, std::initializer_list<std::pair<c
    initCurlOnce();
    CURL* curl = curl_easy_init();
    if (!curl) {
-      Con::printError("LWFelspark - the HTTPS client could not be started");
+      Print::error("LWFelspark - the HTTPS client could not be started");
       return PostOutcome::Unreachable;
    }
    std::string body;
@@ -212,16 +212,16 @@ PostOutcome post(const ServerSettings& server, std::initializer_list<std::pair<c
 
    // Only curl's own error text and the status are printed: the form holds the user token.
    if (code != CURLE_OK) {
-      Con::printWarning("LWFelspark - the stats server could not be reached: %s",
-                        error[0] ? error : curl_easy_strerror(code));
+      Print::warning("LWFelspark - the stats server could not be reached: %s",
+                     error[0] ? error : curl_easy_strerror(code));
       return PostOutcome::Unreachable;
    }
    if (status == 401 || status == 403) {
-      Con::printWarning("LWFelspark - the stats server refused the user (HTTP %ld)", status);
+      Print::warning("LWFelspark - the stats server refused the user (HTTP %ld)", status);
       return PostOutcome::Refused;
    }
    if (status < 200 || status >= 300) {
-      Con::printWarning("LWFelspark - the stats server answered HTTP %ld", status);
+      Print::warning("LWFelspark - the stats server answered HTTP %ld", status);
       return PostOutcome::Unreachable;
    }
    return PostOutcome::Accepted;

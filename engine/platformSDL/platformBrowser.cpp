@@ -1,6 +1,6 @@
 #include "platformSDL/platformServices.h"
 
-#include "console/console.h"
+#include "services/print.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,18 +21,18 @@ std::string& opener()
 bool isSafeAddress(const char* address)
 {
    if (!address || !*address) {
-      Con::printError("Platform::openWebBrowser - no address given");
+      Print::error("Platform::openWebBrowser - no address given");
       return false;
    }
    // A leading "-" would reach the opener as an option.
    if (address[0] == '-') {
-      Con::printError("Platform::openWebBrowser - refused an address starting with \"-\"");
+      Print::error("Platform::openWebBrowser - refused an address starting with \"-\"");
       return false;
    }
    for (const char* c = address; *c; ++c) {
       const auto u = static_cast<unsigned char>(*c);
       if (u < 0x20 || u == 0x7F) {
-         Con::printError("Platform::openWebBrowser - refused an address holding control characters");
+         Print::error("Platform::openWebBrowser - refused an address holding control characters");
          return false;
       }
    }
@@ -60,7 +60,7 @@ bool openWebBrowser(const char* address)
    // back the error of an exec that failed.
    int report[2];
    if (pipe2(report, O_CLOEXEC) != 0) {
-      Con::printError("Platform::openWebBrowser - cannot start %s (%s)", program.c_str(), std::strerror(errno));
+      Print::error("Platform::openWebBrowser - cannot start %s (%s)", program.c_str(), std::strerror(errno));
       return false;
    }
    const pid_t middle = fork();
@@ -68,7 +68,7 @@ bool openWebBrowser(const char* address)
       const int error = errno;
       close(report[0]);
       close(report[1]);
-      Con::printError("Platform::openWebBrowser - cannot start %s (%s)", program.c_str(), std::strerror(error));
+      Print::error("Platform::openWebBrowser - cannot start %s (%s)", program.c_str(), std::strerror(error));
       return false;
    }
    if (middle == 0) {
@@ -102,7 +102,7 @@ bool openWebBrowser(const char* address)
    }
    close(report[0]);
    if (got == ssize_t(sizeof error)) {
-      Con::printError("Platform::openWebBrowser - cannot start %s (%s)", program.c_str(), std::strerror(error));
+      Print::error("Platform::openWebBrowser - cannot start %s (%s)", program.c_str(), std::strerror(error));
       return false;
    }
    return true;

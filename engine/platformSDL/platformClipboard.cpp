@@ -1,6 +1,7 @@
 #include "platformSDL/platformServices.h"
 
-#include "console/console.h"
+#include "services/consoleRegistration.h"
+#include "services/print.h"
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_syswm.h>
@@ -53,7 +54,7 @@ X11Clipboard* connect()
    info.info.x11.unlock_func();
    x.display = XOpenDisplay(name.c_str());
    if (!x.display) {
-      Con::printWarning("Platform - cannot reach the X display for the clipboard; it stays inside the program");
+      Print::warning("Platform - cannot reach the X display for the clipboard; it stays inside the program");
       return nullptr;
    }
    x.window = XCreateSimpleWindow(x.display, DefaultRootWindow(x.display), 0, 0, 1, 1, 0, 0, 0);

@@ -1,8 +1,8 @@
 // Script functions of the platform layer. The console-platform services (sign-in, save-game
 // devices) have nothing to do here: their completion script runs at once.
 #include "console/console.h"
-#include "console/consoleRegistration.h"
 #include "platformSDL/platform.h"
+#include "services/consoleRegistration.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "platformSDL/platformFolders.h"
 
-#include "console/console.h"
 #include "core/stringFunctions.h"
 #include "platformSDL/platformPath.h"
+#include "services/print.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,8 +47,8 @@ std::string computeWorkingFolder()
    std::error_code error;
    const std::filesystem::path current = std::filesystem::current_path(error);
    if (error) {
-      Con::printError("Platform::getCurrentDirectory - cannot read the current folder (%s); using \".\"",
-                      error.message().c_str());
+      Print::error("Platform::getCurrentDirectory - cannot read the current folder (%s); using \".\"",
+                   error.message().c_str());
       return ".";
    }
    return Platform::normalizePath(current.string());
@@ -65,7 +65,7 @@ std::string computeUserFolder()
       return Platform::joinPath(Platform::joinPath(home, ".local/share"), kUserFolderName);
    const passwd* entry = getpwuid(getuid());
    if (!entry || !entry->pw_dir || !*entry->pw_dir) {
-      Con::printError("Platform::getUserDataDirectory - no home folder for this user; using the working folder");
+      Print::error("Platform::getUserDataDirectory - no home folder for this user; using the working folder");
       return Platform::getCurrentDirectory();
    }
    return Platform::joinPath(Platform::joinPath(entry->pw_dir, ".local/share"), kUserFolderName);
@@ -268,8 +268,8 @@ std::vector<std::string> lookupCandidates(const std::string& path)
 
 bool setCurrentDirectory(const char* path)
 {
-   Con::printError("Platform::setCurrentDirectory - changing the working folder is not supported (asked for \"%s\")",
-                   path ? path : "");
+   Print::error("Platform::setCurrentDirectory - changing the working folder is not supported (asked for \"%s\")",
+                path ? path : "");
    return false;
 }
 

@@ -8,6 +8,7 @@
 #include "platformSDL/platformInput.h"
 #include "platformSDL/platformServices.h"
 #include "platformSDL/video.h"
+#include "services/print.h"
 
 #include <SDL/SDL.h>
 
@@ -61,7 +62,7 @@ void installQuitSignals()
 void startSdlPart(std::uint32_t flag, const char* name)
 {
    if (SDL_InitSubSystem(flag) != 0)
-      Con::printError("Platform::init - SDL %s could not start: %s", name, SDL_GetError());
+      Print::error("Platform::init - SDL %s could not start: %s", name, SDL_GetError());
 }
 
 } // namespace
@@ -70,7 +71,7 @@ namespace Platform {
 
 void init()
 {
-   Con::printMessage("Platform Init:");
+   Print::message("Platform Init:");
    // A name with no value sets nothing; the centring request does the work.
    unsetenv("SDL_VIDEO_WINDOW_POS");
    setenv("SDL_VIDEO_CENTERED", "1", 1);
@@ -81,7 +82,7 @@ void init()
    // terminal with a text-mode driver, so go headless instead.
    setenv("SDL_VIDEODRIVER", "x11", 0);
    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      Con::printError("Platform::init - SDL video could not start (%s); running without a display.", SDL_GetError());
+      Print::error("Platform::init - SDL video could not start (%s); running without a display.", SDL_GetError());
       setenv("SDL_VIDEODRIVER", "dummy", 1);
       gNoDisplay = true;
       startSdlPart(SDL_INIT_VIDEO, "video");
@@ -97,7 +98,7 @@ void init()
    if (InputManager* input = Platform::getInputManager())
       input->enable();
    Video::reset();
-   Con::printMessage(" ");
+   Print::message(" ");
 }
 
 bool hasDisplay()

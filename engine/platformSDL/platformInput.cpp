@@ -1,10 +1,11 @@
 #include "platformSDL/platformInput.h"
 
-#include "console/console.h"
 #include "platformSDL/eventSink.h"
 #include "platformSDL/gameEvent.h"
 #include "platformSDL/inputCodes.h"
+#include "platformSDL/platformStrings.h"
 #include "platformSDL/sdlInputManager.h"
+#include "services/consoleRegistration.h"
 
 #include <SDL/SDL.h>
 
@@ -154,17 +155,17 @@ ConsoleFunction(BuildLogicalRight, void, 1, 3, "BuildLogicalRight([value, [repea
 
 ConsoleFunction(BuildLogicalClick, void, 1, 2, "BuildLogicalClick([pressed = true])")
 {
-   const bool pressed = argc < 2 || Con::readBool(argv[1]);
+   const bool pressed = argc < 2 || stringToBool(argv[1]);
    postLogical(LOGICAL_CLICK, pressed ? ModLogicalPress : ModLogicalRelease);
 }
 
 ConsoleFunction(BuildLogicalCancel, void, 1, 2, "BuildLogicalCancel([pressed = true])")
 {
-   const bool pressed = argc < 2 || Con::readBool(argv[1]);
+   const bool pressed = argc < 2 || stringToBool(argv[1]);
    postLogical(LOGICAL_CANCEL, pressed ? ModLogicalPress : ModLogicalRelease);
 }
 
 ConsoleFunction(getDefaultPlayerName, const char*, 2, 2, "getDefaultPlayerName(female)")
 {
-   return Con::readBool(argv[1]) ? "Rezuv" : "Ruvi";
+   return stringToBool(argv[1]) ? "Rezuv" : "Ruvi";
 }

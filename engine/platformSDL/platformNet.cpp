@@ -1,7 +1,7 @@
 #include "platformSDL/platformNet.h"
 
-#include "console/console.h"
 #include "platformSDL/eventSink.h"
+#include "services/print.h"
 
 #include <cstring>
 #include <deque>
@@ -175,8 +175,8 @@ Net::Error netSendTo(const NetAddress& address, const void* data, std::size_t le
    if (!validOpenSlot(slot))
       return Net::NotASocket;
    if (length > Net::kMaxDatagramSize) {
-      Con::printWarning("Net: a datagram of %zu bytes exceeds the %zu bytes of a packet event and was dropped.", length,
-                        Net::kMaxDatagramSize);
+      Print::warning("Net: a datagram of %zu bytes exceeds the %zu bytes of a packet event and was dropped.", length,
+                     Net::kMaxDatagramSize);
       return Net::InvalidPacketProtocol;
    }
    std::unique_ptr<PacketRecord> record;

@@ -1,7 +1,7 @@
 // Process control, thread identity and the processor and math start-up lines.
 #include "platformSDL/platform.h"
 
-#include "console/console.h"
+#include "services/print.h"
 
 #include <SDL/SDL.h>
 
@@ -45,10 +45,10 @@ namespace Processor {
 
 void init()
 {
-   Con::printMessage("Processor Init:");
+   Print::message("Processor Init:");
    gProcessorName = "X86 Compatible";
-   Con::printMessage("   %s", gProcessorName);
-   Con::printMessage(" ");
+   Print::message("   %s", gProcessorName);
+   Print::message(" ");
 }
 
 const char* getName()
@@ -62,9 +62,9 @@ namespace Math {
 
 void init()
 {
-   Con::printMessage("Math Init:");
-   Con::printMessage("   Installing Standard C extensions");
-   Con::printMessage(" ");
+   Print::message("Math Init:");
+   Print::message("   Installing Standard C extensions");
+   Print::message(" ");
 }
 
 } // namespace Math

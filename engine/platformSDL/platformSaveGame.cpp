@@ -1,6 +1,6 @@
 // Script functions of the file layer: the characters a save-file name may not hold, and the
 // save-game device calls of console builds, which always succeed on this platform.
-#include "console/consoleRegistration.h"
+#include "services/consoleRegistration.h"
 
 ConsoleFunction(InvalidFilenameCharacters, const char*, 1, 1, "() - characters a save-file name may not contain")
 {

@@ -1,8 +1,8 @@
 #include "platformSDL/scriptFileGate.h"
 
-#include "console/console.h"
 #include "platformSDL/platformFolders.h"
 #include "platformSDL/platformPath.h"
+#include "services/print.h"
 
 #include <filesystem>
 #include <string>
@@ -41,8 +41,8 @@ bool allowScriptFileChange(const char* function, const char* path, ScriptFileCha
       return true;
    if (allowed(normalizePath(path), change))
       return true;
-   Con::printError("%s: refused to %s %s: outside the user data folder", function ? function : "",
-                   change == ScriptFileChange::Delete ? "delete" : "write", path);
+   Print::error("%s: refused to %s %s: outside the user data folder", function ? function : "",
+                change == ScriptFileChange::Delete ? "delete" : "write", path);
    return false;
 }
 

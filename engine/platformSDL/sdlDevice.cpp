@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "platformSDL/loadingAdjunct.h"
 #include "platformSDL/video.h"
+#include "services/print.h"
 #include "services/subsystems.h"
 
 #include <GL/glew.h>
@@ -143,11 +144,11 @@ constexpr Reported kReport[] = {
 void printReportLine(const Reported& entry, const GLCapabilities& caps)
 {
    if (entry.flag == &GLCapabilities::multitexture)
-      Con::printMessage(entry.label, caps.textureUnits);
+      Print::message(entry.label, caps.textureUnits);
    else if (entry.flag == &GLCapabilities::textureFilterAnisotropic)
-      Con::printMessage(entry.label, double(caps.maxAnisotropy));
+      Print::message(entry.label, double(caps.maxAnisotropy));
    else
-      Con::printMessage("%s", entry.label);
+      Print::message("%s", entry.label);
 }
 
 GLDriverProbe& probe()
@@ -168,27 +169,27 @@ GLDriverProbe& glewProbe()
 bool run(GLDriverProbe& p, GLCapabilities& caps)
 {
    caps = GLCapabilities{};
-   Con::printMessage("  > OpenGL driver information:");
+   Print::message("  > OpenGL driver information:");
    if (const char* v = p.vendor())
-      Con::printMessage("     Vendor: %s", v);
+      Print::message("     Vendor: %s", v);
    if (const char* v = p.renderer())
-      Con::printMessage("     Renderer: %s", v);
+      Print::message("     Renderer: %s", v);
    if (const char* v = p.version())
-      Con::printMessage("     Version: %s", v);
+      Print::message("     Version: %s", v);
 
-   Con::printMessage("  > Intializing glew.");
+   Print::message("  > Intializing glew.");
    std::string error;
    if (!p.init(error)) {
-      Con::printError("  ! Failed to initialize glew: %s", error.c_str());
+      Print::error("  ! Failed to initialize glew: %s", error.c_str());
       return false;
    }
 
-   Con::printMessage("  > Testing OpenGL extensions.");
+   Print::message("  > Testing OpenGL extensions.");
    for (const Required& r : kRequired) {
       const bool ok =
           r.extension ? (p.has(r.extension) || (r.alternative && p.has(r.alternative))) : p.hasVersion(1, 2);
       if (!ok) {
-         Con::printError("%s", r.error);
+         Print::error("%s", r.error);
          return false;
       }
    }
@@ -230,11 +231,11 @@ bool run(GLDriverProbe& p, GLCapabilities& caps)
       caps.maxAnisotropy = p.getFloat(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT);
    caps.lights = p.getInteger(GL_MAX_LIGHTS);
 
-   Con::printMessage("  > Enabled extensions:");
+   Print::message("  > Enabled extensions:");
    for (const Reported& e : kReport)
       if (caps.*e.flag)
          printReportLine(e, caps);
-   Con::printMessage("  > Disabled extensions:");
+   Print::message("  > Disabled extensions:");
    for (const Reported& e : kReport)
       if (!(caps.*e.flag))
          printReportLine(e, caps);
@@ -302,7 +303,7 @@ void SDLDevice::initDevice()
 bool SDLDevice::activate(std::int32_t w, std::int32_t h, std::int32_t bpp, bool fullScreen)
 {
    if (!setScreenMode(w, h, bpp, fullScreen, false, false, false)) {
-      Con::printError("  ! Unable to set screen mode.");
+      Print::error("  ! Unable to set screen mode.");
       return false;
    }
    Video::setVerticalSync(Con::getIntVariable("$pref::Video::VSYNC", 0) != 0);
@@ -324,7 +325,7 @@ bool SDLDevice::openWindow(std::int32_t w, std::int32_t h, std::int32_t bpp, boo
    };
    const Uint32 flags = SDL_OPENGL | (fullScreen ? SDL_FULLSCREEN : 0);
    for (const Attempt& a : attempts) {
-      Con::printMessage("%s", a.line);
+      Print::message("%s", a.line);
       SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
       SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
       SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, a.buffers);
@@ -336,7 +337,7 @@ bool SDLDevice::openWindow(std::int32_t w, std::int32_t h, std::int32_t bpp, boo
          mLastFullScreen = fullScreen;
          return true;
       }
-      Con::printError("  ! Failed. SDL error: %s", SDL_GetError());
+      Print::error("  ! Failed. SDL error: %s", SDL_GetError());
    }
    return false;
 }
@@ -366,10 +367,10 @@ bool SDLDevice::checkDriver()
 
 void SDLDevice::restorePreviousWindow()
 {
-   Con::printError("  ! Returning to the previous mode %s %ix%ix%i.", stateName(mLastFullScreen), mLastRequest.w,
-                   mLastRequest.h, mLastRequest.bpp);
+   Print::error("  ! Returning to the previous mode %s %ix%ix%i.", stateName(mLastFullScreen), mLastRequest.w,
+                mLastRequest.h, mLastRequest.bpp);
    if (!openWindow(mLastRequest.w, mLastRequest.h, mLastRequest.bpp, mLastFullScreen)) {
-      Con::printError("  ! The previous mode could not be set again either.");
+      Print::error("  ! The previous mode could not be set again either.");
       Video::setWindowSize(0, 0);
       return;
    }
@@ -379,7 +380,7 @@ void SDLDevice::restorePreviousWindow()
       if (gCaps.multisample)
          glEnable(GL_MULTISAMPLE_ARB);
    }
-   Con::printMessage("  > Resurrecting the texture manager.");
+   Print::message("  > Resurrecting the texture manager.");
    Subsystems::current().rendering().resurrectDeviceTextures();
 }
 
@@ -387,14 +388,14 @@ bool SDLDevice::setScreenMode(std::int32_t w, std::int32_t h, std::int32_t bpp, 
                               bool repaint, bool savePrefs)
 {
    const bool wasFullScreen = Video::isFullScreen();
-   Con::printMessage("Setting screen mode: %s %ix%ix%i", stateName(wasFullScreen), w, h, bpp);
+   Print::message("Setting screen mode: %s %ix%ix%i", stateName(wasFullScreen), w, h, bpp);
 
    if (mDesktop.bitsPerPixel < 32) {
-      Con::printError("  ! Desktop bit depth must be at least 32, current depth: %i.", mDesktop.bitsPerPixel);
+      Print::error("  ! Desktop bit depth must be at least 32, current depth: %i.", mDesktop.bitsPerPixel);
       return false;
    }
    if (mResolutionList.empty()) {
-      Con::printError("  ! No resolutions available.");
+      Print::error("  ! No resolutions available.");
       return false;
    }
 
@@ -408,11 +409,11 @@ bool SDLDevice::setScreenMode(std::int32_t w, std::int32_t h, std::int32_t bpp, 
    if (!force && fullScreen == wasFullScreen && chosen == Video::getResolution())
       return true;
 
-   Con::printMessage("  > Setting actual display mode: %s %ix%ix%i", stateName(wasFullScreen), chosen.w, chosen.h,
-                     chosen.bpp);
+   Print::message("  > Setting actual display mode: %s %ix%ix%i", stateName(wasFullScreen), chosen.w, chosen.h,
+                  chosen.bpp);
 
    if (mModeSetOnce) {
-      Con::printMessage("  > Killing the texture manager.");
+      Print::message("  > Killing the texture manager.");
       Subsystems::current().rendering().killDeviceTextures();
    }
 
@@ -441,7 +442,7 @@ bool SDLDevice::setScreenMode(std::int32_t w, std::int32_t h, std::int32_t bpp, 
 
    if (!checkDriver()) {
       if (mModeSetOnce) {
-         Con::printMessage("  > Resurrecting the texture manager.");
+         Print::message("  > Resurrecting the texture manager.");
          Subsystems::current().rendering().resurrectDeviceTextures();
       }
       return false;
@@ -451,7 +452,7 @@ bool SDLDevice::setScreenMode(std::int32_t w, std::int32_t h, std::int32_t bpp, 
    if (gCaps.multisample)
       glEnable(GL_MULTISAMPLE_ARB);
 
-   Con::printMessage("  > Clearing front and back buffers.");
+   Print::message("  > Clearing front and back buffers.");
    glClearColor(0, 0, 0, 1);
    for (int i = 0; i < 2; ++i) {
       glClear(GL_COLOR_BUFFER_BIT);
@@ -459,7 +460,7 @@ bool SDLDevice::setScreenMode(std::int32_t w, std::int32_t h, std::int32_t bpp, 
    }
 
    if (mModeSetOnce) {
-      Con::printMessage("  > Resurrecting the texture manager.");
+      Print::message("  > Resurrecting the texture manager.");
       Subsystems::current().rendering().resurrectDeviceTextures();
    }
 

@@ -6,6 +6,7 @@
 #include "platformSDL/platformFolders.h"
 #include "platformSDL/platformInit.h"
 #include "platformSDL/sdlDevice.h"
+#include "services/print.h"
 #include "services/subsystems.h"
 
 #include <SDL/SDL.h>
@@ -74,7 +75,7 @@ bool refusedWhileLoading()
 {
    if (!LoadingAdjunct::isRunning())
       return false;
-   Con::printWarning("Video mode changes are refused while the loading screen is up.");
+   Print::warning("Video mode changes are refused while the loading screen is up.");
    return true;
 }
 
@@ -108,12 +109,12 @@ bool setDevice(const char* name, std::int32_t w, std::int32_t h, std::int32_t bp
          d3d = d.get();
    }
    if (!device) {
-      Con::printWarning("\"%s\" display device not found!", name);
+      Print::warning("\"%s\" display device not found!", name);
       return false;
    }
 
    if (s.current && s.current != device) {
-      Con::printMessage("Deactivating the previous display device...");
+      Print::message("Deactivating the previous display device...");
       rendering().killDeviceTextures();
       s.resurrectPending = true;
       s.current->shutdown();
@@ -121,7 +122,7 @@ bool setDevice(const char* name, std::int32_t w, std::int32_t h, std::int32_t bp
    }
 
    if (!d3d) {
-      Con::printMessage("Activating the %s display device...", name);
+      Print::message("Activating the %s display device...", name);
    }
    else if (std::string_view(name) == "D3D") {
       int pw = 800, ph = 600, pb = 32;
@@ -354,6 +355,7 @@ std::pair<std::int32_t, std::int32_t> getWindowSize()
 
 bool initVideo(std::int32_t w, std::int32_t h, const char* title)
 {
+<<<<<<< HEAD
    Con::printMessage("Video Init:");
    // No display at all: no box can show, so one line says what to do.
    if (!Platform::hasDisplay()) {
@@ -362,11 +364,14 @@ bool initVideo(std::int32_t w, std::int32_t h, const char* title)
       exitAfterStartupFailure(1);
       return false;
    }
+=======
+   Print::message("Video Init:");
+>>>>>>> main
    bool ok = true;
    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
       setenv("SDL_VIDEO_CENTERED", "1", 0);
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-         Con::printError("  ! Unable to start SDL video: %s", SDL_GetError());
+         Print::error("  ! Unable to start SDL video: %s", SDL_GetError());
          ok = false;
       }
    }

@@ -1,9 +1,10 @@
 // Script functions of the video layer.
 #include "console/console.h"
-#include "console/consoleRegistration.h"
 #include "platformSDL/platformStrings.h"
 #include "platformSDL/sdlDevice.h"
 #include "platformSDL/video.h"
+#include "services/consoleRegistration.h"
+#include "services/print.h"
 
 #include <SDL/SDL.h>
 
@@ -23,7 +24,7 @@ DisplayDevice* deviceOrWarn(const char* name)
 {
    DisplayDevice* d = Video::findDevice(name);
    if (!d)
-      Con::printWarning("\"%s\" display device not found!", name);
+      Print::warning("\"%s\" display device not found!", name);
    return d;
 }
 
@@ -57,7 +58,7 @@ ConsoleFunction(isFullScreen, bool, 1, 1, "()")
 ConsoleFunction(switchBitDepth, bool, 1, 1, "()")
 {
    if (!Video::isFullScreen()) {
-      Con::printWarning("Can only switch bit depth in full-screen mode!");
+      Print::warning("Can only switch bit depth in full-screen mode!");
       return false;
    }
    const Resolution cur = Video::getResolution();

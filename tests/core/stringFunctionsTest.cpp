@@ -64,3 +64,28 @@ TEST(DirectoryIsSkipped, ExactCaseSensitiveMatch)
 }
 
 } // namespace
+
+TEST(HexNumberText, RecognisesAndParses)
+{
+   struct Case {
+      const char* text;
+      bool isHex;
+      std::int32_t value;
+   };
+   const Case cases[] = {
+      {"ff", true, 255},         {"0x1F", true, 31},       {"0X1f", true, 31},
+      {"12abc", true, 76476},    {"FFFFFFFF", true, -1},   {"", true, 0},
+      {"0x", true, 0},           {"0xFFFFFFFF", true, -1}, {"123456789AB", false, 0},
+      {"12g", false, 0},         {"-1", false, 0},         {"1 2", false, 0},
+   };
+   for (const Case& c : cases) {
+      EXPECT_EQ(isHexNumberText(c.text), c.isHex) << c.text;
+      if (c.isHex) {
+         EXPECT_EQ(parseHexNumberText(c.text), c.value) << c.text;
+      }
+   }
+   EXPECT_FALSE(isHexNumberText(nullptr));
+   EXPECT_EQ(parseHexNumberText(nullptr), 0);
+   // Wraps past 32 bits instead of saturating.
+   EXPECT_EQ(parseHexNumberText("1FFFFFFFF"), -1);
+}

@@ -1,11 +1,11 @@
 #include "console/script/codeBlock.h"
 
-#include "console/console.h"
 #include "console/script/compiler.h"
 #include "console/script/scriptVM.h"
 #include "core/resourceFacade.h"
 #include "core/safeFileWriter.h"
 #include "core/stream.h"
+#include "services/print.h"
 #include "services/subsystems.h"
 
 #include <algorithm>
@@ -547,8 +547,8 @@ bool CodeBlock::read(const char* fileName, Stream& s)
    Image img;
    std::string error;
    auto fail = [&](const char* what) {
-      Con::printError("CodeBlock::read - %s is not a valid compiled script (%s).", shownName,
-                      error.empty() ? what : error.c_str());
+      Print::error("CodeBlock::read - %s is not a valid compiled script (%s).", shownName,
+                   error.empty() ? what : error.c_str());
       return false;
    };
    std::uint32_t magic = 0, n = 0;
@@ -627,17 +627,17 @@ bool CodeBlock::compileToMemory(const char* fileName, std::string_view script)
    const std::string_view file = fileName ? fileName : "";
    ParseResult parsed = findParser(file)(script, file);
    if (!parsed.ok) {
-      Con::printError("%s", parsed.error.c_str());
+      Print::error("%s", parsed.error.c_str());
       return false;
    }
    Image img;
    std::string error;
    if (!compileProgram(parsed.statements, file, img, error)) {
-      Con::printError("%s", error.c_str());
+      Print::error("%s", error.c_str());
       return false;
    }
    if (!load(std::move(img), error)) {
-      Con::printError("CodeBlock::compile - internal error in %s: %s", fileName ? fileName : "<input>", error.c_str());
+      Print::error("CodeBlock::compile - internal error in %s: %s", fileName ? fileName : "<input>", error.c_str());
       return false;
    }
    mName = fileName ? intern(fileName) : nullptr;
@@ -655,7 +655,7 @@ bool CodeBlock::compile(const char* outputFile, const char* fileName, std::strin
    // A loose file (relative paths in the user data folder) that appears whole or not at all.
    SafeFileWriter out;
    if (!outputFile || !ResourceFacade::openFileForWrite(out, outputFile)) {
-      Con::printError("CodeBlock::compile - unable to open %s for writing.", outputFile ? outputFile : "");
+      Print::error("CodeBlock::compile - unable to open %s for writing.", outputFile ? outputFile : "");
       return false;
    }
    if (!out.write(kVersion) || !write(out)) {

@@ -1,6 +1,7 @@
 #include "game/ai/aiFollowBehaviour.h"
 
 #include "combat/combatRules.h"
+#include "combat/party/party.h"
 #include "game/ai/aiNavigation.h"
 #include "game/player/player.h"
 
@@ -21,16 +22,9 @@ Point3F positionOf(const Player* player)
 
 // The mean of (member − leader) over the members other than the leader; (1, 0, 0) when no
 // other member gives a direction.
-Point3F formationDirection(const std::vector<Player*>& members, const Player* leader)
+Point3F formationDirection(const Party& party, const Player* leader)
 {
-   Point3F sum;
-   std::int32_t count = 0;
-   for (const Player* member : members)
-      if (member != leader) {
-         sum += positionOf(member) - positionOf(leader);
-         ++count;
-      }
-   Point3F dir = count > 0 ? sum * (1.0f / float(count)) : Point3F();
+   Point3F dir = party.getAverageOffset(leader);
    if (dir.x * dir.x <= kTinySquaredComponent && dir.y * dir.y <= kTinySquaredComponent &&
        dir.z * dir.z <= kTinySquaredComponent)
       dir = Point3F(1, 0, 0);
@@ -93,12 +87,12 @@ Point3F AIAngleFollowBehaviour::computeTarget(Player* self)
    if (!leader->isMoving())
       return hadGoal ? self->getDestination() : here;
 
-   std::vector<Player*> party;
-   if (!CombatRules::current().findPartyOf(self, party) || party.empty()) {
+   const Party* party = CombatRules::current().findPartyOf(self);
+   if (!party || party->getMemberCount() == 0) {
       tracking = false;
       return here;
    }
-   const Point3F d = formationDirection(party, leader);
+   const Point3F d = formationDirection(*party, leader);
    const float c = std::cos(angle);
    const float s = std::sin(angle);
    Point3F dir(d.x * c + d.y * s, -d.x * s + d.y * c, d.z);

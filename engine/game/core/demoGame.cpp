@@ -1,5 +1,6 @@
 #include "game/core/demoGame.h"
 
+#include "combat/director/directorCombatRules.h"
 #include "audio/fmodEventManager.h"
 #include "console/bind/scriptConsole.h"
 #include "console/bind/simConsoleEvents.h"
@@ -18,7 +19,7 @@
 #include "game/view/gameView.h"
 #include "game/core/gamerStats.h"
 #include "game/core/processList.h"
-#include "game/core/tickable.h"
+#include "sim/tickable.h"
 #include "game/core/timeManager.h"
 #include "net/netInterface.h"
 #include "net/netStringTable.h"
@@ -198,6 +199,8 @@ bool DemoGame::initGame(int argc, const char** argv)
    scene.createDetailManager();
    scene.createPathManager();
 
+   // The director's answers reach the characters and the view before any script runs.
+   DirectorCombatRules::installForProgram();
    return runEntryScript();
 }
 

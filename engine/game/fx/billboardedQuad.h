@@ -9,7 +9,7 @@
 // quad draws untextured. A switchTime of 0 or less steps nothing; counts below 1 count as 1.
 
 #include "dgl/texture/textureObject.h"
-#include "game/core/tickable.h"
+#include "sim/tickable.h"
 #include "math/mColor.h"
 #include "math/mPoint2.h"
 #include "sim/sceneObject.h"

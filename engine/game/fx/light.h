@@ -16,7 +16,7 @@
 #include "audio/eventSystem.h"
 #include "dgl/shader/lightManager.h"
 #include "game/particles/particleEmitter.h"
-#include "game/core/tickable.h"
+#include "sim/tickable.h"
 #include "math/mRandom.h"
 #include "sim/sceneObject.h"
 

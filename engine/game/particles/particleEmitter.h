@@ -15,7 +15,7 @@
 #include "console/sim/dataBlockTypes.h"
 #include "console/sim/simBase.h"
 #include "game/particles/newParticle.h"
-#include "game/core/tickable.h"
+#include "sim/tickable.h"
 #include "sim/sceneObject.h"
 
 #include <cstdint>

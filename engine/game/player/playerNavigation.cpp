@@ -4,6 +4,7 @@
 #include "game/player/player.h"
 
 #include "combat/combatRules.h"
+#include "combat/party/party.h"
 #include "game/ai/aiNavigator.h"
 #include "game/player/playerData.h"
 #include "math/mRandom.h"
@@ -63,13 +64,15 @@ void Player::applyGravityToBody()
 
 bool Player::testForPartyProximity() const
 {
-   std::vector<Player*> party;
-   if (!CombatRules::current().findPartyOf(getControlPlayer(), party))
+   const Party* party = CombatRules::current().findPartyOf(getControlPlayer());
+   if (!party)
       return false;
    const Point3F here = getWorldPosition();
-   for (const Player* member : party)
-      if ((member->getWorldPosition() - here).lenSquared() <= kPartyProximitySquared)
+   for (std::int32_t slot = 0; slot < std::int32_t(party->getMemberCount()); ++slot) {
+      const Player* member = party->getMember(slot);
+      if (member && (member->getWorldPosition() - here).lenSquared() <= kPartyProximitySquared)
          return true;
+   }
    return false;
 }
 

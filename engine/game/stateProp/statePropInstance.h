@@ -24,7 +24,7 @@
 
 #include "game/world/contextSlots.h"
 #include "game/stateProp/stateProp.h"
-#include "game/core/tickable.h"
+#include "sim/tickable.h"
 #include "physics/odeCollisionShape.h"
 #include "physics/odeMeshShape.h"
 #include "sim/sceneObject.h"

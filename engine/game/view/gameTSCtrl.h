@@ -10,7 +10,7 @@
 // test quietly.
 
 #include "console/sim/simBase.h"
-#include "game/core/tickable.h"
+#include "sim/tickable.h"
 #include "gui/core/guiTSCtrl.h"
 #include "math/mPoint2.h"
 #include "math/mPoint3.h"

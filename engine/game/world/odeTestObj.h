@@ -11,7 +11,7 @@
 // Lifetimes: the body and geometry (server only) live from entering the scene to leaving it.
 // Main thread only.
 
-#include "game/core/tickable.h"
+#include "sim/tickable.h"
 #include "physics/odeConfig.h"
 #include "sim/sceneObject.h"
 

@@ -16,12 +16,15 @@ void bevel(const RectF& r, const ColorI& light, const ColorI& dark)
    GSurface::drawLinePoints(Point2F(x1, y0), Point2F(x1, y1), dark);
 }
 
-void renderBitmapBorder(const RectF& r, const GuiControlProfile& profile)
+// Pieces first .. first + 7 are the corners and edges (top-left, top, top-right, left, right,
+// bottom-left, bottom, bottom-right); first + 8, when there, fills the middle.
+void renderBitmapPieces(const RectF& r, const GuiControlProfile& profile, std::size_t first)
 {
-   const std::vector<RectF>& pieces = profile.getBitmapArrayRects();
+   const std::vector<RectF>& all = profile.getBitmapArrayRects();
    const TextureRef& texture = profile.getTexture();
-   if (pieces.size() < 8 || !texture)
+   if (all.size() < first + 8 || !texture)
       return;
+   const RectF* pieces = all.data() + first;
    const RectF &tl = pieces[0], &top = pieces[1], &tr = pieces[2], &left = pieces[3], &right = pieces[4],
                &bl = pieces[5], &bottom = pieces[6], &br = pieces[7];
    const float x0 = r.point.x, y0 = r.point.y, x1 = r.point.x + r.extent.x, y1 = r.point.y + r.extent.y;
@@ -39,7 +42,7 @@ void renderBitmapBorder(const RectF& r, const GuiControlProfile& profile)
         bottom);
    blit(RectF(x0, y0 + tl.extent.y, left.extent.x, r.extent.y - tl.extent.y - bl.extent.y), left);
    blit(RectF(x1 - right.extent.x, y0 + tr.extent.y, right.extent.x, r.extent.y - tr.extent.y - br.extent.y), right);
-   if (pieces.size() >= 9)
+   if (all.size() >= first + 9)
       blit(RectF(x0 + left.extent.x, y0 + top.extent.y, r.extent.x - left.extent.x - right.extent.x,
                  r.extent.y - top.extent.y - bottom.extent.y),
            pieces[8]);
@@ -73,11 +76,20 @@ void renderBorder(const RectF& rect, const GuiControlProfile& profile)
       break;
    case -1:
    case -2:
-      renderBitmapBorder(rect, profile);
+      renderBitmapPieces(rect, profile, 0);
       break;
    default:
       break;
    }
+}
+
+void renderSizableBitmapBordersFilled(const RectF& rect, std::int32_t piece, const GuiControlProfile& profile)
+{
+   if (piece < 1)
+      return;
+   // Untinted: a label drawn before leaves its colour as the bitmap tint.
+   GSurface::clearBitmapTint();
+   renderBitmapPieces(rect, profile, std::size_t(piece - 1) * kPiecesPerState);
 }
 
 void renderFilledBorder(const RectF& rect, const ColorI& borderColor, const ColorI& fillColor, float thickness)

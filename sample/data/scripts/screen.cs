@@ -1,6 +1,6 @@
-// The sample's first screen: the played 3-D view ("PlayGui", world.cs fills it) behind a
-// styled panel with a label, a modal panel that swaps its style when clicked, an accelerator
-// and Escape to quit.
+// The sample's screens: the main menu first (mainMenu.cs), and the played 3-D view ("PlayGui",
+// world.cs fills it) behind a styled panel with a label, a modal panel that swaps its style when
+// clicked, an accelerator and Escape to quit.
 new GuiControlProfile(GuiDefaultProfile)
 {
    fontType = "DejaVu Sans";
@@ -116,10 +116,16 @@ if (createCanvas("Mirewatch"))
    };
    SampleModalPanel.setActive(true);
    SampleAcceleratorHolder.setActive(true);
-   Canvas.setContent(SampleScreen);
+   // The main menu comes first; "-play" (main.cs) starts in the 3-D view.
+   exec("scripts/mainMenu.cs");
+   if ($samplePlay)
+      Canvas.setContent(SampleScreen);
+   else
+      mainMenuShow();
 
    new ActionMap(SampleMap);
    SampleMap.bind(keyboard, "escape", sampleQuitKey);
+   SampleMap.bind(keyboard, "m", sampleMenuKey);
    SampleMap.push();
    exec("scripts/world.cs");
    echo("Mirewatch sample: first screen shown");

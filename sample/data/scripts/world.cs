@@ -68,6 +68,31 @@ SamplePlayer.setAsPC();
 SampleFollowerNear.setAsComrade();
 SampleFollowerFar.setAsComrade();
 
+// The combat director holds the party (the followers find it there) and an enemy party that
+// waits for a fight.
+new Party(SamplePlayerParty);
+new Party(SampleEnemyParty);
+SampleEnemyParty.setEnemyParty(true);
+SamplePlayerParty.addMember(SamplePlayer);
+SamplePlayerParty.addMember(SampleFollowerNear);
+SamplePlayerParty.addMember(SampleFollowerFar);
+new CombatDirector(SampleCombatDirector);
+SampleCombatDirector.setParties(SamplePlayerParty, SampleEnemyParty);
+
+// Attack tuning from the console: sampleShowAttackOutline() aims an area attack at the near
+// follower and triggers it from the leader over the party, and a debug renderer draws the area
+// it covers in red on the floor.
+function sampleShowAttackOutline()
+{
+   if (!isObject(SampleTuningBlast))
+      new AreaAttack(SampleTuningBlast) { radius = 2; };
+   if (!isObject(SampleAttackOutline))
+      new AttackDebugRenderer(SampleAttackOutline);
+   SampleTuningBlast.setTargetPosition(SampleFollowerNear);
+   SampleTuningBlast.attackTrigger(SamplePlayer, SamplePlayerParty, 0, 0, SampleAttackOutline);
+   echo("attack outline over " @ SampleTuningBlast.getNumTargets() @ " target(s)");
+}
+
 // Every arrival goes to the log with the character and where it stands.
 function PlayerData::onReachDestination(%this, %player)
 {

@@ -1,6 +1,6 @@
 // Tickables: the 32 ms tick and interpolation arithmetic, processing flag, deferred removal
 // and deletion during another object's tick.
-#include "game/core/tickable.h"
+#include "sim/tickable.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "console/stringTable.h"
 #include "dgl/shader/lightManager.h"
 #include "game/particles/particleEmitterNode.h"
-#include "game/core/tickable.h"
+#include "sim/tickable.h"
 #include "physics/physicsWorld.h"
 
 namespace fxtest {

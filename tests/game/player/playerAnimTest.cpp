@@ -15,21 +15,13 @@ using namespace PlayerFixtures;
 
 namespace {
 
-class QueueRules : public ShapeBaseFixtures::FakeCombatRules {
-public:
-   bool queueMentionsId(std::uint32_t) override { return queued; }
-   bool queued = false;
-};
-
 class PlayerAnim : public ActorTest {
 protected:
    void SetUp() override
    {
       ActorTest::SetUp();
-      auto rules = std::make_unique<QueueRules>();
-      mQueue = rules.get();
-      CombatRules::install(std::move(rules));
-      run("function Actor::animationDone(%db, %player) { $log = $log @ \"done(\" @ (%player == Hero.getId()) @ \")\"; }"
+      run("new Party(Heroes); new Party(Enemies); new CombatDirector(Director); Director.setParties(Heroes, Enemies);"
+          "function Actor::animationDone(%db, %player) { $log = $log @ \"done(\" @ (%player == Hero.getId()) @ \")\"; }"
           "function Actor::onAnimStateChange(%db, %player, %name) { $log = $log @ \"[\" @ %name @ \"]\"; }");
    }
    void frames(int count, float dt = 0.1f)
@@ -37,7 +29,11 @@ protected:
       for (int i = 0; i < count; ++i)
          mGhost->advanceTime(dt);
    }
-   QueueRules* mQueue = nullptr;
+   // An attack of the character waits in the director's queue.
+   static void queueAttackOf(const Player& character)
+   {
+      run(std::string("Director.addCombatQueueItem(0, \"5 ") + character.getIdString() + "\", 0, \"\", 0, 0, 0);");
+   }
 };
 
 TEST_F(PlayerAnim, EachStateChoosesItsAction)
@@ -90,7 +86,7 @@ TEST_F(PlayerAnim, EachStateChoosesItsAction)
    for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       Player* p = makePlayer("Actor");
-      mQueue->queued = true;
+      queueAttackOf(*p);
       c.setUp(*p);
       bool forward = false, restart = false;
       EXPECT_EQ(p->chooseAction(c.state, forward, restart), c.action);
@@ -99,8 +95,10 @@ TEST_F(PlayerAnim, EachStateChoosesItsAction)
       EXPECT_FALSE(p->mReverseChangeableAnim) << "reverse plays once";
       p->deleteObject();
    }
-   // The queue decides between the idle and hit families in a fight.
-   mQueue->queued = false;
+   // The queue decides between the idle and hit families in a fight; an effect item does
+   // not count.
+   run(std::string("Director.flushCombatQueue(); Director.addEffectCombatQueueItem(0, ") + mHero->getIdString() +
+       ", 0, 0, 1);");
    mHero->mInCombat = true;
    mHero->mCombatAnimationIndex = 3;
    bool forward = false, restart = false;

@@ -21,7 +21,7 @@ protected:
           "\")\"; }"
           "function Swing::onAnticipateStart(%this, %who) { $log = $log @ \"anticipate(\" @ (%who == Hero.getId()) @ "
           "\")\"; }"
-          "new ScriptObject(Swing);");
+          "new Attack(Swing);");
       mHero = makePlayer("Walker", "Hero");
       mTarget = makePlayer("Walker", "Target");
       place(mTarget, 0, 10);

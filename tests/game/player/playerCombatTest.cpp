@@ -27,7 +27,6 @@ public:
    {
       return Sim::findObjectByPath(field(object, "script").c_str());
    }
-   void setCombatActive() override { ++combatActivations; }
    bool getWeapon(SimObject* object, WeaponRecord& out) override
    {
       if (field(object, "kind") != "Weapon")
@@ -44,11 +43,7 @@ public:
    {
       state[std::string(name) + std::to_string(index)] = value;
    }
-   // A party names its living member in "living"; items have kind = "Item".
-   SimObject* pickRandomLivingMember(SimObject* party) override
-   {
-      return Sim::findObjectByPath(field(party, "living").c_str());
-   }
+   // Items have kind = "Item".
    bool isCombatItem(SimObject* object) override { return field(object, "kind") == "Item"; }
    void throwItemArcTo(SimObject* item, const Point3F& target, SimObject* thrower) override
    {
@@ -60,7 +55,6 @@ public:
       throws += std::string(item->getName()) + " toss along " + std::to_string(int(direction.y)) + ";";
    }
    std::map<std::string, std::int32_t> state;
-   int combatActivations = 0;
    std::string throws;
 };
 
@@ -93,7 +87,7 @@ TEST_F(PlayerCombat, ATauntFirstThenTheEncounterBeginsItsTransition)
    run("function Fighter::onTaunt(%db, %who) { $log = $log @ \"taunt(\" @ %who.getName() @ \")\"; }"
        "function EncounterScript::beginTransition(%this, %group, %player) {"
        "   $log = $log @ \"begin(\" @ (%group == EncounterGroup.getId()) @ \",\" @ (%player == Ruvi.getId()) @ \")\"; }"
-       "new ScriptObject(EncounterScript);"
+       "new ScriptObject(EncounterScript); new CombatDirector(Director);"
        "new SimGroup(Level) {"
        "   new SimGroup(Camp);"
        "   new SimGroup(EncounterGroup) {"
@@ -109,12 +103,12 @@ TEST_F(PlayerCombat, ATauntFirstThenTheEncounterBeginsItsTransition)
    mHero->testForCombatProximity();
    EXPECT_EQ(log(), "taunt(Orc)begin(1,1)");
    EXPECT_TRUE(mHero->mInCombat);
-   EXPECT_EQ(mFight->combatActivations, 1);
+   EXPECT_EQ(eval("return Director.combatIsActive();"), "1");
    EXPECT_EQ(eval("return Orc.getEncounter();"), eval("return Ambush.getId();")) << "the search is kept";
 
    // In a fight no scan runs.
    mHero->testForCombatProximity();
-   EXPECT_EQ(mFight->combatActivations, 1);
+   EXPECT_EQ(log(), "taunt(Orc)begin(1,1)");
 }
 
 TEST_F(PlayerCombat, MissingEncounterOrGroupSkipsTheCharacter)
@@ -211,7 +205,7 @@ protected:
       run("new SimGroup(LevelStatObjects) {"
           "  new ScriptObject(Hero1) { name = \"hero\"; level = 1; XP = 0; attack1 = \"Slash\"; attack2 = \"Kick\";"
           "     attack3 = \"Bite\"; hitPoints = 120; combat = 1; magic = 3; toughness = 0; speed = 4; }; };"
-          "new ScriptObject(Slash); new ScriptObject(Kick); new ScriptObject(Bite);"
+          "new Attack(Slash); new SingleTargetAttack(Kick); new PartyAttack(Bite);"
           "new ScriptObject(Picky) { AttackProbabilities[2] = \"20 40 0 0 0 0\"; };");
    }
    std::map<std::string, int> draws(int count)
@@ -305,7 +299,7 @@ TEST_F(PlayerCombat, TargetSelectionPrefersALivingFavouredTarget)
 {
    Player* foe = makePlayer("Fighter", "Foe");
    Player* pet = makePlayer("Fighter", "Pet");
-   run("new ScriptObject(Enemies) { living = \"Foe\"; }; new ScriptObject(Nobody);");
+   run("new Party(Enemies); Enemies.addMember(Foe); new Party(Nobody);");
    pet->mHitPoints = 5;
    struct Case {
       const char* favoured;

@@ -51,7 +51,9 @@ TEST_F(PlayerNavigationScript, LeadersFollowersAndTheSuspendedSlot)
 
 TEST_F(PlayerNavigationScript, PartyProximityAndPedestrianDestinations)
 {
-   run("Hero.setAsPC(); Mate.setAsComrade();");
+   run("Hero.setAsPC(); Mate.setAsComrade();"
+       "new Party(Heroes); new Party(Enemies); new CombatDirector(Director); Director.setParties(Heroes, Enemies);"
+       "Heroes.addMember(Hero); Heroes.addMember(Mate);");
    MatrixF at;
    at.setPosition(Point3F(10, 0, 0));
    mMate->setWorldTransform(at);

@@ -27,7 +27,8 @@ protected:
       AINavigation::setMouseDownQuery([this] { return mMouseDown; });
       run("function PlayerData::onStoppedByProximity(%db, %obj) { $log = $log @ \"stopped;\"; }"
           "datablock PlayerData(Pedestrian : Walker) { isPedestrian = true; };"
-          "datablock PlayerData(Follower : Walker) { followAngle = 1.5; };");
+          "datablock PlayerData(Follower : Walker) { followAngle = 1.5; };"
+          "new Party(Walkers); new Party(Enemies); new CombatDirector(Director); Director.setParties(Walkers, Enemies);");
       Con::setVariable("log", "");
    }
    void TearDown() override
@@ -54,10 +55,12 @@ protected:
       transform.setPosition(at);
       player->setWorldTransform(transform);
    }
+   // A character of the director's player party.
    static Player* placed(const char* dataBlock, const Point3F& at, const char* name = nullptr)
    {
       Player* player = makePlayer(dataBlock, name);
       moveTo(player, at);
+      run(std::string("Walkers.addMember(") + player->getIdString() + ");");
       return player;
    }
    // A leader (the default player) at the origin walking far along +y.
@@ -153,41 +156,29 @@ TEST_F(PlayerNavigation, TheFormationGoalLiesBesideTheLeaderTurnedByTheFollowAng
    }
 }
 
-// The party: the leader and the named members.
-class FixedParty : public ShapeBaseFixtures::FakeCombatRules {
-public:
-   bool findPartyOf(SimObject*, std::vector<Player*>& out) override
-   {
-      out = members;
-      return !members.empty();
-   }
-   std::vector<Player*> members;
-};
-
 TEST_F(PlayerNavigation, OffsetsThatCancelAndALeaderOnlyPartyFaceAlongX)
 {
    addFloor(1);
-   auto rules = std::make_unique<FixedParty>();
-   FixedParty* party = rules.get();
-   auto previous = CombatRules::install(std::move(rules));
    Player* leader = movingLeader();
    Player* follower = placed("Walker", Point3F(0, 8, 0));
-   Player* other = placed("Walker", Point3F(0, -8, 0));
+   placed("Walker", Point3F(0, -8, 0)); // opposite the follower
    follower->makeFollowerNavigation();
-   const std::vector<std::vector<Player*>> parties = {{leader, follower, other}, {leader}};
-   for (const auto& members : parties) {
-      party->members = members;
+   // The offsets cancel; then the follower's party holds only the leader (out of the player
+   // party, the director gives a character the enemy party).
+   const std::string onlyLeader = std::string("Walkers.flush(); Enemies.addMember(") + leader->getIdString() + ");";
+   for (const std::string& change : {std::string(), onlyLeader}) {
+      run(change);
       AIAngleFollowBehaviour& angle = angleOf(follower);
       angle.begin(nullptr);
       const Point3F goal = angle.computeTarget(follower);
-      EXPECT_LE(angleBetween(headingOf(goal - leader->getWorldPosition()), 0.0f), 0.2f + 1e-4f);
+      EXPECT_LE(angleBetween(headingOf(goal - leader->getWorldPosition()), 0.0f), 0.2f + 1e-4f) << change;
    }
-   party->members.clear();
+   // No director: no party, the follower stands.
+   run("Director.delete();");
    AIAngleFollowBehaviour& angle = angleOf(follower);
    angle.begin(nullptr);
    EXPECT_EQ(angle.computeTarget(follower), follower->getWorldPosition());
    EXPECT_FALSE(angle.tracking);
-   CombatRules::install(std::move(previous));
 }
 
 TEST_F(PlayerNavigation, ABlockedGoalStopsShortOnAPropFloorAndHandsOverOnTerrain)
@@ -383,7 +374,8 @@ TEST_F(PlayerNavigation, APedestrianStopsNearTheParty)
        {"Walker", {2, 0, 0}, false},
    };
    for (const Case& c : cases) {
-      Player* walker = placed(c.dataBlock, c.at);
+      Player* walker = makePlayer(c.dataBlock); // outside the party
+      moveTo(walker, c.at);
       ASSERT_TRUE(walker->startMoveToDestination(c.at + Point3F(20, 20, 0), false, false));
       takeLog();
       walker->processTick(nullptr);

@@ -2,6 +2,7 @@
 // attack's block result, motion trails, and camera shakes from named or fallback data.
 #include "playerEffectsFixture.h"
 
+#include "combat/attack/attack.h"
 #include "combat/combatRules.h"
 #include "game/camera/cameraFX.h"
 
@@ -18,18 +19,12 @@ const std::vector<std::string> kSounds = {
     "korub_ep2/test/grunt",       "korub_ep2/test/thud",     "korub_ep2/test/thud_l3",   "korub_ep2/test/clang",
     "korub_ep2/test/lastHit",     "korub_ep2/permanent/Animation/gen_impact_block"};
 
-// The game state's weapon levels and the attacks' block results (a script object's
-// "blockResult" field).
+// The game state's weapon levels.
 class SoundRules : public ShapeBaseFixtures::FakeCombatRules {
 public:
    std::int32_t getGameStateValue(const char* name, std::int32_t index) override
    {
       return index == -1 && name == weaponField ? weaponLevel : 0;
-   }
-   std::int32_t getAttackBlockResult(SimObject* attack) override
-   {
-      const char* text = attack->readField(StringTable::insert("blockResult"), nullptr);
-      return text ? std::atoi(text) : 0;
    }
    std::string weaponField;
    std::int32_t weaponLevel = 0;
@@ -97,8 +92,9 @@ TEST_F(PlayerSoundTriggers, HitSoundsGiveWayToBlockSoundsWhenTheAttackIsBlocked)
 {
    Player::setDefaultPlayer(mHero);
    mSoundRules->weaponField = "PlayerCurrentWeapon";
-   run("new ScriptObject(Swipe); Hero.setCurrentAttack(Swipe);");
-   ASSERT_NE(mHero->getCurrentAttack(), nullptr);
+   run("new Attack(Swipe); Hero.setCurrentAttack(Swipe);");
+   auto* swipe = dynamic_cast<Attack*>(mHero->getCurrentAttack());
+   ASSERT_NE(swipe, nullptr);
    struct Case {
       std::int32_t block;
       std::int32_t level;
@@ -116,12 +112,12 @@ TEST_F(PlayerSoundTriggers, HitSoundsGiveWayToBlockSoundsWhenTheAttackIsBlocked)
    };
    for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(c.block) + " " + std::to_string(c.level) + " " + std::to_string(c.trigger));
-      run("Swipe.blockResult = " + std::to_string(c.block) + ";");
+      swipe->blockResult = c.block; // what the last attemptBlock gave
       mSoundRules->weaponLevel = c.level;
       EXPECT_EQ(frame({c.trigger}), c.events);
    }
    // Without a current attack nothing is blocked.
-   run("Swipe.blockResult = 2;");
+   swipe->blockResult = 2;
    mHero->setCurrentAttack(nullptr);
    EXPECT_EQ(frame({Hit0}), std::vector<std::string>{"thud"});
    run("Swipe.delete();");

@@ -9,20 +9,12 @@ using namespace PlayerFixtures;
 
 namespace {
 
-class FullDamageRules : public ShapeBaseFixtures::FakeCombatRules {
-public:
-   bool isFullDamageSpecialAttack() override { return fullDamage; }
-   bool fullDamage = false;
-};
-
 class PlayerTriggers : public ActorTest {
 protected:
    void SetUp() override
    {
       ActorTest::SetUp();
-      auto rules = std::make_unique<FullDamageRules>();
-      mFullDamage = rules.get();
-      CombatRules::install(std::move(rules));
+      run("new CombatDirector(Director);");
       ::PlayerTriggers::setEffectObserver([this](const char* effect, std::int32_t argument) {
          if (std::string(effect) != "soundTriggers")
             mEffects += std::string(effect) + "(" + std::to_string(argument) + ")";
@@ -38,7 +30,6 @@ protected:
    {
       return clientInstance()->testNamedTriggerBit(triggerSlot(trigger, first), false);
    }
-   FullDamageRules* mFullDamage = nullptr;
    std::string mEffects;
 };
 
@@ -59,7 +50,7 @@ TEST_F(PlayerTriggers, TrailStartsBeforeTheHitReportWhichClearsEverything)
    mGhost->processNamedTriggers();
    EXPECT_EQ(mEffects, "");
    EXPECT_TRUE(stillFired("specialAttackShake", "Quake"));
-   mFullDamage->fullDamage = true;
+   run("Director.setFullDamageSpecialAttackFlag(true);");
    mGhost->processNamedTriggers();
    EXPECT_EQ(mEffects, "cameraShake(0)");
 }

@@ -4,7 +4,7 @@
 // sequence, 6 units deep), script data blocks and objects, and combat rules a test can set.
 
 #include "net/netFixture.h"
-#include "combat/combatRules.h"
+#include "combat/director/directorCombatRules.h"
 #include "core/resourceManager.h"
 #include "game/shapeBase/shapeBase.h"
 #include "game/shapeBase/shapeBaseData.h"
@@ -54,16 +54,14 @@ inline void installShape()
    RefCountedObj::release(shape);
 }
 
-// Rules whose answers a test sets; level records still come from the script group.
-class FakeCombatRules : public NullCombatRules {
+// The program's rules with answers a test sets; level records still come from the script group.
+class FakeCombatRules : public DirectorCombatRules {
 public:
    std::int32_t getGameDifficulty() override { return difficulty; }
-   bool isInitiativeClockRunning() override { return clockRunning; }
    SimObject* findStatBonusCalculator(const char* name) override { return Sim::findObjectByPath(name); }
    std::int32_t getStatBonus(SimObject*, std::int32_t stat) override { return stat >= 1 && stat <= 3 ? bonus[stat - 1] : 0; }
 
    std::int32_t difficulty = 0;
-   bool clockRunning = true;
    std::int32_t bonus[3] = {};
 };
 
@@ -76,7 +74,7 @@ protected:
       installShape();
       auto rules = std::make_unique<FakeCombatRules>();
       mRules = rules.get();
-      CombatRules::install(std::move(rules));
+      mPreviousRules = CombatRules::install(std::move(rules));
       MRandomLCG::shared().setSeed(1);
       // Classes bind their variables once per process; a suite that shut the console down
       // before this one took the bindings with it.
@@ -86,7 +84,7 @@ protected:
    }
    void TearDown() override
    {
-      CombatRules::install(nullptr);
+      CombatRules::install(std::move(mPreviousRules));
       for (const char* name : {"korub::killEmAll", "korub::invulnerablePlayers", "korub::invulnerableEnemies",
                                "korub::blockEverything"})
          Con::setBoolVariable(name, false);
@@ -128,6 +126,7 @@ protected:
    }
 
    FakeCombatRules* mRules = nullptr;
+   std::unique_ptr<CombatRules> mPreviousRules;
 };
 
 } // namespace ShapeBaseFixtures

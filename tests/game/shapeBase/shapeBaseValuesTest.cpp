@@ -82,7 +82,7 @@ protected:
           "  new ScriptObject(Hero3) { name = \"hero\"; level = 3; XP = 300; attack3 = \"Nope\"; };"
           "  new ScriptObject(defaultLevelStat) { name = \"default\"; level = 1; };"
           "};"
-          "new ScriptObject(Slash); new ScriptObject(Kick);");
+          "new Attack(Slash); new ArcAttack(Kick);");
       lines();
    }
    std::string selected()
@@ -189,11 +189,16 @@ TEST_F(ShapeValues, BuffsReplaceEachOtherAndRunDownOnlyWhileInitiativeRuns)
    EXPECT_EQ(eval("return Hero.getDefenseBuff();"), "50");
    EXPECT_EQ(takeLog(), "onBuffStatusChange(,);onBuffStatusChange(,);");
 
-   mRules->clockRunning = false; // stopped or paused
-   for (int i = 0; i < 5; ++i)
-      mShape->processTick(nullptr);
-   EXPECT_EQ(mShape->mBuffTimeLeft, 64);
-   mRules->clockRunning = true;
+   // No director, a stopped initiative, a paused one: the buff holds.
+   for (const char* step : {"", "new CombatDirector(Director); Director.stopInitiative();",
+                            "Director.restartInitiative(); Director.pauseInitiative(); Director.pauseInitiative();",
+                            "Director.unpauseInitiative();"}) {
+      run(step);
+      for (int i = 0; i < 5; ++i)
+         mShape->processTick(nullptr);
+      EXPECT_EQ(mShape->mBuffTimeLeft, 64) << step;
+   }
+   run("Director.unpauseInitiative();");
    mShape->processTick(nullptr);
    EXPECT_EQ(takeLog(), "");
    mShape->processTick(nullptr);

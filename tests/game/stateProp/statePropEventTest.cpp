@@ -3,6 +3,8 @@
 // the attack and script calls, the emitter transform, the billboard's corners and colours and
 // the motion trail's slot.
 #include "../../ts/shapeFixtures.h"
+#include "combat/attack/attack.h"
+#include "combat/director/directorCombatRules.h"
 #include "statePropFixture.h"
 
 #include "game/fx/light.h"
@@ -382,15 +384,15 @@ TEST_F(PropEvent, AttackAndScriptEventsCallTheServerInstanceWithOneArgument)
    attack->fire(slot, *server);
    EXPECT_TRUE(server->calls.size() == 1u) << "no attack is found until the combat rules provide them";
 
-   StatePropAttackEvent::setAttackAimer(&aimSlam);
+   // The program's rules aim the attack the event names at the instance.
+   auto previous = DirectorCombatRules::installForProgram();
    attack->fire(slot, *server);
    EXPECT_EQ(server->calls.size(), 1u) << "a name that finds nothing";
-   auto* slam = new SimObject;
-   ASSERT_TRUE(slam->registerObjectWithName("Slam"));
-   Sim::getRootGroup()->addObject(slam);
+   eval("new Attack(Slam);");
+   auto* slam = dynamic_cast<Attack*>(Sim::findObjectByPath("Slam"));
+   ASSERT_NE(slam, nullptr);
    attack->fire(slot, *server);
-   EXPECT_EQ(gAimedId, slam->getId());
-   EXPECT_EQ(gAimedAt, Point3F(4, 5, 6)) << "aimed at the instance's position";
+   EXPECT_EQ(slam->getTargetPosition(), Point3F(4, 5, 6)) << "aimed at the instance's position";
    EXPECT_EQ(eval("return $attack;"), slam->getIdString());
 
    auto* other = new SimObject;
@@ -400,6 +402,8 @@ TEST_F(PropEvent, AttackAndScriptEventsCallTheServerInstanceWithOneArgument)
    const std::size_t before = server->calls.size();
    attack->fire(slot, *server);
    EXPECT_EQ(server->calls.size(), before);
+   CombatRules::install(std::move(previous));
+   StatePropAttackEvent::setAttackAimer(nullptr);
 }
 
 class Billboard : public PropEvent {

@@ -3,7 +3,7 @@
 #include "statePropFixture.h"
 
 #include "game/stateProp/statePropInstance.h"
-#include "game/core/tickable.h"
+#include "sim/tickable.h"
 #include "net/bitStream.h"
 
 #include <array>

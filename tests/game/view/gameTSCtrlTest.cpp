@@ -5,7 +5,8 @@
 #include "../../audio/audioFixtures.h"
 #include "audio/fmodEventManager.h"
 #include "audio/recordingOutput.h"
-#include "combat/combatRules.h"
+#include "combat/director/combatDirector.h"
+#include "combat/director/directorCombatRules.h"
 #include "console/console.h"
 #include "console/sim/simBase.h"
 #include "game/world/contextDatablock.h"
@@ -76,13 +77,10 @@ public:
    SceneObject* controlObject = nullptr;
 };
 
-class FightRules : public NullCombatRules {
+// The program's rules; only the combat-prop test is set here.
+class FightRules : public DirectorCombatRules {
 public:
-   bool isCombatActive() override { return active; }
-   bool isEnemyBeingTargeted() override { return targeting; }
    bool isCombatProp(SimObject* object) override { return props.count(object) != 0; }
-   bool active = false;
-   bool targeting = false;
    std::set<SimObject*> props;
 };
 
@@ -96,7 +94,9 @@ protected:
       run("datablock ShapeBaseData(Plain) { characterType = \"hero\"; };");
       auto rules = std::make_unique<FightRules>();
       mRules = rules.get();
-      CombatRules::install(std::move(rules));
+      mPreviousRules = CombatRules::install(std::move(rules));
+      mDirector = new CombatDirector;
+      ASSERT_TRUE(mDirector->registerObjectWithName("Director"));
       GameTSCtrlSeams::setPlayerQueries({[this](SimObject* o) { return mPlayers.count(o) != 0; },
                                          [this](SimObject*) { return mAttacking; },
                                          [this](SimObject*) { return mIgnoringMovement; }});
@@ -128,7 +128,7 @@ protected:
       for (const char* name :
            {"$ShowingCarlsFirstSpecialAttack", "$ShowingBramsFirstSpecialAttack", "$ShowingOrrinsFirstSpecialAttack"})
          Con::setVariable(name, "");
-      CombatRules::install(nullptr);
+      CombatRules::install(std::move(mPreviousRules));
       Sim::shutdown();
       Physics::shutdownPhysicsWorld();
    }
@@ -171,7 +171,7 @@ protected:
    void aimAt(SceneObject* object, std::uint32_t category, const Point3F& point = {0.0f, 5.0f, 0.0f})
    {
       mInput.hits.clear();
-      const std::uint32_t mask = mRules->active ? GameTSCtrl::kCombatMask : GameTSCtrl::kWorldMask;
+      const std::uint32_t mask = mDirector->combatActive ? GameTSCtrl::kCombatMask : GameTSCtrl::kWorldMask;
       mInput.hits[mask] = CursorHit{object, category, point};
    }
    void frame()
@@ -182,6 +182,8 @@ protected:
 
    FakeInput mInput;
    FightRules* mRules = nullptr;
+   std::unique_ptr<CombatRules> mPreviousRules;
+   CombatDirector* mDirector = nullptr;
    std::set<SimObject*> mPlayers;
    bool mAttacking = false;
    bool mIgnoringMovement = false;
@@ -312,7 +314,7 @@ TEST_F(GameViewTest, CastsMasksAndOrderDependOnWhatTheFirstRayHits)
        {"a wall in a fight", {{0x4800, {wall, 0x01, {0, 4, 0}}}}, true, V{0x4800}, "setDefaultCursor;", nullptr},
    };
    for (const Case& c : cases) {
-      mRules->active = c.combat;
+      mDirector->combatActive = c.combat;
       mInput.hits = c.hits;
       frame();
       EXPECT_EQ(mInput.casts, c.casts) << c.what;
@@ -384,8 +386,8 @@ TEST_F(GameViewTest, OnlySlotZeroLeadingElsewhereArmsTheCellTransitionEveryFrame
 
 TEST_F(GameViewTest, InAFightTheCursorFollowsEnemiesAndProps)
 {
-   mRules->active = true;
-   mRules->targeting = true;
+   mDirector->combatActive = true;
+   mDirector->enemyBeingTargeted = true;
    ContextHolder* first = character("First", {0, 5, 0});
    ContextHolder* second = character("Second", {0, 6, 0});
    ContextHolder* prop = holder("Prop", {0, 7, 0});
@@ -402,7 +404,7 @@ TEST_F(GameViewTest, InAFightTheCursorFollowsEnemiesAndProps)
    EXPECT_EQ(takeLog(), "onMouseOverProp " + id(prop) + ";setAttackCursor;onMouseLeftPlayer " + id(second) + ";");
    EXPECT_EQ(eval("return View.getSelectedProp();"), id(prop));
    aimAt(nullptr, 0);
-   mRules->targeting = false;
+   mDirector->enemyBeingTargeted = false;
    frame();
    EXPECT_EQ(takeLog(), "setDefaultCursor;onMouseLeftProp " + id(prop) + ";");
    EXPECT_EQ(mView->getSelectedProp(), nullptr);
@@ -544,7 +546,7 @@ TEST_F(GameViewTest, RightPressOffersTheObjectOutsideAFight)
    GuiEvent down;
    mView->onRightMouseDown(down);
    EXPECT_EQ(takeLog(), "right Chest;");
-   mRules->active = true;
+   mDirector->combatActive = true;
    mView->onRightMouseDown(down);
    EXPECT_EQ(takeLog(), "");
 }
@@ -573,7 +575,7 @@ TEST_F(GameViewTest, DumpWaitsForAHitAndPrintsOnce)
 
 TEST_F(GameViewTest, CallbacksThatDeleteEndThePass)
 {
-   mRules->active = true;
+   mDirector->combatActive = true;
    ContextHolder* enemy = character("Enemy", {0, 5, 0});
    struct Case {
       const char* script;

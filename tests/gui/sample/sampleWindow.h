@@ -257,12 +257,15 @@ inline bool waitForLog(const fs::path& folder, const std::string& text, std::chr
 
 // Runs the sample windowed from a copy of the built game (plus `extraCopies`) and, once the
 // console prints `startedText`, drives it; a drive that stopped before sending the quit ends
-// the program rather than leaving it to the time-out.
+// the program rather than leaving it to the time-out. By default the sample starts in its 3-D
+// view ("-play"); the main menu's tests pass no arguments.
 inline ProgramRun runSampleWindow(SampleScreen& screen, const char* startedText,
                                   const std::function<void(const fs::path& folder)>& drive,
-                                  std::vector<std::pair<fs::path, std::string>> extraCopies = {})
+                                  std::vector<std::pair<fs::path, std::string>> extraCopies = {},
+                                  std::vector<std::string> args = {"-play"})
 {
    ProgramOptions options;
+   options.args = std::move(args);
    options.copies = {{MW_BINARY_DIR "/game", "."}};
    options.copies.insert(options.copies.end(), extraCopies.begin(), extraCopies.end());
    options.windowed = true;

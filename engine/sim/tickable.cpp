@@ -1,4 +1,4 @@
-#include "game/core/tickable.h"
+#include "sim/tickable.h"
 
 #include <algorithm>
 #include <vector>
