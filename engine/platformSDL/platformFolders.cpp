@@ -227,7 +227,7 @@ const char* getUserDataDirectory()
 void reportConsoleLogPath()
 {
    const std::string path = joinPath(getUserDataDirectory(), "console.log");
-   Con::printError("The console log is %s", path.c_str());
+   Print::error("The console log is %s", path.c_str());
    std::fprintf(stderr, "The console log is %s\n", path.c_str());
 }
 

@@ -355,18 +355,14 @@ std::pair<std::int32_t, std::int32_t> getWindowSize()
 
 bool initVideo(std::int32_t w, std::int32_t h, const char* title)
 {
-<<<<<<< HEAD
-   Con::printMessage("Video Init:");
+   Print::message("Video Init:");
    // No display at all: no box can show, so one line says what to do.
    if (!Platform::hasDisplay()) {
-      Con::printError("%s", Video::kNoDisplayMessage);
+      Print::error("%s", Video::kNoDisplayMessage);
       std::fprintf(stderr, "%s\n", Video::kNoDisplayMessage);
       exitAfterStartupFailure(1);
       return false;
    }
-=======
-   Print::message("Video Init:");
->>>>>>> main
    bool ok = true;
    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
       setenv("SDL_VIDEO_CENTERED", "1", 0);

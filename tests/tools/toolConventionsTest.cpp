@@ -70,7 +70,7 @@ std::vector<std::string> listing(const fs::path& folder)
    return names;
 }
 
-const char* const kTools[] = {"mwscriptc", "mwpack", "mwshape", "mwfontgen", "mwcursor"};
+const char* const kTools[] = {"mwscriptc", "mwpack", "mwshape", "mwfontgen", "mwcursor", "mwguiart", "mwswf"};
 
 } // namespace
 
