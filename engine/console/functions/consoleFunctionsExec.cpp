@@ -113,8 +113,8 @@ bool sourceTimeOf(const char* sourceName, std::uint64_t& time)
 
 // What a loose compiled file was made from: "source SIZE HASH" (64-bit FNV-1a of the source
 // text) in "<compiled>.src" beside it. The compiled format stays as it is; a compiled file
-// whose record is missing or names other text is made again, so a user folder shared by two
-// game folders never runs one folder's scripts in the other.
+// whose record names other text is made again, so a user folder shared by two game folders
+// never runs one folder's scripts in the other.
 std::string sourceRecord(const std::vector<std::uint8_t>& text)
 {
    std::uint64_t hash = 1469598103934665603ull;
@@ -139,30 +139,29 @@ void writeSourceRecord(const char* compiledName, std::string_view text)
       out.abandon(); // without its record the compiled file is only made again next time
 }
 
-// True when the loose compiled file was made from the source that is there now (or when no
-// source is there to compare with).
+// False when the loose compiled file's record names other source text than is there now. A
+// compiled file without a record (made before records were kept) goes by its time alone.
 bool madeFromCurrentSource(const char* compiledName, const char* sourceName)
 {
+   const std::optional<std::vector<std::uint8_t>> record = readLoose(recordName(compiledName).c_str());
+   if (!record)
+      return true;
    std::optional<std::vector<std::uint8_t>> source = readArchived(sourceName);
    if (!source)
       source = readLoose(sourceName);
-   if (!source)
-      return true;
-   const std::optional<std::vector<std::uint8_t>> record = readLoose(recordName(compiledName).c_str());
-   return record && std::string(record->begin(), record->end()) == sourceRecord(*source);
+   return !source || std::string(record->begin(), record->end()) == sourceRecord(*source);
 }
 
 // A compiled file of the expected version; nothing (with the old-file warning) otherwise.
 std::optional<std::vector<std::uint8_t>> usableCompiled(const char* compiledName, const char* sourceName)
 {
    std::optional<std::vector<std::uint8_t>> bytes = readArchived(compiledName);
+   const bool loose = !bytes;
    if (!bytes) {
       std::uint64_t compiledTime = 0, sourceTime = 0;
       if (!Platform::getFileTimes(compiledName, nullptr, &compiledTime))
          return std::nullopt;
       if (sourceTimeOf(sourceName, sourceTime) && Platform::compareFileTimes(compiledTime, sourceTime) < 0)
-         return std::nullopt;
-      if (!madeFromCurrentSource(compiledName, sourceName))
          return std::nullopt;
       bytes = readLoose(compiledName);
       if (!bytes)
@@ -174,6 +173,8 @@ std::optional<std::vector<std::uint8_t>> usableCompiled(const char* compiledName
                              int(version), int(CodeBlock::kVersion));
       return std::nullopt;
    }
+   if (loose && !madeFromCurrentSource(compiledName, sourceName))
+      return std::nullopt;
    return bytes;
 }
 

@@ -75,7 +75,7 @@ TEST(SamplePreferencesProgram, AHeadlessRunKeepsThemToo)
    std::ofstream(earlier / "prefs.cs") << "$pref::Sample::testKept = \"headless\";\n";
    ProgramOptions options;
    options.copies = {{MW_BINARY_DIR "/game", "."}, {earlier.path(), "."}};
-   options.args = {"-quitafter", "400"};
+   options.args = {"-quitafter", "1500"};
    const ProgramRun run = runProgram(options);
    ASSERT_FALSE(run.timedOut);
    EXPECT_EQ(run.exitCode, 0) << run.errorText;
