@@ -65,15 +65,19 @@ TEST_F(SdlDiskOutput, SampleEventSoundsUntilStopped)
    callScript({"FMODInit"});
    ASSERT_TRUE(gFMODEventManager.isRunning());
    EXPECT_FALSE(console.contains("audio:")) << "the sample project loads cleanly";
+   // The device writes silence from the moment it opens; on a loaded machine several buffers
+   // may be out before the event starts, so only what follows the start is looked at.
+   const std::size_t startAt = readRaw(mRaw).size();
    const std::string id = callScript({"FMODPlayEvent", "korub_ep2/permanent/Ambience/swamp_night"});
    ASSERT_NE(id, "0");
 
-   // Two buffers (1024 stereo frames each) after the start hold the loop.
-   const std::vector<std::int16_t> playing = waitForSamples(mRaw, 4 * 2048);
-   ASSERT_GE(playing.size(), 4u * 2048);
+   // Two buffers (1024 stereo frames each) after the start hold the loop; one more may have
+   // been mixed before it.
+   const std::vector<std::int16_t> playing = waitForSamples(mRaw, startAt + 5 * 2048);
+   ASSERT_GE(playing.size(), startAt + 5 * 2048);
    int loud = 0;
-   for (std::int16_t s : playing)
-      loud = std::max(loud, std::abs(int(s)));
+   for (std::size_t i = startAt; i < playing.size(); ++i)
+      loud = std::max(loud, std::abs(int(playing[i])));
    EXPECT_GT(loud, 4000);
 
    callScript({"FMODStopEventByID", id.c_str()});

@@ -165,7 +165,7 @@ SimGroup::~SimGroup()
 
 const char* SimGroup::nameForMessages() const
 {
-   return getName() ? getName() : "<UNKNOWN>";
+   return getDeclaredName() ? getDeclaredName() : "<UNKNOWN>";
 }
 
 void SimGroup::addObject(SimObject* object)
@@ -183,7 +183,7 @@ void SimGroup::addObject(SimObject* object)
          Con::printError("Adding anonymous object (%d) to SimGroup '%s'", object->getId(), nameForMessages());
       if (!mAllowDuplicates && object->getName()) {
          if (SimObject* older = mNameDictionary.find(object->getName())) {
-            Con::printError("SimObject '%s' already exists in SimGroup '%s'", object->getName(), nameForMessages());
+            Con::printError("SimObject '%s' already exists in SimGroup '%s'", object->getDeclaredName(), nameForMessages());
             removeObject(older);
             if (older->mRegistered)
                older->deleteObject();

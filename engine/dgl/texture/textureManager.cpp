@@ -39,7 +39,7 @@ ManagerState& state()
 
 // Interface images that a purge must never take.
 constexpr const char* kKeptTextures[] = {"common/ui/darkscroll", "common/ui/darkwindow", "common/ui/osxWindow",
-                                         "common/ui/osxScroll", "common/ui/torquepane"};
+                                         "common/ui/osxScroll", "common/ui/basepane"};
 static_assert(std::size(kKeptTextures) + 1 == std::tuple_size_v<decltype(ManagerState::keepList)>);
 
 constexpr const char* kTypeNames[] = {"Bitmap", "BitmapNoDownload", "Mesh",   "Terrain", "Sky", "Interior",

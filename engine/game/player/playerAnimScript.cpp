@@ -19,7 +19,7 @@ std::int32_t intOf(const char* text)
 
 const char* nameOf(const SimObject* object)
 {
-   return object->getName() ? object->getName() : "";
+   return object->getDeclaredName() ? object->getDeclaredName() : "";
 }
 
 } // namespace

@@ -457,9 +457,10 @@ void GuiCanvas::renderCursor(GuiCursor* cursor, std::int32_t w, std::int32_t h)
    // No cursor anywhere: a red point marks where it is.
    const std::int32_t textureMode = gfxSetTextureMode(2);
    const float pointSize = gfxSetPointSize(5.0f);
-   gfxBegin(1, 0x130002, 1);
-   gfxColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+   // Position before colour: the order of the format's fields.
+   gfxBegin(kGfxPoints, kGfxFormatPC, 1);
    gfxVertex3f(mCursorPoint.x, mCursorPoint.y, 0.0f);
+   gfxColor4f(1.0f, 0.0f, 0.0f, 1.0f);
    gfxEnd();
    gfxSetPointSize(pointSize);
    gfxSetTextureMode(textureMode);
