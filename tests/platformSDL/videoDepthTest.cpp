@@ -1,5 +1,7 @@
 // A real 16-bit X screen: start-up must end with the device box and exit code 1. The test
 // starts its own Xvfb and runs this test binary again as the child that opens the video.
+#include "platformSDL/platformFolders.h"
+#include "platformSDL/platformPath.h"
 #include "support/videoTestSupport.h"
 
 #include <fcntl.h>
@@ -132,7 +134,8 @@ TEST_P(VideoDepth, ShallowScreenEndsStartUpWithTheDeviceBox)
    EXPECT_EQ(consoleLines, std::string("Video Init:\nActivating the OpenGL display device...\n"
                                        "Setting screen mode: window 800x600x32\n"
                                        "  ! Desktop bit depth must be at least 32, current depth: ") +
-                               GetParam() + ".\n  ! Unable to set screen mode.\n");
+                               GetParam() + ".\n  ! Unable to set screen mode.\nThe console log is " +
+                               Platform::joinPath(Platform::getUserDataDirectory(), "console.log") + "\n");
    EXPECT_NE(output.find(std::string("BOX|Error: ") + Video::kNoDeviceMessage + "\n"), std::string::npos) << output;
    EXPECT_EQ(output.find("initVideo returned"), std::string::npos);
 }
