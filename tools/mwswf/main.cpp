@@ -2,16 +2,20 @@
 //
 //   mwswf [--compress] [--cache OUT.csh] DESC.txt OUT.swf
 //   mwswf --dump MOVIE.swf
+//   mwswf --show MOVIE.swf [--frame N|LABEL] [--shot OUT.png] [--seconds S]
 //
 // --compress writes a "CWS" movie, --cache also the player's cache file of the movie. --dump
 // reads a movie with the player's reader and prints "movie VERSION WIDTH HEIGHT FPS FRAMES",
-// one "CODE NAME LENGTH" line per tag in file order and one "label FRAME NAME" per label. A
+// one "CODE NAME LENGTH" line per tag in file order and one "label FRAME NAME" per label. --show plays the movie in a window of its
+// size through the game's Flash handlers (--frame: go to a frame or label and stop; --shot:
+// write that frame's pixels as a PNG and quit; --seconds: quit after S seconds). A
 // bad description prints "mwswf: FILE:LINE: message", a damaged movie "mwswf: FILE: message";
 // both exit with 1 and write nothing (the movie and its cache appear together or not at all),
 // as does any other failure ("mwswf: PATH: reason"). A usage error exits with 2; -h or --help
 // prints the usage.
 
 #include "swfBuild.h"
+#include "swfShow.h"
 
 #include "core/memStream.h"
 #include "swf/swfFile.h"
@@ -19,6 +23,7 @@
 #include "toolKit.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,7 +31,8 @@
 
 namespace {
 
-const ToolKit::Tool kTool("mwswf", "mwswf [--compress] [--cache OUT.csh] DESC.txt OUT.swf\n       mwswf --dump MOVIE.swf");
+const ToolKit::Tool kTool("mwswf", "mwswf [--compress] [--cache OUT.csh] DESC.txt OUT.swf\n       mwswf --dump MOVIE.swf\n"
+                            "       mwswf --show MOVIE.swf [--frame N|LABEL] [--shot OUT.png] [--seconds S]");
 
 bool readFile(const std::string& path, std::string& out, std::string& reason)
 {
@@ -57,6 +63,41 @@ int dump(const std::string& path)
    return 0;
 }
 
+int show(const std::vector<std::string>& args)
+{
+   MwSwf::ShowOptions options;
+   options.moviePath = args[1];
+   std::string shotPath;
+   for (std::size_t i = 2; i < args.size(); ++i) {
+      if (i + 1 >= args.size())
+         return kTool.usageError(args[i] + " takes a value");
+      const std::string& value = args[i + 1];
+      if (args[i] == "--frame")
+         options.frame = value;
+      else if (args[i] == "--shot") {
+         shotPath = value;
+         options.shot = true;
+      } else if (args[i] == "--seconds") {
+         char* end = nullptr;
+         options.seconds = std::strtof(value.c_str(), &end);
+         if (!end || *end || options.seconds < 0)
+            return kTool.usageError("--seconds takes a time in seconds, not '" + value + "'");
+      } else
+         return kTool.usageError("unknown option " + args[i]);
+      ++i;
+   }
+   std::vector<std::uint8_t> png;
+   std::string error;
+   if (MwSwf::showMovie(options, png, error) != 0) {
+      std::fprintf(stderr, "mwswf: %s\n", error.c_str());
+      return ToolKit::kFailed;
+   }
+   std::string reason;
+   if (options.shot && !ToolKit::writeWhole(shotPath, png.data(), png.size(), reason))
+      return kTool.fail(shotPath, reason);
+   return ToolKit::kOk;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -66,6 +107,8 @@ int main(int argc, char** argv)
    std::vector<std::string> args(argv + 1, argv + argc);
    if (!args.empty() && args[0] == "--dump")
       return args.size() == 2 ? dump(args[1]) : kTool.usageError("--dump takes one movie");
+   if (!args.empty() && args[0] == "--show")
+      return args.size() >= 2 ? show(args) : kTool.usageError("--show takes a movie");
    MwSwf::BuildOptions options;
    options.fontFolder = MW_SWF_FONT_DIR;
    std::string cachePath;
