@@ -25,6 +25,8 @@ constexpr Option kOptions[] = {
     {"-quitafter", "MS", "end the run after MS milliseconds, even while a script is stuck in a loop"},
     {"-usingtorsion", nullptr, "accepted; has no effect"},
     {"-headless", nullptr, "sample: run the scripts and the loop without a window (no display needed)"},
+    {"-play", nullptr, "sample: start in the 3-D view (no title card, no menu)"},
+    {"-notitle", nullptr, "sample: start at the main menu (no title card and movie)"},
 };
 
 bool same(const char* a, const char* b)
@@ -47,7 +49,8 @@ CommandLine read(int argc, const char* const* argv)
          line.help = true;
       else if (std::strcmp(arg, "--version") == 0)
          line.version = true;
-      else if (same(arg, "-nouserdir") || same(arg, "-usingtorsion") || same(arg, "-headless"))
+      else if (same(arg, "-nouserdir") || same(arg, "-usingtorsion") || same(arg, "-headless") || same(arg, "-play") ||
+               same(arg, "-notitle"))
          continue;
       else if (same(arg, "-quitafter")) {
          const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
