@@ -358,7 +358,6 @@ bool initVideo(std::int32_t w, std::int32_t h, const char* title)
    Print::message("Video Init:");
    // No display at all: no box can show, so one line says what to do.
    if (!Platform::hasDisplay()) {
-      Print::error("%s", Video::kNoDisplayMessage);
       std::fprintf(stderr, "%s\n", Video::kNoDisplayMessage);
       exitAfterStartupFailure(1);
       return false;
