@@ -7,8 +7,12 @@ if (isFile("prefs.cs"))
 // The archive folder of the bitmap fonts.
 $fontPath = "fonts";
 mountArchive("data/sample", false);
+// Without its archive the sample has nothing to run: say which file and end with code 1.
+if (!isFile("scripts/start.cs"))
+   quitWithErrorMessage("The sample archive data/sample.qxa is missing or damaged.");
 exec("scripts/start.cs");
 exec("scripts/story.cs");
+exec("scripts/preferences.cs");
 // The local game: a client connects to this program's own server; the party's leader
 // (world.cs) is its control object and the view looks through the leader's "eye".
 function sampleConnectLocally()
@@ -59,6 +63,7 @@ for (%i = 1; %i < $Game::argc; %i++)
 if (!$sampleHeadless)
 {
    exec("scripts/screen.cs");
+   sampleApplyWindowSize();
    // The game view is there once the window opened; the menu's ring follows the connection.
    if (isObject(PlayGui))
    {
@@ -71,25 +76,9 @@ if (!$sampleHeadless)
 function onExit()
 {
    echo("Mirewatch sample: shutting down");
+   sampleSavePreferences();
    FMODShutdown();
 }
 
-// "-quitafter MS" ends the run by itself after MS milliseconds of real time (automated runs).
-function sampleQuitCheck()
-{
-   if (getRealTime() - $sampleStart >= $sampleQuitAfter)
-      quit();
-   else
-      schedule(50, 0, "sampleQuitCheck");
-}
-
-for (%i = 1; %i < $Game::argc - 1; %i++)
-{
-   if ($Game::argv[%i] $= "-quitafter")
-   {
-      $sampleQuitAfter = $Game::argv[%i + 1];
-      $sampleStart = getRealTime();
-      sampleQuitCheck();
-   }
-}
+// "-quitafter MS" (the program's own option) ends the run after MS milliseconds.
 echo("Mirewatch sample: running the loop until a quit");

@@ -168,7 +168,8 @@ bool ArchiveWriter::writeFile(const std::string& path, std::string& error) const
       f.close();
       if (!f) {
          error = "cannot write " + temp;
-         std::filesystem::remove(temp);
+         std::error_code ec;
+         std::filesystem::remove(temp, ec); // never throws: a read-only folder is an error, not an abort
          return false;
       }
    }

@@ -2,8 +2,11 @@
 // with the default answers (OK, no file).
 #include "platformSDL/platformDialogs.h"
 
+#include "platformSDL/platformInit.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/x.H>
 
@@ -25,6 +28,25 @@ bool haveDisplay()
    return true;
 }
 
+// SIGINT and SIGTERM close the box that is up, so the program can end through its usual path.
+void closeOnQuitSignal(void*)
+{
+   if (Platform::quitSignalled()) {
+      while (Fl_Window* window = Fl::first_window())
+         window->hide();
+      return;
+   }
+   Fl::repeat_timeout(0.1, &closeOnQuitSignal);
+}
+
+class QuitSignalWatch {
+public:
+   QuitSignalWatch() { Fl::add_timeout(0.1, &closeOnQuitSignal); }
+   ~QuitSignalWatch() { Fl::remove_timeout(&closeOnQuitSignal); }
+   QuitSignalWatch(const QuitSignalWatch&) = delete;
+   QuitSignalWatch& operator=(const QuitSignalWatch&) = delete;
+};
+
 class FltkDialogBackend final : public DialogBackend {
 public:
    void alert(const char* text) override
@@ -33,6 +55,7 @@ public:
          std::fprintf(stderr, "%s\n", text);
          return;
       }
+      const QuitSignalWatch watch;
       fl_alert("%s", text);
       Fl::flush();
    }
@@ -43,6 +66,7 @@ public:
          std::fprintf(stderr, "%s [%s]\n", text, button1);
          return 1;
       }
+      const QuitSignalWatch watch;
       const int chosen = fl_choice("%s", button0, button1, nullptr, text);
       Fl::flush();
       return chosen == 1 ? 1 : 0;
@@ -52,6 +76,7 @@ public:
    {
       if (!haveDisplay())
          return false;
+      const QuitSignalWatch watch;
       const char* chosen = fl_file_chooser(title, filter, *startFile ? startFile : nullptr, 0);
       Fl::flush();
       if (!chosen)

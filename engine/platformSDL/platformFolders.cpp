@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -54,7 +56,13 @@ std::string computeWorkingFolder()
 
 std::string computeUserFolder()
 {
-   // No environment is read: the home folder comes from the password database.
+   // The base-directory rules: $XDG_DATA_HOME, else $HOME/.local/share; a relative value is
+   // not valid there and is passed over. Without either the password database names the home.
+   const auto absolute = [](const char* value) { return value && value[0] == '/'; };
+   if (const char* data = std::getenv("XDG_DATA_HOME"); absolute(data))
+      return Platform::joinPath(data, kUserFolderName);
+   if (const char* home = std::getenv("HOME"); absolute(home))
+      return Platform::joinPath(Platform::joinPath(home, ".local/share"), kUserFolderName);
    const passwd* entry = getpwuid(getuid());
    if (!entry || !entry->pw_dir || !*entry->pw_dir) {
       Print::error("Platform::getUserDataDirectory - no home folder for this user; using the working folder");
@@ -214,6 +222,13 @@ const char* getUserDataDirectory()
       f.userComputed = true;
    }
    return f.user.c_str();
+}
+
+void reportConsoleLogPath()
+{
+   const std::string path = joinPath(getUserDataDirectory(), "console.log");
+   Print::error("The console log is %s", path.c_str());
+   std::fprintf(stderr, "The console log is %s\n", path.c_str());
 }
 
 void setUserDirectoryArguments(int argc, const char* const* argv)

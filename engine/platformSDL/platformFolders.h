@@ -26,10 +26,14 @@ struct FileInfo {
 
 // The working folder: the process's current folder, normalised.
 const char* getCurrentDirectory();
-// The user data folder: ~/.local/share/VelmoraGames/MirewatchEp2 (home from the password
-// database), or the working folder when the command line asked for it. When the home folder
-// cannot be found it prints an error and answers the working folder.
+// The user data folder: VelmoraGames/MirewatchEp2 below $XDG_DATA_HOME, or below
+// $HOME/.local/share when that is not set (an unset or relative value is passed over; the
+// password database names the home last), or the working folder when the command line asked
+// for it. When no home folder can be found it prints an error and answers the working folder.
 const char* getUserDataDirectory();
+// After a failed start's message box: one console error and one stderr line giving the path
+// of console.log (in the user data folder), so the player knows where to look.
+void reportConsoleLogPath();
 // Reads the start-up arguments (argv[0] is the program): "-nouserdir" (any case) or an
 // argument containing ".tmp" makes the working folder the user data folder.
 void setUserDirectoryArguments(int argc, const char* const* argv);

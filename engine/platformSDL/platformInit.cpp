@@ -14,7 +14,9 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <sys/time.h>
 
 namespace {
 
@@ -24,6 +26,9 @@ namespace {
 // program at once, so a shutdown that hangs can still be interrupted.
 std::atomic<bool> gSignalQuit{false};
 std::atomic<int> gQuitSignals{0};
+std::atomic<bool> gQuitRequested{false}; // stays set: a modal box closes on it
+// Set when the video part fell back to the headless driver for want of a display.
+bool gNoDisplay = false;
 
 extern "C" void onQuitSignal(int sig)
 {
@@ -33,6 +38,15 @@ extern "C" void onQuitSignal(int sig)
       return;
    }
    gSignalQuit.store(true);
+   gQuitRequested.store(true);
+   Script::ScriptVM::requestInterrupt();
+}
+
+// "-quitafter": the same way out as an interrupt, so a stuck script ends too.
+extern "C" void onQuitTimer(int)
+{
+   gSignalQuit.store(true);
+   gQuitRequested.store(true);
    Script::ScriptVM::requestInterrupt();
 }
 
@@ -70,6 +84,7 @@ void init()
    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       Print::error("Platform::init - SDL video could not start (%s); running without a display.", SDL_GetError());
       setenv("SDL_VIDEODRIVER", "dummy", 1);
+      gNoDisplay = true;
       startSdlPart(SDL_INIT_VIDEO, "video");
    }
    if (!SDL_WasInit(SDL_INIT_JOYSTICK))
@@ -84,6 +99,29 @@ void init()
       input->enable();
    Video::reset();
    Print::message(" ");
+}
+
+bool hasDisplay()
+{
+   return !gNoDisplay;
+}
+
+bool quitSignalled()
+{
+   return gQuitRequested.load();
+}
+
+void quitAfter(std::int32_t ms)
+{
+   struct sigaction action{};
+   action.sa_handler = &onQuitTimer;
+   action.sa_flags = SA_RESTART;
+   sigemptyset(&action.sa_mask);
+   sigaction(SIGALRM, &action, nullptr);
+   itimerval timer{};
+   timer.it_value.tv_sec = ms / 1000;
+   timer.it_value.tv_usec = (ms % 1000) * 1000;
+   setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
 void processEvents()

@@ -3,6 +3,8 @@
 #include "game/core/demoGame.h"
 #include "platformSDL/platformDialogs.h"
 #include "platformSDL/platformFolders.h"
+#include "platformSDL/platformInit.h"
+#include "platformSDL/programOptions.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +43,18 @@ void printToTerminal(Con::ConsoleLogLevel, const char* text)
 
 int programMain(int argc, const char** argv)
 {
+   const CommandLine line = ProgramOptions::read(argc, argv);
+   if (!line.error.empty()) {
+      std::fprintf(stderr, "mirewatch: %s\n%s", line.error.c_str(), ProgramOptions::helpText().c_str());
+      return 2;
+   }
+   if (line.help || line.version) {
+      std::fputs(line.help ? ProgramOptions::helpText().c_str() : (ProgramOptions::versionText() + "\n").c_str(), stdout);
+      return 0;
+   }
+   if (line.quitAfterMs > 0)
+      Platform::quitAfter(line.quitAfterMs);
+
    // "-nouserdir" or a ".tmp" argument makes the working folder the user data folder;
    // "-usingtorsion" is accepted and has no effect.
    Platform::setUserDirectoryArguments(argc, argv);
@@ -50,6 +64,8 @@ int programMain(int argc, const char** argv)
       Platform::setDialogBackend(&stderrDialogs);
 
    Con::addOutputConsumer(&printToTerminal, Con::ConsumerThreads::Any);
+   for (const std::string& option : line.unknown)
+      Con::printWarning("Unknown option %s ignored (mirewatch --help lists the options).", option.c_str());
    const int code = gDemoGame.main(argc, argv);
    Con::removeOutputConsumer(&printToTerminal);
    std::fflush(stdout);

@@ -3,6 +3,8 @@
 #include "console/console.h"
 #include "platformSDL/loadingAdjunct.h"
 #include "platformSDL/platform.h"
+#include "platformSDL/platformFolders.h"
+#include "platformSDL/platformInit.h"
 #include "platformSDL/sdlDevice.h"
 #include "services/print.h"
 #include "services/subsystems.h"
@@ -10,11 +12,13 @@
 #include <SDL/SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 std::uint32_t Video::smFrameCount = 0;
 
+const char* const Video::kNoDisplayMessage = "no display: set DISPLAY, or run the sample with -headless";
 const char* const Video::kNoDeviceMessage =
     "Could not find a compatible display device!\nMake sure your desktop bit depth is 32bpp and your display\n"
     "device supports OpenGL 1.2 and the following extensions:\n    ARB_multitexture\n    ARB_texture_env_combine\n"
@@ -352,6 +356,12 @@ std::pair<std::int32_t, std::int32_t> getWindowSize()
 bool initVideo(std::int32_t w, std::int32_t h, const char* title)
 {
    Print::message("Video Init:");
+   // No display at all: no box can show, so one line says what to do.
+   if (!Platform::hasDisplay()) {
+      std::fprintf(stderr, "%s\n", Video::kNoDisplayMessage);
+      exitAfterStartupFailure(1);
+      return false;
+   }
    bool ok = true;
    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
       setenv("SDL_VIDEO_CENTERED", "1", 0);
@@ -371,6 +381,7 @@ bool initVideo(std::int32_t w, std::int32_t h, const char* title)
    }
    if (!ok) {
       Platform::showMessageBox("Error", Video::kNoDeviceMessage);
+      Platform::reportConsoleLogPath();
       exitAfterStartupFailure(1);
    }
    return ok;

@@ -79,6 +79,8 @@ void setWindowSize(std::int32_t w, std::int32_t h);
 
 // The text of the start-up failure box.
 extern const char* const kNoDeviceMessage;
+// The one line initVideo prints, in place of the box, when there is no display at all.
+extern const char* const kNoDisplayMessage;
 
 } // namespace Video
 

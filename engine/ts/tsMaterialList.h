@@ -124,9 +124,10 @@ public:
 
    // Drawing side. Loads every material's texture (the texture path override, when set, in
    // place of path), makes a shader object of every record and gives every material without
-   // one a default toon shader. False, before any default shader is made, when a named
-   // material's texture is missing.
-   bool load(TextureType type, const std::string& path, bool clamp);
+   // one a default toon shader. A named material whose texture is missing gets its shader all
+   // the same and draws untextured; the list warns once for it, naming shapeName and the
+   // texture, and answers false.
+   bool load(TextureType type, const std::string& path, bool clamp, const std::string& shapeName = {});
    // Loads one material's texture: one level (no mipmaps) with flag 0x80, all levels otherwise.
    void loadTextures(std::uint32_t index, const std::string& path);
    // Drops the textures, every per-material array and every shader.
@@ -161,4 +162,5 @@ private:
    std::vector<std::unique_ptr<Shader>> mShaderObjects;
    TextureType mTextureType = MeshTexture;
    bool mClampToEdge = false;
+   bool mMissingReported = false; // the missing textures were warned about once
 };

@@ -2,6 +2,7 @@
 // file's shader records or given to a material by default.
 #include "ts/tsMaterialList.h"
 
+#include "console/console.h"
 #include "console/stringTable.h"
 #include "core/resourcePath.h"
 #include "dgl/texture/materialList.h"
@@ -115,6 +116,7 @@ void TSMaterialList::copyFrom(const TSMaterialList& other)
    mShaders = other.mShaders;
    mTextureType = other.mTextureType;
    mClampToEdge = other.mClampToEdge;
+   mMissingReported = other.mMissingReported;
    if (other.mTextures)
       mTextures = std::make_unique<MaterialList>(*other.mTextures);
    mShaderObjects.reserve(other.mShaderObjects.size());
@@ -167,15 +169,26 @@ void TSMaterialList::loadTextures(std::uint32_t index, const std::string& path)
    mTextures->setTextureType(mTextureType);
 }
 
-bool TSMaterialList::load(TextureType type, const std::string& path, bool clamp)
+bool TSMaterialList::load(TextureType type, const std::string& path, bool clamp, const std::string& shapeName)
 {
    mTextureType = type;
    mClampToEdge = clamp;
    for (std::uint32_t i = 0; i < size(); ++i)
       loadTextures(i, path);
-   for (std::uint32_t i = 0; i < size(); ++i)
-      if (!mNames[i].empty() && !getTexture(i))
-         return false;
+   // A missing texture must not hide the shape: it still draws (untextured) and collides.
+   bool complete = true;
+   for (std::uint32_t i = 0; i < size(); ++i) {
+      if (mNames[i].empty() || getTexture(i))
+         continue;
+      complete = false;
+      if (!mMissingReported) {
+         const std::string& folder = getTexturePathOverride().empty() ? path : getTexturePathOverride();
+         Con::printWarning("Shape %s: texture %s not found; its material draws untextured.",
+                           shapeName.empty() ? "(unnamed)" : shapeName.c_str(),
+                           (folder.empty() ? mNames[i] : folder + "/" + mNames[i]).c_str());
+      }
+   }
+   mMissingReported = mMissingReported || !complete;
 
    if (mShaderObjects.size() < mShaders.size())
       makeFileShaders();
@@ -183,7 +196,8 @@ bool TSMaterialList::load(TextureType type, const std::string& path, bool clamp)
       if (mShaderIndices[i] != -1)
          continue;
       auto shader = std::make_unique<ToonShader>();
-      setParam(*shader, "baseTexture", textParam(ShaderParamValue::kTexturePath, getTexture(i).getName()));
+      if (getTexture(i))
+         setParam(*shader, "baseTexture", textParam(ShaderParamValue::kTexturePath, getTexture(i).getName()));
       setParam(*shader, "cellTexture", textParam(ShaderParamValue::kTexturePath, kDefaultCellTexture));
       setParam(*shader, "useVertexColors", boolParam(true));
       setParam(*shader, "useAlphaTest", boolParam((mFlags[i] & AlphaTest) != 0));
@@ -191,7 +205,7 @@ bool TSMaterialList::load(TextureType type, const std::string& path, bool clamp)
       mShaderObjects.push_back(std::move(shader));
       mShaderIndices[i] = getShaderCount() - 1;
    }
-   return true;
+   return complete;
 }
 
 void TSMaterialList::freeTextures()

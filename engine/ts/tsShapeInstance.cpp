@@ -138,7 +138,7 @@ void TSShapeInstance::setMaterialList(TSMaterialList* list)
       mOwnedMaterialList.reset();
    mMaterialList = list;
    if (mMaterialList)
-      mMaterialList->load(MeshTexture, mShape->getFolder(), true);
+      mMaterialList->load(MeshTexture, mShape->getFolder(), true, mShape->getPath());
 }
 
 void TSShapeInstance::cloneMaterialList()

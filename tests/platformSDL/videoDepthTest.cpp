@@ -123,6 +123,14 @@ TEST_P(VideoDepth, ShallowScreenEndsStartUpWithTheDeviceBox)
    ASSERT_TRUE(closed) << "the child did not finish:\n" << output;
 
    EXPECT_EQ(code, 1) << output;
+   // The child keeps its own temporary user folder: the log's path is checked by its ending.
+   const auto logLine = [](const std::string& lines) {
+      const std::string mark = "The console log is ";
+      const std::size_t at = lines.find(mark);
+      const std::string path = at == std::string::npos ? "" : lines.substr(at + mark.size(), lines.find('\n', at) - at - mark.size());
+      const std::string ending = "/VelmoraGames/MirewatchEp2/console.log";
+      return path.size() > ending.size() && path.compare(path.size() - ending.size(), ending.size(), ending) == 0 ? path : "(none)";
+   };
    std::string consoleLines;
    for (std::size_t at = 0; (at = output.find("CON|", at)) != std::string::npos;) {
       const std::size_t eol = output.find('\n', at);
@@ -132,7 +140,8 @@ TEST_P(VideoDepth, ShallowScreenEndsStartUpWithTheDeviceBox)
    EXPECT_EQ(consoleLines, std::string("Video Init:\nActivating the OpenGL display device...\n"
                                        "Setting screen mode: window 800x600x32\n"
                                        "  ! Desktop bit depth must be at least 32, current depth: ") +
-                               GetParam() + ".\n  ! Unable to set screen mode.\n");
+                               GetParam() + ".\n  ! Unable to set screen mode.\nThe console log is " +
+                               logLine(consoleLines) + "\n");
    EXPECT_NE(output.find(std::string("BOX|Error: ") + Video::kNoDeviceMessage + "\n"), std::string::npos) << output;
    EXPECT_EQ(output.find("initVideo returned"), std::string::npos);
 }

@@ -1,5 +1,7 @@
 // The SDL display device on the test's X display: start-up lines, the window, mode changes
 // with their texture hooks, refusals and the script functions.
+#include "platformSDL/platformFolders.h"
+#include "platformSDL/platformPath.h"
 #include "support/videoTestSupport.h"
 
 #include <GL/gl.h>
@@ -210,7 +212,9 @@ TEST_F(VideoShallowDesktop, SixteenBitDesktopFailsStartUpWithTheBox)
    const auto lines = ConsoleCapture::lines();
    const std::vector<std::string> expected = {
        "Video Init:", "Activating the OpenGL display device...", "Setting screen mode: window 800x600x32",
-       "  ! Desktop bit depth must be at least 32, current depth: 16.", "  ! Unable to set screen mode."};
+       "  ! Desktop bit depth must be at least 32, current depth: 16.", "  ! Unable to set screen mode.",
+       // After the box: where the player finds the log.
+       "The console log is " + Platform::joinPath(Platform::getUserDataDirectory(), "console.log")};
    EXPECT_EQ(lines, expected);
    EXPECT_EQ(mLog.boxes, 1);
    EXPECT_EQ(mLog.calls.back(), std::string("box Error: ") + Video::kNoDeviceMessage);

@@ -121,7 +121,11 @@ ProgramRun runProgram(const ProgramOptions& options)
       setenv("MIREWATCH_DIALOGS", "stderr", 1);
       for (const auto& [name, value] : options.environment)
          setenv(name.c_str(), value.c_str(), 1);
-      std::vector<const char*> argv{program.c_str(), "-nouserdir"};
+      for (const std::string& name : options.unsetEnvironment)
+         unsetenv(name.c_str());
+      std::vector<const char*> argv{program.c_str()};
+      if (options.noUserDir)
+         argv.push_back("-nouserdir");
       for (const std::string& a : options.args)
          argv.push_back(a.c_str());
       // A test's own entry script sees exactly its arguments.

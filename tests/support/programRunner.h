@@ -44,6 +44,11 @@ struct ProgramOptions {
    std::string programPath; // empty: MW_BINARY_DIR/mirewatch
    // Set in the program's environment after the headless defaults (so they may replace them).
    std::vector<std::pair<std::string, std::string>> environment;
+   // Removed from the program's environment after that (DISPLAY and SDL_VIDEODRIVER: no display).
+   std::vector<std::string> unsetEnvironment;
+   // False: no "-nouserdir" in front of args (the run takes its user folder from the
+   // environment; give it a temporary XDG_DATA_HOME).
+   bool noUserDir = true;
    // True: the program keeps the test's DISPLAY and opens its window there (under Xvfb).
    // False: no display; a run of a copied entry script (no script of the test's own) also
    // gets "-headless", so the sample opens no window.

@@ -72,11 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
    Inputs, MwscriptcTest,
    ::testing::Values(
       ToolCase{"compiles", "echo(1);\n", "out.dso", 0, nullptr},
-      ToolCase{"syntaxError", "echo(1);\n%x = ;\n", "out.dso", 1, "input.cs Line: 2 - Syntax error: unexpected ';'."},
-      ToolCase{"unwritableOutput", "echo(1);\n", "input.cs/out.dso", 1, "unable to open"},
+      ToolCase{"syntaxError", "echo(1);\n%x = ;\n", "out.dso", 1, "input.cs:2: Syntax error: unexpected ';'\n"},
+      ToolCase{"unwritableOutput", "echo(1);\n", "input.cs/out.dso", 1, "input.cs/out.dso: Not a directory\n"},
       ToolCase{"longChain", "%x = 1" + repeat("+1", 99999) + ";\n", "out.dso", 0, nullptr},
       ToolCase{"tooDeep", "%x = " + repeat("(", 100000) + "1" + repeat(")", 100000) + ";\n", "out.dso", 1,
-               "input.cs Line: 1 - Syntax error: nesting too deep."}),
+               "input.cs:1: Syntax error: nesting too deep\n"}),
    [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/resourceManager.h"
 #include "core/resourceTypes.h"
 #include "gui/core/guiTypes.h"
+#include "platformSDL/platformFolders.h"
 #include "tools/shapeViewer.h"
 #include "tools/showTSCtrl.h"
 #include "tools/showTSShape.h"
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,6 +83,11 @@ TEST_F(ShapeViewerTest, LoadRunsTheScriptBesideTheShapeAndPlacesItBeforeTheCamer
    Con::evaluate("showShapeLoad(\"shapes/thing.dts\");");
    ASSERT_NE(current(), nullptr);
    EXPECT_EQ(Con::getIntVariable("$thingScript"), 1);
+   // The compiled script lands in the run's temporary user folder, not the player's.
+   const char* userData = std::getenv("XDG_DATA_HOME");
+   ASSERT_NE(userData, nullptr);
+   EXPECT_EQ(std::string(Platform::getUserDataDirectory()).rfind(userData, 0), 0u) << Platform::getUserDataDirectory();
+   EXPECT_TRUE(std::filesystem::exists(std::string(Platform::getUserDataDirectory()) + "/shapes/thing.cs.dso"));
    EXPECT_EQ(ShapeViewer::get().loadedShape, current());
    const Point3F at = current()->getTransform().getPosition();
    EXPECT_FLOAT_EQ(at.x, 10.0f);

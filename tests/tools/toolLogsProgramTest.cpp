@@ -33,7 +33,7 @@ TEST(ToolLogsProgram, SampleWritesTheLogsItsPreferencesSwitchOn)
    std::ofstream(prefs / "prefs.cs") << "$korub::logFileAccess = true;\n$korub::playtestLog = true;\n";
    ProgramOptions options;
    options.copies = {{MW_BINARY_DIR "/game", "."}, {prefs.path(), "."}};
-   options.args = {"-quitafter", "200"};
+   options.args = {"-quitafter", "1500"}; // counted from the start: room for the sample to load
    const ProgramRun run = runProgram(options);
    ASSERT_FALSE(run.timedOut) << run.errorText;
    EXPECT_EQ(run.exitCode, 0) << run.errorText;
@@ -42,7 +42,7 @@ TEST(ToolLogsProgram, SampleWritesTheLogsItsPreferencesSwitchOn)
    const std::string access = readOnlyMatch(run.folder, std::regex(R"(access\d+-\d+-\d{4}(-\d\d){3}\.xml)"));
    EXPECT_TRUE(std::regex_match(
        access, std::regex(R"(//-File Access Log------------------------- \d+/\d+/\d{4} -- \d\d:\d\d:\d\d -----)"
-                          "\r\nscripts/start.cs\r\nscripts/story.cs\r\n")))
+                          "\r\nscripts/start.cs\r\nscripts/story.cs\r\nscripts/preferences.cs\r\n")))
        << access;
    const std::string playtest = readOnlyMatch(run.folder, std::regex(R"(playtest\d+-\d+-\d{4}(-\d\d){3}\.xml)"));
    EXPECT_TRUE(std::regex_match(playtest, std::regex("\t<endtime>[0-9/ :]+</endtime>\r\n</playtest>\r\n"))) << playtest;

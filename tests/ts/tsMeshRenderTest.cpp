@@ -4,7 +4,9 @@
 
 #include "dgl/texture/textureFixtures.h"
 
+#include "console/console.h"
 #include "core/resourcePath.h"
+#include "support/consoleCapture.h"
 #include "dgl/device/deviceEvents.h"
 #include "dgl/device/gfxResources.h"
 #include "dgl/shader/shader.h"
@@ -168,10 +170,21 @@ TEST_F(TSRenderTest, TextureLoadingHonoursNoMipFlagOverrideAndMissingFiles)
    ASSERT_TRUE(skinned.load(MeshTexture, "shapes", true));
    EXPECT_STREQ(skinned.getTexture(0).getName(), "skins/stone");
 
-   // glass has no file under the override: no default shader is made.
+   // glass has no file under the override: the list says so once, naming the shape and the
+   // texture, and the material still gets its shader (it draws untextured).
    TSMaterialList missing = twoMaterials();
-   EXPECT_FALSE(missing.load(MeshTexture, "shapes", true));
-   EXPECT_EQ(missing.getShaderCount(), 0);
+   {
+      TestSupport::ConsoleCapture capture;
+      EXPECT_FALSE(missing.load(MeshTexture, "shapes", true, "shapes/thing.dts"));
+      EXPECT_FALSE(missing.load(MeshTexture, "shapes", true, "shapes/thing.dts"));
+      Con::flushPending();
+      const std::vector<std::string> warnings = capture.texts(Con::ConsoleLogLevel::Warning);
+      ASSERT_EQ(warnings.size(), 1u) << (warnings.empty() ? "" : warnings[0]);
+      EXPECT_EQ(warnings[0], "Shape shapes/thing.dts: texture skins/glass not found; its material draws untextured.");
+   }
+   EXPECT_EQ(missing.getShaderCount(), 2);
+   EXPECT_FALSE(missing.getTexture(1));
+   EXPECT_EQ(textureParam(*missing.getShader(1), "baseTexture"), "");
 }
 
 TEST_F(TSRenderTest, CopyClonesShadersAndFreeTexturesEmptiesTheList)

@@ -2,8 +2,8 @@
 // with its tip at (1, 1): a light fill inside a dark one-pixel outline, transparent around it.
 // Each pixel is sampled at four points inside it, so the slanted edges come out smooth.
 #include "core/memStream.h"
-#include "core/safeFileWriter.h"
 #include "dgl/bitmap/gBitmap.h"
+#include "toolKit.h"
 
 #include <array>
 #include <cstdio>
@@ -12,6 +12,7 @@
 
 namespace {
 
+const ToolKit::Tool kTool("mwcursor", "mwcursor OUT.png");
 constexpr std::uint32_t kSide = 32;
 
 struct Point {
@@ -51,10 +52,12 @@ int coverage(float x, float y, float grow)
 
 int main(int argc, char** argv)
 {
-   if (argc != 2) {
-      std::fprintf(stderr, "usage: mwcursor OUT.png\n");
-      return 2;
-   }
+   if (ToolKit::Tool::wantsHelp(argc, argv))
+      return kTool.help();
+   if (argc != 2)
+      return kTool.usageError(argc < 2 ? "no output given" : "too many arguments");
+   if (argv[1][0] == '-')
+      return kTool.usageError(std::string("unknown option ") + argv[1]);
    std::unique_ptr<GBitmap> image(new GBitmap(kSide, kSide, false, GBitmap::RGBA));
    std::uint8_t* bits = image->getBits();
    for (std::uint32_t y = 0; y < kSide; ++y)
@@ -71,14 +74,10 @@ int main(int argc, char** argv)
          p[3] = std::uint8_t(outline * 255 / 4);
       }
    MemStream png;
-   if (!image->writePng(png)) {
-      std::fprintf(stderr, "mwcursor: cannot encode the cursor\n");
-      return 1;
-   }
-   SafeFileWriter out;
-   if (!out.open(argv[1]) || !out.write(png.getStreamSize(), png.data()) || !out.commit()) {
-      std::fprintf(stderr, "mwcursor: cannot write '%s'\n", argv[1]);
-      return 1;
-   }
-   return 0;
+   if (!image->writePng(png))
+      return kTool.fail(argv[1], "the cursor could not be encoded");
+   std::string reason;
+   if (!ToolKit::writeWhole(argv[1], png.data(), png.getStreamSize(), reason))
+      return kTool.fail(argv[1], reason);
+   return ToolKit::kOk;
 }

@@ -8,15 +8,18 @@
 //    SIZE sized|sizeless FONTFILE FACE NAME...
 // A sized entry writes "FACE NAME SIZE.fnt", a size-less one "FACE NAME.fnt" (drawn at SIZE).
 // FONTFILE is looked for in FONTDIR (the build's font folder by default). The same inputs give
-// the same bytes on every run; every file is written whole or not at all.
+// the same bytes on every run; the whole set is written or none of it (an existing set stays
+// as it was). A failure prints "mwfontgen: PATH: reason" (a bad list line "LIST:LINE:
+// message") and exits with 1, a usage error exits with 2, -h or --help prints the usage.
 
 #include "core/memStream.h"
-#include "core/safeFileWriter.h"
 #include "dgl/bitmap/gBitmap.h"
+#include "toolKit.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const ToolKit::Tool kTool("mwfontgen", "mwfontgen LIST OUTDIR [FONTDIR]");
 constexpr std::uint32_t kSheetSide = 256;
 constexpr std::uint32_t kGap = 1; // empty texels between glyphs, so filtering never bleeds
 constexpr char32_t kFirstChar = 0x20, kLastChar = 0x7E;
@@ -48,11 +52,13 @@ struct Glyph {
 
 bool readList(const fs::path& path, std::vector<Entry>& out)
 {
-   std::ifstream in(path);
-   if (!in) {
-      std::fprintf(stderr, "mwfontgen: cannot read '%s'\n", path.string().c_str());
+   std::vector<std::uint8_t> bytes;
+   std::string reason;
+   if (!ToolKit::readWhole(path.string(), bytes, reason)) {
+      kTool.fail(path.string(), reason);
       return false;
    }
+   std::istringstream in(std::string(bytes.begin(), bytes.end()));
    std::string text;
    for (int line = 1; std::getline(in, text); ++line) {
       if (const auto hash = text.find('#'); hash != std::string::npos)
@@ -78,24 +84,24 @@ bool readList(const fs::path& path, std::vector<Entry>& out)
    return true;
 }
 
-bool writeWhole(const fs::path& path, const void* data, std::size_t size)
+// Every file of the run goes into one set, renamed into place only when all are written.
+bool addFile(ToolKit::WholeFiles& out, const fs::path& path, const void* data, std::size_t size)
 {
-   SafeFileWriter out;
-   if (!out.open(path.string().c_str()) || !out.write(size, data) || !out.commit()) {
-      std::fprintf(stderr, "mwfontgen: cannot write '%s'\n", path.string().c_str());
+   if (!out.add(path.string(), data, size)) {
+      kTool.fail(out.failedPath(), out.reason());
       return false;
    }
    return true;
 }
 
-bool writeSheet(const GBitmap& sheet, const fs::path& path)
+bool writeSheet(ToolKit::WholeFiles& out, const GBitmap& sheet, const fs::path& path)
 {
    MemStream png;
    if (!sheet.writePng(png)) {
-      std::fprintf(stderr, "mwfontgen: cannot encode '%s'\n", path.string().c_str());
+      kTool.fail(path.string(), "the sheet could not be encoded");
       return false;
    }
-   return writeWhole(path, png.data(), png.getStreamSize());
+   return addFile(out, path, png.data(), png.getStreamSize());
 }
 
 GBitmap* newSheet()
@@ -106,16 +112,18 @@ GBitmap* newSheet()
 }
 
 // Draws one entry's glyphs onto sheets and writes the descriptor and sheets into outDir.
-bool generate(FT_Library library, const Entry& e, const fs::path& fontDir, const fs::path& outDir)
+bool generate(FT_Library library, const Entry& e, const fs::path& fontDir, const fs::path& outDir,
+              ToolKit::WholeFiles& out)
 {
    const fs::path fontPath = fontDir / e.fontFile;
    FT_Face face = nullptr;
    if (FT_New_Face(library, fontPath.string().c_str(), 0, &face) != 0) {
-      std::fprintf(stderr, "mwfontgen: cannot open the font '%s'\n", fontPath.string().c_str());
+      std::error_code ec;
+      kTool.fail(fontPath.string(), fs::exists(fontPath, ec) ? "not a font FreeType reads" : ToolKit::reasonOf(ENOENT));
       return false;
    }
    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(e.size)) != 0) {
-      std::fprintf(stderr, "mwfontgen: '%s' has no size %d\n", fontPath.string().c_str(), e.size);
+      kTool.fail(fontPath.string(), "has no size " + std::to_string(e.size));
       FT_Done_Face(face);
       return false;
    }
@@ -134,7 +142,9 @@ bool generate(FT_Library library, const Entry& e, const fs::path& fontDir, const
    bool ok = true;
    for (char32_t c = kFirstChar; c <= kLastChar && ok; ++c) {
       if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0 || face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
-         std::fprintf(stderr, "mwfontgen: '%s' cannot draw U+%04X\n", fontPath.string().c_str(), unsigned(c));
+         char what[64];
+         std::snprintf(what, sizeof what, "cannot draw U+%04X", unsigned(c));
+         kTool.fail(fontPath.string(), what);
          ok = false;
          break;
       }
@@ -148,7 +158,9 @@ bool generate(FT_Library library, const Entry& e, const fs::path& fontDir, const
       g.yOffset = base - slot->bitmap_top;
       g.xAdvance = std::int32_t((slot->advance.x + 32) >> 6);
       if (bm.width + 2 * kGap > kSheetSide || bm.rows + 2 * kGap > kSheetSide) {
-         std::fprintf(stderr, "mwfontgen: U+%04X of '%s' is larger than a sheet\n", unsigned(c), stem.c_str());
+         char what[64];
+         std::snprintf(what, sizeof what, "U+%04X is larger than a sheet", unsigned(c));
+         kTool.fail(fontPath.string(), what);
          ok = false;
          break;
       }
@@ -188,7 +200,7 @@ bool generate(FT_Library library, const Entry& e, const fs::path& fontDir, const
       const std::string file = sheetStem + "_" + std::to_string(i) + ".png";
       std::snprintf(line, sizeof line, "page id=%d file=\"%s\"\n", int(i), file.c_str());
       text += line;
-      ok = writeSheet(*sheets[i], outDir / file);
+      ok = writeSheet(out, *sheets[i], outDir / file);
    }
    std::snprintf(line, sizeof line, "chars count=%d\n", int(glyphs.size()));
    text += line;
@@ -200,37 +212,50 @@ bool generate(FT_Library library, const Entry& e, const fs::path& fontDir, const
    }
    for (GBitmap* sheet : sheets)
       RefCountedObj::release(sheet);
-   return ok && writeWhole(outDir / (stem + ".fnt"), text.data(), text.size());
+   return ok && addFile(out, outDir / (stem + ".fnt"), text.data(), text.size());
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-   if (argc < 3 || argc > 4) {
-      std::fprintf(stderr, "usage: mwfontgen LIST OUTDIR [FONTDIR]\n");
-      return 2;
-   }
+   if (ToolKit::Tool::wantsHelp(argc, argv))
+      return kTool.help();
+   if (argc < 3 || argc > 4)
+      return kTool.usageError(argc < 3 ? "a list and an output folder are needed" : "too many arguments");
+   for (int i = 1; i < argc; ++i)
+      if (argv[i][0] == '-')
+         return kTool.usageError(std::string("unknown option ") + argv[i]);
    std::vector<Entry> entries;
    if (!readList(argv[1], entries))
-      return 1;
-   std::error_code ec;
-   const fs::path outDir = fs::absolute(argv[2], ec);
-   fs::create_directories(outDir, ec);
-   if (ec || !fs::is_directory(outDir)) {
-      std::fprintf(stderr, "mwfontgen: cannot make the folder '%s'\n", argv[2]);
-      return 1;
-   }
-   const fs::path fontDir = fs::absolute(argc == 4 ? argv[3] : MW_FONT_DIR);
+      return ToolKit::kFailed;
+   const fs::path outDir = argv[2];
+   const fs::path fontDir = argc == 4 ? fs::path(argv[3]) : fs::path(MW_FONT_DIR);
 
    FT_Library library = nullptr;
-   if (FT_Init_FreeType(&library) != 0) {
-      std::fprintf(stderr, "mwfontgen: FreeType does not start\n");
-      return 1;
+   if (FT_Init_FreeType(&library) != 0)
+      return kTool.fail(argv[1], "FreeType does not start");
+   // The folder is made first (the files are written into it), and taken away again when the
+   // set fails and it was not there before.
+   std::error_code ec;
+   const bool outExisted = fs::is_directory(outDir, ec);
+   if (!outExisted && !fs::create_directories(outDir, ec)) {
+      FT_Done_FreeType(library);
+      return kTool.fail(argv[2], ec ? ec.message() : std::string("not a folder"));
    }
    bool ok = true;
-   for (const Entry& e : entries)
-      ok = generate(library, e, fontDir, outDir) && ok;
+   {
+      ToolKit::WholeFiles out;
+      for (const Entry& e : entries)
+         if (!(ok = generate(library, e, fontDir, outDir, out)))
+            break;
+      if (ok && !out.commit()) {
+         kTool.fail(out.failedPath(), out.reason());
+         ok = false;
+      }
+   }
    FT_Done_FreeType(library);
-   return ok ? 0 : 1;
+   if (!ok && !outExisted)
+      fs::remove(outDir, ec);
+   return ok ? ToolKit::kOk : ToolKit::kFailed;
 }

@@ -6,8 +6,8 @@
 // the credits scroll control's 39-piece skin; the sample's title card. Colours are
 // flat where the whole-program tests look.
 #include "core/memStream.h"
-#include "core/safeFileWriter.h"
 #include "dgl/bitmap/gBitmap.h"
+#include "toolKit.h"
 
 #include <cmath>
 #include <cstdint>
@@ -65,7 +65,8 @@ public:
             set(x + std::int32_t(i), y + std::int32_t(j), from.mPixels[std::size_t(j) * from.mW + i]);
    }
 
-   bool write(const std::filesystem::path& file) const
+   // The image as PNG bytes; empty when it cannot be encoded.
+   std::vector<std::uint8_t> png() const
    {
       std::unique_ptr<GBitmap> bitmap(new GBitmap(mW, mH, false, GBitmap::RGBA));
       std::uint8_t* bits = bitmap->getBits();
@@ -77,11 +78,8 @@ public:
       }
       MemStream png;
       if (!bitmap->writePng(png))
-         return false;
-      std::error_code ec;
-      std::filesystem::create_directories(file.parent_path(), ec);
-      SafeFileWriter out;
-      return out.open(file.string().c_str()) && out.write(png.getStreamSize(), png.data()) && out.commit();
+         return {};
+      return {png.data(), png.data() + png.getStreamSize()};
    }
 
 private:
@@ -283,10 +281,13 @@ Image choice(Rgba c)
 
 int main(int argc, char** argv)
 {
-   if (argc != 2) {
-      std::fprintf(stderr, "usage: mwguiart OUTDIR\n");
-      return 2;
-   }
+   const ToolKit::Tool tool("mwguiart", "mwguiart OUTDIR");
+   if (ToolKit::Tool::wantsHelp(argc, argv))
+      return tool.help();
+   if (argc != 2)
+      return tool.usageError(argc < 2 ? "no output folder given" : "too many arguments");
+   if (argv[1][0] == '-')
+      return tool.usageError(std::string("unknown option ") + argv[1]);
    const std::filesystem::path out = std::filesystem::path(argv[1]) / "ui";
    struct Output {
       const char* name;
@@ -322,10 +323,21 @@ int main(int argc, char** argv)
        {"credits/scroll.png", scrollSkin()},
        {"menu/title_card.png", Image(64, 40, {150, 90, 40, 255})},
    };
-   for (const Output& o : outputs)
-      if (!o.image.write(out / o.name)) {
-         std::fprintf(stderr, "mwguiart: cannot write '%s'\n", (out / o.name).string().c_str());
-         return 1;
-      }
-   return 0;
+   // The whole set or none of it: the folders are made first, the files renamed in at the end.
+   ToolKit::WholeFiles files;
+   for (const Output& o : outputs) {
+      const std::filesystem::path file = out / o.name;
+      std::error_code ec;
+      std::filesystem::create_directories(file.parent_path(), ec);
+      if (ec)
+         return tool.fail(file.parent_path().string(), ec.message());
+      const std::vector<std::uint8_t> png = o.image.png();
+      if (png.empty())
+         return tool.fail(file.string(), "the image could not be encoded");
+      if (!files.add(file.string(), png))
+         return tool.fail(files.failedPath(), files.reason());
+   }
+   if (!files.commit())
+      return tool.fail(files.failedPath(), files.reason());
+   return ToolKit::kOk;
 }

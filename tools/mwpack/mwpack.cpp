@@ -3,15 +3,15 @@
 //   mwpack OUT.qxa [--method stored|zlib|lzma] FOLDER...
 //
 // Entry paths are relative to their folder with "/" separators. When two folders hold the
-// same path the later folder's file is kept. The archive is written whole or not at all.
+// same path the later folder's file is kept; the archive itself is never packed into itself.
+// The archive is written whole or not at all; a failure prints "mwpack: PATH: reason" and
+// exits with 1, a usage error exits with 2, -h or --help prints the usage and exits 0.
 
 #include "core/archiveWriter.h"
+#include "toolKit.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,87 +20,87 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int usage()
-{
-   std::fprintf(stderr, "usage: mwpack OUT.qxa [--method stored|zlib|lzma] FOLDER...\n");
-   return 2;
-}
+const ToolKit::Tool kTool("mwpack", "mwpack OUT.qxa [--method stored|zlib|lzma] FOLDER...");
 
-bool readFile(const fs::path& p, std::vector<std::uint8_t>& out)
+// The path as the file system resolves it, so an output given another way still matches.
+fs::path resolved(const fs::path& p)
 {
-   std::ifstream f(p, std::ios::binary);
-   if (!f)
-      return false;
-   out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-   return !f.bad();
+   std::error_code ec;
+   const fs::path r = fs::weakly_canonical(fs::absolute(p, ec), ec);
+   return ec ? fs::absolute(p, ec).lexically_normal() : r;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+   if (ToolKit::Tool::wantsHelp(argc, argv))
+      return kTool.help();
    if (argc < 3)
-      return usage();
+      return kTool.usageError(argc < 2 ? "no archive given" : "no folder given");
    const std::string outPath = argv[1];
+   if (!outPath.empty() && outPath[0] == '-')
+      return kTool.usageError("the first argument is the archive to write");
    ArchiveFormat::Compression method = ArchiveFormat::Lzma;
-   std::vector<fs::path> folders;
+   std::vector<std::string> folders;
    for (int i = 2; i < argc; ++i) {
       const std::string arg = argv[i];
       if (arg == "--method") {
-         if (i + 1 >= argc || !parseCompression(argv[i + 1], method)) {
-            std::fprintf(stderr, "mwpack: --method takes stored, zlib or lzma\n");
-            return 2;
-         }
+         if (i + 1 >= argc || !parseCompression(argv[i + 1], method))
+            return kTool.usageError("--method takes stored, zlib or lzma");
          ++i;
       }
+      else if (!arg.empty() && arg[0] == '-') {
+         return kTool.usageError("unknown option " + arg);
+      }
       else {
-         folders.emplace_back(arg);
+         folders.push_back(arg);
       }
    }
    if (folders.empty())
-      return usage();
+      return kTool.usageError("no folder given");
 
+   const fs::path outResolved = resolved(outPath);
    // Sorted by path so that the same folders always make the same archive.
    std::map<std::string, fs::path> files;
-   for (const fs::path& folder : folders) {
+   for (const std::string& folder : folders) {
       std::error_code ec;
-      if (!fs::is_directory(folder, ec)) {
-         std::fprintf(stderr, "mwpack: '%s' is not a folder\n", folder.string().c_str());
-         return 1;
+      if (!fs::is_directory(folder, ec))
+         return kTool.fail(folder, ec ? ec.message() : std::string("not a folder"));
+      fs::recursive_directory_iterator it(folder, ec);
+      for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+         std::error_code fileEc;
+         if (!it->is_regular_file(fileEc))
+            continue;
+         if (resolved(it->path()) == outResolved)
+            continue; // an earlier run's archive inside the folder
+         const fs::path rel = it->path().lexically_relative(folder);
+         files[rel.generic_string()] = it->path();
       }
-      for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-           it.increment(ec)) {
-         if (it->is_regular_file(ec))
-            files[fs::relative(it->path(), folder).generic_string()] = it->path();
-      }
-      if (ec) {
-         std::fprintf(stderr, "mwpack: cannot walk '%s': %s\n", folder.string().c_str(), ec.message().c_str());
-         return 1;
-      }
+      if (ec)
+         return kTool.fail(folder, ec.message());
    }
 
    ArchiveWriter writer;
    std::uint64_t rawBytes = 0;
    for (const auto& [entryPath, filePath] : files) {
       std::vector<std::uint8_t> data;
-      if (!readFile(filePath, data) || data.size() > 0xFFFFFFFFull) {
-         std::fprintf(stderr, "mwpack: cannot read '%s'\n", filePath.string().c_str());
-         return 1;
-      }
+      std::string reason;
+      if (!ToolKit::readWhole(filePath.string(), data, reason))
+         return kTool.fail(filePath.string(), reason);
+      if (data.size() > 0xFFFFFFFFull)
+         return kTool.fail(filePath.string(), "larger than 4 GiB");
       rawBytes += data.size();
-      if (!writer.add(entryPath, data, method)) {
-         std::fprintf(stderr, "mwpack: cannot compress '%s'\n", filePath.string().c_str());
-         return 1;
-      }
+      if (!writer.add(entryPath, data, method))
+         return kTool.fail(filePath.string(), "cannot be compressed");
    }
-   std::string error;
-   if (!writer.writeFile(outPath, error)) {
-      std::fprintf(stderr, "mwpack: %s\n", error.c_str());
-      return 1;
-   }
-   std::error_code ec;
-   std::printf("mwpack: %zu files, %llu bytes packed into '%s' (%llu bytes)\n", writer.getEntryCount(),
-               static_cast<unsigned long long>(rawBytes), outPath.c_str(),
-               static_cast<unsigned long long>(fs::file_size(outPath, ec)));
-   return 0;
+   const std::vector<std::uint8_t> image = writer.build();
+   if (image.size() > 0xFFFFFFFFull)
+      return kTool.fail(outPath, "the archive would exceed 4 GiB");
+   std::string reason;
+   if (!ToolKit::writeWhole(outPath, image.data(), image.size(), reason))
+      return kTool.fail(outPath, reason);
+   std::printf("mwpack: %zu files, %llu bytes packed into '%s' (%zu bytes)\n", writer.getEntryCount(),
+               static_cast<unsigned long long>(rawBytes), outPath.c_str(), image.size());
+   return ToolKit::kOk;
 }

@@ -2,6 +2,8 @@
 
 #include "shapeBuild.h"
 
+#include <cerrno>
+#include <cstring>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -195,9 +197,13 @@ void DescriptionReader::readFile(const std::string& path, int depth)
    const std::string canonical = std::filesystem::weakly_canonical(path).string();
    if (mIncluded.count(canonical))
       fail("'" + path + "' is included twice");
+   std::error_code dirError;
    std::ifstream in(path);
-   if (!in)
-      fail("cannot open '" + path + "'");
+   const int openError = !in ? errno : std::filesystem::is_directory(path, dirError) ? EISDIR : 0;
+   if (openError && depth == 0)
+      throw DescError{path, 0, std::strerror(openError)};
+   if (openError)
+      fail("cannot open '" + path + "': " + std::strerror(openError));
    mIncluded.insert(canonical);
    const std::string savedFile = mFile;
    const int savedLine = mLine;
@@ -862,6 +868,8 @@ bool buildFromDescription(const std::string& path, TSShape& shape, BuildError& e
    try {
       DescriptionReader reader(shape);
       reader.readFile(path, 0);
+      if (shape.nodes.empty() && shape.meshes.empty() && shape.sequences.empty() && shape.materialList.size() == 0)
+         throw DescError{path, 0, "the description is empty: it declares nothing to build"};
       reader.finish();
       return true;
    } catch (const DescError& e) {

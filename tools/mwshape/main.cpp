@@ -9,78 +9,36 @@
 // and exits with 1, writing nothing; a usage error exits with 2.
 
 #include "shapeBuild.h"
+#include "toolKit.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-int usage()
-{
-   std::fprintf(stderr, "usage: mwshape [--version N] [--sequences] INPUT OUT.dts\n       mwshape --dump FILE\n");
-   return 2;
-}
-
-bool readFile(const std::string& path, std::vector<std::uint8_t>& out)
-{
-   std::ifstream f(path, std::ios::binary);
-   if (!f)
-      return false;
-   out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-   return !f.bad();
-}
-
-// The whole file or nothing: a temporary file beside the target, renamed over it.
-bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& data, std::string& error)
-{
-   const std::string temp = path + ".tmp" + std::to_string(::getpid());
-   {
-      std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-      f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-      f.close();
-      if (!f) {
-         std::error_code ec;
-         std::filesystem::remove(temp, ec);
-         error = "cannot write " + temp;
-         return false;
-      }
-   }
-   std::error_code ec;
-   std::filesystem::rename(temp, path, ec);
-   if (ec) {
-      error = "cannot rename " + temp + " to " + path + ": " + ec.message();
-      std::filesystem::remove(temp, ec);
-      return false;
-   }
-   return true;
-}
+const ToolKit::Tool kTool("mwshape", "mwshape [--version N] [--sequences] INPUT OUT.dts\n       mwshape --dump FILE");
 
 int dump(const std::string& path)
 {
    std::vector<std::uint8_t> data;
-   if (!readFile(path, data)) {
-      std::fprintf(stderr, "mwshape: %s: cannot read the file\n", path.c_str());
-      return 1;
-   }
+   std::string reason;
+   if (!ToolKit::readWhole(path, data, reason))
+      return kTool.fail(path, reason);
    TSShape shape;
    std::string error;
-   if (!shape.read(data, error)) {
-      std::fprintf(stderr, "mwshape: %s: %s\n", path.c_str(), error.c_str());
-      return 1;
-   }
+   if (!shape.read(data, error))
+      return kTool.fail(path, error);
    std::fputs(MwShape::dumpShape(shape).c_str(), stdout);
-   return 0;
+   return ToolKit::kOk;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+   if (ToolKit::Tool::wantsHelp(argc, argv))
+      return kTool.help();
    std::uint32_t version = TSShape::kCurrentVersion;
    bool sequences = false;
    std::vector<std::string> files;
@@ -88,16 +46,15 @@ int main(int argc, char** argv)
       const std::string arg = argv[i];
       if (arg == "--dump") {
          if (i + 2 != argc)
-            return usage();
+            return kTool.usageError("--dump takes one file");
          return dump(argv[i + 1]);
       }
       if (arg == "--version") {
          char* end = nullptr;
          const long v = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
-         if (i + 1 >= argc || *end != '\0' || v < long(TSShape::kMinVersion) || v > long(TSShape::kCurrentVersion)) {
-            std::fprintf(stderr, "mwshape: --version takes %u to %u\n", TSShape::kMinVersion, TSShape::kCurrentVersion);
-            return 2;
-         }
+         if (i + 1 >= argc || *end != '\0' || v < long(TSShape::kMinVersion) || v > long(TSShape::kCurrentVersion))
+            return kTool.usageError("--version takes " + std::to_string(TSShape::kMinVersion) + " to " +
+                                    std::to_string(TSShape::kCurrentVersion));
          version = std::uint32_t(v);
          ++i;
       }
@@ -105,39 +62,39 @@ int main(int argc, char** argv)
          sequences = true;
       }
       else if (!arg.empty() && arg[0] == '-') {
-         return usage();
+         return kTool.usageError("unknown option " + arg);
       }
       else {
          files.push_back(arg);
       }
    }
    if (files.size() != 2)
-      return usage();
+      return kTool.usageError(files.size() < 2 ? "an input and an output are needed" : "too many arguments");
 
    TSShape shape;
    MwShape::BuildError error;
-   std::vector<std::string> warnings;
-   const bool built = MwShape::isModelPath(files[0]) ? MwShape::importModel(files[0], shape, error, warnings)
+   MwShape::ImportOutput imported;
+   const bool built = MwShape::isModelPath(files[0]) ? MwShape::importModel(files[0], files[1], shape, error, imported)
                                                      : MwShape::buildFromDescription(files[0], shape, error);
-   for (const std::string& w : warnings)
-      std::fprintf(stderr, "mwshape: %s: warning: %s\n", files[0].c_str(), w.c_str());
+   for (const std::string& w : imported.warnings)
+      kTool.warn(files[0], w);
    if (!built) {
       std::fprintf(stderr, "mwshape: %s\n", error.text().c_str());
-      return 1;
+      return ToolKit::kFailed;
    }
    shape.fileVersion = version;
    const std::vector<std::uint8_t> image = shape.write(version, sequences);
    // The file must read back before it replaces anything.
    TSShape check;
    std::string readError;
-   if (!check.read(image, readError)) {
-      std::fprintf(stderr, "mwshape: %s: the built shape does not read back: %s\n", files[0].c_str(), readError.c_str());
-      return 1;
-   }
-   std::string writeError;
-   if (!writeWhole(files[1], image, writeError)) {
-      std::fprintf(stderr, "mwshape: %s\n", writeError.c_str());
-      return 1;
-   }
-   return 0;
+   if (!check.read(image, readError))
+      return kTool.fail(files[0], "the built shape does not read back: " + readError);
+   // The shape and the textures the import wrote out appear together or not at all.
+   ToolKit::WholeFiles out;
+   for (const MwShape::ImportedImage& texture : imported.images)
+      if (!out.add(texture.path, texture.bytes))
+         return kTool.fail(out.failedPath(), out.reason());
+   if (!out.add(files[1], image) || !out.commit())
+      return kTool.fail(out.failedPath(), out.reason());
+   return ToolKit::kOk;
 }

@@ -2,6 +2,9 @@
 
 #include "shapeBuild.h"
 
+#include "core/memStream.h"
+#include "dgl/bitmap/gBitmap.h"
+
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -9,8 +12,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
+#include <regex>
 
 namespace MwShape {
 
@@ -48,27 +56,188 @@ std::string lower(std::string s)
    return s;
 }
 
+// glTF is +Y up with its front towards +Z; shapes are +Z up with their front towards +Y. A
+// turn (not a mirror): x -> -x, y -> z, z -> y.
+const aiMatrix4x4 kYUpToZUp(-1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1);
+
+// A name that is safe as a file name and a texture name: letters, digits, "_", "-", ".".
+std::string fileSafe(const std::string& name, const std::string& fallback)
+{
+   std::string out;
+   for (char c : name)
+      out += (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') ? c : '_';
+   return out.empty() ? fallback : out.substr(0, 100);
+}
+
+// glTF's +Y up turned into +Z up, in place: the root node's transform, its animation keys and
+// the skinned meshes (their vertices are in model space, not below a node).
+void turnToZUp(aiScene& scene)
+{
+   aiNode* root = scene.mRootNode;
+   root->mTransformation = kYUpToZUp * root->mTransformation;
+   aiMatrix3x3 turn3(kYUpToZUp);
+   const aiQuaternion turnQ(turn3);
+   for (unsigned a = 0; a < scene.mNumAnimations; ++a) {
+      aiAnimation& anim = *scene.mAnimations[a];
+      for (unsigned c = 0; c < anim.mNumChannels; ++c) {
+         aiNodeAnim& ch = *anim.mChannels[c];
+         if (ch.mNodeName != root->mName)
+            continue;
+         for (unsigned k = 0; k < ch.mNumPositionKeys; ++k)
+            ch.mPositionKeys[k].mValue = turn3 * ch.mPositionKeys[k].mValue;
+         for (unsigned k = 0; k < ch.mNumRotationKeys; ++k)
+            ch.mRotationKeys[k].mValue = turnQ * ch.mRotationKeys[k].mValue;
+      }
+   }
+   aiMatrix4x4 back = kYUpToZUp;
+   back.Inverse();
+   for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+      aiMesh& mesh = *scene.mMeshes[m];
+      if (!mesh.HasBones())
+         continue;
+      for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+         mesh.mVertices[v] = turn3 * mesh.mVertices[v];
+         if (mesh.HasNormals())
+            mesh.mNormals[v] = turn3 * mesh.mNormals[v];
+      }
+      for (unsigned b = 0; b < mesh.mNumBones; ++b)
+         mesh.mBones[b]->mOffsetMatrix = mesh.mBones[b]->mOffsetMatrix * back;
+   }
+}
+
 class ModelConverter {
 public:
-   ModelConverter(const aiScene& scene, TSShape& shape, std::vector<std::string>& warnings)
-       : mScene(scene), mShape(shape), mWarnings(warnings)
+   ModelConverter(const aiScene& scene, const std::filesystem::path& modelFolder,
+                  const std::filesystem::path& outputFolder, TSShape& shape, ImportOutput& out)
+       : mScene(scene), mModelFolder(modelFolder), mOutputFolder(outputFolder), mShape(shape), mOut(out)
    {
    }
 
    bool convert(BuildError& error);
 
 private:
+   void addMaterial(unsigned index);
+   std::string embeddedTexture(const aiTexture& texture, const std::string& materialName);
+   std::string externalTexture(const std::string& uri, const std::string& materialName);
    void addNodes(const aiNode* node, std::int32_t parent);
    bool addMesh(const aiNode* node, const aiMesh& mesh, BuildError& error);
    void addAnimation(const aiAnimation& anim);
    std::string uniqueName(const std::string& wanted, const char* fallback);
+   // The shape node made from the model's node of that exact name (shape names may have been
+   // made unique, and compare without case); -1 when none.
+   std::int32_t nodeNamed(const aiString& name) const;
 
    const aiScene& mScene;
+   const std::filesystem::path mModelFolder, mOutputFolder;
    TSShape& mShape;
-   std::vector<std::string>& mWarnings;
+   ImportOutput& mOut;
+   std::vector<std::string>& mWarnings = mOut.warnings;
+   // Per shape material: the base colour, given to the vertices of meshes that have none.
+   std::vector<aiColor4D> mBaseColours;
+   // Per model material: its shape material, -1 when no mesh uses it.
+   std::vector<std::int32_t> mMaterialIndex;
    std::vector<const aiNode*> mNodeSource;
    std::vector<MatrixF> mBindPose;
 };
+
+// A material named after its base-colour texture (the game looks the texture up by that
+// name beside the shape); one without a texture has no name and shows its base colour.
+void ModelConverter::addMaterial(unsigned index)
+{
+   const aiMaterial& mat = *mScene.mMaterials[index];
+   aiString name;
+   mat.Get(AI_MATKEY_NAME, name);
+   const std::string materialName = name.length ? std::string(name.C_Str()) : "material" + std::to_string(index);
+   aiColor4D base(1, 1, 1, 1);
+   if (mat.Get(AI_MATKEY_BASE_COLOR, base) != AI_SUCCESS)
+      mat.Get(AI_MATKEY_COLOR_DIFFUSE, base);
+   mBaseColours.push_back(base);
+
+   aiString uri;
+   std::string texture;
+   if (mat.GetTexture(aiTextureType_BASE_COLOR, 0, &uri) == AI_SUCCESS ||
+       mat.GetTexture(aiTextureType_DIFFUSE, 0, &uri) == AI_SUCCESS) {
+      if (const aiTexture* embedded = mScene.GetEmbeddedTexture(uri.C_Str()))
+         texture = embeddedTexture(*embedded, materialName);
+      else
+         texture = externalTexture(uri.C_Str(), materialName);
+   }
+   mShape.materialList.push_back(texture, 0);
+}
+
+// An image held in the model (a .glb chunk or a data URI): written as MATERIAL.png.
+std::string ModelConverter::embeddedTexture(const aiTexture& texture, const std::string& materialName)
+{
+   std::unique_ptr<GBitmap> bitmap;
+   if (texture.mHeight == 0) {
+      MemStream stream(texture.pcData, texture.mWidth);
+      bitmap = std::make_unique<GBitmap>();
+      const bool read = bitmap->readPng(stream) || (stream.setPosition(0), bitmap->readJpeg(stream));
+      if (!read) {
+         mWarnings.push_back("material " + materialName + ": its embedded image is neither PNG nor JPEG; it is dropped");
+         return {};
+      }
+   }
+   else {
+      bitmap = std::make_unique<GBitmap>(texture.mWidth, texture.mHeight, false, GBitmap::RGBA);
+      std::uint8_t* bits = bitmap->getBits();
+      for (std::size_t i = 0; i < std::size_t(texture.mWidth) * texture.mHeight; ++i) {
+         const aiTexel& t = texture.pcData[i];
+         bits[i * 4 + 0] = t.r, bits[i * 4 + 1] = t.g, bits[i * 4 + 2] = t.b, bits[i * 4 + 3] = t.a;
+      }
+   }
+   MemStream png;
+   if (!bitmap->writePng(png)) {
+      mWarnings.push_back("material " + materialName + ": its embedded image could not be written as PNG; it is dropped");
+      return {};
+   }
+   std::string stem = fileSafe(materialName, "material");
+   for (int n = 2; std::any_of(mOut.images.begin(), mOut.images.end(), [&](const ImportedImage& i) {
+           return std::filesystem::path(i.path).stem() == stem;
+        });
+        ++n)
+      stem = fileSafe(materialName, "material") + "_" + std::to_string(n);
+   const std::uint8_t* bytes = png.data();
+   mOut.images.push_back({(mOutputFolder / (stem + ".png")).string(), {bytes, bytes + png.getStreamSize()}});
+   return stem;
+}
+
+// A texture file the model names, relative to the model: copied beside the shape.
+std::string ModelConverter::externalTexture(const std::string& uri, const std::string& materialName)
+{
+   namespace fs = std::filesystem;
+   std::string decoded;
+   for (std::size_t i = 0; i < uri.size(); ++i) {
+      if (uri[i] == '%' && i + 2 < uri.size() && std::isxdigit(static_cast<unsigned char>(uri[i + 1])) &&
+          std::isxdigit(static_cast<unsigned char>(uri[i + 2]))) {
+         decoded += char(std::stoi(uri.substr(i + 1, 2), nullptr, 16));
+         i += 2;
+      }
+      else {
+         decoded += uri[i] == '\\' ? '/' : uri[i];
+      }
+   }
+   const fs::path source = fs::path(decoded).is_absolute() ? fs::path(decoded) : mModelFolder / decoded;
+   const std::string stem = source.stem().string();
+   std::ifstream in(source, std::ios::binary);
+   if (!in || fs::is_directory(source)) {
+      mWarnings.push_back("material " + materialName + ": texture " + decoded + " not found");
+      return stem;
+   }
+   std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+   const fs::path target = mOutputFolder / source.filename();
+   std::error_code ec;
+   if (!fs::equivalent(source, target, ec))
+      mOut.images.push_back({target.string(), std::move(bytes)});
+   return stem;
+}
+
+std::int32_t ModelConverter::nodeNamed(const aiString& name) const
+{
+   const aiNode* node = mScene.mRootNode->FindNode(name);
+   const auto it = std::find(mNodeSource.begin(), mNodeSource.end(), node);
+   return node && it != mNodeSource.end() ? std::int32_t(it - mNodeSource.begin()) : -1;
+}
 
 std::string ModelConverter::uniqueName(const std::string& wanted, const char* fallback)
 {
@@ -116,12 +285,16 @@ bool ModelConverter::addMesh(const aiNode* node, const aiMesh& in, BuildError& e
       mesh->verts[v] = toPoint(in.mVertices[v]);
       mesh->norms[v] = in.HasNormals() ? toPoint(in.mNormals[v]) : Point3F(0, 0, 1);
       if (in.HasTextureCoords(0))
-         mesh->tverts[v] = Point2F(in.mTextureCoords[0][v].x, in.mTextureCoords[0][v].y);
+         mesh->tverts[v] = Point2F(in.mTextureCoords[0][v].x, 1.0f - in.mTextureCoords[0][v].y); // v runs down the image
    }
-   if (in.HasVertexColors(0)) {
+   // The model's own vertex colours, else its material's base colour (what an untextured
+   // material shows, and what tints a textured one).
+   const std::int32_t material = in.mMaterialIndex < mMaterialIndex.size() ? mMaterialIndex[in.mMaterialIndex] : -1;
+   const bool hasBase = material >= 0;
+   if (in.HasVertexColors(0) || hasBase) {
       mesh->colors.resize(in.mNumVertices);
       for (unsigned v = 0; v < in.mNumVertices; ++v) {
-         const aiColor4D& c = in.mColors[0][v];
+         const aiColor4D c = in.HasVertexColors(0) ? in.mColors[0][v] : mBaseColours[std::size_t(material)];
          auto byte = [](float f) { return std::uint32_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
          mesh->colors[v] = byte(c.r) | (byte(c.g) << 8) | (byte(c.b) << 16) | (byte(c.a) << 24);
       }
@@ -142,8 +315,7 @@ bool ModelConverter::addMesh(const aiNode* node, const aiMesh& in, BuildError& e
    TSDrawPrimitive p;
    p.start = 0;
    p.numElements = std::uint16_t(mesh->indices.size());
-   p.matIndex = TSDrawPrimitive::Triangles |
-                (in.mMaterialIndex < mShape.materialList.size() ? in.mMaterialIndex : TSDrawPrimitive::NoMaterial);
+   p.matIndex = TSDrawPrimitive::Triangles | (material >= 0 ? std::uint32_t(material) : TSDrawPrimitive::NoMaterial);
    mesh->primitives.push_back(p);
    mesh->vertsPerFrame = std::int32_t(mesh->verts.size());
    mesh->updateBounds();
@@ -157,7 +329,7 @@ bool ModelConverter::addMesh(const aiNode* node, const aiMesh& in, BuildError& e
       std::vector<std::vector<std::pair<std::int32_t, float>>> perVertex(in.mNumVertices);
       for (unsigned b = 0; b < in.mNumBones; ++b) {
          const aiBone& bone = *in.mBones[b];
-         const std::int32_t node = mShape.findNode(bone.mName.C_Str());
+         const std::int32_t node = nodeNamed(bone.mName);
          if (node < 0) {
             mWarnings.push_back(std::string("bone ") + bone.mName.C_Str() + " names no node; its weights are dropped");
             continue;
@@ -217,7 +389,7 @@ void ModelConverter::addAnimation(const aiAnimation& anim)
    auto timeOf = [&](unsigned k) { return keys > 1 ? anim.mDuration * double(k) / double(keys - 1) : 0.0; };
    for (unsigned c = 0; c < anim.mNumChannels; ++c) {
       const aiNodeAnim& ch = *anim.mChannels[c];
-      const std::int32_t node = mShape.findNode(ch.mNodeName.C_Str());
+      const std::int32_t node = nodeNamed(ch.mNodeName);
       if (node < 0) {
          mWarnings.push_back(std::string("animation ") + anim.mName.C_Str() + ": channel of unknown node " +
                              ch.mNodeName.C_Str() + " dropped");
@@ -275,10 +447,14 @@ bool ModelConverter::convert(BuildError& error)
       error.message = "the model has no node tree";
       return false;
    }
-   for (unsigned m = 0; m < mScene.mNumMaterials; ++m) {
-      aiString name;
-      mScene.mMaterials[m]->Get(AI_MATKEY_NAME, name);
-      mShape.materialList.push_back(name.length ? std::string(name.C_Str()) : "material" + std::to_string(m), 0);
+   // Only the materials a mesh uses: importers add a default one of their own.
+   mMaterialIndex.assign(mScene.mNumMaterials, -1);
+   for (unsigned i = 0; i < mScene.mNumMeshes; ++i) {
+      const unsigned m = mScene.mMeshes[i]->mMaterialIndex;
+      if (m < mScene.mNumMaterials && mMaterialIndex[m] < 0) {
+         mMaterialIndex[m] = std::int32_t(mShape.materialList.size());
+         addMaterial(m);
+      }
    }
    addNodes(mScene.mRootNode, -1);
    if (mShape.nodes.size() > TSShape::kMaxNodes) {
@@ -314,22 +490,139 @@ bool isModelPath(const std::string& path)
    return ext == ".gltf" || ext == ".glb" || ext == ".obj";
 }
 
-bool importModel(const std::string& path, TSShape& shape, BuildError& error, std::vector<std::string>& warnings)
+namespace {
+
+std::vector<std::uint8_t> readAll(const std::string& path, bool& ok)
 {
+   std::ifstream f(path, std::ios::binary);
+   ok = bool(f) && !std::filesystem::is_directory(path);
+   if (!ok)
+      return {};
+   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t le32(const std::uint8_t* p)
+{
+   return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+// The "asset" version of a glTF JSON text, "" when it names none.
+std::string assetVersion(const std::string& json)
+{
+   static const std::regex kVersion(R"re("asset"\s*:\s*\{[^}]*"version"\s*:\s*"([^"]*)")re");
+   std::smatch m;
+   return std::regex_search(json, m, kVersion) ? m[1].str() : std::string();
+}
+
+// Whether a JSON text ends before its outermost object or array closes.
+bool jsonCutShort(const std::string& json)
+{
+   int depth = 0;
+   bool inString = false, escaped = false, opened = false;
+   for (char c : json) {
+      if (inString) {
+         if (escaped)
+            escaped = false;
+         else if (c == '\\')
+            escaped = true;
+         else if (c == '"')
+            inString = false;
+         continue;
+      }
+      if (c == '"')
+         inString = true;
+      else if (c == '{' || c == '[')
+         ++depth, opened = true;
+      else if (c == '}' || c == ']')
+         --depth;
+   }
+   return !opened || depth > 0 || inString;
+}
+
+// What the importer is not asked about: files that are plainly not a glTF 2.0 model, with a
+// reason a user can act on. "" when the file looks readable.
+std::string precheck(const std::string& path, const std::string& ext)
+{
+   bool ok = false;
+   const std::vector<std::uint8_t> bytes = readAll(path, ok);
+   if (!ok)
+      return std::filesystem::is_directory(path) ? "Is a directory" : "No such file or directory";
+   if (bytes.empty())
+      return "the file is empty";
+   if (ext == ".glb") {
+      if (bytes.size() < 12 || std::memcmp(bytes.data(), "glTF", 4) != 0)
+         return bytes.size() < 12 ? "truncated: shorter than a GLB header" : "not a GLB file (no \"glTF\" mark)";
+      const std::uint32_t version = le32(bytes.data() + 4), length = le32(bytes.data() + 8);
+      if (version == 1)
+         return "glTF 1.0 is not supported (glTF 2.0 only)";
+      if (version != 2)
+         return "GLB version " + std::to_string(version) + " is not supported (glTF 2.0 only)";
+      if (bytes.size() < length)
+         return "truncated: " + std::to_string(bytes.size()) + " of " + std::to_string(length) + " bytes";
+      // Every chunk must lie inside the file.
+      for (std::size_t at = 12; at < length;) {
+         if (at + 8 > length)
+            return "truncated: a chunk header is cut off";
+         const std::uint32_t chunk = le32(bytes.data() + at);
+         if (at + 8 + std::uint64_t(chunk) > length)
+            return "truncated: a chunk runs past the end of the file";
+         if (at == 12) {
+            const std::string json(bytes.begin() + 20, bytes.begin() + 20 + chunk);
+            if (assetVersion(json).rfind("1", 0) == 0)
+               return "glTF 1.0 is not supported (glTF 2.0 only)";
+         }
+         at += 8 + ((std::size_t(chunk) + 3) & ~std::size_t(3));
+      }
+   }
+   else if (ext == ".gltf") {
+      const std::string json(bytes.begin(), bytes.end());
+      if (assetVersion(json).rfind("1", 0) == 0)
+         return "glTF 1.0 is not supported (glTF 2.0 only)";
+      if (jsonCutShort(json))
+         return "truncated: the JSON text ends before it closes";
+   }
+   return {};
+}
+
+bool hasFaces(const aiScene& scene)
+{
+   for (unsigned m = 0; m < scene.mNumMeshes; ++m)
+      if (scene.mMeshes[m]->mNumFaces > 0 && (scene.mMeshes[m]->mPrimitiveTypes & aiPrimitiveType_TRIANGLE))
+         return true;
+   return false;
+}
+
+} // namespace
+
+bool importModel(const std::string& path, const std::string& outputPath, TSShape& shape, BuildError& error,
+                 ImportOutput& out)
+{
+   namespace fs = std::filesystem;
    error.file = path;
    error.line = 0;
+   const std::string ext = lower(fs::path(path).extension().string());
+   error.message = precheck(path, ext);
+   if (!error.message.empty())
+      return false;
    Assimp::Importer importer;
    // Keep the node tree as it is: bones and animation channels name its nodes.
-   const aiScene* scene = importer.ReadFile(
+   const aiScene* read = importer.ReadFile(
        path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals |
                  aiProcess_LimitBoneWeights | aiProcess_ValidateDataStructure | aiProcess_SortByPType);
-   if (!scene || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
-      error.message = importer.GetErrorString();
-      if (error.message.empty())
-         error.message = "the importer could not read the model";
+   if (!read || (read->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || !hasFaces(*read)) {
+      // The importer's own text speaks of its insides; say what is wrong with the file.
+      if (ext == ".obj" || (read && !hasFaces(*read)))
+         error.message = "no geometry: the file holds no faces";
+      else
+         error.message = "not a glTF 2.0 model that can be read";
       return false;
    }
-   ModelConverter converter(*scene, shape, warnings);
+   std::unique_ptr<aiScene> scene(importer.GetOrphanedScene());
+   if (ext != ".obj" && scene->mRootNode)
+      turnToZUp(*scene);
+   const fs::path outFolder = fs::path(outputPath).parent_path();
+   ModelConverter converter(*scene, fs::path(path).parent_path(), outFolder.empty() ? fs::path(".") : outFolder, shape,
+                            out);
    return converter.convert(error);
 }
 

@@ -21,9 +21,25 @@ struct BuildError {
 
 // Builds a shape from a description file; false with the error.
 bool buildFromDescription(const std::string& path, TSShape& shape, BuildError& error);
+// A texture the import writes beside the shape (one embedded in the model, as PNG).
+struct ImportedImage {
+   std::string path;
+   std::vector<std::uint8_t> bytes;
+};
+// What an import hands back beside the shape: things dropped on the way (extra weights,
+// unknown channels, textures not found) and the images to write with it.
+struct ImportOutput {
+   std::vector<std::string> warnings;
+   std::vector<ImportedImage> images;
+};
+
 // Builds a shape from a glTF 2.0 (".gltf", ".glb") or OBJ (".obj") model through the
-// importer; warnings are things dropped on the way (extra weights, unknown channels).
-bool importModel(const std::string& path, TSShape& shape, BuildError& error, std::vector<std::string>& warnings);
+// importer. The model's base-colour textures become its materials: a texture file the model
+// names is copied beside outputPath (the shape's folder, where the game looks for it), an
+// embedded one is written there as "MATERIAL.png"; a material without one keeps its base
+// colour. glTF's +Y up turns into the shapes' +Z up.
+bool importModel(const std::string& path, const std::string& outputPath, TSShape& shape, BuildError& error,
+                 ImportOutput& out);
 // Whether the path names a model the importer reads (by extension).
 bool isModelPath(const std::string& path);
 // A readable listing of a shape.

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 namespace MwShape {
 
@@ -10,12 +11,19 @@ namespace {
 void line(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void line(std::string& out, const char* fmt, ...)
 {
-   char buf[1024];
-   va_list args;
+   // Track lines grow with their keyframes: measure first, never cut a line short.
+   va_list args, again;
    va_start(args, fmt);
-   std::vsnprintf(buf, sizeof buf, fmt, args);
+   va_copy(again, args);
+   const int n = std::vsnprintf(nullptr, 0, fmt, args);
    va_end(args);
-   out += buf;
+   if (n > 0) {
+      std::string buf(std::size_t(n) + 1, '\0');
+      std::vsnprintf(buf.data(), buf.size(), fmt, again);
+      buf.resize(std::size_t(n));
+      out += buf;
+   }
+   va_end(again);
    out += '\n';
 }
 
@@ -110,7 +118,14 @@ std::string dumpShape(const TSShape& s)
             std::snprintf(buf, sizeof buf, " (%g %g %g)", p.x, p.y, p.z);
             at += buf;
          }
-         line(out, "  track %s at%s", s.getName(s.nodes[t.nodeIndex].nameIndex).c_str(), at.c_str());
+         std::string rot;
+         for (const QuatF& q : t.rotations) {
+            char buf[128];
+            // Adding 0 turns -0 into 0, so equal rotations print alike.
+            std::snprintf(buf, sizeof buf, " (%g %g %g %g)", q.x + 0.0f, q.y + 0.0f, q.z + 0.0f, q.w + 0.0f);
+            rot += buf;
+         }
+         line(out, "  track %s at%s rot%s", s.getName(s.nodes[t.nodeIndex].nameIndex).c_str(), at.c_str(), rot.c_str());
       }
    }
    return out;

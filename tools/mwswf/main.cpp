@@ -10,7 +10,9 @@
 // size through the game's Flash handlers (--frame: go to a frame or label and stop; --shot:
 // write that frame's pixels as a PNG and quit; --seconds: quit after S seconds). A
 // bad description prints "mwswf: FILE:LINE: message", a damaged movie "mwswf: FILE: message";
-// both exit with 1 and write nothing. A usage error exits with 2.
+// both exit with 1 and write nothing (the movie and its cache appear together or not at all),
+// as does any other failure ("mwswf: PATH: reason"). A usage error exits with 2; -h or --help
+// prints the usage.
 
 #include "swfBuild.h"
 #include "swfShow.h"
@@ -18,6 +20,7 @@
 #include "core/memStream.h"
 #include "swf/swfFile.h"
 #include "swf/swfMovieDef.h"
+#include "toolKit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,58 +28,26 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-int usage()
-{
-   std::fprintf(stderr, "usage: mwswf [--compress] [--cache OUT.csh] DESC.txt OUT.swf\n       mwswf --dump MOVIE.swf\n"
-                        "       mwswf --show MOVIE.swf [--frame N|LABEL] [--shot OUT.png] [--seconds S]\n");
-   return 2;
-}
+const ToolKit::Tool kTool("mwswf", "mwswf [--compress] [--cache OUT.csh] DESC.txt OUT.swf\n       mwswf --dump MOVIE.swf\n"
+                            "       mwswf --show MOVIE.swf [--frame N|LABEL] [--shot OUT.png] [--seconds S]");
 
-bool readFile(const std::string& path, std::string& out)
+bool readFile(const std::string& path, std::string& out, std::string& reason)
 {
-   std::ifstream f(path, std::ios::binary);
-   if (!f)
+   std::vector<std::uint8_t> bytes;
+   if (!ToolKit::readWhole(path, bytes, reason))
       return false;
-   out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-   return !f.bad();
-}
-
-// The whole file or nothing: a temporary file beside the target, renamed over it.
-bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& data, std::string& error)
-{
-   const std::string temp = path + ".tmp" + std::to_string(::getpid());
-   {
-      std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-      f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-      f.close();
-      if (!f) {
-         std::error_code ec;
-         std::filesystem::remove(temp, ec);
-         error = "cannot write " + temp;
-         return false;
-      }
-   }
-   std::error_code ec;
-   std::filesystem::rename(temp, path, ec);
-   if (ec) {
-      error = "cannot rename " + temp + " to " + path + ": " + ec.message();
-      std::filesystem::remove(temp, ec);
-      return false;
-   }
+   out.assign(bytes.begin(), bytes.end());
    return true;
 }
 
 int dump(const std::string& path)
 {
-   std::string bytes;
-   if (!readFile(path, bytes)) {
-      std::fprintf(stderr, "mwswf: %s: cannot read the file\n", path.c_str());
-      return 1;
-   }
+   std::string bytes, reason;
+   if (!readFile(path, bytes, reason))
+      return kTool.fail(path, reason);
    gameswf::smart_ptr<gameswf::movie_def_impl> def(new gameswf::movie_def_impl);
    std::string error;
    if (!def->read(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), path, error)) {
@@ -99,7 +70,7 @@ int show(const std::vector<std::string>& args)
    std::string shotPath;
    for (std::size_t i = 2; i < args.size(); ++i) {
       if (i + 1 >= args.size())
-         return usage();
+         return kTool.usageError(args[i] + " takes a value");
       const std::string& value = args[i + 1];
       if (args[i] == "--frame")
          options.frame = value;
@@ -110,29 +81,34 @@ int show(const std::vector<std::string>& args)
          char* end = nullptr;
          options.seconds = std::strtof(value.c_str(), &end);
          if (!end || *end || options.seconds < 0)
-            return usage();
+            return kTool.usageError("--seconds takes a time in seconds, not '" + value + "'");
       } else
-         return usage();
+         return kTool.usageError("unknown option " + args[i]);
       ++i;
    }
    std::vector<std::uint8_t> png;
    std::string error;
-   if (MwSwf::showMovie(options, png, error) != 0 || (options.shot && !writeWhole(shotPath, png, error))) {
+   if (MwSwf::showMovie(options, png, error) != 0) {
       std::fprintf(stderr, "mwswf: %s\n", error.c_str());
-      return 1;
+      return ToolKit::kFailed;
    }
-   return 0;
+   std::string reason;
+   if (options.shot && !ToolKit::writeWhole(shotPath, png.data(), png.size(), reason))
+      return kTool.fail(shotPath, reason);
+   return ToolKit::kOk;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+   if (ToolKit::Tool::wantsHelp(argc, argv))
+      return kTool.help();
    std::vector<std::string> args(argv + 1, argv + argc);
-   if (args.size() == 2 && args[0] == "--dump")
-      return dump(args[1]);
-   if (args.size() >= 2 && args[0] == "--show")
-      return show(args);
+   if (!args.empty() && args[0] == "--dump")
+      return args.size() == 2 ? dump(args[1]) : kTool.usageError("--dump takes one movie");
+   if (!args.empty() && args[0] == "--show")
+      return args.size() >= 2 ? show(args) : kTool.usageError("--show takes a movie");
    MwSwf::BuildOptions options;
    options.fontFolder = MW_SWF_FONT_DIR;
    std::string cachePath;
@@ -143,16 +119,17 @@ int main(int argc, char** argv)
       else if (args[i] == "--cache" && i + 1 < args.size())
          cachePath = args[++i];
       else
-         return usage();
+         return kTool.usageError("unknown option " + args[i]);
    }
+   for (std::size_t k = i; k < args.size(); ++k)
+      if (args[k].size() > 1 && args[k][0] == '-')
+         return kTool.usageError("unknown option " + args[k]);
    if (args.size() - i != 2)
-      return usage();
+      return kTool.usageError(args.size() - i < 2 ? "a description and an output are needed" : "too many arguments");
    const std::string descPath = args[i], outPath = args[i + 1];
-   std::string text;
-   if (!readFile(descPath, text)) {
-      std::fprintf(stderr, "mwswf: %s: cannot read the file\n", descPath.c_str());
-      return 1;
-   }
+   std::string text, reason;
+   if (!readFile(descPath, text, reason))
+      return kTool.fail(descPath, reason);
    options.baseFolder = std::filesystem::path(descPath).parent_path().string();
    std::vector<std::uint8_t> movie;
    std::string error;
@@ -170,15 +147,12 @@ int main(int argc, char** argv)
       def->precompute_cached_data();
       MemStream mem;
       gameswf::stream_file out(&mem, nullptr);
-      if (!def->output_cached_data(&out, true)) {
-         std::fprintf(stderr, "mwswf: %s: cannot write the cache\n", cachePath.c_str());
-         return 1;
-      }
+      if (!def->output_cached_data(&out, true))
+         return kTool.fail(cachePath, "the cache could not be built");
       cache.assign(mem.data(), mem.data() + mem.getStreamSize());
    }
-   if (!writeWhole(outPath, movie, error) || (!cachePath.empty() && !writeWhole(cachePath, cache, error))) {
-      std::fprintf(stderr, "mwswf: %s\n", error.c_str());
-      return 1;
-   }
-   return 0;
+   ToolKit::WholeFiles files;
+   if (!files.add(outPath, movie) || (!cachePath.empty() && !files.add(cachePath, cache)) || !files.commit())
+      return kTool.fail(files.failedPath(), files.reason());
+   return ToolKit::kOk;
 }

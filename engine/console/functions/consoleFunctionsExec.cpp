@@ -15,6 +15,9 @@
 // from source. While the event journal records, each one writes its name, whether its source
 // opened, and the text; while the journal plays back, the text comes from the journal instead
 // of the disk, so a replay runs exactly the scripts the recorded session ran.
+//
+// Each loose compiled file has a record beside it ("<compiled>.src") of the source text it was
+// made from; one whose source has changed since, by time or by content, is made again.
 
 #include "console/bind/scriptConsole.h"
 #include "console/console.h"
@@ -31,6 +34,7 @@
 #include "platformSDL/scriptFileGate.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -107,10 +111,52 @@ bool sourceTimeOf(const char* sourceName, std::uint64_t& time)
    return Platform::getFileTimes(sourceName, nullptr, &time);
 }
 
+// What a loose compiled file was made from: "source SIZE HASH" (64-bit FNV-1a of the source
+// text) in "<compiled>.src" beside it. The compiled format stays as it is; a compiled file
+// whose record names other text is made again, so a user folder shared by two game folders
+// never runs one folder's scripts in the other.
+std::string sourceRecord(const std::vector<std::uint8_t>& text)
+{
+   std::uint64_t hash = 1469598103934665603ull;
+   for (std::uint8_t b : text)
+      hash = (hash ^ b) * 1099511628211ull;
+   char line[64];
+   std::snprintf(line, sizeof line, "source %zu %016llx\n", text.size(), static_cast<unsigned long long>(hash));
+   return line;
+}
+
+std::string recordName(const char* compiledName)
+{
+   return std::string(compiledName) + ".src";
+}
+
+void writeSourceRecord(const char* compiledName, std::string_view text)
+{
+   const std::string record = sourceRecord(std::vector<std::uint8_t>(text.begin(), text.end()));
+   SafeFileWriter out;
+   if (!ResourceFacade::openFileForWrite(out, recordName(compiledName).c_str()) ||
+       !out.write(record.size(), record.data()) || !out.commit())
+      out.abandon(); // without its record the compiled file is only made again next time
+}
+
+// False when the loose compiled file's record names other source text than is there now. A
+// compiled file without a record (made before records were kept) goes by its time alone.
+bool madeFromCurrentSource(const char* compiledName, const char* sourceName)
+{
+   const std::optional<std::vector<std::uint8_t>> record = readLoose(recordName(compiledName).c_str());
+   if (!record)
+      return true;
+   std::optional<std::vector<std::uint8_t>> source = readArchived(sourceName);
+   if (!source)
+      source = readLoose(sourceName);
+   return !source || std::string(record->begin(), record->end()) == sourceRecord(*source);
+}
+
 // A compiled file of the expected version; nothing (with the old-file warning) otherwise.
 std::optional<std::vector<std::uint8_t>> usableCompiled(const char* compiledName, const char* sourceName)
 {
    std::optional<std::vector<std::uint8_t>> bytes = readArchived(compiledName);
+   const bool loose = !bytes;
    if (!bytes) {
       std::uint64_t compiledTime = 0, sourceTime = 0;
       if (!Platform::getFileTimes(compiledName, nullptr, &compiledTime))
@@ -127,6 +173,8 @@ std::optional<std::vector<std::uint8_t>> usableCompiled(const char* compiledName
                              int(version), int(CodeBlock::kVersion));
       return std::nullopt;
    }
+   if (loose && !madeFromCurrentSource(compiledName, sourceName))
+      return std::nullopt;
    return bytes;
 }
 
@@ -146,7 +194,10 @@ bool writeCompiled(const char* output, const char* scriptName, std::string_view 
       out.abandon();
       return false;
    }
-   return out.commit();
+   if (!out.commit())
+      return false;
+   writeSourceRecord(output, text);
+   return true;
 }
 
 bool runCompiled(const char* scriptName, std::vector<std::uint8_t>&& bytes, bool noCalls)

@@ -1,10 +1,12 @@
 // The rendering subsystem as far as the rendering layer provides it: the texture manager,
 // graphics start-up (with the physics debug drawing's device), the device listeners, the
 // shader system, the device state cache, the loading screen's textures, the shape texture
-// path, the toon colour tweens and the bitmap, font and shape readers. Shape render statics
-// and the window icon stay as the Null ones do until their parts land and take their places
-// here.
+// path, the toon colour tweens, the bitmap, font and shape readers and the window icon. Shape
+// render statics stay as the Null ones do until their part lands and takes its place here.
+#include "console/console.h"
+#include "core/resourceFacade.h"
 #include "core/resourceTypes.h"
+#include "dgl/bitmap/gBitmap.h"
 #include "dgl/device/deviceEvents.h"
 #include "dgl/bitmap/gBitmapResources.h"
 #include "dgl/font/gFontResources.h"
@@ -20,9 +22,49 @@
 #include "ts/tsMaterialList.h"
 #include "ts/tsShape.h"
 
+#include <SDL/SDL.h>
+
 #include <memory>
 
 namespace {
+
+// The game's icon: a PNG in the mounted archives; the window keeps SDL's default without it.
+constexpr const char* kWindowIcon = "ui/icon.png";
+
+SDL_Surface* loadIconSurface()
+{
+   Stream* stream = ResourceFacade::openStream(kWindowIcon);
+   if (!stream)
+      return nullptr;
+   GBitmap bitmap;
+   const bool read = bitmap.readPng(*stream);
+   ResourceFacade::closeStream(stream);
+   if (!read || (bitmap.getFormat() != GBitmap::RGBA && bitmap.getFormat() != GBitmap::RGB) ||
+       bitmap.getWidth() == 0 || bitmap.getWidth() > 256 || bitmap.getHeight() == 0 || bitmap.getHeight() > 256) {
+      Con::printWarning("The window icon %s is not an RGB or RGBA PNG of at most 256 x 256; the window keeps none.",
+                        kWindowIcon);
+      return nullptr;
+   }
+   const int w = int(bitmap.getWidth()), h = int(bitmap.getHeight());
+   SDL_Surface* icon = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
+   if (!icon)
+      return nullptr;
+   SDL_LockSurface(icon);
+   const std::uint8_t* bits = bitmap.getBits();
+   const std::uint32_t bpp = bitmap.getBytesPerPixel();
+   for (int y = 0; y < h; ++y) {
+      auto* row = static_cast<std::uint8_t*>(icon->pixels) + std::ptrdiff_t(y) * icon->pitch;
+      for (int x = 0; x < w; ++x) {
+         const std::uint8_t* p = bits + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * bpp;
+         row[x * 4 + 0] = p[0];
+         row[x * 4 + 1] = p[1];
+         row[x * 4 + 2] = p[2];
+         row[x * 4 + 3] = bpp == 4 ? p[3] : 255;
+      }
+   }
+   SDL_UnlockSurface(icon);
+   return icon;
+}
 
 class DglRenderingSystem final : public NullRenderingSystem {
 public:
@@ -46,6 +88,7 @@ public:
       TextureManager::uploadPending();
       return ::initShaders();
    }
+   SDL_Surface* loadWindowIcon() override { return loadIconSurface(); }
    void shutdownShaders() override { ::shutdownShaders(); }
    void deactivateShader() override { Shader::setActive(nullptr, 0); }
    void invalidateDeviceState() override { gfxInvalidateState(kGfxAllFlags); }

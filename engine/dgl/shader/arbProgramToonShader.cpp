@@ -354,6 +354,9 @@ void ARBProgramToonShader::uploadMaterial()
       mBaseTexture.setMipmapped(true);
       gfxBindTextureHandle(mBaseTexture.getHandle());
    }
+   else {
+      gfxBindTextureHandle(0); // untextured: not the texture the last material left bound
+   }
    gl.ActiveTexture(GL_TEXTURE2);
    const TextureRef& env = mEnvTexture ? mEnvTexture : shared().defaultEnv;
    gfxBindTextureHandle(env.getHandle());

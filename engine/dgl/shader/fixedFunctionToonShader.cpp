@@ -203,6 +203,8 @@ void FixedFunctionToonShader::plainMaterialSetup()
    gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
    if (mBaseTexture)
       bindWithAnisotropy(mBaseTexture);
+   else
+      gfxBindTextureHandle(0); // untextured: not the texture the last material left bound
    gl.ActiveTexture(GL_TEXTURE1);
    bindEnvironment();
    gl.ActiveTexture(GL_TEXTURE2);

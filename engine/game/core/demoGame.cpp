@@ -24,6 +24,7 @@
 #include "net/netInterface.h"
 #include "net/netStringTable.h"
 #include "platformSDL/platform.h"
+#include "platformSDL/platformFolders.h"
 #include "platformSDL/platformInit.h"
 #include "platformSDL/platformNet.h"
 #include "platformSDL/video.h"
@@ -124,6 +125,7 @@ int DemoGame::main(int argc, const char** argv)
    int result = 0;
    if (!initGame(argc, argv)) {
       Platform::showMessageBox("Error", "Failed to initialize game, shutting down.");
+      Platform::reportConsoleLogPath();
       result = 1;
    }
    else {

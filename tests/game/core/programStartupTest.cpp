@@ -239,7 +239,7 @@ TEST(ProgramStartup, SampleGameRunsWithSound)
 {
    ProgramOptions options;
    options.copies = {{MW_BINARY_DIR "/game", "."}};
-   options.args = {"-quitafter", "300"};
+   options.args = {"-quitafter", "1500"}; // counted from the start: room for the sample to load
    const ProgramRun run = runProgram(options);
    ASSERT_FALSE(run.timedOut) << run.errorText;
    EXPECT_EQ(run.signal, 0) << run.errorText;
@@ -253,7 +253,7 @@ TEST(ProgramStartup, SampleGameAnswersASoundSystemThatDoesNotStart)
 {
    ProgramOptions options;
    options.copies = {{MW_BINARY_DIR "/game", "."}};
-   options.args = {"-quitafter", "300"};
+   options.args = {"-quitafter", "1500"}; // counted from the start: room for the sample to load
    options.environment = {{"SDL_AUDIODRIVER", "nosuchdriver"}};
    const ProgramRun run = runProgram(options);
    ASSERT_FALSE(run.timedOut) << run.errorText;

@@ -288,7 +288,8 @@ TEST(MwShapeImport, SkinnedGltfKeepsNodesWeightsAndKeyframes)
    }
    for (std::size_t v = 0; v < 4; ++v) {
       EXPECT_NEAR(total[v], 1.0f, 1e-6f) << v;
-      const Point3F& p = skin.verts[v];
+      // The vertex where the model had it: glTF's (x, y, z) is the shape's (-x, z, y).
+      const Point3F p(-skin.verts[v].x, skin.verts[v].z, skin.verts[v].y);
       const float want = p.x == 1 && p.y == 1 ? 0.75f : (p.y == 1 ? 1.0f : 0.0f);
       EXPECT_NEAR(onKnee[v], want, 1e-6f) << v;
    }
