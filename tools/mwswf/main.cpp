@@ -68,7 +68,8 @@ int show(const std::vector<std::string>& args)
    MwSwf::ShowOptions options;
    options.moviePath = args[1];
    std::string shotPath;
-   for (std::size_t i = 2; i < args.size(); ++i) {
+   // Options come in pairs: a name and its value.
+   for (std::size_t i = 2; i < args.size(); i += 2) {
       if (i + 1 >= args.size())
          return kTool.usageError(args[i] + " takes a value");
       const std::string& value = args[i + 1];
@@ -84,7 +85,6 @@ int show(const std::vector<std::string>& args)
             return kTool.usageError("--seconds takes a time in seconds, not '" + value + "'");
       } else
          return kTool.usageError("unknown option " + args[i]);
-      ++i;
    }
    std::vector<std::uint8_t> png;
    std::string error;
