@@ -308,3 +308,4 @@ function sampleMenuKey(%down)
 
 exec("scripts/options.cs");
 exec("scripts/credits.cs");
+exec("scripts/help.cs");
