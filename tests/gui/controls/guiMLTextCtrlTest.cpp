@@ -250,6 +250,15 @@ TEST_F(GuiMLTextCtrlTest, DrawingShowsSelectionPiecesShadowsStrikesAndAlpha)
    EXPECT_TRUE(has(colours, selected));
    EXPECT_FALSE(has(colours, plain));
 
+   // A dragged selection of b and c: the atom is drawn in three pieces.
+   click(11, 5, 31, 5);
+   ASSERT_TRUE(mTextCtrl->isSelectionActive());
+   EXPECT_EQ(drawnColours(), std::vector<ColorI>({plain, fill, selected, plain}));
+   // Without canHaveFocus the selection exists but is not drawn.
+   eval("MLProfile.canHaveFocus = false;");
+   EXPECT_EQ(drawnColours(), std::vector<ColorI>({plain}));
+   eval("MLProfile.canHaveFocus = true;");
+
    text("<shadow:2:2><shadowcolor:ff000080>ab");
    mTextCtrl->setAlpha(0.5f);
    colours = drawnColours();
