@@ -8,6 +8,7 @@
 #include "dgl/font/gFont.h"
 #include "dgl/font/gSurface.h"
 #include "gui/containers/guiScrollCtrl.h"
+#include "gui/controls/guiTextCtrl.h"
 #include "platformSDL/inputCodes.h"
 #include "platformSDL/platformServices.h"
 #include "platformSDL/video.h"
@@ -30,17 +31,6 @@ ColorI faded(ColorI c, float alpha)
    const float a = std::clamp(float(c.alpha) * alpha, 0.0f, 255.0f);
    c.alpha = std::uint8_t(a);
    return c;
-}
-
-// The length of a UTF-8 text cut to at most limit bytes without splitting a character.
-std::size_t cutAtCharacter(const char* text, std::size_t length, std::size_t limit)
-{
-   if (length <= limit)
-      return length;
-   std::size_t n = limit;
-   while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-      --n;
-   return n;
 }
 
 std::string idText(const SimObject* object)
@@ -133,7 +123,7 @@ void GuiMLTextCtrl::setText(const char* text, std::size_t length)
    if (!text)
       text = "";
    if (std::uint32_t(mMaxChars) < length)
-      length = cutAtCharacter(text, length, std::uint32_t(mMaxChars));
+      length = cutAtCharacterBoundary(text, length, std::uint32_t(mMaxChars));
    mText.set(std::string_view(text, length));
    mCursor = 0;
    clearSelection();

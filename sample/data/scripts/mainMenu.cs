@@ -309,3 +309,4 @@ function sampleMenuKey(%down)
 exec("scripts/options.cs");
 exec("scripts/credits.cs");
 exec("scripts/help.cs");
+exec("scripts/optionsApply.cs");
