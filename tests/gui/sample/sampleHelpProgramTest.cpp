@@ -1,7 +1,8 @@
 // The sample's help pages in the real program on the test's X display: "Help" from the main
 // menu shows the markup text with its heading band and the portrait the text flows around; an
 // index link scrolls the page to its section (and echoes "help: gamelink 2"); dragging over a
-// line and Ctrl+C put exactly that line on the X clipboard (read back with xclip).
+// line and Ctrl+C put exactly that line on the X clipboard (read back with xclip); the help's
+// link opens the options screen, where "Apply" shows a fading "Settings applied".
 #include "sampleWindow.h"
 #include "support/programRunner.h"
 
@@ -76,6 +77,28 @@ void driveHelp(SampleScreen& screen, const fs::path& folder)
    clickGui(screen, *scrolled, 640, 702);
    ASSERT_TRUE(waitForLog(folder, "help: Back", std::chrono::seconds(10)));
    EXPECT_TRUE(screen.waitFor(frame, "back", std::chrono::seconds(10))) << "Back did not return to the menu";
+
+   // Help again (back at the top): its link opens the options screen, whose "Apply" shows a
+   // fading "Settings applied" that then hides.
+   clickGui(screen, *menu, 1150, 252);
+   ASSERT_TRUE(screen.waitFor(band, "help again", std::chrono::seconds(10)));
+   clickGui(screen, *help, 300, 263);
+   ASSERT_TRUE(waitForLog(folder, "help: options", std::chrono::seconds(10)));
+   const auto appliedText = [](const Capture& c) {
+      return countInGuiRect(c, 440, 616, 840, 648, [](const Rgb& p) { return near(p, {240, 210, 120}, 40); });
+   };
+   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+   clickGui(screen, *help, 640, 582);
+   EXPECT_TRUE(waitForLog(folder, "options: apply", std::chrono::seconds(10)));
+   EXPECT_TRUE(screen.waitUntil([&](const Capture& c) { return appliedText(c) > 20; }, "applied",
+                                std::chrono::seconds(5)))
+       << "no \"Settings applied\" after Apply";
+   EXPECT_TRUE(screen.waitUntil([&](const Capture& c) { return appliedText(c) == 0; }, "faded",
+                                std::chrono::seconds(8)))
+       << "the label did not fade out";
+   clickGui(screen, *help, 640, 522);
+   ASSERT_TRUE(waitForLog(folder, "options: Back", std::chrono::seconds(10)));
+   EXPECT_TRUE(screen.waitFor(frame, "menu again", std::chrono::seconds(10)));
 
    screen.xdotool("key Escape");
    screen.markQuitSent();
