@@ -10,7 +10,6 @@
 #include "game/world/contextDatablock.h"
 #include "game/world/contextSlots.h"
 #include "game/view/gameTSCtrl.h"
-#include "game/view/gameTSCtrlSeams.h"
 #include "game/view/gameViewSeams.h"
 #include "game/world/odeTestObj.h"
 #include "game/player/player.h"
@@ -219,7 +218,6 @@ struct Scene {
       auto rules = std::make_unique<BenchRules>();
       this->rules = rules.get();
       CombatRules::install(std::move(rules));
-      GameTSCtrlSeams::setPlayerQueries({[](SimObject* o) { return dynamic_cast<Player*>(o) != nullptr; }, {}, {}});
 
       auto* floor = new TSStatic;
       floor->writeField(StringTable::insert("shapeName"), nullptr, kFloorPath);

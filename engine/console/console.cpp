@@ -44,7 +44,9 @@ struct PendingLine {
    std::string text;
 };
 
-// Backlog texts live in 4096-byte chunks that never move; only "cls" frees them.
+// Backlog texts live in 4096-byte chunks that never move. The newest kBacklogLineLimit lines
+// are kept: older lines are dropped from the front, and a chunk goes once none of its lines
+// is left.
 class Backlog {
 public:
    void append(Con::ConsoleLogLevel level, int category, const char* text, std::size_t len)
@@ -59,18 +61,36 @@ public:
       dst[len] = '\0';
       mUsed += len + 1;
       mLines.push_back({level, category, dst});
+      if (mLines.size() - mFirst > Con::kBacklogLineLimit)
+         dropOldest();
    }
    void clear()
    {
       mLines.clear();
+      mFirst = 0;
       mChunks.clear();
       mUsed = 0;
    }
-   const std::vector<ConsoleLogLine>& lines() const { return mLines; }
+   const ConsoleLogLine* data() const { return mLines.data() + mFirst; }
+   std::size_t size() const { return mLines.size() - mFirst; }
 
 private:
+   void dropOldest()
+   {
+      ++mFirst;
+      const char* oldest = mLines[mFirst].mString;
+      while (mChunks.size() > 1 && !(oldest >= mChunks.front().get() && oldest < mChunks.front().get() + kChunkSize))
+         mChunks.pop_front();
+      // Dropped entries are erased in one go once they are as many as the kept ones.
+      if (mFirst >= Con::kBacklogLineLimit) {
+         mLines.erase(mLines.begin(), mLines.begin() + std::ptrdiff_t(mFirst));
+         mFirst = 0;
+      }
+   }
+
    std::vector<ConsoleLogLine> mLines;
-   std::vector<std::unique_ptr<char[]>> mChunks;
+   std::size_t mFirst = 0; // entries before it are dropped
+   std::deque<std::unique_ptr<char[]>> mChunks;
    std::size_t mUsed = 0;
 };
 
@@ -142,7 +162,8 @@ void writeLogLine(PrintState& s, const char* piece, std::size_t len)
       if (s.logMode & 4) {
          s.logMode &= ~4;
          // We hold the print lock, so the backlog cannot change; its user lock is left alone.
-         for (const ConsoleLogLine& line : s.backlog.lines()) {
+         for (std::size_t i = 0; i < s.backlog.size(); ++i) {
+            const ConsoleLogLine& line = s.backlog.data()[i];
             writeLogText(s, line.mString, std::strlen(line.mString));
             writeLogText(s, "\r\n", 2);
          }
@@ -478,8 +499,8 @@ void lockLogBacklog(const ConsoleLogLine*& lines, std::uint32_t& count)
    PrintState& s = printState();
    std::lock_guard lock(s.lock);
    s.backlogLocked = true;
-   lines = s.backlog.lines().data();
-   count = std::uint32_t(s.backlog.lines().size());
+   lines = s.backlog.data();
+   count = std::uint32_t(s.backlog.size());
 }
 
 void unlockLogBacklog()

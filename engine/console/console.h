@@ -132,6 +132,8 @@ void flushPending();
 // backlog before the first line. Script function "setLogMode".
 void setLogMode(int mode);
 int getLogMode();
+// The backlog keeps the newest lines, at most this many, so a long run's memory stays flat.
+inline constexpr std::uint32_t kBacklogLineLimit = 10000;
 // Hands out the backlog and stops it from growing until unlockLogBacklog.
 void lockLogBacklog(const ConsoleLogLine*& lines, std::uint32_t& count);
 void unlockLogBacklog();

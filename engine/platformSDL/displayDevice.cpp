@@ -49,6 +49,15 @@ std::vector<Resolution> filterAndSort(const std::vector<std::pair<int, int>>& mo
    return list;
 }
 
+std::vector<Resolution> usableList(const std::vector<std::pair<int, int>>& modes, std::int32_t desktopW,
+                                   std::int32_t desktopH)
+{
+   std::vector<Resolution> list = filterAndSort(modes);
+   if (list.empty() && desktopW > 0 && desktopH > 0)
+      list.push_back({desktopW, desktopH, 32});
+   return list;
+}
+
 Resolution chooseEntry(const std::vector<Resolution>& list, std::int32_t w, std::int32_t h)
 {
    for (const Resolution& r : list)

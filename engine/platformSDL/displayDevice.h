@@ -65,6 +65,11 @@ inline constexpr double kAspectTolerance = 0.05;
 // Keeps the modes of at least 640 x 480 whose shape is 4:3, 16:10 or 16:9, as 32-bit
 // entries without repeats, ordered by width x 100 + height.
 std::vector<Resolution> filterAndSort(const std::vector<std::pair<int, int>>& modes);
+// filterAndSort's list; when it keeps nothing (a 5:4 or ultrawide display, or a server that
+// lists only a desktop of another shape), the desktop's own size is the one entry, so a
+// windowed start never fails for want of a full-screen mode.
+std::vector<Resolution> usableList(const std::vector<std::pair<int, int>>& modes, std::int32_t desktopW,
+                                   std::int32_t desktopH);
 // The entry exactly w x h at 32 bits, else the nearest by |dw| + |dh| (earliest on ties);
 // w = 0 x 0 for an empty list.
 Resolution chooseEntry(const std::vector<Resolution>& list, std::int32_t w, std::int32_t h);

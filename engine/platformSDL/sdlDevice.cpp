@@ -297,7 +297,7 @@ void SDLDevice::initDevice()
             modes.emplace_back(list[i]->w, list[i]->h);
       }
    }
-   mResolutionList = VideoModes::filterAndSort(modes);
+   mResolutionList = VideoModes::usableList(modes, mDesktop.w, mDesktop.h);
 }
 
 bool SDLDevice::activate(std::int32_t w, std::int32_t h, std::int32_t bpp, bool fullScreen)

@@ -112,7 +112,7 @@ void DecalManager::placeDecal(DecalInstance* decal, const Point3F& centre, const
 void DecalManager::addDecal(const Point3F& position, const Point3F& direction, Point3F normal, const Point3F& scale,
                             DecalData* data, float red, float green, float blue, float opacity)
 {
-   if (!data || !isFinite(position) || !isFinite(normal) || normal.isZero())
+   if (!data || !isFinite(position) || !isFinite(normal) || normal.isZero() || !isFinite(scale))
       return;
    const float along = mDot(direction, normal);
    if (!(along < kParallelDot)) // too close to the normal, or not a number

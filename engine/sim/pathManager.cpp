@@ -121,7 +121,8 @@ void PathManager::getPathPosition(std::uint32_t index, double timeMs, Point3F& p
                                      [](std::int64_t spanEnd, double v) { return double(spanEnd) < v; });
    const std::size_t i = std::size_t(end - e.spanEnds.begin());
    t -= i > 0 ? double(e.spanEnds[i - 1]) : 0.0;
-   const std::size_t next = (i + 1) % n;
+   // The last knot of a path that does not loop leads nowhere: its span rests on it.
+   const std::size_t next = i + 1 < n ? i + 1 : (e.looping ? 0 : i);
    t = std::max(0.0, t - double(k[i].delayMs));
    // A knot without travel time hands over to the next at once.
    float u = k[i].msToNext > 0 ? float(std::min(1.0, t / double(k[i].msToNext))) : 1.0f;

@@ -193,7 +193,7 @@ public:
    const Point3F& getPhysicsScale() const override { return mObjScale; }
    const Box3F& getPhysicsObjectBox() const override { return mObjBox; }
    const Box3F& getPhysicsWorldBox() const override { return mWorldBox; }
-   const char* getPhysicsName() const override { return getName(); }
+   const char* getPhysicsName() const override { return getDeclaredName(); }
    const char* getPhysicsClassName() const override { return getClassName(); }
    std::uint32_t getPhysicsId() const override { return getId(); }
    bool isPhysicsClientGhost() const override { return isGhost(); }

@@ -304,10 +304,10 @@ void TSShapeInstance::renderNodeAxes(const MatrixF& transform, const Point3F& sc
    if (vertexCount > 0) {
       gfxBegin(kGfxLines, kGfxFormatPC, vertexCount);
       auto line = [](const Point3F& a, const Point3F& b, const ColorI& ca, const ColorI& cb) {
-         gfxColor4ub(ca.red, ca.green, ca.blue, ca.alpha);
          gfxVertex3f(a.x, a.y, a.z);
-         gfxColor4ub(cb.red, cb.green, cb.blue, cb.alpha);
+         gfxColor4ub(ca.red, ca.green, ca.blue, ca.alpha);
          gfxVertex3f(b.x, b.y, b.z);
+         gfxColor4ub(cb.red, cb.green, cb.blue, cb.alpha);
       };
       const ColorI red(255, 0, 0, 255), green(0, 255, 0, 255), blue(0, 0, 255, 255), magenta(255, 0, 255, 255);
       for (std::size_t i = 0; i < n; ++i) {
@@ -586,12 +586,12 @@ void TSShapeInstance::renderMotionTrails() const
          const MotionTrailSample& s = trail->samples[i];
          const float u = float(i) / float(n - 1);
          const float alpha = s.life * trail->color.alpha;
-         gfxColor4f(trail->color.red, trail->color.green, trail->color.blue, alpha);
-         gfxTexCoord2f(u, 0.0f);
          gfxVertex3f(s.pointA.x, s.pointA.y, s.pointA.z);
          gfxColor4f(trail->color.red, trail->color.green, trail->color.blue, alpha);
-         gfxTexCoord2f(u, 1.0f);
+         gfxTexCoord2f(u, 0.0f);
          gfxVertex3f(s.pointB.x, s.pointB.y, s.pointB.z);
+         gfxColor4f(trail->color.red, trail->color.green, trail->color.blue, alpha);
+         gfxTexCoord2f(u, 1.0f);
       }
       gfxEnd();
    }

@@ -264,7 +264,12 @@ TEST_F(ScriptLibrary, CompiledFilesLandWholeInTheUserFolder)
 class ExecJournal : public ScriptLibrary {
 protected:
    std::string journalPath() const { return (mFolder / "session.jrn").string(); }
-   std::uintmax_t journalSize() const { return std::filesystem::file_size(mFolder / "session.jrn"); }
+   // What the recording holds so far (it replaces the file when it ends).
+   static std::uintmax_t journalSize()
+   {
+      Stream* journal = GameInterface::getJournalStream();
+      return journal ? journal->getStreamSize() : 0;
+   }
 };
 
 TEST_F(ExecJournal, JournaledRunsRecordTheirTextAndReplayIt)

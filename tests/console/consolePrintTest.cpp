@@ -70,6 +70,27 @@ TEST_F(ConsolePrint, BacklogSpansManyChunks)
       EXPECT_EQ(lines[std::size_t(i)], std::to_string(i) + text);
 }
 
+TEST_F(ConsolePrint, BacklogKeepsTheNewestLinesOnly)
+{
+   // Three limits' worth of script output (long lines fill many chunks): the newest limit stay.
+   const std::uint32_t total = 3 * Con::kBacklogLineLimit + 7;
+   Con::evaluate(("for (%i = 0; %i < " + std::to_string(total) +
+                  "; %i++) echo(\"line \" @ %i @ \" " + std::string(200, 'w') + "\");")
+                     .c_str(),
+                 false, "test");
+   const auto lines = backlogTexts();
+   ASSERT_EQ(lines.size(), std::size_t(Con::kBacklogLineLimit));
+   const std::string tail = " " + std::string(200, 'w');
+   EXPECT_EQ(lines.front(), "line " + std::to_string(total - Con::kBacklogLineLimit) + tail);
+   EXPECT_EQ(lines[lines.size() / 2], "line " + std::to_string(total - Con::kBacklogLineLimit / 2) + tail);
+   EXPECT_EQ(lines.back(), "line " + std::to_string(total - 1) + tail);
+   Con::printMessage("one more");
+   const auto after = backlogTexts();
+   ASSERT_EQ(after.size(), std::size_t(Con::kBacklogLineLimit));
+   EXPECT_EQ(after.back(), "one more");
+   EXPECT_EQ(after.front(), "line " + std::to_string(total - Con::kBacklogLineLimit + 1) + tail);
+}
+
 TEST_F(ConsolePrint, ModeOneCreatesTheLogAndAppendsEachLine)
 {
    Con::printMessage("before logging");

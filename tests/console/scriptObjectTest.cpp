@@ -138,3 +138,20 @@ TEST_F(ScriptObjects, ScriptClassFilesIntoLibraries)
 }
 
 } // namespace
+
+TEST_F(ScriptObjects, AnObjectKeepsTheSpellingItWasDeclaredWith)
+{
+   // The same names interned before in other spellings: a function's parameter, a plain text.
+   Con::evaluate("function mwSpellingProbe(%quirkprobeparam) { return %QuirkProbeParam; }", false, "test");
+   StringTable::insert("QUIRKPROBETEXT");
+   for (const char* name : {"QuirkProbeParam", "QuirkProbeText"}) {
+      const std::string text = std::string("%o = new ScriptObject(") + name + "); return %o.getName();";
+      EXPECT_EQ(std::string(Con::evaluate(text.c_str(), false, "test")), name);
+      // Found by any spelling, as before.
+      SimObject* object = Sim::findObjectByName(StringTable::insert(name));
+      ASSERT_NE(object, nullptr) << name;
+      EXPECT_STREQ(object->getDeclaredName(), name);
+      object->deleteObject();
+   }
+   EXPECT_EQ(std::string(Con::evaluate("return mwSpellingProbe(7);", false, "test")), "7");
+}

@@ -53,10 +53,13 @@ TEST_P(ScriptWriteGate, WritesAndDeletesStayInTheUserDataFolder)
    if (c.isDelete)
       std::ofstream(file) << "keep";
    std::ofstream(mTemp / "outside/s.cs") << "$gateExecRan = 1;";
-   GameInterface game; // saveJournal needs the game object
-   lines();
-   eval(expand(c.script));
-   const std::vector<std::string> printed = lines();
+   std::vector<std::string> printed;
+   {
+      GameInterface game; // saveJournal needs the game object; its recording ends with it
+      lines();
+      eval(expand(c.script));
+      printed = lines();
+   }
    const bool refused = *c.function != '\0';
    if (refused) {
       const std::string error = std::string(c.function) + ": refused to " + (c.isDelete ? "delete " : "write ") +

@@ -219,10 +219,20 @@ TEST_F(VideoShallowDesktop, SixteenBitDesktopFailsStartUpWithTheBox)
 
 TEST_F(VideoShallowDesktop, NoModesAndFailingShadersFailStartUp)
 {
+   // A 5:4 display's one mode is no known shape: its desktop is the one entry, and the window
+   // opens. Only with no desktop size either is there nothing to offer.
    SDLDevice::backend().listModes = [] { return std::vector<std::pair<int, int>>{{1280, 1024}}; };
+   SDLDevice::backend().desktop = DesktopInfo{0, 0, 32, 1280, 1024};
+   EXPECT_TRUE(open());
+   EXPECT_FALSE(ConsoleCapture::contains("  ! No resolutions available."));
+   EXPECT_EQ(callScript({"getResolutionList", "OpenGL"}), "1280 1024 32");
+   Video::shutdown();
+   Video::reset();
+   SDLDevice::backend().desktop = DesktopInfo{0, 0, 32, 0, 0};
    EXPECT_FALSE(open());
    EXPECT_TRUE(ConsoleCapture::contains("  ! No resolutions available."));
    EXPECT_EQ(mLog.exitCode, 1);
+   SDLDevice::backend().desktop.reset();
 
    SDLDevice::backend().listModes = [] { return standardModes(); };
    mLog.exitCode = -1;

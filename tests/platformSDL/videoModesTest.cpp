@@ -56,6 +56,25 @@ TEST(VideoModeList, SortsByWidthTimes100PlusHeightWithoutRepeats)
    EXPECT_EQ(mixed.front(), (Resolution{1281, 720, 32}));
 }
 
+TEST(VideoModeList, ADisplayOfNoKnownShapeOffersItsDesktop)
+{
+   struct Case {
+      const char* what;
+      std::vector<std::pair<int, int>> modes;
+      int desktopW, desktopH;
+      std::vector<Resolution> expected;
+   };
+   const Case cases[] = {
+       {"5:4 only", {{1280, 1024}}, 1280, 1024, {{1280, 1024, 32}}},
+       {"ultrawide only", {{2560, 1080}, {3440, 1440}}, 3440, 1440, {{3440, 1440, 32}}},
+       {"nothing listed", {}, 1366, 768, {{1366, 768, 32}}},
+       {"known shapes kept as they are", {{1280, 1024}, {1920, 1080}}, 1280, 1024, {{1920, 1080, 32}}},
+       {"no desktop size either", {}, 0, 0, {}},
+   };
+   for (const Case& c : cases)
+      EXPECT_EQ(VideoModes::usableList(c.modes, c.desktopW, c.desktopH), c.expected) << c.what;
+}
+
 TEST(VideoModeList, ChoosesExactThenNearestEarliestOnTies)
 {
    const auto list = VideoModes::filterAndSort(standardModes());

@@ -296,6 +296,12 @@ TEST_F(DecalTest, ScriptAddDecalColourFormsAndShortVectors)
    EXPECT_EQ(manager.getDecals().size(), 2u) << "an unknown name adds nothing, an id does";
    TestSupport::callScript({"deleteAllDecals"});
    EXPECT_TRUE(manager.getDecals().empty());
+   // A scale that is not a number, or infinite, is refused like such a position.
+   for (const char* scale : {"nan 1 1", "1 inf 1", "1 1 -inf", "nan nan nan"}) {
+      manager.clear();
+      TestSupport::callScript({"addDecal", "1 2", "0 1 0", "0 0 1", scale, "FootprintDecal", "1"});
+      EXPECT_TRUE(manager.getDecals().empty()) << scale;
+   }
    // Deleting the data block takes its decals along.
    TestSupport::callScript({"addDecal", "0 0 0", "0 1 0", "0 0 1", "1 1 1", "FootprintDecal", "1"});
    named->deleteObject();

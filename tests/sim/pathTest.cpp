@@ -47,7 +47,10 @@ TEST(PathManager, TwoKnotsRestThenTravelAndWrap)
    expectNear(positionAt(m, path, -5), {0, 0, 0}, "before the start");
 
    m.updatePath(path, {knot({0, 0, 0}, 1000, 0), knot({10, 0, 0}, 1000, 500)}, false);
-   expectNear(positionAt(m, path, 2600), {10, 0, 0}, "not looping: rests on the last knot");
+   // Not looping: the last knot's span rests on it, so the path never doubles back.
+   for (const double t : {1200.0, 1750.0, 2499.0, 2500.0, 2600.0})
+      expectNear(positionAt(m, path, t), {10, 0, 0}, "not looping: rests on the last knot");
+   expectNear(positionAt(m, path, 500), {5, 0, 0}, "not looping: half way");
 }
 
 TEST(PathManager, SmoothingTypesShapeTheSpan)

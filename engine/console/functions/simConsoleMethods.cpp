@@ -45,7 +45,7 @@ ConsoleMethod(SimObject, setName, void, 3, 3, "")
 
 ConsoleMethod(SimObject, getName, const char*, 2, 2, "")
 {
-   return object->getName() ? object->getName() : "";
+   return object->getDeclaredName() ? object->getDeclaredName() : "";
 }
 
 ConsoleMethod(SimObject, getClassName, const char*, 2, 2, "")
@@ -220,7 +220,7 @@ ConsoleMethod(SimSet, listObjects, void, 2, 2, "")
    for (SimObject* member : *object) {
       const bool isSet = dynamic_cast<SimSet*>(member) != nullptr;
       if (member->getName())
-         Con::printMessage("   %d,\"%s\": %s %s", member->getId(), member->getName(), member->getClassName(),
+         Con::printMessage("   %d,\"%s\": %s %s", member->getId(), member->getDeclaredName(), member->getClassName(),
                            isSet ? "(g)" : "");
       else
          Con::printMessage("   %d: %s %s", member->getId(), member->getClassName(), isSet ? "(g)" : "");

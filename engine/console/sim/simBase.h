@@ -69,8 +69,12 @@ public:
    SimObjectId getId() const { return mId; }
    // The id as decimal text; valid while the object lives.
    const char* getIdString() const { return mIdString; }
-   // The interned name, or null.
+   // The interned name, or null. Names compare without regard to case, so its text keeps the
+   // spelling that text was first interned with, which may be another name's.
    StringTableEntry getName() const { return mName; }
+   // The name spelled as it was given to this object, for what people read (script getName,
+   // messages, saved files); null without a name.
+   StringTableEntry getDeclaredName() const { return mDeclaredName; }
    // Renames the object (an empty text or null clears the name) in both name dictionaries.
    void assignName(const char* name);
    // Changes the id; 0 takes the next free object id. Registered objects move in the dictionary
@@ -277,6 +281,7 @@ private:
    Namespace* mNamespace = nullptr;
    DynamicFieldDictionary* mFieldDictionary = nullptr;
    StringTableEntry mName = nullptr;
+   StringTableEntry mDeclaredName = nullptr;
    StringTableEntry mInternalName = nullptr;
    SimGroup* mGroup = nullptr;
    SimObject* nextNameObject = reinterpret_cast<SimObject*>(-1); // in its group's name dictionary
@@ -313,6 +318,11 @@ public:
    SimObject* first() const { return mObjects.empty() ? nullptr : mObjects.front(); }
    SimObject* last() const { return mObjects.empty() ? nullptr : mObjects.back(); }
    bool isMember(const SimObject* object) const;
+   // True when object is this set or is reached from it through members that are sets.
+   bool containsDeep(const SimObject* object) const;
+   // The membership rule of every kind of set: false (with one error line) when object is a set
+   // that contains this one, so the add would close a loop.
+   bool mayAdd(const SimObject* object) const;
    // The member of that name (set members in order), or null.
    SimObject* findObjectByName(StringTableEntry name) const;
    // The first member (depth first below it when searchChildren) with that internal name.

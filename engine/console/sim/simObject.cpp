@@ -65,6 +65,7 @@ void SimObject::assignName(const char* name)
    if (mRegistered)
       Sim::detail::nameDictionary()->remove(this);
    mName = newName;
+   mDeclaredName = newName ? StringTable::insert(name, true) : nullptr;
    Sim::detail::noteLookupChange();
    if (mGroup)
       mGroup->mNameDictionary.insert(this);
@@ -329,7 +330,8 @@ void SimObject::printClassChain() const
 
 void SimObject::dumpGroupChain() const
 {
-   Con::printMessage("%d: %s %s", mId, getClassName(), mName ? mName : "");
+   Con::printMessage("%d: %s %s", mId, getClassName(), mDeclaredName ? mDeclaredName : "");
    for (SimGroup* walk = mGroup; walk; walk = walk->getGroup())
-      Con::printMessage("   in %d: %s %s", walk->getId(), walk->getClassName(), walk->getName() ? walk->getName() : "");
+      Con::printMessage("   in %d: %s %s", walk->getId(), walk->getClassName(),
+                        walk->getDeclaredName() ? walk->getDeclaredName() : "");
 }

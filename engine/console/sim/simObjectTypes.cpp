@@ -96,7 +96,7 @@ const char* referenceText(SimObject* object, bool nameOnly, std::size_t size)
    if (!object || !Sim::isLiveObject(object))
       return "";
    if (object->getName())
-      return Con::returnString(object->getName());
+      return Con::returnString(object->getDeclaredName());
    if (nameOnly)
       return "";
    char* buf = Con::getReturnBuffer(size);

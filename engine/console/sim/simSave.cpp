@@ -103,7 +103,7 @@ void SimObject::write(std::string& out, std::uint32_t indent, std::uint32_t flag
    out += (flags & AsDataBlock) ? "datablock " : "new ";
    out += getClassName();
    out += "(";
-   out += mName ? mName : "";
+   out += mDeclaredName ? mDeclaredName : "";
    out += ") {\r\n";
    writeFields(out, indent + 1);
    writeIndent(out, indent);

@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "core/resourceManager.h"
 #include "core/resourcePath.h"
+#include "dgl/device/gfxGL.h"
 #include "dgl/device/gfxResources.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ ManagerState& state()
 
 // Interface images that a purge must never take.
 constexpr const char* kKeptTextures[] = {"common/ui/darkscroll", "common/ui/darkwindow", "common/ui/osxWindow",
-                                         "common/ui/osxScroll", "common/ui/torquepane"};
+                                         "common/ui/osxScroll", "common/ui/basepane"};
 static_assert(std::size(kKeptTextures) + 1 == std::tuple_size_v<decltype(ManagerState::keepList)>);
 
 constexpr const char* kTypeNames[] = {"Bitmap", "BitmapNoDownload", "Mesh",   "Terrain", "Sky", "Interior",
@@ -561,6 +562,16 @@ void resurrect()
    }
    postTextureEvent(kEventResurrect);
    Con::printMessage("  Done, resurrected %i textures.", resurrected);
+}
+
+void uploadPending()
+{
+   const ManagerState& s = state();
+   if (s.zombie || !gfxDriverReady())
+      return;
+   for (TextureObject* o = s.head; o; o = o->next)
+      if (o->type != BitmapNoDownloadTexture && !o->handle && o->bitmap)
+         createDeviceTexture(o);
 }
 
 std::uint32_t registerEventCallback(TextureEventCallback callback, void* user)

@@ -28,7 +28,7 @@ bool isMouseDown()
 {
    if (const auto& query = mouseDownQuery())
       return query();
-   return gCanvas && gCanvas->isMouseDown();
+   return gCanvas && gCanvas->isMouseDownForClick();
 }
 
 void setMouseDownQuery(std::function<bool()> query)

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "core/fileStream.h"
+#include "core/safeFileWriter.h"
 #include "game/core/gamerStats.h"
 #include "platformSDL/platformAssert.h"
 #include "platformSDL/platformMemory.h"
@@ -34,6 +35,14 @@ FileStream& journal()
 {
    static FileStream* const stream = new FileStream;
    return *stream;
+}
+
+// A recording goes to a new file that replaces the old journal only when the recording ends,
+// so a run killed while recording leaves the old journal whole.
+SafeFileWriter& journalOut()
+{
+   static SafeFileWriter* const writer = new SafeFileWriter;
+   return *writer;
 }
 
 // A replayed pass longer than this is dispatched in pieces.
@@ -146,9 +155,10 @@ void GameInterface::postEvent(const GameEvent& event)
 
    MutexLock lock(eventMutex());
    if (getJournalMode() == JournalSave) {
-      FileStream& out = journal();
-      if (!out.write(event.size, &event) || !out.flush()) {
-         Con::printError("Journal: writing \"%s\" failed; recording stopped.", out.getOpenPath().c_str());
+      SafeFileWriter& out = journalOut();
+      if (!out.write(event.size, &event)) {
+         Con::printError("Journal: writing \"%s\" failed; recording stopped.", out.getTargetPath().c_str());
+         out.abandon();
          stopJournal(JournalOff);
       }
    }
@@ -220,7 +230,7 @@ bool GameInterface::startJournalSave(const char* file)
       Con::printError("saveJournal: a journal is already active; \"%s\" not started.", file ? file : "");
       return false;
    }
-   if (!file || !*file || !journal().open(file, File::Write)) {
+   if (!file || !*file || !journalOut().open(file)) {
       Con::printError("saveJournal: cannot open \"%s\" for writing.", file ? file : "");
       return false;
    }
@@ -248,11 +258,15 @@ void GameInterface::stopJournal(JournalMode endMode)
 {
    MutexLock lock(eventMutex());
    journal().close();
+   if (journalOut().isOpen())
+      journalOut().commit(); // prints its own error when the file cannot be replaced
    sJournalMode = endMode;
 }
 
 Stream* GameInterface::getJournalStream()
 {
+   if (journalOut().isOpen())
+      return &journalOut();
    return journal().isOpen() ? &journal() : nullptr;
 }
 
@@ -274,7 +288,7 @@ bool GameInterface::journalReadInt(std::uint32_t* value)
 bool GameInterface::journalWriteInt(std::uint32_t value)
 {
    MutexLock lock(eventMutex());
-   return sJournalMode == JournalSave && journal().write(value) && journal().flush();
+   return sJournalMode == JournalSave && journalOut().write(value);
 }
 
 bool GameInterface::journalReadBytes(std::size_t count, void* buffer)
@@ -285,7 +299,7 @@ bool GameInterface::journalReadBytes(std::size_t count, void* buffer)
 bool GameInterface::journalWriteBytes(std::size_t count, const void* buffer)
 {
    MutexLock lock(eventMutex());
-   return sJournalMode == JournalSave && journal().write(count, buffer) && journal().flush();
+   return sJournalMode == JournalSave && journalOut().write(count, buffer);
 }
 
 bool GameInterface::journalProcess()

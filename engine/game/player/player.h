@@ -62,7 +62,9 @@ public:
 
    static constexpr std::size_t kMaxSpeakText = 63;
    static constexpr float kPartyUpdatePriority = 10.0f;
-   static constexpr float kMinCapsuleSize = 0.01f;
+   // A cylinder length of 0 or less becomes this; so does a radius of 0 (a box of no size),
+   // whose zero mass ODE refuses.
+   static constexpr float kMinCapsuleSize = 0.001f;
 
    enum SpeakState : std::uint32_t { SpeakStart = 0, SpeakClear = 1, SpeakNone = 2 };
    struct SpeakRequest {

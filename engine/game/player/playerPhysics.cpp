@@ -17,10 +17,10 @@ void Player::computeCapsule()
    const float y = extents.y * getScale().y;
    const float z = extents.z * getScale().z;
    const float radius = (x > z || y > z) ? z / 2.0f : std::sqrt(x * x + y * y) / 2.0f;
-   // ODE aborts on the zero mass a zero size gives.
-   mCapsuleRadius = std::isfinite(radius) ? std::max(radius, kMinCapsuleSize) : kMinCapsuleSize;
+   // Only a radius of no size is replaced: ODE aborts on the zero mass it gives.
+   mCapsuleRadius = std::isfinite(radius) && radius > 0.0f ? radius : kMinCapsuleSize;
    const float length = z - 2.0f * mCapsuleRadius;
-   mCapsuleLength = std::isfinite(length) ? std::max(length, kMinCapsuleSize) : kMinCapsuleSize;
+   mCapsuleLength = std::isfinite(length) && length > 0.0f ? length : kMinCapsuleSize;
    mCapsuleHeight = std::isfinite(z) ? z : 0.0f;
 }
 

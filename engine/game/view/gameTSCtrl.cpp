@@ -9,6 +9,7 @@
 #include "game/world/contextDatablock.h"
 #include "game/world/contextSlots.h"
 #include "game/core/gameConnection.h"
+#include "game/player/player.h"
 #include "game/view/gameTSCtrlSeams.h"
 #include "game/view/gameView.h"
 #include "game/view/gameViewSeams.h"
@@ -48,12 +49,28 @@ bool offersContexts(SceneObject* object)
    return slots && slots->count() >= 1;
 }
 
+bool isPlayer(const SimObject* object)
+{
+   return dynamic_cast<const Player*>(object) != nullptr;
+}
+
 bool isDeadPlayer(SceneObject* object)
 {
-   if (!GameTSCtrlSeams::isPlayer(object))
-      return false;
-   const auto* shape = dynamic_cast<const ShapeBase*>(object);
-   return shape && shape->getHitPoints() < 1;
+   const auto* player = dynamic_cast<const Player*>(object);
+   return player && player->getHitPoints() < 1;
+}
+
+// Its attack animation still plays while it is out of combat: clicks wait for it.
+bool isAttackingOutOfCombat(SceneObject* object)
+{
+   const auto* player = dynamic_cast<const Player*>(object);
+   return player && player->getAnimState() == Player::CombatAttackState && !player->mInCombat;
+}
+
+bool isIgnoringMovement(SceneObject* object)
+{
+   const auto* player = dynamic_cast<const Player*>(object);
+   return player && player->mIgnoreMovement;
 }
 
 const char* idText(SimObject* object, char (&buf)[16])
@@ -104,7 +121,7 @@ GuiControl* GameViewInput::getMouseControl()
 
 bool GameViewInput::isLeftButtonDown()
 {
-   return gCanvas && gCanvas->isMouseButtonDown();
+   return gCanvas && gCanvas->isMouseDownForClick();
 }
 
 bool GameViewInput::unproject(const GameTSCtrl& view, const Point3F& screen, Point3F* world)
@@ -210,6 +227,8 @@ void GameTSCtrl::updateTargetCursor()
 
 void GameTSCtrl::advanceTime(float)
 {
+   mPressThisFrame = mPressPending;
+   mPressPending = false;
    if (!isAwake())
       return;
    GuiControl* onTop = input().getMouseControl();
@@ -220,7 +239,7 @@ void GameTSCtrl::advanceTime(float)
    SceneObject* player = GameViewSeams::getControlPlayer();
    if (!player)
       return;
-   if (GameTSCtrlSeams::isAttackingOutOfCombat(player)) {
+   if (isAttackingOutOfCombat(player)) {
       requestCursor(DefaultCursor);
       return;
    }
@@ -304,7 +323,7 @@ void GameTSCtrl::updateCursorTarget()
          dumpIntersection(hit, category, start, end);
       SceneObject* target = hit.object;
       if (category & kCharacterBit) {
-         if (GameTSCtrlSeams::isPlayer(target)) {
+         if (isPlayer(target)) {
             // The player already selected stays found, so a resting cursor raises nothing.
             playerFound = true;
             if (target != mSelectedPlayer)
@@ -374,7 +393,7 @@ bool GameTSCtrl::contextBranch(SceneObject* object, const Point3F& point, bool& 
    if ((point - control->getWorldPosition()).lenSquared() >= kContextReachSquared)
       return requestCursor(DefaultCursor);
    candidateFound = true;
-   if (GameTSCtrlSeams::isPlayer(object))
+   if (isPlayer(object))
       playerFound = true;
 
    if (object != mContextObject) {
@@ -404,7 +423,7 @@ bool GameTSCtrl::groundBranch(const Point3F& point)
 {
    if (!requestCursor(GroundCursor))
       return false;
-   if (!input().isLeftButtonDown()) {
+   if (!input().isLeftButtonDown() && !mPressThisFrame) {
       mMoveToClickSuspended = false;
       return true;
    }
@@ -476,7 +495,7 @@ void GameTSCtrl::onMouseUp(const GuiEvent& event)
 void GameTSCtrl::altContextClick()
 {
    SceneObject* player = GameViewSeams::getControlPlayer();
-   if (mContextObject && mAllowContextPopup && !(player && GameTSCtrlSeams::isIgnoringMovement(player)) &&
+   if (mContextObject && mAllowContextPopup && !(player && isIgnoringMovement(player)) &&
        !openContextPopup(0, 0))
       return;
    if (SceneObject* prop = mSelectedProp) {

@@ -73,7 +73,8 @@ public:
    void onRender(const Point2F& offset, const RectF& updateRect) override;
    bool onInputEvent(const InputEvent& event) override;
    void onMouseUp(const GuiEvent& event) override;
-   void onMouseDown(const GuiEvent&) override {}
+   // Remembered for the next frame: a click shorter than a frame still walks.
+   void onMouseDown(const GuiEvent&) override { mPressPending = true; }
    void onMouseMove(const GuiEvent& event) override;
    void onRightMouseDown(const GuiEvent& event) override;
    // GuiTSCtrl
@@ -126,6 +127,8 @@ private:
    SimObjectPtr<SceneObject> mPopupContextObject;
    bool mAllowContextPopup = true;
    bool mMoveToClickSuspended = false;
+   bool mPressPending = false;   // pressed since the last frame
+   bool mPressThisFrame = false; // the frame's pass counts the button as down
    std::int32_t mCursorKind = DefaultCursor;
    bool mHasRendered = false;
    GameViewInput* mInput = nullptr;

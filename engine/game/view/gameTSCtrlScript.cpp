@@ -1,6 +1,7 @@
 // Script methods of the game view and the cursor-hit dump.
 #include "console/console.h"
 #include "console/consoleRegistration.h"
+#include "game/player/player.h"
 #include "game/view/gameTSCtrl.h"
 #include "game/view/gameTSCtrlSeams.h"
 #include "gui/core/guiCanvas.h"
@@ -19,8 +20,9 @@ SceneObject* findSceneObject(const char* text)
 
 SceneObject* findPlayer(const char* text)
 {
-   SceneObject* object = findSceneObject(text);
-   return GameTSCtrlSeams::isPlayer(object) ? object : nullptr;
+   Player* player = nullptr;
+   Sim::findObject(text, player);
+   return player;
 }
 
 std::int32_t idOf(SceneObject* object)

@@ -1,12 +1,9 @@
 #include "game/view/gameTSCtrlSeams.h"
 
-#include <utility>
-
 namespace GameTSCtrlSeams {
 namespace {
 
 struct SeamState {
-   PlayerQueries players;
    bool clickingDisabled = false;
    std::uint32_t cellTransitionArms = 0;
 };
@@ -17,32 +14,7 @@ SeamState& state()
    return seams;
 }
 
-bool ask(const std::function<bool(SimObject*)>& query, SimObject* object)
-{
-   return object && query && query(object);
-}
-
 } // namespace
-
-bool isPlayer(SimObject* object)
-{
-   return ask(state().players.isPlayer, object);
-}
-
-bool isAttackingOutOfCombat(SimObject* player)
-{
-   return ask(state().players.isAttackingOutOfCombat, player);
-}
-
-bool isIgnoringMovement(SimObject* player)
-{
-   return ask(state().players.isIgnoringMovement, player);
-}
-
-void setPlayerQueries(PlayerQueries queries)
-{
-   state().players = std::move(queries);
-}
 
 bool isClickingDisabled()
 {

@@ -5,8 +5,8 @@
 #include "dgl/bitmap/gBitmap.h"
 #include "dgl/device/gfxDevice.h"
 #include "game/view/gameView.h"
+#include "gui/core/guiCanvas.h"
 #include "gui/core/guiTSCtrl.h"
-#include "platformSDL/video.h"
 #include "services/canvasSystem.h"
 #include "services/subsystems.h"
 #include "sim/sceneObject.h"
@@ -45,9 +45,10 @@ GBitmap toRgb(const std::uint8_t* rgba, std::uint32_t w, std::uint32_t h)
    return rgb;
 }
 
+// The window's real drawable: the recorded mode need not be the window's size.
 std::int32_t windowHeight()
 {
-   return Video::getResolution().h;
+   return guiWindowSize().second;
 }
 
 } // namespace
@@ -98,10 +99,10 @@ std::int32_t takePanoramaScreenShot(const char* file, std::int32_t count)
    const float step = query.fov * kPanoramaStepOfFov;
    const MatrixF camera = query.cameraMatrix;
    CanvasSystem& canvas = Subsystems::current().canvas();
-   const Resolution window = Video::getResolution();
-   if (window.w <= 0 || window.h <= 0)
+   const auto [windowW, windowH] = guiWindowSize();
+   if (windowW <= 0 || windowH <= 0)
       return 0; // no window to read
-   std::vector<std::uint8_t> pixels(std::size_t(window.w) * std::size_t(window.h) * 4);
+   std::vector<std::uint8_t> pixels(std::size_t(windowW) * std::size_t(windowH) * 4);
 
    std::int32_t written = 0;
    for (std::int32_t i = 0; i < count; ++i) {
@@ -110,13 +111,13 @@ std::int32_t takePanoramaScreenShot(const char* file, std::int32_t count)
       canvas.repaint();
       // No swap: the frame is read from the back buffer it was drawn into.
       canvas.renderFrame(false, false);
-      gfxReadPixels(0, 0, window.w, window.h, pixels.data());
+      gfxReadPixels(0, 0, windowW, windowH, pixels.data());
 
       const std::string name = std::string(file) + "-" + std::to_string(i) + ".png";
       SafeFileWriter out;
       if (!openOutput(out, name.c_str()))
          break;
-      const GBitmap image = toRgb(pixels.data(), std::uint32_t(window.w), std::uint32_t(window.h));
+      const GBitmap image = toRgb(pixels.data(), std::uint32_t(windowW), std::uint32_t(windowH));
       if (!image.writePng(out, false) || !out.commit())
          break;
       ++written;

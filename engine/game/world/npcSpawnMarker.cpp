@@ -79,7 +79,7 @@ Player* NPCSpawnMarker::onSpawnNPC()
    if (!mPlayerDatablock) {
       Con::printWarning("NPCSpawnMarker %s couldn't spawn because it couldn't find a datablock for spawning the "
                         "character.  Is it in the correct mission script?",
-                        getName() ? getName() : "");
+                        getDeclaredName() ? getDeclaredName() : "");
       return nullptr;
    }
    // Script may delete the marker: hold it by id.

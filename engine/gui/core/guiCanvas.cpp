@@ -2,6 +2,7 @@
 #include "gui/core/guiCanvas.h"
 
 #include "console/console.h"
+#include "services/scriptNumbers.h"
 #include "dgl/device/canvasPointSeam.h"
 #include "dgl/font/gSurface.h"
 #include "dgl/device/gfxDevice.h"
@@ -275,7 +276,7 @@ void GuiCanvas::setCursorEnabled(bool enabled)
 void GuiCanvas::setCursorPos(const Point2F& point)
 {
    mCursorPoint = point;
-   Platform::warpMouse(std::int32_t(point.x), std::int32_t(point.y));
+   Platform::warpMouse(ScriptNumbers::numberToInt32(point.x), ScriptNumbers::numberToInt32(point.y));
    screenToGlobalPoint(mLastEvent.mousePoint, point);
 }
 
@@ -457,9 +458,10 @@ void GuiCanvas::renderCursor(GuiCursor* cursor, std::int32_t w, std::int32_t h)
    // No cursor anywhere: a red point marks where it is.
    const std::int32_t textureMode = gfxSetTextureMode(2);
    const float pointSize = gfxSetPointSize(5.0f);
-   gfxBegin(1, 0x130002, 1);
-   gfxColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+   // Position before colour: the order of the format's fields.
+   gfxBegin(kGfxPoints, kGfxFormatPC, 1);
    gfxVertex3f(mCursorPoint.x, mCursorPoint.y, 0.0f);
+   gfxColor4f(1.0f, 0.0f, 0.0f, 1.0f);
    gfxEnd();
    gfxSetPointSize(pointSize);
    gfxSetTextureMode(textureMode);

@@ -96,6 +96,11 @@ public:
    void endRightMouseGrab(const GuiControl* control = nullptr);
    GuiControl* getRightMouseGrabControl() const { return mRightGrabControl; }
    bool isMouseDown() const { return mLeftMouseDown; }
+   // The game's click readers (the game view each frame, the leader's navigator each tick):
+   // the button is down, or was pressed within the last kClickHoldMs, so a click released
+   // before a frame or a tick looked still counts as held once.
+   static constexpr std::uint32_t kClickHoldMs = 100;
+   bool isMouseDownForClick() const;
    const GuiEvent& getLastEvent() const { return mLastEvent; }
    bool isLogicalInterfaceEnabled() const { return mLogicalInterface; }
    void setLogicalInterfaceEnabled(bool on) { mLogicalInterface = on; }
@@ -139,6 +144,8 @@ private:
    SimObjectPtr<GuiControl> mMouseControl;
    bool mMouseControlClicked = false;
    bool mLeftMouseDown = false;
+   std::uint32_t mLeftPressMs = 0;
+   bool mLeftPressed = false; // pressed at least once
    bool mRightMouseDown = false;
    bool mMiddleMouseDown = false;
    GuiEvent mLastEvent;

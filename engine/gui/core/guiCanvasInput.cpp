@@ -327,9 +327,16 @@ void GuiCanvas::checkLockMouseMove(const GuiEvent& event)
       }                                                \
    } while (0)
 
+bool GuiCanvas::isMouseDownForClick() const
+{
+   return mLeftMouseDown || (mLeftPressed && Platform::getRealTimeMs() - mLeftPressMs < kClickHoldMs);
+}
+
 void GuiCanvas::rootMouseDown(const GuiEvent& event)
 {
    mLeftMouseDown = true;
+   mLeftPressed = true;
+   mLeftPressMs = Platform::getRealTimeMs();
    if (mMouseCapturedControl) {
       mMouseCapturedControl->onMouseDown(event);
       return;

@@ -117,5 +117,15 @@ function PlayGui::clientClickedMoveTo(%this, %point)
    SamplePlayer.setMoveDestination(%point);
 }
 
+// Pointing at a character and clicking it: the log names it.
+function PlayGui::onMouseOverPlayer(%this, %player)
+{
+   echo("Mirewatch sample: pointing at " @ %player.getName());
+}
+function PlayGui::onPlayerClicked(%this, %player, %x, %y)
+{
+   echo("Mirewatch sample: clicked character " @ %player.getName());
+}
+
 // The swamp: a marsh with mist and fireflies, and a lantern that a click lights.
 exec("scripts/swamp.cs");

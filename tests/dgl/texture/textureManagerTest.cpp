@@ -43,6 +43,11 @@ protected:
           {"set.2/file.png", patternPng(2, 2)},
           {"art/.x.png", patternPng(2, 2)},
           {"common/ui/darkscroll.png", patternPng(2, 2)},
+          {"common/ui/darkwindow.png", patternPng(2, 2)},
+          {"common/ui/osxWindow.png", patternPng(2, 2)},
+          {"common/ui/osxScroll.png", patternPng(2, 2)},
+          {"common/ui/basepane.png", patternPng(2, 2)},
+          {"common/ui/torquepane.png", patternPng(2, 2)},
       });
    }
    void TearDown() override
@@ -367,6 +372,26 @@ TEST_F(TextureTest, PurgeKeepsRetainedAndListedTextures)
    TestSupport::callScript({"PurgeResources"});
    EXPECT_EQ(TextureManager::objectCount(), 1u);
    EXPECT_EQ(TextureManager::firstObject(), held.getObject());
+}
+
+TEST_F(TextureTest, TheFiveInterfaceTexturesAreNeverFlaggedForPurge)
+{
+   struct Case {
+      const char* name;
+      bool kept;
+   };
+   const Case cases[] = {{"common/ui/darkscroll", true}, {"common/ui/darkwindow", true},
+                         {"common/ui/osxWindow", true},  {"common/ui/osxScroll", true},
+                         {"common/ui/basepane", true},   {"common/ui/torquepane", false}};
+   std::vector<TextureObject*> objects;
+   for (const Case& c : cases) {
+      TextureRef t;
+      ASSERT_TRUE(t.initByName(c.name, BitmapTexture, false)) << c.name;
+      objects.push_back(t.getObject());
+   }
+   TestSupport::callScript({"FlagResourcesForPurge"});
+   for (std::size_t i = 0; i < std::size(cases); ++i)
+      EXPECT_EQ((objects[i]->flags & kTexturePurge) == 0, cases[i].kept) << cases[i].name;
 }
 
 struct CallbackLog {

@@ -180,8 +180,9 @@ TEST_F(CameraTest, PathFollowingLoopsEndsAndHoldsTheLock)
       EXPECT_EQ(cam->hasReachedEndOfPath(), c.ended) << c.seconds;
       EXPECT_NEAR(cam->getWorldPosition().z, 5.0f, kEps);
    }
-   // The non-looping path rests on its last position.
+   // The non-looping path rests on its last position: the third knot.
    const Point3F rest = cam->getWorldPosition();
+   expectNear(rest, Point3F(20, 0, 5), "the last knot");
    cam->advanceAlongPath(1.0f);
    expectNear(cam->getWorldPosition(), rest, "resting at the end");
    EXPECT_EQ(cam->getPathTime(), 3000);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -277,6 +278,33 @@ TEST_F(JournalTest, QuitStillEndsThePlayback)
    game.processEvents();
    EXPECT_EQ(game.log, (Log{"input:1/1", "time:16", "quit"}));
    EXPECT_FALSE(game.isRunning());
+}
+
+TEST_F(JournalTest, TheOldJournalStaysWholeUntilTheRecordingEnds)
+{
+   const auto text = [this] {
+      std::ifstream in(mFile, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+   };
+   std::ofstream(mFile, std::ios::binary) << "the old journal";
+   {
+      RecordingGame game;
+      ASSERT_TRUE(game.startJournalSave(mFile.c_str()));
+      game.postEvent(input(1, 1));
+      game.postEvent(timeEvent(16));
+      game.processEvents();
+      EXPECT_EQ(text(), "the old journal") << "a run killed now leaves the old journal";
+   }
+   // The recording ended with its game object and replaced the old journal.
+   std::size_t files = 0;
+   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(mDir))
+      ++files;
+   EXPECT_EQ(files, 1u) << "no temporary file is left";
+   RecordingGame game;
+   ASSERT_TRUE(game.startJournalPlay(mFile.c_str(), true));
+   for (int passes = 0; game.isRunning() && passes < 5; ++passes)
+      game.processEvents();
+   EXPECT_EQ(game.log, (Log{"input:1/1", "time:16"}));
 }
 
 TEST_F(JournalTest, FilesThatDoNotOpenSetNoMode)

@@ -19,12 +19,15 @@ TEST_F(PlayerTest, CapsuleFollowsTheBoxAndNeverCollapses)
       float length;
       float height;
    };
+   run("datablock PlayerData(SlenderWalker) { boundingBox = \"0.01 0.01 1\"; };");
    const float root2 = std::sqrt(2.0f);
+   // A cylinder length of 0 or less becomes 0.001; a thin character keeps its own radius.
    const Case cases[] = {
        {"Walker", root2 / 2, 2 - root2, 2},
-       {"Wide", 0.5f, Player::kMinCapsuleSize, 1},      // wider than tall
-       {"FromShape", 1.0f, Player::kMinCapsuleSize, 2}, // the crate's y span squared: 6 x 6 x 2
-       {"Flat", Player::kMinCapsuleSize, Player::kMinCapsuleSize, 0},
+       {"Wide", 0.5f, 0.001f, 1},      // wider than tall
+       {"FromShape", 1.0f, 0.001f, 2}, // the crate's y span squared: 6 x 6 x 2
+       {"SlenderWalker", 0.01f * root2 / 2, 1 - 0.01f * root2, 1},
+       {"Flat", 0.001f, 0.001f, 0}, // no size at all: ODE takes no zero mass
    };
    for (const Case& c : cases) {
       SCOPED_TRACE(c.dataBlock);

@@ -13,6 +13,7 @@
 #include "game/world/contextSlots.h"
 #include "game/view/gameTSCtrlSeams.h"
 #include "game/view/gameViewSeams.h"
+#include "game/player/player.h"
 #include "game/shapeBase/shapeBase.h"
 #include "gui/core/guiTypes.h"
 #include "physics/physicsWorld.h"
@@ -31,19 +32,22 @@
 
 namespace {
 
-// A scene object that offers the contexts the test gives it; may count as a character.
-class ContextHolder : public ShapeBase {
+// A scene object, or a character, that offers the contexts the test gives it.
+template <class Base>
+class Holder : public Base {
 public:
-   ContextHolder() : mSlots(this) {}
+   Holder() : mSlots(this) {}
    ContextSlots* getContexts() override { return &mSlots; }
    void setBox(const Box3F& box)
    {
-      mObjBox = box;
-      setWorldTransform(getTransform());
+      this->mObjBox = box;
+      this->setWorldTransform(this->getTransform());
    }
-   void setHitPoints(std::int32_t value) { mHitPoints = value; }
+   void setHitPoints(std::int32_t value) { this->mHitPoints = value; }
    ContextSlots mSlots;
 };
+using ContextHolder = Holder<ShapeBase>;
+using CharacterHolder = Holder<Player>;
 
 // Cursor, buttons and the world as the test sets them; each cast is answered by mask.
 class FakeInput : public GameViewInput {
@@ -91,18 +95,16 @@ protected:
       Con::init();
       Sim::init();
       Physics::initPhysicsWorld();
-      run("datablock ShapeBaseData(Plain) { characterType = \"hero\"; };");
+      run("datablock ShapeBaseData(Plain) { characterType = \"hero\"; };"
+          "datablock PlayerData(Walker) { boundingBox = \"1 1 2\"; };");
       auto rules = std::make_unique<FightRules>();
       mRules = rules.get();
       mPreviousRules = CombatRules::install(std::move(rules));
       mDirector = new CombatDirector;
       ASSERT_TRUE(mDirector->registerObjectWithName("Director"));
-      GameTSCtrlSeams::setPlayerQueries({[this](SimObject* o) { return mPlayers.count(o) != 0; },
-                                         [this](SimObject*) { return mAttacking; },
-                                         [this](SimObject*) { return mIgnoringMovement; }});
       GameTSCtrlSeams::setClickingDisabled(false);
       GameTSCtrlSeams::resetCellTransitionArmCount();
-      mHero = holder("Hero", {0.0f, 0.0f, 0.0f});
+      mHero = character("Hero", {0.0f, 0.0f, 0.0f});
       GameViewSeams::setControlPlayerSource([this] { return mHero; });
       mInput.controlObject = mHero;
       mView = new GameTSCtrl;
@@ -123,7 +125,6 @@ protected:
    void TearDown() override
    {
       GameViewSeams::setControlPlayerSource(nullptr);
-      GameTSCtrlSeams::setPlayerQueries({});
       GameTSCtrlSeams::setClickingDisabled(false);
       for (const char* name :
            {"$ShowingCarlsFirstSpecialAttack", "$ShowingBramsFirstSpecialAttack", "$ShowingOrrinsFirstSpecialAttack"})
@@ -142,21 +143,25 @@ protected:
       return log;
    }
 
-   ContextHolder* holder(const char* name, const Point3F& at, std::uint32_t contexts = 0)
+   template <class T = ContextHolder>
+   static T* made(const char* dataBlock, const char* name, const Point3F& at, std::uint32_t contexts)
    {
-      auto* object = new ContextHolder;
-      object->writeField(StringTable::insert("dataBlock"), nullptr, "Plain");
+      auto* object = new T;
+      object->writeField(StringTable::insert("dataBlock"), nullptr, dataBlock);
       object->setWorldTransform(MatrixF::fromTranslation(at));
       EXPECT_TRUE(object->registerObjectWithName(name));
       for (std::uint32_t i = 0; i < contexts; ++i)
          object->mSlots.add(context(""));
       return object;
    }
-   ContextHolder* character(const char* name, const Point3F& at, std::uint32_t contexts = 0)
+   static ContextHolder* holder(const char* name, const Point3F& at, std::uint32_t contexts = 0)
    {
-      ContextHolder* object = holder(name, at, contexts);
-      mPlayers.insert(object);
-      return object;
+      return made<ContextHolder>("Plain", name, at, contexts);
+   }
+   // A real character: the view asks the Player itself.
+   static CharacterHolder* character(const char* name, const Point3F& at, std::uint32_t contexts = 0)
+   {
+      return made<CharacterHolder>("Walker", name, at, contexts);
    }
    static ContextDatablock* context(const char* direction)
    {
@@ -184,10 +189,7 @@ protected:
    FightRules* mRules = nullptr;
    std::unique_ptr<CombatRules> mPreviousRules;
    CombatDirector* mDirector = nullptr;
-   std::set<SimObject*> mPlayers;
-   bool mAttacking = false;
-   bool mIgnoringMovement = false;
-   ContextHolder* mHero = nullptr;
+   CharacterHolder* mHero = nullptr;
    GameTSCtrl* mView = nullptr;
    TestSupport::ConsoleCapture mConsole;
 };
@@ -221,7 +223,8 @@ TEST_F(GameViewTest, GatesStopTheFrameBeforeAnyRay)
         "setDefaultCursor;"},
        {"no control player", [&] { GameViewSeams::setControlPlayerSource(nullptr); },
         [&] { GameViewSeams::setControlPlayerSource([this] { return mHero; }); }, ""},
-       {"attacking out of combat", [&] { mAttacking = true; }, [&] { mAttacking = false; }, "setDefaultCursor;"},
+       {"attacking out of combat", [&] { mHero->setAnimState(Player::CombatAttackState); },
+        [&] { mHero->setAnimState(Player::IdleState); }, "setDefaultCursor;"},
        {"a special attack shown", [] { Con::setVariable("$ShowingBramsFirstSpecialAttack", "1"); },
         [] { Con::setVariable("$ShowingBramsFirstSpecialAttack", ""); }, "setDefaultCursor;"},
        {"clicking disabled", [] { GameTSCtrlSeams::setClickingDisabled(true); },
@@ -325,12 +328,12 @@ TEST_F(GameViewTest, CastsMasksAndOrderDependOnWhatTheFirstRayHits)
 
 TEST_F(GameViewTest, ContextObjectsAreOfferedWithinReachWhenTheyCanBe)
 {
-   ContextHolder* near = character("Near", {0, 12.9f, 0}, 1);
-   ContextHolder* far = character("Far", {0, 13, 0}, 1);
+   CharacterHolder* near = character("Near", {0, 12.9f, 0}, 1);
+   CharacterHolder* far = character("Far", {0, 13, 0}, 1);
    ContextHolder* bare = holder("Bare", {0, 5, 0});
    ContextHolder* hidden = holder("Hidden", {0, 5, 0}, 1);
    hidden->applyHidden(true);
-   ContextHolder* dead = character("Dead", {0, 5, 0}, 1);
+   CharacterHolder* dead = character("Dead", {0, 5, 0}, 1);
    dead->setHitPoints(0);
    struct Case {
       SceneObject* object;
@@ -388,8 +391,8 @@ TEST_F(GameViewTest, InAFightTheCursorFollowsEnemiesAndProps)
 {
    mDirector->combatActive = true;
    mDirector->enemyBeingTargeted = true;
-   ContextHolder* first = character("First", {0, 5, 0});
-   ContextHolder* second = character("Second", {0, 6, 0});
+   CharacterHolder* first = character("First", {0, 5, 0});
+   CharacterHolder* second = character("Second", {0, 6, 0});
    ContextHolder* prop = holder("Prop", {0, 7, 0});
    mRules->props.insert(prop);
    aimAt(first, 0x800);
@@ -434,11 +437,33 @@ TEST_F(GameViewTest, HeldButtonOverGroundDragsTheDestinationUntilSuspended)
    EXPECT_NE(takeLog().find("clientClickedMoveTo 3000000"), std::string::npos);
 }
 
+TEST_F(GameViewTest, AClickShorterThanAFrameSendsOneDestination)
+{
+   ContextHolder* ground = holder("Ground", {0, 0, 0});
+   aimAt(ground, 0x200, {4.0f, 6.0f, 0.0f});
+   GuiEvent event;
+   // Pressed and released between two frames: the button is up when the frame looks.
+   mView->onMouseDown(event);
+   frame();
+   EXPECT_EQ(takeLog(), "setGroundCursor;clientClickedMoveTo 4.00 6.00 0.00;");
+   frame();
+   EXPECT_EQ(takeLog(), "setGroundCursor;") << "one click, one destination";
+   // While suspended, the short click sends nothing, and the next one walks again.
+   run("View.suspendMoveToClick();");
+   mView->onMouseDown(event);
+   frame();
+   frame();
+   EXPECT_EQ(takeLog(), "setGroundCursor;setGroundCursor;");
+   mView->onMouseDown(event);
+   frame();
+   EXPECT_EQ(takeLog(), "setGroundCursor;clientClickedMoveTo 4.00 6.00 0.00;");
+}
+
 TEST_F(GameViewTest, ReleaseRaisesEachClickThatApplies)
 {
    ContextHolder* chest = holder("Chest", {2, 5, 1}, 1);
    chest->setBox(Box3F(Point3F(-1, -1, 0), Point3F(1, 1, 1.5f)));
-   ContextHolder* enemy = character("Enemy", {0, 6, 0});
+   CharacterHolder* enemy = character("Enemy", {0, 6, 0});
    ContextHolder* prop = holder("Prop", {0, 7, 0});
    mRules->props.insert(prop);
    aimAt(chest, GameTSCtrl::kGameObjectBit);
@@ -466,7 +491,7 @@ TEST_F(GameViewTest, ReleaseRaisesEachClickThatApplies)
    // The keyboard click opens the popup at 0 0 and never reports the character.
    run("View.altContextClick();");
    EXPECT_EQ(takeLog(), "enableContext 2 5 1.5 0 0 " + id(chest) + ";");
-   mIgnoringMovement = true;
+   mHero->mIgnoreMovement = true;
    run("View.altContextClick();");
    EXPECT_EQ(takeLog(), "");
 }
@@ -576,7 +601,7 @@ TEST_F(GameViewTest, DumpWaitsForAHitAndPrintsOnce)
 TEST_F(GameViewTest, CallbacksThatDeleteEndThePass)
 {
    mDirector->combatActive = true;
-   ContextHolder* enemy = character("Enemy", {0, 5, 0});
+   CharacterHolder* enemy = character("Enemy", {0, 5, 0});
    struct Case {
       const char* script;
       bool viewGoes;
@@ -597,7 +622,7 @@ TEST_F(GameViewTest, CallbacksThatDeleteEndThePass)
 
 TEST_F(GameViewTest, ScriptMethodsTakeOnlyObjectsOfTheirClass)
 {
-   ContextHolder* enemy = character("Enemy", {0, 5, 0});
+   CharacterHolder* enemy = character("Enemy", {0, 5, 0});
    holder("Crate", {0, 5, 0});
    struct Case {
       const char* script;

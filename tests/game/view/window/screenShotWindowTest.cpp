@@ -152,10 +152,73 @@ $client.connectLocal();
       EXPECT_EQ(image.getFormat(), GBitmap::RGB);
       EXPECT_EQ(image.getWidth(), 800u);
       EXPECT_EQ(image.getHeight(), 600u);
-      const int red = pixel(image, 400, 300).red;
+      const int red = pixel(image, 200, 150).red; // clear of the cursor's mark in the middle
       EXPECT_GT(red, previousRed) << "image " << i << " shows its own heading";
       previousRed = red;
    }
    EXPECT_FALSE(std::filesystem::exists(run.folder / "pan-4.png"));
    EXPECT_TRUE(run.hasLine("last=0.785398")) << run.consoleLog;
+}
+
+// An X server lists only its own screen size: the recorded mode is that size while the window
+// is 800 x 600. The shots read the window itself, the panorama the whole window.
+TEST_F(ScreenShotWindow, OnADisplayOfOneModeTheShotsReadTheWindow)
+{
+   ProgramOptions options;
+   options.script = R"(setLogMode(6);
+function onExit() {}
+new GuiControlProfile(TopProfile) { opaque = true; fillColor = "255 0 0 255"; };
+new GuiControlProfile(BottomProfile) { opaque = true; fillColor = "0 0 255 255"; };
+function resetCanvas() { if (isObject(Canvas)) Canvas.repaint(); }
+if (!createCanvas("shots")) { echo("no canvas"); quit(); }
+Canvas.setContent(new GuiControl(Screen) {
+   extent = "1280 800";
+   new GuiControl() { profile = TopProfile; position = "0 0"; extent = "1280 400"; };
+   new GuiControl() { profile = BottomProfile; position = "0 400"; extent = "1280 400"; };
+});
+function GameConnection::onConnectionAccepted(%this) {
+   %this.setControlObject(Eye);
+   Canvas.setContent(new TestWorldView(World) { extent = "1280 800"; });
+   panoramaScreenShot("pan", 1);
+   echo("shots taken");
+   quit();
+}
+function shoot() {
+   echo("window=" @ getDesktopResolution() @ " res=" @ getRes());
+   screenShot("shot.png", "PNG");
+   new TestViewObject(Eye) { viewFov = "60"; };
+   allowConnections(true);
+   $client = new GameConnection();
+   $client.connectLocal();
+}
+schedule(300, 0, "shoot");
+)";
+   options.windowed = true;
+   options.programPath = MW_BINARY_DIR "/viewTestProgram";
+   const char* display = std::getenv("DISPLAY");
+   options.environment = {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display ? display : ""}};
+   const ProgramRun run = runProgram(options);
+   ASSERT_FALSE(run.timedOut) << run.errorText;
+   EXPECT_EQ(run.exitCode, 0) << run.errorText << run.consoleLog;
+   ASSERT_TRUE(run.hasLine("shots taken")) << run.consoleLog;
+
+   GBitmap shot;
+   ASSERT_TRUE(readPng(run.folder / "shot.png", shot)) << run.consoleLog;
+   ASSERT_EQ(shot.getWidth(), 800u);
+   ASSERT_EQ(shot.getHeight(), 500u);
+   // Every row of the GUI area: red above its middle, blue below (clear of the cursor's mark
+   // in the window's middle).
+   for (std::uint32_t y : {0u, 1u, 125u, 248u, 252u, 375u, 498u, 499u}) {
+      const ColorI c = pixel(shot, 200, y);
+      if (y < 250) {
+         EXPECT_TRUE(c.red > 200 && c.blue < 50) << "row " << y << ": " << int(c.red) << " " << int(c.blue);
+      } else {
+         EXPECT_TRUE(c.blue > 200 && c.red < 50) << "row " << y << ": " << int(c.red) << " " << int(c.blue);
+      }
+   }
+
+   GBitmap pan;
+   ASSERT_TRUE(readPng(run.folder / "pan-0.png", pan)) << run.consoleLog;
+   EXPECT_EQ(pan.getWidth(), 800u);
+   EXPECT_EQ(pan.getHeight(), 600u);
 }
