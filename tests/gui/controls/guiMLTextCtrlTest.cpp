@@ -5,6 +5,7 @@
 // dragging with Ctrl+C, hover modes and the script methods.
 #include "controlsFixture.h"
 
+#include "core/unicodeText.h"
 #include "gui/containers/guiScrollCtrl.h"
 #include "gui/controls/guiMLTextCtrl.h"
 #include "platformSDL/inputCodes.h"
@@ -64,7 +65,13 @@ protected:
    std::string layoutText() const
    {
       std::string out;
-      const std::string all = mTextCtrl->getTextUTF8();
+      std::vector<char16_t> all(mTextCtrl->getTextLength() + 1, 0);
+      mTextCtrl->getText(all.data(), mTextCtrl->getTextLength());
+      const auto piece = [&](std::uint32_t start, std::uint32_t length) {
+         std::string utf8(length * 3 + 1, '\0');
+         utf8.resize(convertUTF16toUTF8(all.data() + start, length, utf8.data(), utf8.size()));
+         return utf8;
+      };
       for (const MLText::Line* l = mTextCtrl->getLayout().getLines(); l; l = l->next) {
          if (!out.empty())
             out += " / ";
@@ -72,7 +79,7 @@ protected:
          for (const MLText::Atom* a = l->atoms; a; a = a->next) {
             if (!line.empty())
                line += " ";
-            line += all.substr(a->start, a->length) + (a->clipped ? "..." : "") + "@" + std::to_string(int(a->x));
+            line += piece(a->start, a->length) + (a->clipped ? "..." : "") + "@" + std::to_string(int(a->x));
          }
          out += line;
       }
@@ -139,6 +146,7 @@ TEST_F(GuiMLTextCtrlTest, EachTagTakesEffectAndMalformedTagsShowAsText)
        {"<bogus>a", "<bogus>a@0"},
        {"<div:1>a\nb", "a@0 / b@0"},
        {"<tag:3>a<tag:4>b", "a@0 b@11"},
+       {"<color:ff00\xC3\xA9" "0>ab", "ab@0"},         // six characters, one not ASCII
    };
    for (const Case& c : cases) {
       text(c.markup, "", 400);
@@ -210,6 +218,18 @@ TEST_F(GuiMLTextCtrlTest, BitmapsBlockTextAndBreaksMoveBelowThem)
    EXPECT_EQ(layoutText(), "x@0");
    text("<bitmap:art/missing>x");
    EXPECT_EQ(layoutText(), "x@0");
+
+   // Lines that cannot pass a bitmap end the search instead of running for ever: a right
+   // margin beyond the width, lines that do not move down.
+   text("<rmargin:2000><bitmap:art/wide>x");
+   ASSERT_NE(mTextCtrl->getLayout().getBitmaps(), nullptr);
+   EXPECT_EQ(mTextCtrl->getLayout().getBitmaps()->width, 0); // never fits: drawn as nothing
+   EXPECT_EQ(layoutText(), "x@0");
+   EXPECT_NE(mTextCtrl->getLayout().getLines()->next, nullptr); // on the line after the empty one
+   text("<bitmap:art/portrait>ab<sbreak>cd", "", 100);
+   mTextCtrl->setFieldFromString("lineSpacing", "-16");
+   mTextCtrl->reflow();
+   EXPECT_NE(mTextCtrl->getLayout().getLines(), nullptr);
 }
 
 TEST_F(GuiMLTextCtrlTest, MixedFacesGiveTheLineTheLargestBaselineAndDescent)
