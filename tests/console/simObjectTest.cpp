@@ -500,3 +500,23 @@ TEST_F(SimTest, IteratorsWalkDepthFirst)
    inSet->deleteObject();
    top->deleteObject();
 }
+
+// Far more objects than the id table's first buckets: each is found by its id, and a removed
+// one is not.
+TEST_F(SimTest, ManyObjectsAreFoundByTheirIds)
+{
+   std::vector<SimObject*> made;
+   for (int i = 0; i < 20000; ++i) {
+      auto* o = new SimObject;
+      ASSERT_TRUE(o->registerObject());
+      made.push_back(o);
+   }
+   for (SimObject* o : made)
+      ASSERT_EQ(Sim::findObjectById(o->getId()), o);
+   const SimObjectId gone = made[777]->getId();
+   made[777]->deleteObject();
+   EXPECT_EQ(Sim::findObjectById(gone), nullptr);
+   for (std::size_t i = 0; i < made.size(); ++i)
+      if (i != 777)
+         made[i]->deleteObject();
+}

@@ -153,7 +153,7 @@ TEST(SampleMainMenuProgram, ButtonsHoverHoldAndClickThroughOptionsIntoTheView)
    requireDisplayAndTools();
    SampleScreen screen("sampleMainMenu");
    const ProgramRun run = runSampleWindow(
-       screen, "mainmenu: shown", [&screen](const fs::path& folder) { driveMenu(screen, folder); }, {}, {});
+       screen, "mainmenu: shown", [&screen](const fs::path& folder) { driveMenu(screen, folder); }, {}, {"-notitle"});
    ASSERT_FALSE(run.timedOut) << run.errorText << run.consoleLog;
    EXPECT_EQ(run.signal, 0) << run.errorText;
    EXPECT_EQ(run.exitCode, 0) << run.errorText;
@@ -171,7 +171,7 @@ TEST(SampleMainMenuProgram, QuitEndsTheProgramCleanly)
    requireDisplayAndTools();
    SampleScreen screen("sampleMainMenuQuit");
    const ProgramRun run = runSampleWindow(
-       screen, "mainmenu: shown", [&screen](const fs::path& folder) { driveQuit(screen, folder); }, {}, {});
+       screen, "mainmenu: shown", [&screen](const fs::path& folder) { driveQuit(screen, folder); }, {}, {"-notitle"});
    ASSERT_FALSE(run.timedOut) << run.errorText << run.consoleLog;
    EXPECT_EQ(run.signal, 0) << run.errorText;
    EXPECT_EQ(run.exitCode, 0) << run.errorText;
