@@ -115,7 +115,7 @@ TEST(SampleHelpProgram, HelpPagesScrollByIndexLinksAndCopyADraggedLine)
       ASSERT_TRUE(haveTool(tool)) << tool << " is missing (scripts/deps.sh installs it)";
    SampleScreen screen("sampleHelp");
    const ProgramRun run = runSampleWindow(
-       screen, "mainmenu: shown", [&screen](const fs::path& folder) { driveHelp(screen, folder); }, {}, {});
+       screen, "mainmenu: shown", [&screen](const fs::path& folder) { driveHelp(screen, folder); }, {}, {"-notitle"});
    ASSERT_FALSE(run.timedOut) << run.errorText << run.consoleLog;
    EXPECT_EQ(run.exitCode, 0) << run.errorText;
    EXPECT_EQ(run.signal, 0) << run.errorText;
