@@ -12,7 +12,7 @@ packages=(
   xvfb xauth libgl1-mesa-dri xdotool x11-utils imagemagick
   liblua5.4-dev
   libassimp-dev
-  libfreetype-dev fonts-dejavu-core
+  libfreetype-dev fonts-dejavu-core fonts-dejavu-extra xclip
   python3 python3-yaswfp
 )
 

@@ -84,3 +84,42 @@ std::size_t lengthUTF16(const char16_t* text)
          ++n;
    return n;
 }
+
+std::size_t convertUTF16toUTF8(const char16_t* text, std::size_t n, char* out, std::size_t capacity)
+{
+   if (!out || capacity == 0)
+      return 0;
+   std::size_t written = 0;
+   for (std::size_t i = 0; text && i < n && text[i]; ++i) {
+      char32_t cp = text[i];
+      if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+         cp = 0x10000 + ((cp - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
+         ++i;
+      } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+         cp = kReplacementCharacter;
+      }
+      char bytes[4];
+      std::size_t count = 0;
+      if (cp < 0x80) {
+         bytes[count++] = char(cp);
+      } else if (cp < 0x800) {
+         bytes[count++] = char(0xC0 | (cp >> 6));
+         bytes[count++] = char(0x80 | (cp & 0x3F));
+      } else if (cp < 0x10000) {
+         bytes[count++] = char(0xE0 | (cp >> 12));
+         bytes[count++] = char(0x80 | ((cp >> 6) & 0x3F));
+         bytes[count++] = char(0x80 | (cp & 0x3F));
+      } else {
+         bytes[count++] = char(0xF0 | (cp >> 18));
+         bytes[count++] = char(0x80 | ((cp >> 12) & 0x3F));
+         bytes[count++] = char(0x80 | ((cp >> 6) & 0x3F));
+         bytes[count++] = char(0x80 | (cp & 0x3F));
+      }
+      if (written + count + 1 > capacity)
+         break;
+      for (std::size_t k = 0; k < count; ++k)
+         out[written++] = bytes[k];
+   }
+   out[written] = '\0';
+   return written;
+}

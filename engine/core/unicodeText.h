@@ -14,5 +14,11 @@ inline constexpr char16_t kReplacementCharacter = 0xFFFD;
 // out must hold maxUnits units; no terminator is written.
 std::size_t convertUTF8toUTF16(std::string_view text, char16_t* out, std::size_t maxUnits);
 
+// Converts the first n units (fewer at a NUL) to UTF-8 into out, which holds capacity bytes
+// (at least 1), and terminates it; a sequence that would not fit is left out whole, so
+// 3 x n + 1 bytes always hold the whole text. A lone surrogate becomes U+FFFD. Answers the
+// bytes written without the terminator.
+std::size_t convertUTF16toUTF8(const char16_t* text, std::size_t n, char* out, std::size_t capacity);
+
 // The number of UTF-16 units of a NUL-terminated text (0 for null).
 std::size_t lengthUTF16(const char16_t* text);

@@ -1,6 +1,6 @@
 #include "game/player/playerName.h"
 
-#include "game/view/gameViewSeams.h"
+#include "gui/controls/guiMLTextStrip.h"
 
 namespace {
 
@@ -30,5 +30,6 @@ std::string cleanPlayerName(std::string_view text)
          continue;
       name.push_back(c);
    }
-   return GameViewSeams::stripMLMarkup(name);
+   const char* stripped = stripMLControlChars(name.c_str());
+   return stripped ? stripped : std::string();
 }

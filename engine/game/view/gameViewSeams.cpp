@@ -36,9 +36,4 @@ void setControlPlayerSource(std::function<SceneObject*()> source)
    controlPlayerSource() = std::move(source);
 }
 
-std::string stripMLMarkup(const std::string& text)
-{
-   return text;
-}
-
 } // namespace GameViewSeams

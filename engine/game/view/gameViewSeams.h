@@ -1,14 +1,13 @@
 #pragma once
 // Stand-ins for the services the camera view functions and the sound emitter need from
 // subsystems still to come; each answers as the game does without that subsystem: the
-// presentation manager lets the world render and typed names carry no markup. The client
-// scene graph and the control player are their layers' own answers.
+// presentation manager lets the world render. The client scene graph and the control player
+// are their layers' own answers.
 //
 // Main thread only. Tests may name the control player through setControlPlayerSource.
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 class SceneObject;
 
@@ -22,7 +21,5 @@ void renderClientSceneGraph(std::uint32_t typeMask);
 SceneObject* getControlPlayer();
 // Replaces the answer of getControlPlayer (null puts "none" back).
 void setControlPlayerSource(std::function<SceneObject*()> source);
-// The text with its markup tags removed.
-std::string stripMLMarkup(const std::string& text);
 
 } // namespace GameViewSeams

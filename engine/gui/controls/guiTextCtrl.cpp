@@ -17,6 +17,16 @@ constexpr std::uint32_t kBlinkMs = 500;
 constexpr std::uint32_t kBlinkFrames = 3;
 } // namespace
 
+std::size_t cutAtCharacterBoundary(const char* text, std::size_t length, std::size_t limit)
+{
+   if (length <= limit)
+      return length;
+   std::size_t n = limit;
+   while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+      --n;
+   return n;
+}
+
 GuiTextCtrl::GuiTextCtrl() = default;
 
 void GuiTextCtrl::initPersistFields()
@@ -39,7 +49,7 @@ void GuiTextCtrl::setText(const char* text)
       return;
    GuiControlProfile* profile = mProfile;
    profile->incRefCount();
-   mShown.assign(text, std::min(std::strlen(text), kMaxText));
+   mShown.assign(text, cutAtCharacterBoundary(text, std::strlen(text), kMaxText));
    mTextField = StringTable::insert(mShown.c_str());
    autoSize();
    setVariableText(mShown.c_str());
@@ -124,7 +134,7 @@ bool GuiTextCtrl::onWake()
    if (const char* bound = getVariableText(); bound && *bound) {
       std::string value(bound);
       if (mMaxLength >= 0 && value.size() > std::size_t(mMaxLength))
-         value.resize(std::size_t(mMaxLength));
+         value.resize(cutAtCharacterBoundary(value.c_str(), value.size(), std::size_t(mMaxLength)));
       setScriptValue(value.c_str());
    }
    autoSize();

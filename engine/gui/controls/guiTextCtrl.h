@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 
+// The length of a UTF-8 text cut to at most limit bytes without splitting a character.
+std::size_t cutAtCharacterBoundary(const char* text, std::size_t length, std::size_t limit);
+
 class GuiTextCtrl : public GuiControl {
    typedef GuiControl Parent;
 

@@ -1,6 +1,6 @@
-// The sample's credits: a tall column of lines in a scroll control with the generated skin
-// (ui/credits/scroll); every scroll echoes "credits: scrolledTo X Y". "Back" returns to the
-// main menu.
+// The sample's credits: one markup text ("CreditsText": bold headings on bands, tab-aligned
+// roles and names) in a scroll control with the generated skin (ui/credits/scroll); every
+// scroll echoes "credits: scrolledTo X Y". "Back" returns to the main menu.
 
 new GuiControlProfile(CreditsScrollProfile : GuiDefaultProfile)
 {
@@ -13,15 +13,13 @@ new GuiControlProfile(CreditsScrollProfile : GuiDefaultProfile)
    canKeyFocus = true;
    modal = true;
 };
-new GuiControlProfile(CreditsMarkerAProfile : GuiDefaultProfile)
+// The credits' markup: headings are bold on a band of fillColorHL.
+new GuiControlProfile(CreditsTextProfile : GuiDefaultProfile)
 {
-   opaque = true;
-   fillColor = "170 60 50 255";
-};
-new GuiControlProfile(CreditsMarkerBProfile : GuiDefaultProfile)
-{
-   opaque = true;
-   fillColor = "60 90 170 255";
+   fontType = "DejaVu Sans";
+   fontSize = 20;
+   fontColor = "230 230 210 255";
+   fillColorHL = "170 60 50 255";
 };
 
 new GuiControl(CreditsGui)
@@ -43,11 +41,11 @@ new GuiControl(CreditsGui)
       extent = "600 520";
       hScrollBar = "alwaysOff";
       vScrollBar = "alwaysOn";
-      new GuiControl(CreditsColumn)
+      new GuiMLTextCtrl(CreditsText)
       {
-         profile = MainMenuCaptionProfile;
+         profile = CreditsTextProfile;
          position = "1 1";
-         extent = "580 1600";
+         extent = "580 100";
       };
    };
    new GuiButtonCtrl(CreditsBack)
@@ -59,35 +57,29 @@ new GuiControl(CreditsGui)
    };
 };
 
-// Forty lines, 40 apart, each with a marker whose colour alternates.
-$creditsLine[0] = "Mirewatch";
-$creditsLine[1] = "the engine port and its sample";
-$creditsLine[2] = "scripts and shapes";
-$creditsLine[3] = "the GUI framework";
-$creditsLine[4] = "buttons and bitmaps";
-$creditsLine[5] = "layout containers";
-$creditsLine[6] = "the pan strip";
-$creditsLine[7] = "the nine-slice panel";
-$creditsLine[8] = "the scroll control";
-$creditsLine[9] = "and you, for reading";
-for (%i = 0; %i < 40; %i++)
+// Headings and tab-aligned roles and names, repeated so that the text scrolls.
+function creditsHeading(%text)
 {
-   %line = new GuiControl()
-   {
-      profile = (%i % 2 == 0) ? CreditsMarkerAProfile : CreditsMarkerBProfile;
-      position = 10 SPC (%i * 40);
-      extent = "24 24";
-   };
-   CreditsColumn.add(%line);
-   %text = new GuiTextCtrl()
-   {
-      profile = MainMenuCaptionProfile;
-      position = 50 SPC (%i * 40 - 4);
-      extent = "500 32";
-      text = $creditsLine[%i % 10];
-   };
-   CreditsColumn.add(%text);
+   return "<div:1><just:center><sb>" @ %text @ "<spop><just:left>\n";
 }
+function creditsName(%role, %name)
+{
+   return "<tab:60,300>\t" @ %role @ "\t" @ %name @ "\n";
+}
+$creditsText = "";
+for (%i = 0; %i < 4; %i++)
+{
+   $creditsText = $creditsText @ creditsHeading("Mirewatch") @
+      creditsName("the engine port", "the sample's crew") @
+      creditsName("scripts and shapes", "the marsh folk") @
+      creditsName("the GUI framework", "the lantern bearers") @
+      creditsName("buttons and bitmaps", "Bram") @
+      creditsName("layout containers", "Orrin") @
+      creditsName("the scroll control", "Ruvi") @
+      creditsName("markup text", "the scribes") @
+      creditsName("and you", "for reading") @ "\n";
+}
+CreditsText.setText($creditsText);
 
 function CreditsScroll::scrolledTo(%this, %x, %y)
 {

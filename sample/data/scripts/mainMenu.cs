@@ -308,3 +308,5 @@ function sampleMenuKey(%down)
 
 exec("scripts/options.cs");
 exec("scripts/credits.cs");
+exec("scripts/help.cs");
+exec("scripts/optionsApply.cs");

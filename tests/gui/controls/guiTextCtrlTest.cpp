@@ -54,6 +54,15 @@ TEST_F(GuiTextCtrlTest, ALongTextShowsItsFirst1024CharactersAndSetsTheBoundVaria
    EXPECT_EQ(std::string(Con::evaluate("return Label.getText();", false, "test")), "short");
 }
 
+TEST_F(GuiTextCtrlTest, TheCutNeverSplitsACharacter)
+{
+   begin({});
+   GuiTextCtrl* label = wakeLabel("new GuiTextCtrl(Label) { };");
+   const std::string text = std::string(1023, 'a') + "\xC3\xA9tail"; // the 1024th byte starts a pair
+   label->setText(text.c_str());
+   EXPECT_EQ(std::string(label->getText()), std::string(1023, 'a'));
+}
+
 TEST_F(GuiTextCtrlTest, TheDeclaredTextShowsOnceTheLabelWakes)
 {
    begin({});

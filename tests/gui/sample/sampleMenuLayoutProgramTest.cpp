@@ -1,7 +1,7 @@
 // The main menu's layout containers in the real program on the test's X display: the framed
 // panel around the one-column grid of buttons (corner, edge and middle of the frame, a grid
 // cell's rim), the chapter strip whose right arrow pans the cards under a real click, and the
-// credits, whose scroll control moves its column under a real wheel turn and reports it;
+// credits, whose scroll control moves its markup text under a real wheel turn and reports it;
 // "Back" returns to the menu.
 #include "sampleWindow.h"
 #include "support/programRunner.h"
@@ -25,8 +25,8 @@ constexpr Rgb kGridCell{60, 50, 40};
 constexpr Rgb kButtonNormal{50, 80, 120};
 constexpr Rgb kCardA{150, 60, 50};
 constexpr Rgb kCardB{60, 130, 80};
-constexpr Rgb kMarkerA{170, 60, 50};
-constexpr Rgb kMarkerB{60, 90, 170};
+constexpr Rgb kHeadingBand{170, 60, 50};
+constexpr Rgb kScrollFill{20, 24, 34};
 
 void moveToGui(SampleScreen& screen, const Capture& c, float gx, float gy)
 {
@@ -64,16 +64,17 @@ void driveLayout(SampleScreen& screen, const fs::path& folder)
    const NamedPoint cardAfter{"first card after a step", 490, 766, kCardB};
    EXPECT_TRUE(screen.waitFor(cardAfter, "panned", std::chrono::seconds(10))) << "the strip did not pan";
 
-   // Credits: a wheel turn over the column moves it by one line height.
+   // Credits: a wheel turn over the markup text moves it by one line height: the first
+   // heading's band gives way to the empty start of a name line.
    clickGui(screen, *menu, 760, 580);
    ASSERT_TRUE(waitForLog(folder, "mainmenu: Credits", std::chrono::seconds(10)));
-   const NamedPoint marker{"first credit marker", 363, 133, kMarkerA};
+   const NamedPoint marker{"first heading band", 363, 133, kHeadingBand};
    const std::optional<Capture> credits = screen.waitFor(marker, "credits", std::chrono::seconds(10));
    ASSERT_TRUE(credits) << "the credits never showed";
    moveToGui(screen, *credits, 640, 400);
    screen.xdotool("click 5");
    EXPECT_TRUE(waitForLog(folder, "credits: scrolledTo 0 30", std::chrono::seconds(10)));
-   const NamedPoint scrolled{"the marker under it after a wheel turn", 363, 133, kMarkerB};
+   const NamedPoint scrolled{"left of a name line after a wheel turn", 363, 133, kScrollFill};
    EXPECT_TRUE(screen.waitFor(scrolled, "scrolled", std::chrono::seconds(10))) << "the column did not move";
 
    clickGui(screen, *credits, 640, 702);
