@@ -22,7 +22,6 @@ constexpr Rgb kMenuBack{25, 30, 45};
 constexpr Rgb kButtonNormal{50, 80, 120};
 constexpr Rgb kButtonHover{70, 120, 180};
 constexpr Rgb kButtonHeld{30, 50, 80};
-constexpr Rgb kButtonInactive{80, 80, 80};
 constexpr Rgb kRing{90, 200, 120};
 constexpr Rgb kBoxOff{30, 35, 50};
 constexpr Rgb kBoxOn{90, 220, 120};
