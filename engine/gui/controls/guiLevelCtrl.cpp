@@ -109,9 +109,9 @@ void GuiLevelCtrl::onMouseUp(const GuiEvent&)
    if (!takesMouse())
       return;
    if (mProfile && *mProfile->mSoundButtonDown) {
-      const Audio::EventHandle played = gFMODEventManager.playEvent(mProfile->mSoundButtonDown);
+      mReleaseSound = gFMODEventManager.playEvent(mProfile->mSoundButtonDown);
       if (Audio::EventSystem* system = gFMODEventManager.getSystem())
-         system->setVolume(played, std::min(std::max(mValue, 0.0f), 1.0f));
+         system->setVolume(mReleaseSound, std::min(std::max(mValue, 0.0f), 1.0f));
    }
    mDepressed = false;
    unlockMouse();

@@ -4,6 +4,7 @@
 // Left/Right navigation once per game-time tick, and on release it plays its press sound at
 // its value as volume (a volume control). Main thread only.
 
+#include "audio/eventSystem.h"
 #include "gui/core/guiControl.h"
 
 class GuiLevelCtrl : public GuiControl {
@@ -20,6 +21,8 @@ public:
    float getValue() const { return mValue; }
    // The filled fraction of the range, 0 for an empty range.
    float fillFraction() const;
+   // The event the last release started (null when none).
+   Audio::EventHandle getReleaseSound() const { return mReleaseSound; }
 
    void onRender(const Point2F& offset, const RectF& updateRect) override;
    void onMouseDown(const GuiEvent& event) override;
@@ -43,4 +46,5 @@ private:
    bool mInteractive = true;
    bool mDepressed = false;
    bool mMouseOver = false;
+   Audio::EventHandle mReleaseSound{};
 };
