@@ -55,6 +55,8 @@ for (%i = 1; %i < $Game::argc; %i++)
 if (!$sampleHeadless)
 {
    exec("scripts/screen.cs");
+   if (isObject(PlayGui))
+      exec("scripts/nameTags.cs");
    // The game view is there once the window opened; the menu's ring follows the connection.
    if (isObject(PlayGui))
    {
