@@ -17,6 +17,10 @@ new GuiControlProfile(SettingsRockerProfile : MainMenuButtonProfile)
 {
    canHaveFocus = true;
 };
+new GuiControlProfile(SettingsPickerProfile : GuiDefaultProfile)
+{
+   modal = true;
+};
 new GuiControlProfile(SettingsBarsProfile : GuiDefaultProfile)
 {
    opaque = true;
@@ -118,6 +122,7 @@ new GuiControl(SettingsGui)
    };
    new GuiColorPickerCtrl(SettingsLanternStrip)
    {
+      profile = SettingsPickerProfile;
       position = "400 420";
       extent = "400 30";
       DisplayMode = "HorizColor";
@@ -125,6 +130,7 @@ new GuiControl(SettingsGui)
    };
    new GuiColorPickerCtrl(SettingsLanternBox)
    {
+      profile = SettingsPickerProfile;
       position = "400 460";
       extent = "200 100";
       DisplayMode = "BlendColor";
