@@ -1,6 +1,6 @@
 // Name tags over the party in "PlayGui": each member wears a follower raised to the top of its
-// box; the leader's shows $pref::Player::name. "nametag: NAME X Y" reports where a tag stands
-// (its centre, GUI units) when sampleNameTagReport() is called.
+// box; the leader's shows $pref::Player::name. "nametag: X Y" reports where the leader's tag stands
+// (see sampleNameTagWatch).
 
 if ($pref::Player::name $= "")
    $pref::Player::name = "Wanderer";
@@ -41,9 +41,26 @@ sampleNameTag(SampleLeaderTag, SamplePlayer, $pref::Player::name);
 sampleNameTag(SampleFollowerNearTag, SampleFollowerNear, "Orrin");
 sampleNameTag(SampleFollowerFarTag, SampleFollowerFar, "Ruvi");
 
-function sampleNameTagReport()
+// The leader's tag is reported ("nametag: X Y", its top-left corner in GUI units) once it
+// first stands over the leader and whenever it has moved more than 20 units since.
+$sampleNameTagLast = "";
+function sampleNameTagFar(%d)
 {
-   echo("nametag: SampleLeaderTag " @ SampleLeaderTag.getPosition());
-   echo("nametag: SampleFollowerNearTag " @ SampleFollowerNearTag.getPosition());
-   echo("nametag: SampleFollowerFarTag " @ SampleFollowerFarTag.getPosition());
+   return %d > 20 || %d < -20;
 }
+function sampleNameTagWatch()
+{
+   %at = SampleLeaderTag.getPosition();
+   %x = firstWord(%at);
+   %y = restWords(%at);
+   %moved = $sampleNameTagLast $= "" || sampleNameTagFar(%x - firstWord($sampleNameTagLast)) ||
+            sampleNameTagFar(%y - restWords($sampleNameTagLast));
+   // A tag still at 0 0 has not been placed over its character yet.
+   if (%at !$= "0 0" && %moved)
+   {
+      $sampleNameTagLast = %at;
+      echo("nametag: " @ %at);
+   }
+   schedule(250, 0, "sampleNameTagWatch");
+}
+schedule(250, 0, "sampleNameTagWatch");
