@@ -2,7 +2,9 @@
 // one expiring every 5 ms): the update per particle, plain and drifting past four force
 // sources; the sort and batch pass with its GL calls on the recorder; and a whole frame through
 // the client scene graph on a real context at 1280 x 800 (Mesa llvmpipe under Xvfb). Every
-// benchmark reports the heap allocations per frame after warm-up.
+// benchmark reports the heap allocations per frame after warm-up. A growth series runs the
+// plain update at 10,000 and 100,000 particles (50 and 500 emitters) and prints the cost per
+// particle at 100,000 over the cost at 10,000.
 #include "console/console.h"
 #include "console/sim/simBase.h"
 #include "console/stringTable.h"
@@ -25,6 +27,9 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -72,7 +77,7 @@ public:
 class Field {
 public:
    // The console and the simulation run already.
-   explicit Field(bool drifting)
+   explicit Field(bool drifting, int emitterCount = kEmitters)
    {
       MRandomLCG::shared().setSeed(7);
       mSprites = new SpriteParticleDataBlock;
@@ -94,7 +99,7 @@ public:
       mData->name[0] = StringTable::insert("BenchSprite");
       mData->assignDataBlockId();
       mData->registerObject();
-      for (int i = 0; i < kEmitters; ++i) {
+      for (int i = 0; i < emitterCount; ++i) {
          NewParticleEmitter* e = mData->createEmitter();
          e->bindDataBlock(mData);
          e->registerObject();
@@ -124,7 +129,7 @@ public:
    }
    void step()
    {
-      for (int i = 0; i < kEmitters; ++i) {
+      for (std::size_t i = 0; i < mEmitters.size(); ++i) {
          mEmitters[std::size_t(i)]->emitParticles(false, mTransforms[std::size_t(i)], Point3F(0, 0, 0), kFrameMs, nullptr);
          mEmitters[std::size_t(i)]->advanceTime(float(kFrameMs) / 1000.0f);
       }
@@ -179,6 +184,32 @@ void BM_UpdatePlain(benchmark::State& state)
    update(state, false);
 }
 BENCHMARK(BM_UpdatePlain)->Unit(benchmark::kMillisecond);
+
+std::map<int, double>& nsPerParticle()
+{
+   static std::map<int, double> m;
+   return m;
+}
+
+void BM_UpdateAtCount(benchmark::State& state)
+{
+   SimSession sim;
+   Field field(false, int(state.range(0)) / 200);
+   state.counters["particles"] = double(field.liveParticles());
+   double seconds = 0;
+   std::size_t updated = 0;
+   for (auto _ : state) {
+      const std::size_t live = field.liveParticles();
+      const auto t0 = std::chrono::steady_clock::now();
+      field.step();
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      updated += live;
+   }
+   const double ns = seconds * 1e9 / double(updated);
+   nsPerParticle()[int(state.range(0))] = ns;
+   state.counters["ns_per_particle"] = ns;
+}
+BENCHMARK(BM_UpdateAtCount)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_UpdateDriftingFourSources(benchmark::State& state)
 {
@@ -281,4 +312,16 @@ BENCHMARK(BM_FrameOnRealContext)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+   benchmark::Initialize(&argc, argv);
+   if (benchmark::ReportUnrecognizedArguments(argc, argv))
+      return 1;
+   benchmark::RunSpecifiedBenchmarks();
+   benchmark::Shutdown();
+   const auto& m = nsPerParticle();
+   if (m.count(10000) && m.count(100000))
+      std::printf("particle update: %.1f ns each at 10,000, %.1f ns at 100,000: %.2f x\n", m.at(10000), m.at(100000),
+                  m.at(100000) / m.at(10000));
+   return 0;
+}

@@ -1,7 +1,8 @@
 // Scene-container radius searches and ray casts over 1,000 and 5,000 objects, and path
 // evaluation over 1,000 knots. The scenes mix object sizes (props, walls, a few large
 // pieces), spread them over a 2 km area that wraps the bin grid, and move a share of them
-// between queries as characters do.
+// between queries as characters do. A growth series times ray casts alone at 10,000 and
+// 100,000 objects and prints the cost at 100,000 over the cost at 10,000.
 #include "console/console.h"
 #include "sim/pathManager.h"
 #include "sim/sceneContainer.h"
@@ -9,6 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -113,6 +117,46 @@ void BM_ContainerRayCast(benchmark::State& state)
 }
 BENCHMARK(BM_ContainerRayCast)->Arg(1000)->Arg(5000);
 
+std::map<int, double>& usPerRay()
+{
+   static std::map<int, double> m;
+   return m;
+}
+
+// The same rays at 10,000 and 100,000 objects (ten times as many along each ray), the casts
+// alone timed.
+void BM_ContainerRayCastAtCount(benchmark::State& state)
+{
+   Scene scene(int(state.range(0)));
+   std::uniform_real_distribution<float> length(5.0f, 400.0f), angle(0.0f, 6.283f);
+   int hits = 0;
+   double seconds = 0;
+   std::int64_t rays = 0;
+   for (auto _ : state) {
+      state.PauseTiming();
+      scene.moveSome();
+      state.ResumeTiming();
+      const auto t0 = std::chrono::steady_clock::now();
+      for (int q = 0; q < 16; ++q) {
+         const Point3F start = scene.randomPoint(300.0f);
+         const float a = angle(scene.rng), l = length(scene.rng);
+         const Point3F end = q % 4 == 0 ? start - Point3F(0, 0, 30)
+                                        : start + Point3F(std::cos(a) * l, std::sin(a) * l, -2.0f);
+         SceneRayHit hit;
+         hits += scene.container.castRay(start, end, 0x1, &hit);
+      }
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      rays += 16;
+   }
+   benchmark::DoNotOptimize(hits);
+   const double us = seconds * 1e6 / double(rays);
+   auto& best = usPerRay()[int(state.range(0))];
+   best = best == 0 ? us : std::min(best, us);
+   state.counters["us_per_ray"] = us;
+   state.SetItemsProcessed(state.iterations() * 16);
+}
+BENCHMARK(BM_ContainerRayCastAtCount)->Arg(10000)->Arg(100000);
+
 void BM_PathPosition(benchmark::State& state)
 {
    PathManager paths;
@@ -143,4 +187,16 @@ BENCHMARK(BM_PathPosition);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+   benchmark::Initialize(&argc, argv);
+   if (benchmark::ReportUnrecognizedArguments(argc, argv))
+      return 1;
+   benchmark::RunSpecifiedBenchmarks();
+   benchmark::Shutdown();
+   const auto& m = usPerRay();
+   if (m.count(10000) && m.count(100000))
+      std::printf("container ray cast: %.2f us at 10,000 objects, %.2f us at 100,000: %.2f x for 10 x the objects\n",
+                  m.at(10000), m.at(100000), m.at(100000) / m.at(10000));
+   return 0;
+}

@@ -3,8 +3,10 @@
 // churn, switch, calls and a game tick over a SimSet. Each pair runs in one process, once over
 // the in-memory host (where the program needs nothing the console alone has) and once over the
 // real console and Sim objects. Both sides must compute the same result, else the run fails.
-// The ratio (ours / Lua) is a counter of each benchmark; the geometric mean per host is printed
-// last.
+// The first run of each side is timed on its own (its arrays, names and objects made anew),
+// then the best of seven alternating runs beside it. The ratios (ours / Lua) are counters of
+// each benchmark; the geometric means per host, first runs and best runs, are printed last.
+// Fresh processes per run: bench_scriptFresh.
 //
 // MW_BENCH_ONLY=host/name with MW_BENCH_SIDE=ours|lua runs one side of one program once
 // (after a warm-up) inside measuredRun, for instruction counts:
@@ -311,9 +313,11 @@ void runPair(benchmark::State& state, const char* hostName, unsigned host)
    const std::string label = std::string(hostName) + "/" + p.name;
    state.SetLabel(label);
    std::string a, b;
+   // The first run of each side, timed on its own: arrays, names and objects are made anew.
+   double firstMine = 0, firstTheirs = 0;
    for (auto _ : state)
-      benchmark::DoNotOptimize(a = ours.once());
-   b = lua.once();
+      firstMine = secondsOf([&] { benchmark::DoNotOptimize(a = ours.once()); });
+   firstTheirs = secondsOf([&] { b = lua.once(); });
    if (!sameResult(a, b)) {
       state.SkipWithError("results differ");
       std::fprintf(stderr, "%s: results differ: ours %s, Lua %s\n", label.c_str(), a.c_str(), b.c_str());
@@ -325,11 +329,15 @@ void runPair(benchmark::State& state, const char* hostName, unsigned host)
       mine = std::min(mine, secondsOf([&] { a = ours.once(); }));
       theirs = std::min(theirs, secondsOf([&] { b = lua.once(); }));
    }
+   state.counters["first_ratio_vs_lua"] = firstMine / firstTheirs;
    state.counters["ratio_vs_lua"] = mine / theirs;
    state.counters["ours_ms"] = mine * 1e3;
    state.counters["lua_ms"] = theirs * 1e3;
-   ratiosByHost()[hostName].push_back(mine / theirs);
-   std::printf("%-24s ours %8.2f ms  lua %8.2f ms  ratio %.2f  (result %s)\n", label.c_str(), mine * 1e3, theirs * 1e3,
+   ratiosByHost()[std::string(hostName) + " first run"].push_back(firstMine / firstTheirs);
+   ratiosByHost()[std::string(hostName) + " best of 7"].push_back(mine / theirs);
+   std::printf("%-24s first: ours %8.2f ms  lua %8.2f ms  ratio %.2f   best of 7: ours %8.2f ms  lua %8.2f ms  "
+               "ratio %.2f  (result %s)\n",
+               label.c_str(), firstMine * 1e3, firstTheirs * 1e3, firstMine / firstTheirs, mine * 1e3, theirs * 1e3,
                mine / theirs, a.c_str());
 }
 
@@ -403,7 +411,7 @@ int main(int argc, char** argv)
          logSum += std::log(r);
          worst = std::max(worst, r);
       }
-      std::printf("%-8s geometric mean of %zu ratios %.2f, worst %.2f\n", host.c_str(), ratios.size(),
+      std::printf("%-20s geometric mean of %zu ratios %.2f, worst %.2f\n", host.c_str(), ratios.size(),
                   std::exp(logSum / double(ratios.size())), worst);
    }
    return 0;

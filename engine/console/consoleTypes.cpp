@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/stringTable.h"
+#include "services/scriptNumbers.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -116,7 +117,7 @@ template <typename T> void setVector(void* dptr, int argc, const char** argv, co
          else if constexpr (std::is_same_v<T, bool>)
             vec.push_back(Con::readBool(argv[i]));
          else
-            vec.push_back(std::int32_t(std::atoi(argv[i])));
+            vec.push_back(ScriptNumbers::textToInt32(argv[i]));
       }
    }
    else {
@@ -163,7 +164,7 @@ template <typename Channel> bool readColor(int argc, const char** argv, Channel 
          if constexpr (std::is_same_v<Channel, float>)
             c[i] = float(std::atof(argv[i]));
          else
-            c[i] = Channel(std::atoi(argv[i]) & 0xff);
+            c[i] = Channel(ScriptNumbers::textToInt32(argv[i]) & 0xff);
       }
    }
    std::memcpy(out, c, sizeof c);
@@ -241,7 +242,7 @@ ConsoleTypeFilename gConsoleTypeFilename;
 ConsoleType(TypeS8, std::uint8_t, "char") ConsoleSetType(TypeS8)
 {
    if (argc == 1)
-      *static_cast<std::uint8_t*>(dptr) = std::uint8_t(std::atoi(argv[0]));
+      *static_cast<std::uint8_t*>(dptr) = std::uint8_t(ScriptNumbers::textToInt32(argv[0]));
    else
       Con::printMessage("(TypeU8) Cannot set multiple args to a single S32.");
 }
@@ -253,7 +254,7 @@ ConsoleGetType(TypeS8)
 ConsoleType(TypeS32, std::int32_t, "int") ConsoleSetType(TypeS32)
 {
    if (argc == 1)
-      *static_cast<std::int32_t*>(dptr) = std::int32_t(std::atoi(argv[0]));
+      *static_cast<std::int32_t*>(dptr) = ScriptNumbers::textToInt32(argv[0]);
    else
       Con::printMessage("(TypeS32) Cannot set multiple args to a single S32.");
 }

@@ -27,6 +27,13 @@ std::string ResourceObj::getPath() const
    return out;
 }
 
+std::size_t ResourceDict::indexSlot(std::uint32_t hash) const
+{
+   // Paths that differ in their last characters differ little in the hash's low bits: the
+   // product's high bits take them all in.
+   return std::size_t((std::uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> mIndexShift);
+}
+
 ResourceDict::~ResourceDict()
 {
    clear();
@@ -36,7 +43,7 @@ ResourceObj* ResourceDict::find(std::string_view path) const
 {
    const std::uint32_t h = hashPath(path);
    const SplitPath split = splitPath(path);
-   for (ResourceObj* r = mBuckets[h & kBucketMask]; r; r = r->mNext)
+   for (ResourceObj* r = mIndex[indexSlot(h)]; r; r = r->mNextIndexed)
       if (r->mHash == h && equalsNoCase(r->mFile, split.file) && equalsNoCase(r->mFolder, split.folder))
          return r;
    return nullptr;
@@ -52,7 +59,43 @@ ResourceObj* ResourceDict::insert(ResourceObj* res)
    res->mDict = this;
    head = res;
    ++mCount;
+   if (mCount > mIndex.size())
+      growIndex();
+   else
+      linkIndexed(res);
    return res;
+}
+
+void ResourceDict::linkIndexed(ResourceObj* res)
+{
+   ResourceObj*& head = mIndex[indexSlot(res->mHash)];
+   res->mNextIndexed = head;
+   head = res;
+}
+
+void ResourceDict::unlinkIndexed(ResourceObj* res)
+{
+   for (ResourceObj** walk = &mIndex[indexSlot(res->mHash)]; *walk; walk = &(*walk)->mNextIndexed)
+      if (*walk == res) {
+         *walk = res->mNextIndexed;
+         break;
+      }
+   res->mNextIndexed = nullptr;
+}
+
+void ResourceDict::growIndex()
+{
+   mIndex.assign(mIndex.size() * 2, nullptr);
+   --mIndexShift;
+   // Each bucket's chain from its tail, so that the later inserted come first again.
+   std::vector<ResourceObj*> chain;
+   for (ResourceObj* head : mBuckets) {
+      chain.clear();
+      for (ResourceObj* r = head; r; r = r->mNext)
+         chain.push_back(r);
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+         linkIndexed(*it);
+   }
 }
 
 void ResourceDict::removeIf(const std::function<bool(const ResourceObj&)>& test)
@@ -61,6 +104,7 @@ void ResourceDict::removeIf(const std::function<bool(const ResourceObj&)>& test)
       ResourceObj** link = &head;
       while (ResourceObj* r = *link) {
          if (test(*r)) {
+            unlinkIndexed(r);
             *link = r->mNext;
             r->mNext = nullptr;
             r->mDict = nullptr;

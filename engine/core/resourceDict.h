@@ -1,6 +1,7 @@
 #pragma once
 // ResourceObj, ResourceDict and ResourceDictIterator: reference-counted resources with a
-// path, kept in a 2048-bucket hash table keyed by hashPath. Main thread only.
+// path, kept in a 2048-bucket hash table keyed by hashPath (the order of a walk), with an
+// index beside it that grows with the entries for finding them. Main thread only.
 //
 // Lifetimes: the dictionary holds one reference on every linked entry; find adds none. A
 // later insert of the same path hides the earlier entry (new entries link at the head of
@@ -14,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ResourceDict;
 
@@ -34,6 +36,7 @@ private:
    friend class ResourceDict;
    friend class ResourceDictIterator;
    ResourceObj* mNext = nullptr;
+   ResourceObj* mNextIndexed = nullptr;
    ResourceDict* mDict = nullptr;
    std::string mFolder;
    std::string mFile;
@@ -65,7 +68,15 @@ public:
 
 private:
    friend class ResourceDictIterator;
+   void linkIndexed(ResourceObj* res);
+   void unlinkIndexed(ResourceObj* res);
+   // Rebuilds the index at twice its size.
+   void growIndex();
+   std::size_t indexSlot(std::uint32_t hash) const;
    std::array<ResourceObj*, kBucketCount> mBuckets{};
+   // The index: chains by the whole hash, the later inserted first as in the buckets.
+   std::vector<ResourceObj*> mIndex = std::vector<ResourceObj*>(kBucketCount, nullptr);
+   std::uint32_t mIndexShift = 64 - 11; // the index has 2^(64 - shift) slots
    std::uint32_t mCount = 0;
 };
 

@@ -11,9 +11,12 @@ namespace Physics {
 
 namespace {
 
+// The parts of a contact dCollide does not fill.
 void prepareContact(dContact& contact)
 {
-   contact = dContact{};
+   contact.surface = dSurfaceParameters{};
+   for (dReal& v : contact.fdir1)
+      v = 0;
    contact.surface.mode = dContactBounce;
    contact.surface.mu = dInfinity;
    contact.surface.bounce = 0;
@@ -54,9 +57,7 @@ void physicsNearCallback(void* data, dGeomID g1, dGeomID g2)
    if (b1 && b2 && (b1 == b2 || dAreConnectedExcluding(b1, b2, dJointTypeContact)))
       return;
 
-   std::array<dContact, kContactsPerPair> contacts;
-   for (dContact& c : contacts)
-      prepareContact(c);
+   std::array<dContact, kContactsPerPair> contacts; // dCollide fills the geometry of those it gives
    const std::uint32_t m1 = std::uint32_t(dGeomGetCollideBits(g1) & dGeomGetCategoryBits(g2));
    const std::uint32_t m2 = std::uint32_t(dGeomGetCategoryBits(g1) & dGeomGetCollideBits(g2));
 
@@ -65,6 +66,7 @@ void physicsNearCallback(void* data, dGeomID g1, dGeomID g2)
       if (!dGeomIsEnabled(g1) || !dGeomIsEnabled(g2))
          return; // one of them was destroyed by an earlier answer
       dContact& contact = contacts[std::size_t(i)];
+      prepareContact(contact);
       if (!isUsableContact(contact.geom))
          continue;
       bool accepted = true;

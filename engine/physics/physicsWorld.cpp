@@ -1,6 +1,7 @@
 #include "physics/physicsWorld.h"
 
 #include "console/console.h"
+#include "physics/physicsBroadPhase.h"
 #include "physics/physicsOwner.h"
 #include "physics/physicsWorld_impl.h"
 #include "physics/rayColliders.h"
@@ -199,7 +200,7 @@ void stepPhysicsWorld(float seconds)
                         &physicsNearCallback);
       });
       Detail::runCollisionPass(
-          [&] { dSpaceCollide(spaceOf(CollisionSpace::Colliders), nullptr, &physicsNearCallback); });
+          [&] { Detail::collideWithin(spaceOf(CollisionSpace::Colliders), nullptr, &physicsNearCallback); });
       dWorldQuickStep(w.world, kStepSeconds);
       dJointGroupEmpty(w.contactGroup);
       // By index, size read each round: an owner may unregister itself here.

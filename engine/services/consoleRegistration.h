@@ -17,6 +17,8 @@
 // Threads: records link themselves before main; the list is read-only after that. A native's
 // text result lives in Con::getReturnBuffer's ring, one per thread.
 
+#include "services/scriptNumbers.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,7 +32,7 @@ using FloatCallback = float (*)(SimObject* obj, int argc, const char** argv);
 using VoidCallback = void (*)(SimObject* obj, int argc, const char** argv);
 using BoolCallback = bool (*)(SimObject* obj, int argc, const char** argv);
 // A native's body over whole-number arguments: args[i] is what the text argv[i] reads as with
-// std::atoll (args[0], the name, is 0). Called instead of the text form when every argument
+// ScriptNumbers::textToInt (args[0], the name, is 0). Called instead of the text form when every argument
 // is a whole number, so no argument is formatted and parsed again.
 using IntArgsCallback = std::int64_t (*)(SimObject* obj, int argc, const std::int64_t* args);
 
@@ -108,7 +110,7 @@ const char* returnString(const std::string& s);
    {                                                                                                                   \
       std::int64_t args[ConsoleRegistration::kMaxIntArgs + 1] = {};                                                    \
       for (int i = 1; i < argc && i <= ConsoleRegistration::kMaxIntArgs; ++i)                                          \
-         args[i] = std::atoll(argv[i]);                                                                                \
+         args[i] = ScriptNumbers::textToInt(argv[i], INT64_MIN, INT64_MAX);                                           \
       return cfi_##name(argc, args);                                                                                   \
    }                                                                                                                   \
    static std::int64_t cf_##name##_numbers(SimObject*, int argc, const std::int64_t* args)                             \
@@ -121,7 +123,7 @@ const char* returnString(const std::string& s);
    static returnType cfi_##name([[maybe_unused]] int argc, [[maybe_unused]] const std::int64_t* args)
 
 // A script method whose arguments are whole numbers (an index, a count); the body sees object,
-// argc and args (args[i] for argv[i]: the text argument read with std::atoll). Scripts passing
+// argc and args (args[i] for argv[i]: the text argument read by ScriptNumbers::textToInt). Scripts passing
 // numbers reach it without any text. The return type is an integer type.
 #define ConsoleMethodIntArgs(className, name, returnType, minArgs, maxArgs, usage)                                     \
    static returnType cmi_##className##_##name(className* object, int argc, const std::int64_t* args);                  \
@@ -129,7 +131,7 @@ const char* returnString(const std::string& s);
    {                                                                                                                   \
       std::int64_t args[ConsoleRegistration::kMaxIntArgs + 1] = {};                                                    \
       for (int i = 1; i < argc && i <= ConsoleRegistration::kMaxIntArgs; ++i)                                          \
-         args[i] = std::atoll(argv[i]);                                                                                \
+         args[i] = ScriptNumbers::textToInt(argv[i], INT64_MIN, INT64_MAX);                                           \
       return cmi_##className##_##name(static_cast<className*>(obj), argc, args);                                       \
    }                                                                                                                   \
    static std::int64_t cm_##className##_##name##_numbers(SimObject* obj, int argc, const std::int64_t* args)           \

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "console/consoleTypes.h"
+#include "services/scriptNumbers.h"
 #include "math/mRandom.h"
 #include "net/bitStream.h"
 #include "physics/physicsDebugDraw.h"
@@ -31,7 +32,7 @@ constexpr int kTetraTriangles[4][3] = {{0, 3, 1}, {3, 1, 2}, {0, 3, 2}, {0, 2, 1
 
 std::uint8_t colourByte(float c)
 {
-   return std::uint8_t(std::clamp(c, 0.0f, 1.0f) * 255.0f);
+   return ScriptNumbers::unitToByte(c);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleRegistration.h"
+#include "services/scriptNumbers.h"
 #include "dgl/font/gFont.h"
 #include "dgl/font/gSurface.h"
 #include "dgl/device/gfxDevice.h"
@@ -65,9 +66,9 @@ void ShowTSCtrl::onRender(const Point2F& offset, const RectF& updateRect)
    const ShapeViewer& v = ShapeViewer::get();
    gfxPushState();
    gfxSetDepthFunc(0);
-   const std::int32_t entry = std::clamp(std::int32_t(std::floor(v.emapAlpha * 256.0f)), 0, 255);
+   const std::int32_t entry = std::int32_t(ScriptNumbers::numberToInt(std::floor(v.emapAlpha * 256.0f), 0, 255));
    const Point3F& c = v.colours[std::size_t(entry)];
-   auto byte = [](float f) { return std::uint8_t(std::clamp(f, 0.0f, 1.0f) * 255.0f); };
+   auto byte = [](float f) { return ScriptNumbers::unitToByte(f); };
    GSurface::fillRect(updateRect, ColorI(byte(c.x), byte(c.y), byte(c.z), 255));
    if (GFont* font = mProfile ? mProfile->getFont() : nullptr) {
       char text[128];

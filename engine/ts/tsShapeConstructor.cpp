@@ -181,7 +181,11 @@ bool TSShapeConstructor::loadSequences(TSShape& shape, char errorBuffer[256])
       const bool imported = shape.importSequences(*stream, reason) && !streamFailed(*stream);
       ResourceFacade::closeStream(stream);
       if (!imported || shape.sequences.size() == before) {
-         std::snprintf(errorBuffer, 256, "Load sequence %s failed for %s", line.c_str(), orEmpty(mBaseShape));
+         // The reader's own reason says what is wrong with the file.
+         if (reason.empty())
+            reason = imported ? "it holds no sequence" : "it could not be read whole";
+         std::snprintf(errorBuffer, 256, "Load sequence %s failed for %s: %s", line.c_str(), orEmpty(mBaseShape),
+                       reason.c_str());
          Con::printError("%s", errorBuffer);
          ok = false;
          continue;

@@ -1,6 +1,7 @@
 // TSShapeInstance: animation threads, their position advance with named-trigger activation,
 // ground motion and the node pose built from the threads.
 #include "console/console.h"
+#include "services/scriptNumbers.h"
 #include "ts/tsShapeInstance.h"
 
 #include <algorithm>
@@ -93,7 +94,8 @@ void TSShapeInstance::setSequence(TSAnimThread* thread, std::int32_t sequence, f
    thread->mInTransition = false;
    thread->mSequence = sequence;
    thread->mPriority = seq.priority;
-   pos = std::clamp(pos, 0.0f, 1.0f);
+   // A position that is no number starts the sequence.
+   pos = std::isnan(pos) ? 0.0f : std::clamp(pos, 0.0f, 1.0f);
    if ((seq.flags & TSShape::Sequence::Cyclic) && pos > kCyclicEnd)
       pos = kCyclicEnd;
    thread->mPos = pos;
@@ -210,7 +212,7 @@ void TSShapeInstance::advanceThreadPos(TSAnimThread* thread, float delta)
    if (seq.flags & TSShape::Sequence::Cyclic) {
       const float sum = start + delta;
       const float whole = std::floor(sum);
-      loops = std::int32_t(std::clamp(whole, -1.0e6f, 1.0e6f));
+      loops = std::int32_t(ScriptNumbers::numberToInt(whole, -1000000, 1000000));
       float pos = sum - whole;
       if (pos >= 1.0f)
          pos = 0.0f;
@@ -241,14 +243,14 @@ void TSShapeInstance::selectKeyframes(TSAnimThread& thread) const
    }
    if (seq.flags & TSShape::Sequence::Cyclic) {
       const float kp = thread.mPos * float(n);
-      const std::int32_t k = std::clamp(std::int32_t(kp), 0, n - 1);
+      const std::int32_t k = std::int32_t(ScriptNumbers::numberToInt(kp, 0, n - 1));
       thread.mKey1 = k;
       thread.mKey2 = (k + 1) % n;
       thread.mKeyBlend = std::clamp(kp - float(k), 0.0f, 1.0f);
    }
    else {
       const float kp = thread.mPos * float(n - 1);
-      const std::int32_t k = std::clamp(std::int32_t(kp), 0, n - 1);
+      const std::int32_t k = std::int32_t(ScriptNumbers::numberToInt(kp, 0, n - 1));
       thread.mKey1 = k;
       thread.mKey2 = std::min(k + 1, n - 1);
       thread.mKeyBlend = std::clamp(kp - float(k), 0.0f, 1.0f);
@@ -331,7 +333,7 @@ MatrixF TSShapeInstance::getSequenceGround(std::int32_t sequence, float pos) con
    // Frame k holds the motion at (k + 1) / N; position 0 is no motion.
    const std::int32_t n = std::int32_t(frames.size());
    const float p = std::clamp(pos, 0.0f, 1.0f) * float(n);
-   const std::int32_t k = std::clamp(std::int32_t(p), 0, n - 1);
+   const std::int32_t k = std::int32_t(ScriptNumbers::numberToInt(p, 0, n - 1));
    const float t = std::clamp(p - float(k), 0.0f, 1.0f);
    const TSShape::GroundFrame from = k == 0 ? TSShape::GroundFrame{} : frames[std::size_t(k - 1)];
    const TSShape::GroundFrame& to = frames[std::size_t(k)];

@@ -112,6 +112,45 @@ INSTANTIATE_TEST_SUITE_P(
       GlobalCase{"exportSeesElements", "$gk[2] = 11; export(\"$gk*\"); return $gk2;", "11"}),
    [](const auto& info) { return std::string(info.param.label); });
 
+// Elements kept by index are the same variables as the names they spell, however the name
+// splits into a base and digits, and patterns see their whole names.
+INSTANTIATE_TEST_SUITE_P(
+   ArrayElementNames, GlobalCaseTest,
+   ::testing::Values(
+      GlobalCase{"baseEndingInDigitMeetsShorterBase", "$ka1[2] = 4; $ka[12] += 1; return $ka12 @ $ka1[2];", "55"},
+      GlobalCase{"caseOfBaseIgnored", "$KB[3] = 2; return $kb[3] @ $Kb3;", "22"},
+      GlobalCase{"farAndNearIndices",
+                 "$kc[4000000000] = 1; $kc[4294967295] = 2; $kc[4294967296] = 3; $kc[0] = 4; $kc[70] = 5; "
+                 "return $kc4000000000 @ $kc4294967295 @ $kc4294967296 @ $kc0 @ $kc70;",
+                 "12345"},
+      GlobalCase{"patternMatchesDigitsOfIndex",
+                 "for (%i = 0; %i < 25; %i++) $kd[%i] = %i; deleteVariables(\"$kd1*\"); %s = \"\"; "
+                 "for (%i = 0; %i < 25; %i++) %s = %s @ ($kd[%i] $= \"\" ? \"-\" : \"x\"); return %s;",
+                 "x-xxxxxxxx----------xxxxx"},
+      GlobalCase{"questionMarkPattern",
+                 "$ke[5] = 1; $ke[55] = 2; $ke[555] = 3; deleteVariables(\"$ke??\"); return $ke5 @ \"|\" @ $ke55 @ "
+                 "\"|\" @ $ke555;",
+                 "1||3"},
+      GlobalCase{"getVariableReachesElement", "$kf[8] = 6; return getVariable(\"$kf8\") @ getVariable(\"kf8\");", "66"},
+      GlobalCase{"refilledAfterDelete",
+                 "for (%i = 0; %i < 300; %i++) $kg[%i] = %i; deleteVariables(\"$kg*\"); "
+                 "for (%i = 0; %i < 300; %i++) $kg[%i] = %i * 2; return $kg[299] @ \"|\" @ $kg150;",
+                 "598|300"}),
+   [](const auto& info) { return std::string(info.param.label); });
+
+// Listing sorts elements among the other variables by name.
+TEST_F(InterpTest, ElementsAreListedByName)
+{
+   eval("$kl[10] = 1; $kl[9] = 2; $klx = 3; $kl[100] = 4;");
+   std::vector<VariableDictionary::Entry*> found;
+   Con::globalVariables().enumerate("$kl*", found);
+   std::vector<std::string> names;
+   for (const VariableDictionary::Entry* e : found)
+      names.emplace_back(e->getName());
+   EXPECT_EQ(names, (std::vector<std::string>{"$kl10", "$kl100", "$kl9", "$klx"}));
+   EXPECT_EQ(StringTable::find("$kl100"), Con::globalVariables().lookup(StringTable::insert("$KL100"))->getName());
+}
+
 // Reading elements that were never created makes no names for them.
 TEST_F(InterpTest, MissingElementsAreNotInterned)
 {

@@ -110,6 +110,34 @@ TEST_F(SimTest, GroupNameRules)
    loose->deleteObject();
 }
 
+TEST_F(SimTest, AddingASetToOneItContainsIsRefused)
+{
+   // Groups that own each other recursed without end at their deletion.
+   Con::evaluate("new SimGroup(Outer) { new SimGroup(Middle) { new SimGroup(Inner); }; };", false);
+   lines();
+   const std::string outer = std::to_string(Sim::findObjectByName(StringTable::insert("Outer"))->getId());
+   const std::string inner = std::to_string(Sim::findObjectByName(StringTable::insert("Inner"))->getId());
+   Con::evaluate("Inner.add(Outer);", false);
+   EXPECT_EQ(lines(), std::vector<std::string>{"SimGroup::addObject - (" + inner + ") can't add (" + outer +
+                                               "): it contains this set."});
+   EXPECT_EQ(std::string(Con::evaluate("return Inner.getCount() SPC (Middle.getGroup() == Outer.getId());", false)), "0 1");
+
+   // Plain sets follow the same rule, through members that are sets of any kind.
+   Con::evaluate("new SimSet(SetA); new SimSet(SetB); SetA.add(SetB); SetB.add(Middle);", false);
+   lines();
+   for (const char* add : {"SetB.add(SetA);", "Inner.add(SetA);", "Middle.add(SetB);"}) {
+      Con::evaluate(add, false);
+      const std::vector<std::string> got = lines();
+      ASSERT_EQ(got.size(), 1u) << add;
+      EXPECT_NE(got[0].find("it contains this set."), std::string::npos) << add;
+   }
+   EXPECT_EQ(std::string(Con::evaluate("return SetB.getCount() SPC Inner.getCount();", false)), "1 0");
+   // Not a loop: a set shared by two others.
+   Con::evaluate("new SimSet(SetC); SetC.add(SetB); SetA.add(Inner);", false);
+   EXPECT_TRUE(lines().empty());
+   EXPECT_EQ(std::string(Con::evaluate("return SetC.getCount() SPC SetA.getCount();", false)), "1 2");
+}
+
 TEST_F(SimTest, GroupsWithDuplicatesFindTheLatestAndNotifyOnReAdd)
 {
    SimGroup* group = make<SimGroup>();
@@ -471,4 +499,24 @@ TEST_F(SimTest, IteratorsWalkDepthFirst)
    EXPECT_FALSE(inSet->isChildOfGroup(top)) << "sets own nothing";
    inSet->deleteObject();
    top->deleteObject();
+}
+
+// Far more objects than the id table's first buckets: each is found by its id, and a removed
+// one is not.
+TEST_F(SimTest, ManyObjectsAreFoundByTheirIds)
+{
+   std::vector<SimObject*> made;
+   for (int i = 0; i < 20000; ++i) {
+      auto* o = new SimObject;
+      ASSERT_TRUE(o->registerObject());
+      made.push_back(o);
+   }
+   for (SimObject* o : made)
+      ASSERT_EQ(Sim::findObjectById(o->getId()), o);
+   const SimObjectId gone = made[777]->getId();
+   made[777]->deleteObject();
+   EXPECT_EQ(Sim::findObjectById(gone), nullptr);
+   for (std::size_t i = 0; i < made.size(); ++i)
+      if (i != 777)
+         made[i]->deleteObject();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 #include <string>
 
 namespace {
@@ -174,3 +175,42 @@ TEST_F(ResourceDictTest, IteratorVisitsEveryEntryAndKeepsThemAlive)
 }
 
 } // namespace
+
+// Past thousands of entries: every path is still found (the latest of equal ones first), the
+// walk keeps the order of the 2,048 buckets and removals leave nothing behind to be found.
+TEST_F(ResourceDictTest, ManyEntriesAreFoundAndWalkedInBucketOrder)
+{
+   constexpr int kCount = 9000, kPaths = 8000; // the last thousand paths are inserted twice
+   const auto pathOf = [](int i) {
+      const int k = i % kPaths;
+      return "set" + std::to_string(k % 13) + "/item" + std::to_string(k) + ".dts";
+   };
+   std::vector<Tracked*> made;
+   for (int i = 0; i < kCount; ++i) {
+      Tracked* r = makeRes(pathOf(i).c_str());
+      dict->insert(r);
+      made.push_back(r);
+      RefCountedObj::release(r);
+   }
+   for (int k = 0; k < kPaths; ++k)
+      ASSERT_EQ(dict->find(pathOf(k)), made[std::size_t(k + kPaths < kCount ? k + kPaths : k)]) << pathOf(k);
+   ResourceDictIterator it;
+   it.reset(dict);
+   std::uint32_t lastBucket = 0;
+   int visits = 0;
+   while (ResourceObj* e = it.next()) {
+      const std::uint32_t bucket = e->getPathHash() & (ResourceDict::kBucketCount - 1);
+      ASSERT_GE(bucket, lastBucket);
+      lastBucket = bucket;
+      ++visits;
+   }
+   it.reset(nullptr);
+   EXPECT_EQ(visits, kCount);
+   made.clear(); // removed entries go with the dictionary's reference
+   dict->removeIf([](const ResourceObj& r) { return r.getFileName().find('7') != std::string::npos; });
+   for (int k = 0; k < kPaths; ++k) {
+      const std::string p = pathOf(k);
+      const bool kept = std::to_string(k).find('7') == std::string::npos;
+      EXPECT_EQ(dict->find(p) != nullptr, kept) << p;
+   }
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -142,6 +143,19 @@ TEST_F(AnimThreadTest, CyclicPositionsStopShortOfOne)
    EXPECT_FLOAT_EQ(inst->getPos(thread), 0.9999f);
    inst->setSequence(thread, 1, 1.0f);
    EXPECT_FLOAT_EQ(inst->getPos(thread), 1.0f);
+}
+
+TEST_F(AnimThreadTest, APositionThatIsNoNumberStartsTheSequence)
+{
+   // A NaN position went on to the key frame choice and its integer conversion.
+   const float nan = std::numeric_limits<float>::quiet_NaN();
+   for (std::int32_t seq : {0, 1}) {
+      inst->setSequence(thread, seq, 0.5f);
+      inst->setSequence(thread, seq, nan);
+      EXPECT_EQ(inst->getPos(thread), 0.0f) << seq;
+      EXPECT_EQ(thread->getKeyFrame1(), 0) << seq;
+      EXPECT_EQ(thread->getKeyBlend(), 0.0f) << seq;
+   }
 }
 
 TEST_F(AnimThreadTest, TimeAdvanceUsesScaleAndDurationAndZeroDurationDoesNothing)

@@ -86,7 +86,8 @@ TEST_F(ShapeConstructorTest, MissingAndBrokenSequencesAreReportedAndTheOtherLine
       return false;
    };
    EXPECT_TRUE(has("Missing sequence shapes/nothere.dsq idle for shapes/base.dts"));
-   EXPECT_TRUE(has("Load sequence shapes/broken.dsq bad failed for shapes/base.dts"));
+   // The reader's own reason follows the line.
+   EXPECT_TRUE(has("Load sequence shapes/broken.dsq bad failed for shapes/base.dts: the file ends inside the header"));
    TSShape* shape = c->getShape();
    ASSERT_NE(shape, nullptr);
    EXPECT_FALSE(shape->sequencesConstructed);

@@ -3,7 +3,7 @@
 // the lantern's 4 x 2 animation sheet, the progress ring, the frame's nine-slice image, the
 // party's portraits, the chapter strip's arrows (four states) and cards; the options screen's
 // check-box bitmap array, the themed button's 36-piece array and the three choice pictures;
-// the credits scroll control's 39-piece skin. Colours are
+// the credits scroll control's 39-piece skin; the sample's title card. Colours are
 // flat where the whole-program tests look.
 #include "core/memStream.h"
 #include "core/safeFileWriter.h"
@@ -320,6 +320,7 @@ int main(int argc, char** argv)
        {"menu/card_a.png", card({150, 60, 50, 255})},
        {"menu/card_b.png", card({60, 130, 80, 255})},
        {"credits/scroll.png", scrollSkin()},
+       {"menu/title_card.png", Image(64, 40, {150, 90, 40, 255})},
    };
    for (const Output& o : outputs)
       if (!o.image.write(out / o.name)) {

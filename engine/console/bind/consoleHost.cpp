@@ -306,6 +306,18 @@ Value* ConsoleHost::globalStorage(Name name, bool create)
    return e ? e->plainValue() : nullptr;
 }
 
+Value* ConsoleHost::globalElementStorage(Name base, std::uint32_t index, bool create)
+{
+   if (base != mElementBase) {
+      const StringTableEntry key = Con::globalVariableName(base);
+      if (!VariableDictionary::isElementBase(key))
+         return nullptr;
+      mElementBase = base;
+      mElementKey = key;
+   }
+   return Con::globalVariables().elementValue(mElementKey, index, create);
+}
+
 const std::uint32_t* ConsoleHost::globalsGeneration() const
 {
    return Con::globalVariables().generationCounter();

@@ -45,6 +45,7 @@ public:
    void setGlobal(Name name, const Value& value) override;
    Name existingGlobal(std::string_view name) override;
    Value* globalStorage(Name name, bool create) override;
+   Value* globalElementStorage(Name base, std::uint32_t index, bool create) override;
    const std::uint32_t* globalsGeneration() const override;
 
    ObjectRef findObject(const Value& key) override;
@@ -85,6 +86,9 @@ private:
    // Global names without "$" to their dictionary entries; dropped when a variable goes.
    std::unordered_map<Name, VariableDictionary::Entry*> mGlobals;
    std::uint32_t mGlobalsGeneration = ~0u;
+   // The array last reached by index: its base without and with "$".
+   Name mElementBase = nullptr;
+   StringTableEntry mElementKey = nullptr;
    std::unordered_map<Name, Namespace*> mNamespaces;
    // Classes by interned name; a class, once registered, stays for the program.
    std::unordered_map<Name, AbstractClassRep*> mClasses;

@@ -10,6 +10,7 @@
 #include "console/consoleVariables.h"
 #include "console/script/stringEscape.h"
 #include "console/stringTable.h"
+#include "services/scriptNumbers.h"
 #include "core/safeFileWriter.h"
 #include "math/mColor.h"
 #include "math/mRandom.h"
@@ -224,7 +225,7 @@ ConsoleFunction(RGBI2HSV, const char*, 2, 5,
    }
    else if (argc >= 4) {
       for (int i = 1; i < argc; ++i)
-         c[i - 1] = int(std::atof(argv[i]));
+         c[i - 1] = ScriptNumbers::numberToInt32(std::atof(argv[i]));
    }
    else {
       Con::printMessage("Color must be set as { r, g, b [,a] }");

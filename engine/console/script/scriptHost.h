@@ -149,6 +149,9 @@ public:
    // getGlobal and setGlobal: it does not exist (and create is false) or is bound to a native
    // value. Valid while *globalsGeneration() keeps the value it had when it was handed out.
    virtual Value* globalStorage(Name name, bool create) { return nullptr; }
+   // The same for the element index of the global array base ($base[index]), found without
+   // making the element's name. Null sends the interpreter the way of the element's name.
+   virtual Value* globalElementStorage(Name base, std::uint32_t index, bool create) { return nullptr; }
    // A counter bumped whenever storage handed out may go or stop being the variable's; it must
    // outlive the interpreter. Null: never reuse storage.
    virtual const std::uint32_t* globalsGeneration() const { return nullptr; }

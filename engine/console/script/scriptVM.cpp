@@ -626,12 +626,20 @@ Value* ScriptVM::elementStorage(const Frame& f, std::uint32_t nameIndex, const V
    // The element's name is made only to find the variable the first time; an element that
    // does not exist is looked up without interning its name.
    const Name base = f.block->name(nameIndex);
-   const ElementName name(base, index);
-   const std::string_view text = name.text();
-   fullName = create ? intern(text) : mHost.existingGlobal(text);
-   if (!fullName)
-      return nullptr;
-   Value* s = mHost.globalStorage(fullName, create);
+   Value* s = nullptr;
+   if (index.isNumber() && mGlobalsGeneration != &mNoGlobalsGeneration) {
+      const double d = index.number();
+      if (d >= 0 && d < 4294967296.0 && double(std::uint32_t(d)) == d)
+         s = mHost.globalElementStorage(base, std::uint32_t(d), create);
+   }
+   if (!s) {
+      const ElementName name(base, index);
+      const std::string_view text = name.text();
+      fullName = create ? intern(text) : mHost.existingGlobal(text);
+      if (!fullName)
+         return nullptr;
+      s = mHost.globalStorage(fullName, create);
+   }
    if (!s || mGlobalsGeneration == &mNoGlobalsGeneration || !index.isNumber())
       return s;
    const double d = index.number();
@@ -641,10 +649,12 @@ Value* ScriptVM::elementStorage(const Frame& f, std::uint32_t nameIndex, const V
       mArrays.clear();
       mArraysGeneration = *mGlobalsGeneration;
    }
-   GlobalArray& arr = mArrays[base];
    CodeBlock::GlobalCache& c = f.block->globalCache(nameIndex);
-   c.array = &arr;
-   c.arrayGeneration = mArraysGeneration;
+   if (!c.array || c.arrayGeneration != mArraysGeneration) {
+      c.array = &mArrays[base];
+      c.arrayGeneration = mArraysGeneration;
+   }
+   GlobalArray& arr = *c.array;
    const std::size_t k = std::size_t(d);
    if (arr.dense.size() <= k)
       arr.dense.resize(std::max(k + 1, std::min(arr.dense.size() * 2, GlobalArray::kMaxDense)));

@@ -318,6 +318,11 @@ public:
    SimObject* first() const { return mObjects.empty() ? nullptr : mObjects.front(); }
    SimObject* last() const { return mObjects.empty() ? nullptr : mObjects.back(); }
    bool isMember(const SimObject* object) const;
+   // True when object is this set or is reached from it through members that are sets.
+   bool containsDeep(const SimObject* object) const;
+   // The membership rule of every kind of set: false (with one error line) when object is a set
+   // that contains this one, so the add would close a loop.
+   bool mayAdd(const SimObject* object) const;
    // The member of that name (set members in order), or null.
    SimObject* findObjectByName(StringTableEntry name) const;
    // The first member (depth first below it when searchChildren) with that internal name.

@@ -3,28 +3,67 @@
 #include "console/sim/simBase.h"
 #include "console/sim/simInternal.h"
 
+#include <algorithm>
+
 namespace {
 // Marks an object that is in no name dictionary.
 SimObject* const kUnlinked = reinterpret_cast<SimObject*>(-1);
 } // namespace
 
-SimIdDictionary::SimIdDictionary() : mTable(kBuckets, nullptr) {}
+SimIdDictionary::SimIdDictionary() : mTable(kBuckets) {}
+
+void SimIdDictionary::setHead(Bucket& b, SimObject* object)
+{
+   b.head = object;
+   b.headId = object ? object->getId() : 0;
+}
 
 void SimIdDictionary::insert(SimObject* object)
 {
    Sim::detail::noteLookupChange();
-   SimObject*& head = mTable[object->getId() & (kBuckets - 1)];
-   object->nextIdObject = head;
-   head = object;
+   if (mCount >= mTable.size())
+      grow();
+   Bucket& b = mTable[object->getId() & mMask];
+   object->nextIdObject = b.head;
+   setHead(b, object);
+   ++mCount;
+}
+
+void SimIdDictionary::grow()
+{
+   std::vector<Bucket> table(mTable.size() * 2);
+   const std::uint32_t mask = std::uint32_t(table.size() - 1);
+   // Chains keep their order: each is walked from its tail, linking at the heads.
+   std::vector<SimObject*> chain;
+   for (const Bucket& from : mTable) {
+      chain.clear();
+      for (SimObject* walk = from.head; walk; walk = walk->nextIdObject)
+         chain.push_back(walk);
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+         Bucket& to = table[(*it)->getId() & mask];
+         (*it)->nextIdObject = to.head;
+         setHead(to, *it);
+      }
+   }
+   mTable = std::move(table);
+   mMask = mask;
 }
 
 void SimIdDictionary::remove(SimObject* object)
 {
    Sim::detail::noteLookupChange();
-   for (SimObject** walk = &mTable[object->getId() & (kBuckets - 1)]; *walk; walk = &(*walk)->nextIdObject) {
-      if (*walk == object) {
-         *walk = object->nextIdObject;
+   Bucket& b = mTable[object->getId() & mMask];
+   if (b.head == object) {
+      setHead(b, object->nextIdObject);
+      object->nextIdObject = nullptr;
+      --mCount;
+      return;
+   }
+   for (SimObject* walk = b.head; walk; walk = walk->nextIdObject) {
+      if (walk->nextIdObject == object) {
+         walk->nextIdObject = object->nextIdObject;
          object->nextIdObject = nullptr;
+         --mCount;
          return;
       }
    }
@@ -32,7 +71,10 @@ void SimIdDictionary::remove(SimObject* object)
 
 SimObject* SimIdDictionary::find(std::uint32_t id) const
 {
-   for (SimObject* walk = mTable[id & (kBuckets - 1)]; walk; walk = walk->nextIdObject)
+   const Bucket& b = mTable[id & mMask];
+   if (b.headId == id && b.head)
+      return b.head;
+   for (SimObject* walk = b.head; walk; walk = walk->nextIdObject)
       if (walk->getId() == id)
          return walk;
    return nullptr;
@@ -41,9 +83,18 @@ SimObject* SimIdDictionary::find(std::uint32_t id) const
 std::vector<std::uint32_t> SimIdDictionary::ids() const
 {
    std::vector<std::uint32_t> out;
-   for (SimObject* head : mTable)
-      for (SimObject* walk = head; walk; walk = walk->nextIdObject)
+   out.reserve(mCount);
+   for (const Bucket& b : mTable)
+      for (SimObject* walk = b.head; walk; walk = walk->nextIdObject)
          out.push_back(walk->getId());
+   if (mTable.size() == kBuckets)
+      return out;
+   // A larger table splits each first-size bucket by higher bits; a chain holds one id once
+   // and, ids being handed out rising, the later made have the larger ids.
+   std::stable_sort(out.begin(), out.end(), [](std::uint32_t a, std::uint32_t b) {
+      const std::uint32_t ba = a & (kBuckets - 1), bb = b & (kBuckets - 1);
+      return ba != bb ? ba < bb : a > b;
+   });
    return out;
 }
 

@@ -17,12 +17,22 @@ public:
    void remove(SimObject* object);
    // The object of that id, or null.
    SimObject* find(std::uint32_t id) const;
-   // The ids of every object in the dictionary, in no particular order.
+   // The ids of every object in the dictionary, in the order of a 4,096-bucket table (by the
+   // id's low twelve bits, the later made first), whatever the table's size now.
    std::vector<std::uint32_t> ids() const;
 
 private:
-   static constexpr std::uint32_t kBuckets = 4096;
-   std::vector<SimObject*> mTable;
+   static constexpr std::uint32_t kBuckets = 4096; // at the start; doubles as objects come
+   // A chain's first object and its id: most lookups end here without touching an object.
+   struct Bucket {
+      SimObject* head = nullptr;
+      std::uint32_t headId = 0;
+   };
+   void grow();
+   void setHead(Bucket& b, SimObject* object);
+   std::vector<Bucket> mTable;
+   std::uint32_t mMask = kBuckets - 1;
+   std::uint32_t mCount = 0;
 };
 
 class SimNameDictionary {

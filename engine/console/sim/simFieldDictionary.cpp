@@ -8,6 +8,66 @@
 #include <cctype>
 #include <cstring>
 
+namespace {
+
+// Freed dictionaries of this thread, linked through their first word.
+class KeptDictionaries {
+public:
+   static constexpr std::size_t kMost = 4096;
+   KeptDictionaries() = default;
+   KeptDictionaries(const KeptDictionaries&) = delete;
+   KeptDictionaries& operator=(const KeptDictionaries&) = delete;
+   ~KeptDictionaries()
+   {
+      while (void* p = take())
+         ::operator delete(p, std::align_val_t(alignof(DynamicFieldDictionary)));
+   }
+   void* take()
+   {
+      void* p = mHead;
+      if (p) {
+         mHead = *static_cast<void**>(p);
+         --mCount;
+      }
+      return p;
+   }
+   bool keep(void* p)
+   {
+      if (mCount >= kMost)
+         return false;
+      *static_cast<void**>(p) = mHead;
+      mHead = p;
+      ++mCount;
+      return true;
+   }
+
+private:
+   void* mHead = nullptr;
+   std::size_t mCount = 0;
+};
+
+thread_local KeptDictionaries tKept;
+
+} // namespace
+
+void* DynamicFieldDictionary::operator new(std::size_t size, std::align_val_t align)
+{
+   if (size == sizeof(DynamicFieldDictionary) && align == std::align_val_t(alignof(DynamicFieldDictionary)))
+      if (void* p = tKept.take())
+         return p;
+   return ::operator new(size, align);
+}
+
+void DynamicFieldDictionary::operator delete(void* p, std::size_t size, std::align_val_t align) noexcept
+{
+   if (!p)
+      return;
+   if (size == sizeof(DynamicFieldDictionary) && align == std::align_val_t(alignof(DynamicFieldDictionary)) &&
+       tKept.keep(p))
+      return;
+   ::operator delete(p, align);
+}
+
 DynamicFieldDictionary::DynamicFieldDictionary() = default;
 
 DynamicFieldDictionary::~DynamicFieldDictionary()

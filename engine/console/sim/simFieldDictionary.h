@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <string>
 #include <vector>
@@ -123,6 +124,10 @@ public:
 
    DynamicFieldDictionary();
    ~DynamicFieldDictionary();
+   // Aligned allocation takes the allocator's slow path, and dictionaries come and go with the
+   // objects that hold fields: freed ones are kept, per thread, for the next.
+   static void* operator new(std::size_t size, std::align_val_t align);
+   static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept;
    DynamicFieldDictionary(const DynamicFieldDictionary&) = delete;
    DynamicFieldDictionary& operator=(const DynamicFieldDictionary&) = delete;
 

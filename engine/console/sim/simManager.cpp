@@ -257,7 +257,9 @@ std::uint32_t postEvent(SimObject* object, std::unique_ptr<SimEvent> owned, SimT
    event->startTime = gQueue.currentTime;
    event->destObject = object;
    event->sequenceCount = gQueue.nextSequence++;
-   gQueue.events.insert(event);
+   // Events are mostly posted later than every queued one (the newest sequence last): the
+   // end is then the place, found without a search.
+   gQueue.events.insert(gQueue.events.end(), event);
    gQueue.bySequence.emplace(event->sequenceCount, event);
    SimEventQueueAccess::pending(object) += 1;
    return event->sequenceCount;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 IMPLEMENT_CONOBJECT(SimSet);
 IMPLEMENT_CONOBJECT(SimGroup);
@@ -83,9 +85,42 @@ bool SimSet::reorderObject(SimObject* object, SimObject* before)
    return true;
 }
 
+bool SimSet::containsDeep(const SimObject* object) const
+{
+   if (!object)
+      return false;
+   // The owning chain first: an object inside groups inside this one is found without a walk.
+   for (const SimObject* o = object; o; o = o->getGroup())
+      if (o == this)
+         return true;
+   std::vector<const SimSet*> pending{this};
+   std::unordered_set<const SimSet*> seen{this};
+   while (!pending.empty()) {
+      const SimSet* set = pending.back();
+      pending.pop_back();
+      for (const SimObject* member : set->mObjects) {
+         if (member == object)
+            return true;
+         if (const auto* inner = dynamic_cast<const SimSet*>(member); inner && seen.insert(inner).second)
+            pending.push_back(inner);
+      }
+   }
+   return false;
+}
+
+bool SimSet::mayAdd(const SimObject* object) const
+{
+   const auto* set = dynamic_cast<const SimSet*>(object);
+   if (!set || set == this || !set->containsDeep(this))
+      return true;
+   Con::printError("%s::addObject - (%d) can't add (%d): it contains this set.", getClassName(), int(getId()),
+                   int(object->getId()));
+   return false;
+}
+
 void SimSet::addObject(SimObject* object)
 {
-   if (!object || object == this || isMember(object))
+   if (!object || object == this || isMember(object) || !mayAdd(object))
       return;
    mObjects.push_back(object);
    Sim::detail::noteLookupChange();
@@ -176,6 +211,8 @@ void SimGroup::addObject(SimObject* object)
       Con::printError("SimGroup::addObject - (%d) can't add self!", getId());
       return;
    }
+   if (!mayAdd(object))
+      return;
    if (object->mGroup != this) {
       if (object->mGroup)
          object->mGroup->removeObject(object);

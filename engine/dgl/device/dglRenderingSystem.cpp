@@ -40,7 +40,12 @@ public:
       // Collision views, editor boxes and test objects draw through the device layer from now.
       Physics::setDebugDevice(&GLPhysicsDebugDevice::shared());
    }
-   bool initShaders() override { return ::initShaders(); }
+   bool initShaders() override
+   {
+      // Called once the first device is up: textures loaded before it get their uploads now.
+      TextureManager::uploadPending();
+      return ::initShaders();
+   }
    void shutdownShaders() override { ::shutdownShaders(); }
    void deactivateShader() override { Shader::setActive(nullptr, 0); }
    void invalidateDeviceState() override { gfxInvalidateState(kGfxAllFlags); }

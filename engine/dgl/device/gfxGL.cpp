@@ -113,3 +113,9 @@ const GfxGLTable& gfxGL()
 {
    return gInUse ? *gInUse : gfxRealGLTable();
 }
+
+bool gfxDriverReady()
+{
+   // The loader fills the extension entries when a device starts; until then they are null.
+   return gInUse || glActiveTextureARB != nullptr;
+}

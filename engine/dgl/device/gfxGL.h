@@ -120,3 +120,6 @@ const GfxGLTable& gfxRealGLTable();
 void gfxUseGLTable(const GfxGLTable* table);
 // The table in use.
 const GfxGLTable& gfxGL();
+// True when GL calls can be made: a table of our own is in use, or the driver's entry points
+// have been loaded (a display device has started). Before that, nothing is created on the GPU.
+bool gfxDriverReady();

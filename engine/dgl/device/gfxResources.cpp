@@ -294,7 +294,7 @@ GfxMipLayout gfxComputeMipLayout(std::uint32_t format, std::int32_t width, std::
 GfxHandle gfxCreateTexture(std::uint32_t format, std::int32_t width, std::int32_t height, std::int32_t faces,
                            std::int32_t levels)
 {
-   if (!textureFormat(format))
+   if (!textureFormat(format) || !gfxDriverReady())
       return 0;
    Resources& r = resources();
    GfxSlot* s = r.table.allocSlot(GfxResourceKind::Texture);

@@ -131,7 +131,8 @@ void GFont::initFromDescriptor(const FontDescriptor& d, std::vector<TextureRef> 
    mCharset = 0;
    mHeight = float(d.lineHeight);
    mBaseline = mAscent = float(d.base);
-   mDescent = float(d.lineHeight - d.base);
+   // In double: a damaged descriptor's values may lie at the ends of the integers.
+   mDescent = float(double(d.lineHeight) - double(d.base));
    mTexelScale = 1.0f;
    mSizes.clear();
    mGlyphs.assign(d.glyphs.size(), GlyphRecord{});
@@ -145,7 +146,7 @@ void GFont::initFromDescriptor(const FontDescriptor& d, std::vector<TextureRef> 
       r.width = float(g.width);
       r.height = float(g.height);
       r.xOffset = float(g.xOffset);
-      r.ascent = float(d.base - g.yOffset);
+      r.ascent = float(double(d.base) - double(g.yOffset));
       r.xAdvance = float(g.xAdvance);
       mCharToGlyph[std::size_t(g.id)] = std::int32_t(i); // a later line with the same id wins
    }

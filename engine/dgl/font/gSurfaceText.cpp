@@ -1,4 +1,5 @@
 // Glyph runs and text with rotation, drop shadow, outline and strike line.
+#include "services/scriptNumbers.h"
 #include "core/frameAllocator.h"
 #include "core/unicodeText.h"
 #include "dgl/font/gFont.h"
@@ -148,7 +149,7 @@ std::int32_t drawTextN16(const GFont* font, const Point2F& at, const char16_t* t
                          const ColorI* color, const TextEffects* effects)
 {
    if (n == 0)
-      return std::int32_t(at.x);
+      return ScriptNumbers::numberToInt32(at.x);
    if (!font || !text)
       return 0;
    const MatrixF rotation =
@@ -197,7 +198,7 @@ std::int32_t drawTextN16(const GFont* font, const Point2F& at, const char16_t* t
       gfxEnd();
       gfxSetLineWidth(previousWidth);
    }
-   return std::int32_t(advance);
+   return ScriptNumbers::numberToInt32(advance);
 }
 
 } // namespace GSurface

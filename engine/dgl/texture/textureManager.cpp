@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "core/resourceManager.h"
 #include "core/resourcePath.h"
+#include "dgl/device/gfxGL.h"
 #include "dgl/device/gfxResources.h"
 
 #include <algorithm>
@@ -561,6 +562,16 @@ void resurrect()
    }
    postTextureEvent(kEventResurrect);
    Con::printMessage("  Done, resurrected %i textures.", resurrected);
+}
+
+void uploadPending()
+{
+   const ManagerState& s = state();
+   if (s.zombie || !gfxDriverReady())
+      return;
+   for (TextureObject* o = s.head; o; o = o->next)
+      if (o->type != BitmapNoDownloadTexture && !o->handle && o->bitmap)
+         createDeviceTexture(o);
 }
 
 std::uint32_t registerEventCallback(TextureEventCallback callback, void* user)

@@ -7,7 +7,9 @@
 // resurrect). Purges free textures nobody holds; "./texture_dump.txt" lists them all.
 //
 // One set of state for the program, between create and destroy; main thread only. While the
-// manager is inactive, loads and registrations give null and the passes find nothing. Missing
+// manager is inactive, loads and registrations give null and the passes find nothing. Before
+// any display device exists (a headless run, a server) objects load with their bitmaps and no
+// device texture; uploadPending gives them theirs once a device starts. Missing
 // files give null without a message; bitmaps that cannot be uploaded (Palettized, RGB565,
 // RGB5551) leave their object without a device texture, silently.
 
@@ -76,6 +78,9 @@ void freeUnusedTextures(bool onlyFlagged);
 void flagAllForPurge();
 void makeZombie();
 void resurrect();
+// Makes the device textures of the objects loaded while no device existed (they keep their
+// bitmaps and draw nothing until then); does nothing without a device or while a zombie.
+void uploadPending();
 
 // Returns the entry's key (counting from 0).
 std::uint32_t registerEventCallback(TextureEventCallback callback, void* user);

@@ -26,6 +26,7 @@
 #include "platformSDL/platform.h"
 #include "platformSDL/platformInit.h"
 #include "platformSDL/platformNet.h"
+#include "platformSDL/video.h"
 #include "services/subsystems.h"
 #include "sim/actionMap.h"
 
@@ -111,13 +112,22 @@ int DemoGame::main(int argc, const char** argv)
       Con::setVariable(name, argv[i]);
    }
 
+   // A failed video start has shown its box: the script that asked for the window stops, and
+   // the program ends through the ordinary shutdown (the stats thread joined, the console
+   // log complete) rather than exiting from inside the script.
+   Video::setStartupExitHandler([this](int code) {
+      mStartupExitCode = code;
+      setRunning(false);
+      Script::ScriptVM::requestInterrupt();
+   });
+
    int result = 0;
    if (!initGame(argc, argv)) {
       Platform::showMessageBox("Error", "Failed to initialize game, shutting down.");
       result = 1;
    }
    else {
-      while (isRunning()) {
+      while (isRunning() && mStartupExitCode == 0) {
          Net::process();
          Platform::processEvents();
          TimeManager::process();
@@ -128,8 +138,11 @@ int DemoGame::main(int argc, const char** argv)
       }
    }
 
+   if (mStartupExitCode != 0)
+      result = mStartupExitCode;
    shutdownGame();
    shutdownLibraries();
+   Video::setStartupExitHandler(nullptr);
    return result;
 }
 

@@ -11,8 +11,9 @@
 //
 // Failure: a network start-up failure shows "Network Error" and main returns 1 without any
 // shutdown; a missing or unreadable entry script shows "Error" / "Failed to initialize
-// game, shutting down.", skips the loop, shuts down in order and main returns 1. A normal
-// quit returns 0.
+// game, shutting down.", skips the loop, shuts down in order and main returns 1. A failed
+// video start (its own box) ends the running script, skips or ends the loop, shuts down in
+// order and main returns 1. A normal quit returns 0.
 //
 // Threads: main thread only, except what GameInterface allows (postEvent).
 
@@ -86,5 +87,7 @@ private:
    std::uint32_t mFrameCount = 0;
    FpsCounter mFps;
    bool mVariablesBound = false;
+   // Set by a failed video start: main ends with it once everything is shut down.
+   int mStartupExitCode = 0;
    GameConnectionSource mConnectionSource; // installed while the network is up
 };

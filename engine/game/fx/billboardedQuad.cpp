@@ -260,22 +260,34 @@ void AnimatedBillboardedQuad::advanceTime(float seconds)
       return;
    SimObjectPtr<AnimatedBillboardedQuad> self(this);
    mAccumulated += seconds;
-   while (mAccumulated >= mSwitchTime) {
-      ++mColumn;
-      if (mColumn >= columns()) {
-         ++mRow;
-         mColumn = 0;
-      }
-      if (mRow >= rows()) {
-         mRow = rows() - 1;
-         mColumn = columns() - 1;
-         if (mCallbackCommand && mCallbackCommand[0]) {
-            Con::evaluate(mCallbackCommand, false);
-            if (!self || isRemoved())
-               return; // the command deleted the quad
-         }
-      }
-      mAccumulated -= mSwitchTime;
+   // Whole periods counted once: subtracting a period far smaller than the sum would leave it
+   // unchanged for ever. More steps than the sheet has cells change nothing more than that.
+   const double period = double(mSwitchTime);
+   const double whole = std::floor(double(mAccumulated) / period);
+   if (!(whole >= 1.0))
+      return;
+   const std::int64_t cells = std::int64_t(columns()) * std::int64_t(rows());
+   const std::int64_t steps = whole < double(cells) ? std::int64_t(whole) : cells;
+   mAccumulated = whole > double(steps) ? 0.0f : float(std::max(0.0, double(mAccumulated) - double(steps) * period));
+   if (mAccumulated >= mSwitchTime)
+      mAccumulated = 0.0f;
+
+   const std::int64_t last = cells - 1;
+   const std::int64_t index =
+       std::int64_t(std::clamp(mRow, 0, rows() - 1)) * columns() + std::clamp(mColumn, 0, columns() - 1);
+   const std::int64_t reached = std::min(index + steps, last);
+   mRow = std::int32_t(reached / columns());
+   mColumn = std::int32_t(reached % columns());
+   // Every step that would pass the sheet's end runs the command.
+   const std::int64_t pastEnd = index + steps - last;
+   if (pastEnd <= 0 || !mCallbackCommand || !mCallbackCommand[0])
+      return;
+   for (std::int64_t i = 0; i < pastEnd; ++i) {
+      Con::evaluate(mCallbackCommand, false);
+      if (!self || isRemoved())
+         return; // the command deleted the quad
+      if (!mCallbackCommand || !mCallbackCommand[0])
+         return;
    }
 }
 

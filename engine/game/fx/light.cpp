@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "console/consoleTypes.h"
+#include "services/scriptNumbers.h"
 #include "dgl/device/gfxDevice.h"
 #include "game/fx/fxNet.h"
 #include "game/core/processList.h"
@@ -314,9 +315,9 @@ std::uint32_t Light::packUpdate(NetConnection* conn, std::uint32_t mask, BitStre
    if (mask & LightMaskMask)
       stream->write(std::uint32_t(mMask));
    if (mask & ColorMask) {
-      stream->writeInt(std::uint32_t(mColor.red * 255.0f) & 0xff, 8);
-      stream->writeInt(std::uint32_t(mColor.green * 255.0f) & 0xff, 8);
-      stream->writeInt(std::uint32_t(mColor.blue * 255.0f) & 0xff, 8);
+      stream->writeInt(std::uint32_t(ScriptNumbers::numberToInt32(mColor.red * 255.0f)) & 0xff, 8);
+      stream->writeInt(std::uint32_t(ScriptNumbers::numberToInt32(mColor.green * 255.0f)) & 0xff, 8);
+      stream->writeInt(std::uint32_t(ScriptNumbers::numberToInt32(mColor.blue * 255.0f)) & 0xff, 8);
    }
    if (mask & SpotAngleMask)
       FxNet::writeFixed(stream, mSpotAngle);

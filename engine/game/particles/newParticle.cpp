@@ -259,6 +259,25 @@ void NewParticleDataBlock::onStaticModified(const char* fieldName)
       normalizeAxis(tangentAxis);
    else if (std::strcmp(fieldName, "sizeVariance") == 0 && sizeVariance < 0.0f)
       sizeVariance = 0.0f;
+   else if (std::strcmp(fieldName, "particlesPerPeriod") == 0 || std::strcmp(fieldName, "particlesPerPeriodVariance") == 0)
+      clampGroupCounts();
+}
+
+void NewParticleDataBlock::clampGroupCounts()
+{
+   constexpr std::int32_t cap = NewParticleEmitter::kMaxParticlesPerGroup;
+   const std::int32_t count = std::clamp(particlesPerPeriod, 0, cap);
+   const std::int32_t variance = std::clamp(particlesPerPeriodVariance, 0, cap - count);
+   if (count == particlesPerPeriod && variance == std::max(particlesPerPeriodVariance, 0))
+      return;
+   if (!groupCountsWarned)
+      Con::printWarning("%s: particlesPerPeriod %d and particlesPerPeriodVariance %d held to %d and %d (at most %d "
+                        "particles an emission).",
+                        getName() ? getName() : getIdString(), particlesPerPeriod, particlesPerPeriodVariance, count,
+                        variance, cap);
+   groupCountsWarned = true;
+   particlesPerPeriod = count;
+   particlesPerPeriodVariance = variance;
 }
 
 float NewParticleDataBlock::lookupKey(const float (&keys)[kKeys], float t) const
@@ -295,6 +314,7 @@ bool NewParticleDataBlock::preload(bool server, char errorBuffer[256])
 {
    if (!Parent::preload(server, errorBuffer))
       return false;
+   clampGroupCounts();
    return loadResources(errorBuffer);
 }
 
@@ -338,6 +358,7 @@ void NewParticleDataBlock::unpackData(BitStream* stream)
    stream->read(&periodVariance);
    stream->read(&particlesPerPeriod);
    stream->read(&particlesPerPeriodVariance);
+   clampGroupCounts();
    for (float* v : {&phi, &phiVariance, &theta, &thetaVariance, &rho, &rhoVariance})
       stream->read(v);
    stream->readCompressedPoint(&rotationAxis, 0.01f);

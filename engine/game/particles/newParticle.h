@@ -106,6 +106,9 @@ public:
 
    // A track of values over time at normalised age t (see the key rule in the .cpp).
    float lookupKey(const float (&keys)[kKeys], float t) const;
+   // Holds particlesPerPeriod and its variance to the emitter's group capacity (one warning a
+   // data block).
+   void clampGroupCounts();
    ColorF lookupColor(float t) const;
    // Size tracks times their base size (lockScaleToX makes y and z use the x track).
    float sizeXAt(float t) const { return lookupKey(sizeX, t) * baseSizeX; }
@@ -120,6 +123,7 @@ public:
    std::int32_t periodVariance = 0;
    std::int32_t particlesPerPeriod = 1;
    std::int32_t particlesPerPeriodVariance = 0;
+   bool groupCountsWarned = false;
    float phi = 90.0f;
    float phiVariance = 0.0f;
    float theta = 0.0f;

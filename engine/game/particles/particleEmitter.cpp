@@ -374,7 +374,9 @@ void NewParticleEmitter::emitGroup(int, NewParticleDataBlock* block, const Matri
                                    const Point3F& velocity, SimSet* group, std::uint32_t rest, bool advanceRest)
 {
    const std::uint32_t variance = std::uint32_t(std::max(block->particlesPerPeriodVariance, 0));
-   const std::int64_t count = std::int64_t(block->particlesPerPeriod) + std::int64_t(randomUnsigned() % (variance + 1u));
+   const std::int64_t count =
+       std::min<std::int64_t>(std::int64_t(block->particlesPerPeriod) + std::int64_t(randomUnsigned() % (variance + 1u)),
+                              kMaxParticlesPerGroup);
    MatrixF placed = transform;
    placed.setPosition(at);
    for (std::int64_t n = 0; n < count; ++n) {

@@ -75,6 +75,8 @@ public:
    static constexpr int kSlots = NewParticleEmitterDataBlock::kSlots;
    static constexpr std::uint32_t kMaxColors = 6;
    static constexpr std::uint32_t kEnvironmentObjectType = 2;
+   // The most particles one emission of a slot makes (count plus variance).
+   static constexpr std::int32_t kMaxParticlesPerGroup = 1000;
 
    NewParticleEmitter();
    ~NewParticleEmitter() override;

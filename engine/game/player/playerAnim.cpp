@@ -227,7 +227,8 @@ bool Player::isActuallyIdle() const
 
 void Player::setSpecialAttackState(std::int32_t n)
 {
-   mSpecialAttackIndex = bounded(n - 1, 4);
+   // Attacks count from 1; anything below (even the lowest integer) is the first one.
+   mSpecialAttackIndex = bounded(n > 0 ? n - 1 : -1, 4);
    setAnimState(CombatSpecialAttackState);
 }
 

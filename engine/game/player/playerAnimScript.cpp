@@ -1,6 +1,7 @@
 // The character's script face for its animation: the states, the variant indices, the
 // deprecated action-thread calls, the editor preview and the props the triggers mount.
 #include "console/console.h"
+#include "services/scriptNumbers.h"
 #include "game/player/player.h"
 #include "game/player/playerData.h"
 #include "platformSDL/platformStrings.h"
@@ -14,7 +15,7 @@ namespace {
 
 std::int32_t intOf(const char* text)
 {
-   return std::int32_t(std::strtol(text, nullptr, 10));
+   return ScriptNumbers::textToInt32(text);
 }
 
 const char* nameOf(const SimObject* object)

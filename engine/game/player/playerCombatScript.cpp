@@ -1,6 +1,7 @@
 // The character's script face for fights: flags, attacks, opponents and targets, markers,
 // the weapon, the hit counter, initiative, and the melee attack movement.
 #include "console/console.h"
+#include "services/scriptNumbers.h"
 #include "game/ai/aiNavigator.h"
 #include "game/player/player.h"
 #include "game/player/playerAttackMove.h"
@@ -13,7 +14,7 @@ namespace {
 
 std::int32_t intOf(const char* text)
 {
-   return std::int32_t(std::strtol(text, nullptr, 10));
+   return ScriptNumbers::textToInt32(text);
 }
 
 float floatOf(const char* text)

@@ -4,6 +4,7 @@
 #include "game/player/player.h"
 
 #include "console/console.h"
+#include "services/scriptNumbers.h"
 #include "core/resourcePath.h"
 #include "dgl/device/gfxDevice.h"
 #include "dgl/shader/shader.h"
@@ -67,7 +68,7 @@ Point3F normalOr(Point3F v, const Point3F& fallback)
 
 ColorI toBytes(const ColorF& c)
 {
-   const auto byte = [](float v) { return std::uint8_t(std::clamp(v * 255.0f + 0.5f, 0.0f, 255.0f)); };
+   const auto byte = [](float v) { return std::uint8_t(ScriptNumbers::numberToInt(v * 255.0f + 0.5f, 0, 255)); };
    return ColorI(byte(c.red), byte(c.green), byte(c.blue), byte(c.alpha));
 }
 

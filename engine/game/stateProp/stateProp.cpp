@@ -12,6 +12,8 @@
 #include "ts/tsShape.h"
 
 #include <cstdio>
+#include <iterator>
+#include <vector>
 #include <strings.h>
 
 IMPLEMENT_CO_DATABLOCK_V1(StateProp);
@@ -272,7 +274,49 @@ bool StateProp::onAdd()
    if (const char* own = getName(); isSet(own))
       if (Con::linkNamespacesByName(getClassName(), own))
          setNamespace(Con::lookupNamespace(own));
+   watchReferences();
    return true;
+}
+
+void StateProp::onStaticModified(const char* fieldName)
+{
+   Parent::onStaticModified(fieldName);
+   if (fieldName && (strcasecmp(fieldName, "states") == 0 || strcasecmp(fieldName, "events") == 0 ||
+                     strcasecmp(fieldName, "contexts") == 0))
+      watchReferences();
+}
+
+void StateProp::watchReferences()
+{
+   std::vector<SimObject*> named;
+   named.insert(named.end(), std::begin(states), std::end(states));
+   named.insert(named.end(), std::begin(events), std::end(events));
+   named.insert(named.end(), std::begin(contexts), std::end(contexts));
+   mWatched.assign(named);
+}
+
+void StateProp::onWatchedObjectDeleted(SimObject* object)
+{
+   Parent::onWatchedObjectDeleted(object);
+   if (!mWatched.isWatching(object))
+      return;
+   mWatched.forget(object);
+   const auto empty = [object](auto& slots) {
+      bool any = false;
+      for (auto& slot : slots)
+         if (slot == object) {
+            slot = nullptr;
+            any = true;
+         }
+      return any;
+   };
+   // Every array is emptied, not only the first that names it.
+   bool any = empty(states);
+   any = empty(events) || any;
+   any = empty(contexts) || any;
+   if (any)
+      Con::printWarning("StateProp:%s: %s %s was deleted while the prop named it; its slot is empty now.",
+                        describeDataBlock(this).c_str(), object->getClassName(), object->getIdString());
 }
 
 void StateProp::packData(BitStream* stream)
@@ -366,6 +410,7 @@ bool StateProp::resolveReferences(char errorBuffer[256])
                      errorBuffer))
       return false;
    mReferencesPending = false;
+   watchReferences();
    return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include "console/sim/dataBlockTypes.h"
 #include "console/sim/simBase.h"
+#include "console/sim/simWatchList.h"
 #include "game/world/contextDatablock.h"
 #include "game/fx/light.h"
 #include "game/particles/particleEmitter.h"
@@ -152,6 +153,9 @@ public:
 
    // A named prop takes its own name's namespace, with the class's behind it.
    bool onAdd() override;
+   void onStaticModified(const char* fieldName) override;
+   // A state, event or context deleted while the prop names it leaves its slot empty.
+   void onWatchedObjectDeleted(SimObject* object) override;
    void packData(BitStream* stream) override;
    void unpackData(BitStream* stream) override;
    bool preload(bool server, char errorBuffer[256]) override;
@@ -183,12 +187,15 @@ public:
 private:
    void releaseShape();
    bool resolveReferences(char errorBuffer[256]);
+   // Watches every state, event and context the slots name.
+   void watchReferences();
 
    TSShape* mShape = nullptr;
    bool mReferencesPending = false;
    SimObjectId mStateIds[kStates] = {};
    SimObjectId mEventIds[kEvents] = {};
    SimObjectId mContextIds[kContexts] = {};
+   SimWatchList mWatched{this};
 };
 
 DeclareConsoleType(TypeStatePropPtr) DeclareConsoleType(TypeStatePropStatePtr) DeclareConsoleType(TypeStatePropEventPtr)

@@ -129,6 +129,34 @@ void StatePropParticleEvent::unpackData(BitStream* stream)
    cleanUpStatePropParticlesOnStateChange = stream->readFlag();
 }
 
+bool StatePropParticleEvent::onAdd()
+{
+   if (!Parent::onAdd())
+      return false;
+   mWatchedEmitter.assign({emitter});
+   return true;
+}
+
+void StatePropParticleEvent::onStaticModified(const char* fieldName)
+{
+   Parent::onStaticModified(fieldName);
+   if (fieldName && strcasecmp(fieldName, "emitter") == 0)
+      mWatchedEmitter.assign({emitter});
+}
+
+void StatePropParticleEvent::onWatchedObjectDeleted(SimObject* object)
+{
+   Parent::onWatchedObjectDeleted(object);
+   if (!mWatchedEmitter.isWatching(object))
+      return;
+   mWatchedEmitter.forget(object);
+   if (object == emitter) {
+      emitter = nullptr;
+      Con::printWarning("StatePropParticleEvent:%s: its emitter %s was deleted while in use; it emits nothing now.",
+                        describeDataBlock(this).c_str(), object->getIdString());
+   }
+}
+
 bool StatePropParticleEvent::preload(bool server, char errorBuffer[256])
 {
    if (!Parent::preload(server, errorBuffer))
@@ -148,6 +176,7 @@ bool StatePropParticleEvent::preload(bool server, char errorBuffer[256])
       }
       mEmitterPending = false;
    }
+   mWatchedEmitter.assign({emitter});
    return true;
 }
 

@@ -13,6 +13,7 @@
 // quad or trail goes without one.
 
 #include "dgl/texture/textureObject.h"
+#include "console/sim/simWatchList.h"
 #include "game/stateProp/stateProp.h"
 #include "math/mColor.h"
 #include "math/mPoint2.h"
@@ -46,6 +47,10 @@ public:
    ~StatePropParticleEvent() override;
    DECLARE_CONOBJECT(StatePropParticleEvent);
    static void initPersistFields();
+   bool onAdd() override;
+   void onStaticModified(const char* fieldName) override;
+   // The emitter data block deleted while the event names it leaves the event without one.
+   void onWatchedObjectDeleted(SimObject* object) override;
    void packData(BitStream* stream) override;
    void unpackData(BitStream* stream) override;
    bool preload(bool server, char errorBuffer[256]) override;
@@ -78,6 +83,7 @@ private:
    bool mEmitterPending = false;
    SimObjectId mEmitterId = 0;
    SimObjectPtr<SimGroup> mParticleGroup;
+   SimWatchList mWatchedEmitter{this};
 };
 
 class StatePropParticleLightEvent : public StatePropParticleEvent {

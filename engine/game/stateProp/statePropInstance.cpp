@@ -11,6 +11,7 @@
 #include "ts/tsShapeInstance.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -153,7 +154,11 @@ void StatePropInstance::onStaticModified(const char* fieldName)
    else if (is("stateName")) {
       if (mStateName && !mStateName[0])
          mStateName = nullptr;
+      // The adoption's script callback may delete this instance.
+      SimObjectPtr<StatePropInstance> self(this);
       adoptState();
+      if (!self || isRemoved())
+         return;
       mStateSent = false;
       setMaskBits(StateMask);
    }
@@ -171,6 +176,7 @@ void StatePropInstance::onStaticModified(const char* fieldName)
       setMaskBits(ContextMask);
    }
    else if (is("Contexts")) {
+      mContexts.sync();
       setMaskBits(ContextMask);
    }
 }
@@ -210,6 +216,40 @@ void StatePropInstance::setPropById(SimObjectId id)
    clearProp();
    if (mProp)
       buildFromProp();
+   watchDataBlocks();
+}
+
+void StatePropInstance::watchDataBlocks()
+{
+   std::vector<SimObject*> named{mProp, mState};
+   for (const StatePropEventSlot& slot : mSlots)
+      named.push_back(slot.event);
+   mWatchedBlocks.assign(named);
+}
+
+void StatePropInstance::dropDeletedDataBlock(SimObject* object)
+{
+   if (!mWatchedBlocks.isWatching(object))
+      return;
+   mWatchedBlocks.forget(object);
+   // Still whole while its deletion is announced: what names it is emptied now.
+   const char* what = object == mProp ? "prop" : object == mState ? "state" : "event";
+   Con::printWarning("StatePropInstance:%s: its %s %s was deleted while in use; it runs without it.", getIdString(),
+                     what, object->getIdString());
+   if (object == mProp) {
+      clearProp();
+      mProp = nullptr;
+   }
+   else {
+      if (object == mState)
+         resetStateClock();
+      for (StatePropEventSlot& slot : mSlots)
+         if (slot.event == object) {
+            slot.event->detach(slot, *this);
+            slot = StatePropEventSlot{};
+         }
+   }
+   watchDataBlocks();
 }
 
 void StatePropInstance::clearProp()
@@ -269,6 +309,7 @@ void StatePropInstance::adoptState()
    if (!mStateName)
       return;
    mState = mProp->findState(mStateName);
+   watchDataBlocks();
    if (!mState) {
       Con::printWarning("StatePropInstance:%s: Failed to find state: %s in prop: %s", getIdString(), mStateName,
                         nameOf(mProp));
@@ -376,7 +417,13 @@ void StatePropInstance::advanceTime(float seconds)
       }
       mDeleteTimer -= seconds;
    }
+   // State changes and events call out to script, which may delete this instance or take its
+   // prop away: each pass stops once either is gone.
+   SimObjectPtr<StatePropInstance> self(this);
+   const StateProp* prop = mProp;
    advanceStateClock(seconds);
+   if (!self || isRemoved() || mProp != prop)
+      return;
    mSecondsSincePhysics += seconds;
    if (!followBody(seconds))
       return;
@@ -424,9 +471,9 @@ void StatePropInstance::advanceStateClock(float seconds)
       setStateName(state.nextStateName);
    }
    else if (mCollisionPending) {
+      mCollisionPending = false;
       if (isServerObject())
          setStateName(state.nextStateOnCollision);
-      mCollisionPending = false;
    }
    else if (rangeEnded) {
       mShapeInstance->setPos(mThread, mDirection > 0 ? mEndPos : mStartPos);
@@ -450,6 +497,8 @@ bool StatePropInstance::shouldFireEvent(int slot) const
 
 void StatePropInstance::pumpEvents(float seconds)
 {
+   SimObjectPtr<StatePropInstance> self(this);
+   const StateProp* prop = mProp;
    for (int i = 0; i < StateProp::kEvents; ++i) {
       StatePropEventSlot& slot = mSlots[i];
       if (!slot.event)
@@ -457,6 +506,11 @@ void StatePropInstance::pumpEvents(float seconds)
       if (shouldFireEvent(i)) {
          mFiredMask |= 1u << i;
          slot.event->fire(slot, *this);
+         // A script event may have deleted this instance or changed its prop.
+         if (!self || isRemoved() || mProp != prop)
+            return;
+         if (!slot.event)
+            continue;
       }
       slot.event->update(slot, *this, seconds);
    }
@@ -593,14 +647,17 @@ void StatePropInstance::unpackUpdate(NetConnection* conn, BitStream* stream)
    if (mask & ContextMask) {
       mContextCollisionDisabled = stream->readFlag();
       mContextIconsOnMouse = stream->readFlag();
-      for (std::uint32_t i = 0; i < ContextSlots::kMaxContexts; ++i) {
-         std::int32_t id = -1;
+      std::int32_t ids[ContextSlots::kMaxContexts];
+      for (std::int32_t& id : ids) {
+         id = -1;
          stream->read(&id);
-         if (!stream->isValid())
-            return;
-         mContexts.slotStorage()[i] =
-             id < 0 ? nullptr : dynamic_cast<ContextDatablock*>(Sim::findObjectById(SimObjectId(id)));
       }
+      if (!stream->isValid())
+         return;
+      for (std::uint32_t i = 0; i < ContextSlots::kMaxContexts; ++i)
+         mContexts.slotStorage()[i] =
+             ids[i] < 0 ? nullptr : dynamic_cast<ContextDatablock*>(Sim::findObjectById(SimObjectId(ids[i])));
+      mContexts.sync();
    }
    if (mask & ColorMask) {
       std::uint32_t count = 0;

@@ -22,6 +22,7 @@
 // the console and leave the instance running with what it has (no state, or a state without a
 // thread).
 
+#include "console/sim/simWatchList.h"
 #include "game/world/contextSlots.h"
 #include "game/stateProp/stateProp.h"
 #include "sim/tickable.h"
@@ -216,6 +217,10 @@ public:
 
 private:
    void raiseFieldChange(const char* field);
+   // Watches the prop, the state and the slots' events, so that a deletion of any of them
+   // empties what names it (onWatchedObjectDeleted) before it is gone.
+   void watchDataBlocks();
+   void dropDeletedDataBlock(SimObject* object);
    // Every slot emitter's colour list becomes the instance's.
    void passColorsToSlots();
    void createRigidBody();
@@ -258,6 +263,7 @@ private:
    ColorF mColors[kMaxColors];
    std::uint32_t mColorCount = 0;
    ContextSlots mContexts{this};
+   SimWatchList mWatchedBlocks{this};
    SimObjectPtr<StatePropInstance> mClientObject; // on the server: its ghost
    float mDeleteTimer = 0.0f;
    float mContactGrace = 0.0f;

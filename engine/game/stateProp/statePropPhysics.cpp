@@ -438,4 +438,6 @@ void StatePropInstance::onWatchedObjectDeleted(SimObject* object)
    Parent::onWatchedObjectDeleted(object);
    if (mMountOwner && object == mMountOwner->getMountOwnerObject())
       unmount();
+   mContexts.forget(object);
+   dropDeletedDataBlock(object);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -33,11 +34,33 @@ ContextDatablock* ContextSlots::contextOf(SimObjectId id)
    return dynamic_cast<ContextDatablock*>(Sim::findObjectById(id));
 }
 
+void ContextSlots::sync()
+{
+   mWatched.assign(std::vector<SimObject*>(mSlots.begin(), mSlots.end()));
+}
+
+void ContextSlots::forget(SimObject* object)
+{
+   if (!mWatched.isWatching(object))
+      return;
+   mWatched.forget(object);
+   bool any = false;
+   for (ContextDatablock*& slot : mSlots)
+      if (slot == object) {
+         slot = nullptr;
+         any = true;
+      }
+   if (any)
+      Con::printWarning("%s: its context %s was deleted while in use; its slot is empty now.",
+                        mOwner ? mOwner->getIdString() : "", object->getIdString());
+}
+
 bool ContextSlots::add(ContextDatablock* context)
 {
    for (ContextDatablock*& slot : mSlots)
       if (!slot) {
          slot = context;
+         sync();
          return true;
       }
    Con::printError("Too many contexts added!");
@@ -56,6 +79,7 @@ bool ContextSlots::set(std::uint32_t index, SimObjectId id)
       return false;
    }
    mSlots[index] = contextOf(id);
+   sync();
    return true;
 }
 
@@ -64,6 +88,7 @@ bool ContextSlots::remove(SimObjectId id)
    for (ContextDatablock*& slot : mSlots)
       if (slot && slot->getId() == id) {
          slot = nullptr;
+         sync();
          return true;
       }
    Con::printWarning("Do not have object!");
@@ -73,6 +98,7 @@ bool ContextSlots::remove(SimObjectId id)
 void ContextSlots::clear()
 {
    mSlots.fill(nullptr);
+   mWatched.clear();
 }
 
 std::uint32_t ContextSlots::count() const

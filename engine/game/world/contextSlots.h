@@ -8,10 +8,13 @@
 // once removed; both calls are idempotent. The list holds no ownership: a holder leaves it
 // before it dies (ContextSlots' destructor makes sure).
 //
-// Lifetimes: a member of its owner. References to data blocks are plain pointers, as every
-// data block outlives the objects that name it. Main thread only.
+// Lifetimes: a member of its owner. The slots are plain pointers (the persistent field
+// "Contexts" writes them), watched through the owner: the owner's onWatchedObjectDeleted
+// hands each deletion to forget, which empties the slots naming it (one warning), and the
+// owner calls sync after the field has been written. Main thread only.
 
 #include "console/sim/simBase.h"
+#include "console/sim/simWatchList.h"
 
 #include <array>
 #include <cstdint>
@@ -45,6 +48,11 @@ public:
    // The slot's context id; -1 for an empty slot or (with "No such context!") above 3.
    std::int32_t getContextId(std::uint32_t index) const;
 
+   // Watches what the slots name now (after the field "Contexts" or slotStorage was written).
+   void sync();
+   // Empties the slots naming object, which is being deleted.
+   void forget(SimObject* object);
+
    SimObject* getOwner() const { return mOwner; }
    // The storage of the slots, for the persistent field "Contexts".
    ContextDatablock** slotStorage() { return mSlots.data(); }
@@ -56,6 +64,7 @@ private:
 
    std::array<ContextDatablock*, kMaxContexts> mSlots{};
    SimObject* mOwner;
+   SimWatchList mWatched{mOwner};
 };
 
 // The global list of context holders.

@@ -145,8 +145,17 @@ void GameBase::onContextHolderHidden(bool hidden)
 void GameBase::onStaticModified(const char* fieldName)
 {
    Parent::onStaticModified(fieldName);
-   if (isServerObject() && fieldName && std::strcmp(fieldName, "Contexts") == 0)
+   if (!fieldName || std::strcmp(fieldName, "Contexts") != 0)
+      return;
+   mContexts.sync();
+   if (isServerObject())
       setMaskBits(ContextsMask);
+}
+
+void GameBase::onWatchedObjectDeleted(SimObject* object)
+{
+   Parent::onWatchedObjectDeleted(object);
+   mContexts.forget(object);
 }
 
 void GameBase::onInspectApplied()

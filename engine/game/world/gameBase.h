@@ -70,6 +70,8 @@ public:
    void onRemove() override;
    void onStaticModified(const char* fieldName) override;
    void onInspectApplied() override;
+   // A context deleted while a slot names it leaves the slot empty.
+   void onWatchedObjectDeleted(SimObject* object) override;
 
    // --- data block -----------------------------------------------------------------------
    GameBaseData* getDataBlock() const { return mDataBlock; }

@@ -2,6 +2,7 @@
 #include "gui/core/guiCanvas.h"
 
 #include "console/console.h"
+#include "services/scriptNumbers.h"
 #include "dgl/device/canvasPointSeam.h"
 #include "dgl/font/gSurface.h"
 #include "dgl/device/gfxDevice.h"
@@ -275,7 +276,7 @@ void GuiCanvas::setCursorEnabled(bool enabled)
 void GuiCanvas::setCursorPos(const Point2F& point)
 {
    mCursorPoint = point;
-   Platform::warpMouse(std::int32_t(point.x), std::int32_t(point.y));
+   Platform::warpMouse(ScriptNumbers::numberToInt32(point.x), ScriptNumbers::numberToInt32(point.y));
    screenToGlobalPoint(mLastEvent.mousePoint, point);
 }
 

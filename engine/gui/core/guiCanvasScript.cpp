@@ -1,6 +1,7 @@
 // The canvas's script methods and functions, "createCanvas" and the canvas subsystem.
 #include "console/console.h"
 #include "console/consoleRegistration.h"
+#include "services/scriptNumbers.h"
 #include "gui/core/guiCanvas.h"
 #include "platformSDL/gameEvent.h"
 #include "platformSDL/platformAssert.h"
@@ -8,6 +9,7 @@
 #include "services/subsystems.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,21 @@ bool truth(const char* text)
 float unit(double value)
 {
    return std::clamp(float(value), 0.0f, 1.0f);
+}
+
+// False, with a warning, when an argument from first on is no finite number.
+bool finiteArguments(const char* method, int argc, const char** argv, int first)
+{
+   for (int i = first; i < argc; ++i) {
+      float a = 0.0f, b = 0.0f;
+      const int n = std::sscanf(argv[i], "%f %f", &a, &b);
+      if ((n >= 1 && !std::isfinite(a)) || (n == 2 && !std::isfinite(b))) {
+         Con::printWarning("GuiCanvas::%s: argument %d (\"%s\") is not a finite number; ignored.", method, i - 1,
+                           argv[i]);
+         return false;
+      }
+   }
+   return true;
 }
 
 // The control a script names; prints "method(): Invalid control: name" when there is none.
@@ -241,37 +258,49 @@ ConsoleMethod(GuiCanvas, getCursorPos, const char*, 2, 2, "")
 
 ConsoleMethod(GuiCanvas, setCursorPos, void, 3, 4, "")
 {
+   if (!finiteArguments("setCursorPos", argc, argv, 2))
+      return;
    Point2F p(0.0f, 0.0f);
    if (argc == 4) {
-      p.set(float(std::atoi(argv[2])), float(std::atoi(argv[3])));
+      p.set(float(ScriptNumbers::textToInt32(argv[2])), float(ScriptNumbers::textToInt32(argv[3])));
    } else {
       // A lone number is x with y 0.
       float x = 0.0f, y = 0.0f;
       std::sscanf(argv[2], "%f %f", &x, &y);
-      p.set(x, y);
+      // Held inside what the pointer warp can take as whole pixels.
+      constexpr float limit = 2147483520.0f;
+      p.set(std::clamp(x, -limit, limit), std::clamp(y, -limit, limit));
    }
    object->setCursorPos(p);
 }
 
 ConsoleMethod(GuiCanvas, setCursorColor, void, 5, 6, "")
 {
+   if (!finiteArguments("setCursorColor", argc, argv, 2))
+      return;
    object->setCursorColor(unit(std::atof(argv[2]) / 255.0), unit(std::atof(argv[3]) / 255.0),
                           unit(std::atof(argv[4]) / 255.0), argc == 6 ? unit(std::atof(argv[5]) / 255.0) : 1.0f);
 }
 
 ConsoleMethod(GuiCanvas, setCursorColorf, void, 5, 6, "")
 {
+   if (!finiteArguments("setCursorColorf", argc, argv, 2))
+      return;
    object->setCursorColor(unit(std::atof(argv[2])), unit(std::atof(argv[3])), unit(std::atof(argv[4])),
                           argc == 6 ? unit(std::atof(argv[5])) : 1.0f);
 }
 
 ConsoleMethod(GuiCanvas, setCursorAlpha, void, 3, 3, "")
 {
+   if (!finiteArguments("setCursorAlpha", argc, argv, 2))
+      return;
    object->setCursorAlpha(unit(std::atof(argv[2]) / 255.0));
 }
 
 ConsoleMethod(GuiCanvas, setCursorAlphaf, void, 3, 3, "")
 {
+   if (!finiteArguments("setCursorAlphaf", argc, argv, 2))
+      return;
    object->setCursorAlpha(unit(std::atof(argv[2])));
 }
 

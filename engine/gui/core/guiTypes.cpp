@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "services/scriptNumbers.h"
 #include "console/mathTypes.h"
 #include "console/sim/simObjectTypes.h"
 #include "core/refCountedObj.h"
@@ -319,12 +320,12 @@ void GuiCursor::render(const Point2F& position, const Point2F& scale)
 
 void GuiCursor::setColor(float r, float g, float b, float a)
 {
-   mColor.set(std::uint8_t(r * 255.0f), std::uint8_t(g * 255.0f), std::uint8_t(b * 255.0f), std::uint8_t(a * 255.0f));
+   mColor.set(ScriptNumbers::unitToByte(r), ScriptNumbers::unitToByte(g), ScriptNumbers::unitToByte(b), ScriptNumbers::unitToByte(a));
 }
 
 void GuiCursor::setAlpha(float a)
 {
-   mColor.alpha = std::uint8_t(a * 255.0f);
+   mColor.alpha = ScriptNumbers::unitToByte(a);
 }
 
 void GuiCursor::setBlend(std::int32_t blend, std::int32_t srcFactor, std::int32_t dstFactor)

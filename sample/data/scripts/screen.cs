@@ -116,12 +116,10 @@ if (createCanvas("Mirewatch"))
    };
    SampleModalPanel.setActive(true);
    SampleAcceleratorHolder.setActive(true);
-   // The main menu comes first; "-play" (main.cs) starts in the 3-D view.
+   // The title card comes first, then the main menu; "-play" (main.cs) starts in the 3-D view.
    exec("scripts/mainMenu.cs");
-   if ($samplePlay)
-      Canvas.setContent(SampleScreen);
-   else
-      mainMenuShow();
+   exec("scripts/startScreens.cs");
+   sampleStartScreen();
 
    new ActionMap(SampleMap);
    SampleMap.bind(keyboard, "escape", sampleQuitKey);

@@ -248,6 +248,19 @@ TEST_F(FontTest, ScaledCopiesScaleMetricsAndShareSheets)
    RefCountedObj::release(half);
 }
 
+TEST_F(FontTest, DescriptorValuesAtTheEndsOfTheIntegersKeepTheirDifferences)
+{
+   // lineHeight - base overflowed for a damaged descriptor with values like these.
+   startFonts({});
+   const int lowest = -2147483647 - 1;
+   GFont* f = fontFrom(descriptorText("Edge", 10, {"s.png"}, {{'A', 0, 0, 4, 8, 0, lowest, 5}}, lowest, 5));
+   EXPECT_FLOAT_EQ(f->getDescent(), float(double(lowest) - 5.0));
+   EXPECT_LT(f->getDescent(), 0.0f);
+   EXPECT_FLOAT_EQ(f->getCharInfo(u'A').ascent, float(5.0 - double(lowest)));
+   EXPECT_GT(f->getCharInfo(u'A').ascent, 0.0f);
+   RefCountedObj::release(f);
+}
+
 TEST_F(FontTest, MissingFallbackIsAnErrorNotAnAbort)
 {
    startFonts({sheetFile(), faceFile("Face 12.fnt", "Face", 12, 6)});

@@ -3,6 +3,7 @@
 #include "surfaceFixtures.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -374,6 +375,16 @@ TEST_F(TextTest, GlyphQuadsSitOnTheBaseline)
    // Nothing to draw: the point's x.
    EXPECT_EQ(GSurface::drawTextN(mFont, Point2F(33.7f, 0), "AW", 0), 33);
    EXPECT_EQ(GSurface::drawText(nullptr, Point2F(33, 0), "AW"), 0);
+}
+
+TEST_F(TextTest, PositionsOutsideTheIntegersAnswerHeldValues)
+{
+   // A control at position "nan" handed its point straight to an integer conversion.
+   const float nan = std::numeric_limits<float>::quiet_NaN();
+   EXPECT_EQ(GSurface::drawTextN(mFont, Point2F(nan, 0), "AW", 0), 0);
+   EXPECT_EQ(GSurface::drawTextN(mFont, Point2F(1e30f, 0), "AW", 0), 2147483647);
+   EXPECT_EQ(GSurface::drawTextN(mFont, Point2F(-1e30f, 0), "AW", 0), -2147483647 - 1);
+   EXPECT_EQ(GSurface::drawText(mFont, Point2F(nan, nan), "AA"), 10);
 }
 
 TEST_F(TextTest, ScaledCopiesSampleTheSourceTexels)

@@ -146,6 +146,31 @@ INSTANTIATE_TEST_SUITE_P(Entries, ProgramBadEntryTest,
                                            BadEntry{"Garbage", std::string("\x24\0\0\0MWSCgarbage", 15)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ProgramStartup, AFailedVideoStartEndsWithOneAfterAnOrderlyShutdown)
+{
+   // With no display the window cannot open: the box, then exit code 1 from the ordinary
+   // shutdown (it used to abort at exit with the stats thread still running).
+   ProgramOptions options;
+   options.script = "setLogMode(6);\n"
+                    "function onExit() { echo(\"onExit called\"); }\n"
+                    "echo(\"before the canvas\");\n"
+                    "createCanvas(\"Mirewatch\");\n"
+                    "echo(\"after the canvas\");\n";
+   options.timeoutSeconds = 20;
+   const ProgramRun run = runProgram(options);
+   ASSERT_FALSE(run.timedOut);
+   EXPECT_EQ(run.signal, 0) << run.errorText;
+   EXPECT_EQ(run.exitCode, 1) << run.errorText;
+   EXPECT_NE(run.errorText.find("Could not find a compatible display device!"), std::string::npos)
+       << run.errorText;
+   EXPECT_EQ(run.errorText.find("terminate called"), std::string::npos) << run.errorText;
+   EXPECT_EQ(run.errorText.find("isn't properly out of the bins"), std::string::npos) << run.errorText;
+   EXPECT_TRUE(run.hasLine("before the canvas")) << run.consoleLog;
+   EXPECT_NE(run.find("Video Init:"), std::string::npos) << run.consoleLog;
+   EXPECT_EQ(run.find("after the canvas"), std::string::npos) << "the script that asked for the window stops";
+   EXPECT_TRUE(run.hasLine("onExit called")) << "the log runs to the end of the shutdown\n" << run.consoleLog;
+}
+
 TEST(ProgramStartup, ServicesAreUpForTheEntryScriptAndStayUpUntilExit)
 {
    // Input, the global action map and the audio switches exist before the entry script; a

@@ -175,4 +175,22 @@ TEST_F(EffectsScript, AFourByTwoSheetRunsItsCommandFromTheEighthStepOn)
    EXPECT_TRUE(watch.isNull());
 }
 
+TEST_F(EffectsScript, APeriodFarBelowTheFrameTimeStillEndsTheAdvance)
+{
+   // 1e-9 s is lost against a sum of a tenth of a second: stepping by subtraction never ended.
+   eval("$tiny = 0;");
+   eval("new AnimatedBillboardedQuad(Tiny) { horizontalCount = 2; verticalCount = 2; switchTime = 1e-9; "
+        "callbackCommand = \"$tiny++;\"; };");
+   auto* quad = dynamic_cast<AnimatedBillboardedQuad*>(Sim::findObjectByName(StringTable::insert("Tiny")));
+   ASSERT_NE(quad, nullptr);
+   quad->advanceTime(0.1f);
+   EXPECT_EQ(quad->getColumn(), 1);
+   EXPECT_EQ(quad->getRow(), 1);
+   // Capped at the sheet's four cells: three to reach the last one, one past its end.
+   EXPECT_EQ(eval("return $tiny;"), "1");
+   EXPECT_LT(quad->getAccumulated(), quad->getSwitchTime());
+   quad->advanceTime(1.0e6f);
+   EXPECT_EQ(eval("return $tiny;"), "5");
+}
+
 } // namespace

@@ -56,6 +56,23 @@ TEST_F(ParticleScript, AxesAreNormalisedAndSizeVarianceHeldAtZero)
    EXPECT_EQ(eval("return Checked.sizeVariance;"), "0.5");
 }
 
+TEST_F(ParticleScript, EmissionCountsAreHeldToTheEmittersGroupCapacity)
+{
+   // 2147483647 a period made the emitter allocate without bound.
+   captured();
+   eval("new NewParticleDataBlock(Flood) { particlesPerPeriod = 2147483647; particlesPerPeriodVariance = 5; };");
+   EXPECT_EQ(eval("return Flood.particlesPerPeriod;"), "1000");
+   EXPECT_EQ(eval("return Flood.particlesPerPeriodVariance;"), "0");
+   int warnings = 0;
+   for (const CapturedLine& l : captured())
+      warnings += l.level == Con::ConsoleLogLevel::Warning && l.text.find("particlesPerPeriod") != std::string::npos;
+   EXPECT_EQ(warnings, 1);
+   eval("Flood.particlesPerPeriod = 600; Flood.particlesPerPeriodVariance = 600;");
+   EXPECT_EQ(eval("return Flood.particlesPerPeriod SPC Flood.particlesPerPeriodVariance;"), "600 400");
+   eval("Flood.particlesPerPeriod = 3; Flood.particlesPerPeriodVariance = 2;");
+   EXPECT_EQ(eval("return Flood.particlesPerPeriod SPC Flood.particlesPerPeriodVariance;"), "3 2");
+}
+
 TEST_F(ParticleScript, ReloadPrintsTheLoadError)
 {
    eval("datablock SpriteParticleDataBlock(Spark) { textureName[0] = \"\"; };");

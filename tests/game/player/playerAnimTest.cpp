@@ -139,6 +139,11 @@ TEST_F(PlayerAnim, ScriptSettersPlayTheirSequencesOnTheClient)
    run("Hero.setAttackAnimationIndex(5); Hero.setIdleAnimationIndex(-1);");
    EXPECT_EQ(mHero->mAttackAnimationIndex, 0);
    EXPECT_EQ(mHero->mIdleAnimationIndex, 0);
+   // The lowest integer (and anything out of range) is the first special attack.
+   for (const char* n : {"-2147483648", "2147483647", "1e38", "nan", "0", "6"}) {
+      run(std::string("Hero.setSpecialAttackState(\"") + n + "\");");
+      EXPECT_EQ(mHero->mSpecialAttackIndex, 0) << n;
+   }
    run(std::string(mGhost->getIdString()) + ".setCombatAnimationIndex(2);");
    EXPECT_EQ(mHero->mCombatAnimationIndex, 2) << "the client player sets its server player's index";
    EXPECT_EQ(eval(std::string("return ") + mGhost->getIdString() + ".getCombatAnimationIndex();"), "2");

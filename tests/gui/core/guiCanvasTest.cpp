@@ -221,6 +221,31 @@ TEST_F(GuiCanvasTest, ScriptMistakesPrintTheirLinesAndChangeNothing)
    EXPECT_TRUE(gCanvas->isCursorShown());
 }
 
+TEST_F(GuiCanvasTest, CursorNumbersOutsideTheIntegersAreHeldOrRefused)
+{
+   startCanvas();
+   eval("new GuiCursor(Arrow); Canvas.setCursor(Arrow); Canvas.setCursorColor(10, 20, 30, 40);");
+   GuiCursor* cursor = gCanvas->getDefaultCursor();
+   ASSERT_NE(cursor, nullptr);
+   ASSERT_EQ(cursor->getColor(), ColorI(10, 20, 30, 40));
+   mConsole.clear();
+   // Out of range positions are held to what the pointer warp takes; NaN is refused.
+   eval("Canvas.setCursorPos(\"1e38 -1e38\");");
+   EXPECT_EQ(gCanvas->getCursorPos(), Point2F(2147483520.0f, -2147483520.0f));
+   eval("Canvas.setCursorPos(5, 6); Canvas.setCursorPos(\"nan nan\"); Canvas.setCursorPos(\"inf\", 1);");
+   EXPECT_EQ(gCanvas->getCursorPos(), Point2F(5, 6));
+   eval("Canvas.setCursorColor(\"nan\", 0, 0); Canvas.setCursorColorf(0, 0, 0, \"nan\");"
+        "Canvas.setCursorAlpha(\"nan\"); Canvas.setCursorAlphaf(\"-inf\");");
+   EXPECT_EQ(cursor->getColor(), ColorI(10, 20, 30, 40));
+   const std::vector<std::string> warnings = mConsole.texts(Con::ConsoleLogLevel::Warning);
+   EXPECT_EQ(warnings.size(), 6u);
+   for (const std::string& w : warnings)
+      EXPECT_NE(w.find("is not a finite number; ignored."), std::string::npos) << w;
+   // Values past the ends of a colour are held to them.
+   eval("Canvas.setCursorColorf(2, -1, 0.5, 1e30);");
+   EXPECT_EQ(cursor->getColor(), ColorI(255, 0, 127, 255));
+}
+
 TEST_F(GuiCanvasTest, WithNoCursorAnywhereARedPointMarksTheCursor)
 {
    startCanvas();

@@ -2,6 +2,7 @@
 // bitmap arrays, outlines, the cursor blit, the tooltip box, hit tests and failed wakes.
 #include "guiFixture.h"
 
+#include "gui/core/guiCanvas.h"
 #include "gui/core/guiDefaultRender.h"
 #include "gui/core/langTable.h"
 
@@ -424,6 +425,23 @@ TEST_F(GuiTest, BordersByKindUseTheProfileColours)
       minX = std::min(minX, v.x), minY = std::min(minY, v.y);
    EXPECT_EQ(minX, 12.0f); // inset by the thickness
    EXPECT_EQ(minY, 12.0f);
+}
+
+TEST_F(GuiTest, AControlCannotBecomeAChildOfItsOwnDescendant)
+{
+   // The loop in the tree made every walk to the root run for ever.
+   start({});
+   eval("new GuiCanvas(Canvas) { new GuiControl(Panel) { new GuiControl(Leaf); }; };");
+   mConsole.clear();
+   eval("Leaf.addGuiControl(Canvas); Leaf.add(Panel);");
+   const std::vector<std::string> errors = mConsole.texts(Con::ConsoleLogLevel::Error);
+   ASSERT_EQ(errors.size(), 2u);
+   for (const std::string& e : errors)
+      EXPECT_NE(e.find("it contains this set."), std::string::npos) << e;
+   ASSERT_NE(named("Leaf"), nullptr);
+   EXPECT_EQ(named("Leaf")->getParentControl(), named("Panel"));
+   EXPECT_EQ(named("Panel")->getParentControl(), named("Canvas"));
+   EXPECT_EQ(named("Leaf")->getRoot(), named<GuiCanvas>("Canvas"));
 }
 
 } // namespace

@@ -153,7 +153,12 @@ TEST(SampleMainMenuProgram, ButtonsHoverHoldAndClickThroughOptionsIntoTheView)
    requireDisplayAndTools();
    SampleScreen screen("sampleMainMenu");
    const ProgramRun run = runSampleWindow(
-       screen, "mainmenu: shown", [&screen](const fs::path& folder) { driveMenu(screen, folder); }, {}, {});
+       screen, "Mirewatch sample: first screen shown",
+       [&screen](const fs::path& folder) {
+          passTitleCard(screen, folder);
+          if (!::testing::Test::HasFatalFailure())
+             driveMenu(screen, folder);
+       }, {}, {});
    ASSERT_FALSE(run.timedOut) << run.errorText << run.consoleLog;
    EXPECT_EQ(run.signal, 0) << run.errorText;
    EXPECT_EQ(run.exitCode, 0) << run.errorText;
@@ -171,7 +176,12 @@ TEST(SampleMainMenuProgram, QuitEndsTheProgramCleanly)
    requireDisplayAndTools();
    SampleScreen screen("sampleMainMenuQuit");
    const ProgramRun run = runSampleWindow(
-       screen, "mainmenu: shown", [&screen](const fs::path& folder) { driveQuit(screen, folder); }, {}, {});
+       screen, "Mirewatch sample: first screen shown",
+       [&screen](const fs::path& folder) {
+          passTitleCard(screen, folder);
+          if (!::testing::Test::HasFatalFailure())
+             driveQuit(screen, folder);
+       }, {}, {});
    ASSERT_FALSE(run.timedOut) << run.errorText << run.consoleLog;
    EXPECT_EQ(run.signal, 0) << run.errorText;
    EXPECT_EQ(run.exitCode, 0) << run.errorText;

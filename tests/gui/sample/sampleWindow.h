@@ -255,6 +255,20 @@ inline bool waitForLog(const fs::path& folder, const std::string& text, std::chr
    return false;
 }
 
+// The title card that opens a run without "-play": waits until it has faded in, then passes
+// it with a key press (the main menu follows).
+inline void passTitleCard(SampleScreen& screen, const fs::path& folder)
+{
+   ASSERT_TRUE(screen.findWindow(std::chrono::seconds(20))) << "no window named Mirewatch";
+   screen.xdotool("windowfocus --sync " + screen.window());
+   const NamedPoint card{"title card", 160, 120, Rgb{150, 90, 40}};
+   ASSERT_TRUE(screen.waitFor(card, "title card", std::chrono::seconds(20))) << "the title card never showed";
+   // The pointer may still lie where an earlier run left it (over a menu button, say).
+   screen.xdotool("mousemove --window " + screen.window() + " 2 2");
+   screen.xdotool("key --window " + screen.window() + " space");
+   ASSERT_TRUE(waitForLog(folder, "title click", std::chrono::seconds(10)));
+}
+
 // Runs the sample windowed from a copy of the built game (plus `extraCopies`) and, once the
 // console prints `startedText`, drives it; a drive that stopped before sending the quit ends
 // the program rather than leaving it to the time-out. By default the sample starts in its 3-D
