@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -119,10 +120,18 @@ void driveSettings(SampleScreen& screen, const fs::path& folder)
    float r = -1, g = -1, b = -1;
    colour >> r >> g >> b;
    moveToGui(screen, *settings, 1100, 700); // the cursor off the strip
+   std::this_thread::sleep_for(std::chrono::milliseconds(500));
    const std::optional<Capture> strip = screen.waitUntil([](const Capture&) { return true; }, "strip", std::chrono::seconds(5));
    ASSERT_TRUE(strip);
    const Rgb expected{int(std::lround(r * 255)), int(std::lround(g * 255)), int(std::lround(b * 255))};
-   screen.check(*strip, {{"the strip where it was clicked", 550, 435, expected}}, "strip");
+   // One window pixel right of the point: the selector's line runs through the point itself
+   // wherever its gap is narrower than a pixel; the bands change by a few levels a pixel.
+   const WindowPoint clicked = Layout(*strip).fromGui(550, 435);
+   const Rgb got = strip->at(clicked.x + 1, clicked.y);
+   EXPECT_TRUE(near(got, expected, 16)) << "the strip beside the clicked point is " << show(got) << ", the echo "
+                                        << show(expected);
+   if (!near(got, expected, 16))
+      screen.keep(*strip, "strip");
 
    // The aspect rocker: 4:3 shows bars above and below the picture, 16:9 at its sides.
    clickGui(screen, *settings, 772, 368);
@@ -165,7 +174,13 @@ TEST(SampleSettingsProgram, SliderRockerColourStripAndAspectDriveTheSettingsScre
       ASSERT_TRUE(haveTool(tool)) << tool << " is missing (scripts/deps.sh installs it)";
    SampleScreen screen("sampleSettings");
    const ProgramRun run = runSampleWindow(
-       screen, "mainmenu: shown", [&screen](const fs::path& folder) { driveSettings(screen, folder); }, {}, {});
+       screen, "Mirewatch sample: first screen shown",
+       [&screen](const fs::path& folder) {
+          passTitleCard(screen, folder);
+          if (!::testing::Test::HasFatalFailure())
+             driveSettings(screen, folder);
+       },
+       {}, {});
    ASSERT_FALSE(run.timedOut) << run.errorText << run.consoleLog;
    EXPECT_EQ(run.signal, 0) << run.errorText;
    EXPECT_EQ(run.exitCode, 0) << run.errorText;
