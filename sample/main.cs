@@ -42,15 +42,18 @@ function sampleWaitForLeaderGhost()
 }
 
 // "-headless" (automated runs without a display): no window, so no canvas. "-play": start in
-// the 3-D view instead of the main menu.
+// the 3-D view instead of the title movie and the main menu; "-notitle": start at the menu.
 $sampleHeadless = false;
 $samplePlay = false;
+$sampleNoTitle = false;
 for (%i = 1; %i < $Game::argc; %i++)
 {
    if ($Game::argv[%i] $= "-headless")
       $sampleHeadless = true;
    if ($Game::argv[%i] $= "-play")
       $samplePlay = true;
+   if ($Game::argv[%i] $= "-notitle")
+      $sampleNoTitle = true;
 }
 if (!$sampleHeadless)
 {

@@ -2,20 +2,25 @@
 //
 //   mwswf [--compress] [--cache OUT.csh] DESC.txt OUT.swf
 //   mwswf --dump MOVIE.swf
+//   mwswf --show MOVIE.swf [--frame N|LABEL] [--shot OUT.png] [--seconds S]
 //
 // --compress writes a "CWS" movie, --cache also the player's cache file of the movie. --dump
 // reads a movie with the player's reader and prints "movie VERSION WIDTH HEIGHT FPS FRAMES",
-// one "CODE NAME LENGTH" line per tag in file order and one "label FRAME NAME" per label. A
+// one "CODE NAME LENGTH" line per tag in file order and one "label FRAME NAME" per label. --show plays the movie in a window of its
+// size through the game's Flash handlers (--frame: go to a frame or label and stop; --shot:
+// write that frame's pixels as a PNG and quit; --seconds: quit after S seconds). A
 // bad description prints "mwswf: FILE:LINE: message", a damaged movie "mwswf: FILE: message";
 // both exit with 1 and write nothing. A usage error exits with 2.
 
 #include "swfBuild.h"
+#include "swfShow.h"
 
 #include "core/memStream.h"
 #include "swf/swfFile.h"
 #include "swf/swfMovieDef.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,7 +31,8 @@ namespace {
 
 int usage()
 {
-   std::fprintf(stderr, "usage: mwswf [--compress] [--cache OUT.csh] DESC.txt OUT.swf\n       mwswf --dump MOVIE.swf\n");
+   std::fprintf(stderr, "usage: mwswf [--compress] [--cache OUT.csh] DESC.txt OUT.swf\n       mwswf --dump MOVIE.swf\n"
+                        "       mwswf --show MOVIE.swf [--frame N|LABEL] [--shot OUT.png] [--seconds S]\n");
    return 2;
 }
 
@@ -86,6 +92,38 @@ int dump(const std::string& path)
    return 0;
 }
 
+int show(const std::vector<std::string>& args)
+{
+   MwSwf::ShowOptions options;
+   options.moviePath = args[1];
+   std::string shotPath;
+   for (std::size_t i = 2; i < args.size(); ++i) {
+      if (i + 1 >= args.size())
+         return usage();
+      const std::string& value = args[i + 1];
+      if (args[i] == "--frame")
+         options.frame = value;
+      else if (args[i] == "--shot") {
+         shotPath = value;
+         options.shot = true;
+      } else if (args[i] == "--seconds") {
+         char* end = nullptr;
+         options.seconds = std::strtof(value.c_str(), &end);
+         if (!end || *end || options.seconds < 0)
+            return usage();
+      } else
+         return usage();
+      ++i;
+   }
+   std::vector<std::uint8_t> png;
+   std::string error;
+   if (MwSwf::showMovie(options, png, error) != 0 || (options.shot && !writeWhole(shotPath, png, error))) {
+      std::fprintf(stderr, "mwswf: %s\n", error.c_str());
+      return 1;
+   }
+   return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -93,6 +131,8 @@ int main(int argc, char** argv)
    std::vector<std::string> args(argv + 1, argv + argc);
    if (args.size() == 2 && args[0] == "--dump")
       return dump(args[1]);
+   if (args.size() >= 2 && args[0] == "--show")
+      return show(args);
    MwSwf::BuildOptions options;
    options.fontFolder = MW_SWF_FONT_DIR;
    std::string cachePath;

@@ -253,7 +253,7 @@ function MainMenuPlay::onClick(%this)
 {
    mainMenuClicked(%this);
    $mainMenuPlayed = true;
-   Canvas.setContent(SampleScreen);
+   sampleStartLevel();
 }
 
 function MainMenuContinue::onClick(%this)

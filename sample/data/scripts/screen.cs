@@ -116,8 +116,10 @@ if (createCanvas("Mirewatch"))
    };
    SampleModalPanel.setActive(true);
    SampleAcceleratorHolder.setActive(true);
-   // The title card comes first, then the main menu; "-play" (main.cs) starts in the 3-D view.
+   // The title card comes first, then the title movie, then the main menu; "-play" (main.cs)
+   // starts in the 3-D view, "-notitle" at the menu.
    exec("scripts/mainMenu.cs");
+   exec("scripts/flash.cs");
    exec("scripts/startScreens.cs");
    sampleStartScreen();
 

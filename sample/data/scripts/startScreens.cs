@@ -1,5 +1,5 @@
 // The sample's start: a title card ("SampleTitleCard", a fade-in bitmap over the whole
-// canvas) until the first key or click, then the main menu; "-play" (main.cs) starts on the
+// canvas) until the first key or click, then the title movie (flash.cs); "-play" (main.cs) starts on the
 // played view instead, where a banner ("SampleBanner") slides in from the top.
 new GuiControlProfile(SampleTitleProfile : GuiDefaultProfile)
 {
@@ -37,7 +37,7 @@ function SampleTitleCard::click(%this)
    if (Canvas.getContent() != %this.getId())
       return;
    echo("title click");
-   mainMenuShow();
+   sampleShowTitleMovie();
 }
 
 function SampleBanner::onDoneSlide(%this, %in)
@@ -57,6 +57,8 @@ function sampleStartScreen()
 {
    if ($samplePlay)
       Canvas.setContent(SampleScreen);
+   else if ($sampleNoTitle)
+      mainMenuShow();
    else
    {
       Canvas.setContent(SampleTitleCard);

@@ -153,12 +153,7 @@ TEST(SampleMainMenuProgram, ButtonsHoverHoldAndClickThroughOptionsIntoTheView)
    requireDisplayAndTools();
    SampleScreen screen("sampleMainMenu");
    const ProgramRun run = runSampleWindow(
-       screen, "Mirewatch sample: first screen shown",
-       [&screen](const fs::path& folder) {
-          passTitleCard(screen, folder);
-          if (!::testing::Test::HasFatalFailure())
-             driveMenu(screen, folder);
-       }, {}, {});
+       screen, "mainmenu: shown", [&screen](const fs::path& folder) { driveMenu(screen, folder); }, {}, {"-notitle"});
    ASSERT_FALSE(run.timedOut) << run.errorText << run.consoleLog;
    EXPECT_EQ(run.signal, 0) << run.errorText;
    EXPECT_EQ(run.exitCode, 0) << run.errorText;
@@ -176,12 +171,7 @@ TEST(SampleMainMenuProgram, QuitEndsTheProgramCleanly)
    requireDisplayAndTools();
    SampleScreen screen("sampleMainMenuQuit");
    const ProgramRun run = runSampleWindow(
-       screen, "Mirewatch sample: first screen shown",
-       [&screen](const fs::path& folder) {
-          passTitleCard(screen, folder);
-          if (!::testing::Test::HasFatalFailure())
-             driveQuit(screen, folder);
-       }, {}, {});
+       screen, "mainmenu: shown", [&screen](const fs::path& folder) { driveQuit(screen, folder); }, {}, {"-notitle"});
    ASSERT_FALSE(run.timedOut) << run.errorText << run.consoleLog;
    EXPECT_EQ(run.signal, 0) << run.errorText;
    EXPECT_EQ(run.exitCode, 0) << run.errorText;

@@ -95,12 +95,7 @@ TEST(SampleMenuLayoutProgram, TheFrameGridStripAndCreditsScrollAnswerRealInput)
       ASSERT_TRUE(haveTool(tool)) << tool << " is missing (scripts/deps.sh installs it)";
    SampleScreen screen("sampleMenuLayout");
    const ProgramRun run = runSampleWindow(
-       screen, "Mirewatch sample: first screen shown",
-       [&screen](const fs::path& folder) {
-          passTitleCard(screen, folder);
-          if (!::testing::Test::HasFatalFailure())
-             driveLayout(screen, folder);
-       }, {}, {});
+       screen, "mainmenu: shown", [&screen](const fs::path& folder) { driveLayout(screen, folder); }, {}, {"-notitle"});
    ASSERT_FALSE(run.timedOut) << run.errorText << run.consoleLog;
    EXPECT_EQ(run.exitCode, 0) << run.errorText;
    EXPECT_EQ(run.signal, 0) << run.errorText;

@@ -1,6 +1,6 @@
 // The sample's start screens in the real program on the test's X display: the title card
 // shows its colour once faded in and waits (nothing echoed) until a real key press, which
-// echoes "title click" and brings the main menu; with "-play" the banner slides in from the
+// echoes "title click" and brings the title movie; with "-play" the banner slides in from the
 // top ("banner in") over the played view. Both runs end through Escape with exit code 0.
 #include "sampleWindow.h"
 #include "support/programRunner.h"
@@ -44,12 +44,10 @@ void driveTitle(SampleScreen& screen, const fs::path& folder)
    // It waits for the player: nothing is echoed in the meantime.
    std::this_thread::sleep_for(std::chrono::milliseconds(500));
    EXPECT_FALSE(waitForLog(folder, "title click", std::chrono::seconds(0)));
-   EXPECT_FALSE(waitForLog(folder, "mainmenu: shown", std::chrono::seconds(0)));
+   EXPECT_FALSE(waitForLog(folder, "title movie: shown", std::chrono::seconds(0)));
    screen.xdotool("key --window " + w + " space");
    ASSERT_TRUE(waitForLog(folder, "title click", std::chrono::seconds(10)));
-   ASSERT_TRUE(waitForLog(folder, "mainmenu: shown", std::chrono::seconds(10)));
-   const NamedPoint menu{"menu background", 200, 400, kMenuBack};
-   EXPECT_TRUE(screen.waitFor(menu, "menu after the card", std::chrono::seconds(10)));
+   ASSERT_TRUE(waitForLog(folder, "title movie: shown", std::chrono::seconds(10)));
    screen.xdotool("key Escape");
    screen.markQuitSent();
 }
@@ -73,7 +71,7 @@ void driveBanner(SampleScreen& screen, const fs::path& folder)
 
 } // namespace
 
-TEST(SampleStartScreensProgram, TheTitleCardWaitsForAKeyThenTheMenuFollows)
+TEST(SampleStartScreensProgram, TheTitleCardWaitsForAKeyThenTheTitleMovieFollows)
 {
    if (!haveDisplay())
       GTEST_SKIP() << "needs an X display (run under xvfb-run)";

@@ -272,7 +272,7 @@ inline void passTitleCard(SampleScreen& screen, const fs::path& folder)
 // Runs the sample windowed from a copy of the built game (plus `extraCopies`) and, once the
 // console prints `startedText`, drives it; a drive that stopped before sending the quit ends
 // the program rather than leaving it to the time-out. By default the sample starts in its 3-D
-// view ("-play"); the main menu's tests pass no arguments.
+// view ("-play"); the main menu's tests pass "-notitle" (the menu without the title movie first).
 inline ProgramRun runSampleWindow(SampleScreen& screen, const char* startedText,
                                   const std::function<void(const fs::path& folder)>& drive,
                                   std::vector<std::pair<fs::path, std::string>> extraCopies = {},
