@@ -89,6 +89,7 @@ void driveSettings(SampleScreen& screen, const fs::path& folder)
 {
    ASSERT_TRUE(screen.findWindow(std::chrono::seconds(20))) << "no window named Mirewatch";
    screen.xdotool("windowfocus --sync " + screen.window());
+   ASSERT_TRUE(waitForLog(folder, "mainmenu: shown", std::chrono::seconds(30))) << "the menu never showed";
    const NamedPoint menuBack{"menu background", 200, 400, {25, 30, 45}};
    const std::optional<Capture> menu = screen.waitFor(menuBack, "menu", std::chrono::seconds(20));
    ASSERT_TRUE(menu) << "the menu never showed";
@@ -174,13 +175,8 @@ TEST(SampleSettingsProgram, SliderRockerColourStripAndAspectDriveTheSettingsScre
       ASSERT_TRUE(haveTool(tool)) << tool << " is missing (scripts/deps.sh installs it)";
    SampleScreen screen("sampleSettings");
    const ProgramRun run = runSampleWindow(
-       screen, "Mirewatch sample: first screen shown",
-       [&screen](const fs::path& folder) {
-          passTitleCard(screen, folder);
-          if (!::testing::Test::HasFatalFailure())
-             driveSettings(screen, folder);
-       },
-       {}, {});
+       screen, "mainmenu: shown", [&screen](const fs::path& folder) { driveSettings(screen, folder); }, {},
+       {"-notitle"});
    ASSERT_FALSE(run.timedOut) << run.errorText << run.consoleLog;
    EXPECT_EQ(run.signal, 0) << run.errorText;
    EXPECT_EQ(run.exitCode, 0) << run.errorText;
