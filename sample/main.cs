@@ -64,6 +64,8 @@ if (!$sampleHeadless)
 {
    exec("scripts/screen.cs");
    sampleApplyWindowSize();
+   if (isObject(PlayGui))
+      exec("scripts/nameTags.cs");
    // The game view is there once the window opened; the menu's ring follows the connection.
    if (isObject(PlayGui))
    {

@@ -52,6 +52,12 @@ void renderBitmapPieces(const RectF& r, const GuiControlProfile& profile, std::s
 
 namespace GuiDefaultRender {
 
+void renderRaisedBox(const RectF& rect, const GuiControlProfile& profile)
+{
+   GSurface::fillRect(rect, profile.mFillColor);
+   bevel(rect, profile.mBevelColorHL, profile.mBevelColorLL);
+}
+
 void renderBorder(const RectF& rect, const GuiControlProfile& profile)
 {
    switch (profile.mBorder) {

@@ -21,6 +21,8 @@ constexpr std::int32_t kPiecesPerState = 9;
 void renderBorder(const RectF& rect, const GuiControlProfile& profile);
 // The nine pieces of state piece (1 to 4) of the profile's bitmap array over rect.
 void renderSizableBitmapBordersFilled(const RectF& rect, std::int32_t piece, const GuiControlProfile& profile);
+// A raised box: the profile's fill colour under a light top-left, dark bottom-right bevel.
+void renderRaisedBox(const RectF& rect, const GuiControlProfile& profile);
 // rect in borderColor, then rect inset by thickness in fillColor.
 void renderFilledBorder(const RectF& rect, const ColorI& borderColor, const ColorI& fillColor, float thickness);
 } // namespace GuiDefaultRender

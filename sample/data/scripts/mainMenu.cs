@@ -154,6 +154,14 @@ new GuiControl(MainMenuGui)
          };
       };
    };
+   new GuiBitmapButtonTextCtrl(MainMenuSettings)
+   {
+      profile = MainMenuButtonProfile;
+      bitmap = "ui/menu/button";
+      position = "40 712";
+      extent = "220 56";
+      text = "Settings";
+   };
    // The party's portraits on a ring around the emblem (the array's centre is the emblem's; it
    // covers the ring, since children are clipped to it).
    new GuiRadialArrayCtrl(MainMenuPortraits)
@@ -310,3 +318,10 @@ exec("scripts/options.cs");
 exec("scripts/credits.cs");
 exec("scripts/help.cs");
 exec("scripts/optionsApply.cs");
+exec("scripts/settings.cs");
+
+function MainMenuSettings::onClick(%this)
+{
+   mainMenuClicked(%this);
+   settingsShow();
+}
