@@ -18,7 +18,6 @@ using namespace SampleWindow;
 
 constexpr Rgb kCard{150, 90, 40};
 constexpr Rgb kBanner{230, 190, 70};
-constexpr Rgb kMenuBack{25, 30, 45};
 
 bool haveDisplay()
 {
