@@ -12,18 +12,7 @@
 
 #include <memory>
 
-class FuzzRenderer : public AttackDebugRenderer {
-   typedef AttackDebugRenderer Parent;
-
-public:
-   DECLARE_CONOBJECT(FuzzRenderer);
-   std::uint32_t packUpdate(NetConnection*, std::uint32_t, BitStream* stream) override
-   {
-      GhostFuzz::writePayload(stream);
-      return 0;
-   }
-};
-IMPLEMENT_CO_NETOBJECT_V1(FuzzRenderer);
+MW_GHOST_FUZZ_SOURCE(FuzzRenderer, AttackDebugRenderer);
 
 namespace {
 
@@ -53,6 +42,19 @@ struct World : GhostFuzz::LoopbackWorld {
    std::uint32_t key = 1;
 };
 
+// Draws what the ghost queues for one traversal.
+void drawGhost(World& world, NetObject* object)
+{
+   auto* ghost = dynamic_cast<AttackDebugRenderer*>(object);
+   if (!ghost)
+      return;
+   Queue queue;
+   queue.key = ++world.key;
+   ghost->prepRenderImage(queue, queue.key);
+   for (const SceneRenderImage& image : queue.images)
+      ghost->renderObject(image);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -60,24 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
    static World* world = new World;
    if (size > 4096)
       return 0;
-   world->reconnectIfDropped();
-   if (!world->client->isEstablished())
-      return 0;
-   auto* source = new FuzzRenderer;
-   if (!source->registerObject()) {
-      delete source;
-      return 0;
-   }
-   world->sendFirstUpdate(data, size);
-   world->sendSecondUpdate(source, 0xFFFFFFFFu);
-   if (auto* ghost = dynamic_cast<AttackDebugRenderer*>(world->ghostOf(source))) {
-      Queue queue;
-      queue.key = ++world->key;
-      ghost->prepRenderImage(queue, queue.key);
-      for (const SceneRenderImage& image : queue.images)
-         ghost->renderObject(image);
-   }
-   source->deleteObject();
-   world->pump();
+   world->sendUpdates(new FuzzRenderer, data, size, 0xFFFFFFFFu,
+                      {.afterUpdate = [](NetObject* ghost) { drawGhost(*world, ghost); }});
    return 0;
 }
