@@ -113,6 +113,10 @@ function sampleTestPlaceModels()
    new TSStatic(ImportedPillar) { shapeName = "imported/pillar.dts"; position = "0 0 0"; };
    new TSStatic(ImportedTotem) { shapeName = "imported/totem.dts"; position = "2 0 0"; };
    new TSStatic(ImportedBare) { shapeName = "imported/bare.dts"; position = "-6 6 0"; };
+   // The party's name tags hang over the view; the columns look at the models alone.
+   SampleLeaderTag.setVisible(false);
+   SampleFollowerNearTag.setVisible(false);
+   SampleFollowerFarTag.setVisible(false);
    echo("imported models placed");
 }
 schedule(500, 0, "sampleTestPlaceModels");
