@@ -93,12 +93,12 @@ double cpuMs()
 }
 
 // The child: one workload once in this fresh process.
-int runChild(const char* spec)
+int runChild(const char* request)
 {
-   const char* colon = std::strchr(spec, ':');
+   const char* colon = std::strchr(request, ':');
    if (!colon)
       return 2;
-   const std::string name(spec, colon);
+   const std::string name(request, colon);
    for (const Workload& w : kWorkloads) {
       if (name != w.name)
          continue;
@@ -250,8 +250,8 @@ BENCHMARK(BM_Fresh)->DenseRange(0, int(std::size(kSeries)) - 1)->Iterations(1)->
 
 int main(int argc, char** argv)
 {
-   if (const char* spec = std::getenv("MW_FRESH"))
-      return runChild(spec);
+   if (const char* request = std::getenv("MW_FRESH"))
+      return runChild(request);
    benchmark::Initialize(&argc, argv);
    if (benchmark::ReportUnrecognizedArguments(argc, argv))
       return 1;
