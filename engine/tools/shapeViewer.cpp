@@ -5,6 +5,7 @@
 #include "ts/tsShape.h"
 #include "console/consoleRegistration.h"
 #include "console/sim/simBase.h"
+#include "gui/controls/guiTextListCtrl.h"
 #include "console/stringTable.h"
 #include "math/mRandom.h"
 #include "tools/showTSShape.h"
@@ -135,19 +136,83 @@ void updateOrbitCamera(float step)
    v.cameraMatrix.setPosition(v.cameraPosition);
 }
 
+namespace {
+
+GuiTextListCtrl* textList(const char* name)
+{
+   return dynamic_cast<GuiTextListCtrl*>(control(name));
+}
+
+// The thread selected in "threadList"; -1 without a list, a selection or that thread.
+std::int32_t selectedThread()
+{
+   ShowTSShape* shape = ShapeViewer::get().currentShape;
+   GuiTextListCtrl* threads = textList("threadList");
+   if (!shape || !threads)
+      return -1;
+   const std::int32_t t = threads->getSelectedId();
+   return t >= 0 && t < shape->getThreadCount() ? t : -1;
+}
+
+const char* sequenceName(const TSShape& shape, std::size_t sequence)
+{
+   const auto& names = shape.sequences[sequence].nameIndices;
+   return names.empty() ? "" : shape.getName(names[0]).c_str();
+}
+
+} // namespace
+
 void updateThreadControls()
 {
-   // The thread and sequence lists are text-list controls of the dialog; without both there
-   // is nothing to refresh.
-   SimObject* threads = control("threadList");
-   SimObject* sequences = control("sequenceList");
+   GuiTextListCtrl* threads = textList("threadList");
+   GuiTextListCtrl* sequences = textList("sequenceList");
    if (!threads || !sequences)
       return;
    ShowTSShape* shape = ShapeViewer::get().currentShape;
-   SimObject* scale = control("showScaleValue");
-   if (shape && scale && shape->getThreadCount() > 0) {
+   if (!shape || !shape->getInstance()) {
+      threads->clear();
+      sequences->clear();
+      return;
+   }
+   threads->setCellSize(Point2F(threads->getExtent().x, 16.0f));
+   if (threads->getRowCount() != shape->getThreadCount()) {
+      threads->clear();
+      for (std::int32_t i = 0; i < shape->getThreadCount(); ++i) {
+         char text[16];
+         std::snprintf(text, sizeof(text), "%i", int(i));
+         threads->addEntry(i, text);
+      }
+   }
+   if (threads->getRowCount() == 0)
+      threads->setSelectedRow(-1);
+   else if (threads->getSelectedRow() < 0)
+      threads->setSelectedRow(0);
+
+   // Rows that still match the shape's sequences stay; from the first that differs the rest
+   // is rebuilt.
+   const TSShape& data = *shape->getInstance()->getShape();
+   sequences->setCellSize(Point2F(sequences->getExtent().x, 16.0f));
+   std::int32_t same = 0;
+   const std::int32_t count = std::int32_t(data.sequences.size());
+   while (same < sequences->getRowCount() && same < count &&
+          sequences->getEntry(same)->text == sequenceName(data, std::size_t(same)))
+      ++same;
+   while (sequences->getRowCount() > same)
+      sequences->removeEntryByIndex(sequences->getRowCount() - 1);
+   for (std::int32_t i = same; i < count; ++i)
+      sequences->addEntry(i, sequenceName(data, std::size_t(i)));
+
+   const std::int32_t t = selectedThread();
+   if (t < 0) {
+      sequences->setSelectedRow(-1);
+      return;
+   }
+   const std::int32_t row = sequences->findEntryById(shape->getInstance()->getSequence(shape->getThread(t)));
+   if (row != sequences->getSelectedRow())
+      sequences->setSelectedRow(row);
+   if (SimObject* scale = control("showScaleValue")) {
       char text[64];
-      std::snprintf(text, sizeof(text), "time = %2.2f", double(shape->getThreadScale(0)));
+      std::snprintf(text, sizeof(text), "time = %2.2f", double(shape->getThreadScale(t)));
       writeText(scale, text);
    }
 }
@@ -177,13 +242,14 @@ void advanceShapeViewer(std::uint32_t ms)
             shape->advance(ms);
 
    bool transitioning = false;
-   if (v.currentShape && control("threadList")) {
-      if (SimObject* position = control("threadPosition"); position && v.currentShape->getThreadCount() > 0) {
-         TSAnimThread* thread = v.currentShape->getThread(0);
+   if (const std::int32_t t = selectedThread(); t >= 0) {
+      auto* position = dynamic_cast<GuiControl*>(control("threadPosition"));
+      if (position && position->isAwake()) {
+         TSAnimThread* thread = v.currentShape->getThread(t);
          TSShapeInstance* inst = v.currentShape->getInstance();
          const float p = readValue(position);
          const std::int32_t msPos = std::int32_t(std::floor(p * thread->getDuration() * 1000.0f));
-         if (v.currentShape->getPlay(0))
+         if (v.currentShape->getPlay(t))
             writeValue(position, inst->getPos(thread));
          else
             inst->setPos(thread, p);
@@ -317,6 +383,27 @@ ConsoleFunction(showSequenceLoad, void, 2, 2, "")
 
 ConsoleFunction(showSelectSequence, void, 1, 1, "")
 {
+   ShowTSShape* shape = ShapeViewer::get().currentShape;
+   GuiTextListCtrl* sequences = textList("sequenceList");
+   const std::int32_t t = selectedThread();
+   const std::int32_t s = sequences ? sequences->getSelectedId() : -1;
+   if (t >= 0 && s >= 0 && shape->getInstance() &&
+       std::size_t(s) < shape->getInstance()->getShape()->sequences.size()) {
+      TSShapeInstance* inst = shape->getInstance();
+      TSAnimThread* thread = shape->getThread(t);
+      const bool blend = (inst->getShape()->sequences[std::size_t(s)].flags & TSShape::Sequence::Blend) != 0;
+      if (!Con::getBoolVariable("$showTransition") || blend)
+         inst->setSequence(thread, s, inst->getPos(thread));
+      else {
+         SimObject* start = control("transitionPosition");
+         const float pos = !Con::getBoolVariable("$showTransitionSynched") && start ? readValue(start) : inst->getPos(thread);
+         inst->transitionToSequence(thread, s, pos, Con::getFloatVariable("$showTransitionDuration"),
+                                    Con::getBoolVariable("$showTransitionTargetPlay"));
+      }
+      auto* position = dynamic_cast<GuiControl*>(control("threadPosition"));
+      if (position && position->getRoot())
+         writeValue(position, inst->getPos(thread));
+   }
    updateThreadControls();
 }
 

@@ -1,6 +1,7 @@
 // The shape viewer's console functions through the real console: loading with the script
 // beside the shape, play flags, the camera's orbit centre and distance, sequence reloading
-// through a generated constructor, and zooming with Alt held.
+// through a generated constructor, zooming with Alt held, and the dialog's thread and sequence
+// lists.
 #include "ts/shapeFixtures.h"
 
 #include "console/console.h"
@@ -11,6 +12,8 @@
 #include "core/resourceTypes.h"
 #include "gui/core/guiTypes.h"
 #include "platformSDL/platformFolders.h"
+#include "gui/controls/guiTextCtrl.h"
+#include "gui/controls/guiTextListCtrl.h"
 #include "tools/shapeViewer.h"
 #include "tools/showTSCtrl.h"
 #include "tools/showTSShape.h"
@@ -158,6 +161,58 @@ TEST_F(ShapeViewerTest, SequenceLoadTakesTheFirstFourteenWords)
    EXPECT_EQ(shape->findSequence("name14"), -1);
    EXPECT_EQ(shape->findSequence("wave"), -1);
    EXPECT_EQ(current()->getThreadCount(), 0);
+}
+
+TEST_F(ShapeViewerTest, ThreadAndSequenceListsFollowTheShapeAndChooseTheSequence)
+{
+   Con::evaluate("new GuiControlProfile(GuiDefaultProfile);"
+                 "new GuiTextListCtrl(threadList) { extent = \"80 10\"; };"
+                 "new GuiTextListCtrl(sequenceList) { extent = \"120 10\"; };"
+                 "new GuiTextCtrl(showScaleValue) { profile = GuiDefaultProfile; };"
+                 "showShapeLoad(\"shapes/thing.dts\");"
+                 "showSequenceLoad(\"shapes/walk.dsq shapes/walk.dsq\"); showNewThread(); showNewThread();");
+   auto list = [](const char* name) {
+      return dynamic_cast<GuiTextListCtrl*>(Sim::findObjectByName(StringTable::insert(name)));
+   };
+   GuiTextListCtrl* threads = list("threadList");
+   GuiTextListCtrl* sequences = list("sequenceList");
+   ASSERT_NE(threads, nullptr);
+   ASSERT_EQ(current()->getThreadCount(), 2);
+   auto rows = [](GuiTextListCtrl* l) {
+      std::string out;
+      for (std::int32_t i = 0; i < l->getRowCount(); ++i)
+         out += (i ? "," : "") + std::to_string(l->getEntry(i)->id) + ":" + l->getEntry(i)->text;
+      return out;
+   };
+   EXPECT_EQ(rows(threads), "0:0,1:1");
+   EXPECT_EQ(rows(sequences), "0:cycle,1:cycle");
+   EXPECT_EQ(threads->getSelectedRow(), 0);
+   EXPECT_EQ(sequences->getSelectedRow(), 0);
+   EXPECT_EQ(threads->getCellSize().y, 16);
+   EXPECT_EQ(threads->getExtent().y, 32);
+
+   // Thread 1 chooses sequence 1; the scale line shows the selected thread's scale.
+   Con::evaluate("showSetScale(1, 0.25); threadList.setSelectedRow(1); sequenceList.setSelectedRow(1); showSelectSequence();");
+   TSShapeInstance* inst = current()->getInstance();
+   EXPECT_EQ(inst->getSequence(current()->getThread(1)), 1);
+   EXPECT_EQ(inst->getSequence(current()->getThread(0)), 0);
+   EXPECT_EQ(sequences->getSelectedRow(), 1);
+   EXPECT_EQ(std::string(Con::evaluate("return showScaleValue.getText();")), "time = 0.25");
+   Con::evaluate("threadList.setSelectedRow(0); showUpdateThreadControl();");
+   EXPECT_EQ(sequences->getSelectedRow(), 0);
+
+   // A thread fewer rebuilds the thread rows; a changed sequence list keeps its matching top.
+   Con::evaluate("showDeleteThread(1);");
+   EXPECT_EQ(rows(threads), "0:0");
+   sequences->removeEntryByIndex(1);
+   sequences->addEntry(5, "stale");
+   Con::evaluate("showUpdateThreadControl();");
+   EXPECT_EQ(rows(sequences), "0:cycle,1:cycle");
+
+   // Without a shape both lists empty.
+   Con::evaluate("showDeleteShape(); showUpdateThreadControl();");
+   EXPECT_EQ(threads->getRowCount(), 0);
+   EXPECT_EQ(sequences->getRowCount(), 0);
 }
 
 TEST_F(ShapeViewerTest, WheelWithAltZoomsButNeverPastTheMinimum)
