@@ -38,14 +38,16 @@ public:
    const char* getScriptValue() override { return getText(); }
    void setScriptValue(const char* value) override { setText(value); }
 
+protected:
+   StringTableEntry mTextField = StringTable::empty();
+   std::int32_t mMaxLength = std::int32_t(kMaxText);
+
 private:
    static bool setTextField(GuiTextCtrl* object, const char* data);
    void autoSize();
    void takeText();
 
-   StringTableEntry mTextField = StringTable::empty();
    StringTableEntry mTextID = StringTable::empty();
-   std::int32_t mMaxLength = std::int32_t(kMaxText);
    std::string mShown;
    bool mHighlightOn = false;
    bool mLit = false;
