@@ -8,7 +8,6 @@
 #include "platformSDL/platform.h"
 
 #include <cstdlib>
-#include <strings.h>
 
 IMPLEMENT_CONOBJECT(GuiTextCtrl);
 
@@ -16,16 +15,6 @@ namespace {
 constexpr std::uint32_t kBlinkMs = 500;
 constexpr std::uint32_t kBlinkFrames = 3;
 } // namespace
-
-std::size_t cutAtCharacterBoundary(const char* text, std::size_t length, std::size_t limit)
-{
-   if (length <= limit)
-      return length;
-   std::size_t n = limit;
-   while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-      --n;
-   return n;
-}
 
 GuiTextCtrl::GuiTextCtrl() = default;
 
@@ -41,37 +30,6 @@ bool GuiTextCtrl::setTextField(GuiTextCtrl* object, const char* data)
 {
    object->setText(data);
    return true;
-}
-
-void GuiTextCtrl::setText(const char* text)
-{
-   if (!mProfile || !text)
-      return;
-   GuiControlProfile* profile = mProfile;
-   profile->incRefCount();
-   mShown.assign(text, cutAtCharacterBoundary(text, std::strlen(text), kMaxText));
-   mTextField = StringTable::insert(mShown.c_str());
-   autoSize();
-   setVariableText(mShown.c_str());
-   setUpdate();
-   profile->decRefCount();
-}
-
-std::int32_t GuiTextCtrl::setTextIDByName(const char* variableName)
-{
-   const char* value = Con::getVariable(variableName);
-   const std::int32_t id = (value && *value) ? std::atoi(value) : -1;
-   if (id == -1)
-      return -1;
-   mTextID = StringTable::insert(variableName);
-   setTextID(id);
-   return id;
-}
-
-void GuiTextCtrl::setTextID(std::int32_t id)
-{
-   if (const char* text = getLanguageString(id))
-      setText(text);
 }
 
 void GuiTextCtrl::setHighlight(bool on)
@@ -97,60 +55,6 @@ void GuiTextCtrl::autoSize()
    } else if (mProfile->mAutoSizeHeight) {
       resizeTo(Point2F(mExtent.x, fontHeight + 4.0f));
    }
-}
-
-void GuiTextCtrl::takeText()
-{
-   if (*mTextID)
-      setTextIDByName(mTextID);
-   else
-      setText(mTextField);
-}
-
-bool GuiTextCtrl::onAdd()
-{
-   if (!Parent::onAdd())
-      return false;
-   takeText();
-   return true;
-}
-
-void GuiTextCtrl::onInspectApplied()
-{
-   Parent::onInspectApplied();
-   takeText();
-}
-
-bool GuiTextCtrl::onWake()
-{
-   if (!Parent::onWake())
-      return false;
-   if (*mTextID)
-      setTextIDByName(mTextID);
-   // A label declared before it had a profile (it gets one at its first wake) could not show
-   // its text yet: the field still holds it.
-   else if (mShown != mTextField)
-      setText(mTextField);
-   if (const char* bound = getVariableText(); bound && *bound) {
-      std::string value(bound);
-      if (mMaxLength >= 0 && value.size() > std::size_t(mMaxLength))
-         value.resize(cutAtCharacterBoundary(value.c_str(), value.size(), std::size_t(mMaxLength)));
-      setScriptValue(value.c_str());
-   }
-   autoSize();
-   return true;
-}
-
-void GuiTextCtrl::onSleep()
-{
-   Parent::onSleep();
-}
-
-void GuiTextCtrl::onPreRender()
-{
-   const char* bound = getVariableText();
-   if (bound && *bound && strcasecmp(bound, mShown.c_str()) != 0)
-      setText(bound);
 }
 
 void GuiTextCtrl::onRender(const Point2F& offset, const RectF& updateRect)
