@@ -1,6 +1,6 @@
 // The sample's main menu ("MainMenuGui", the first screen: its buttons in a one-column grid
 // inside a framed panel, the party's portraits on a ring, a strip of chapter cards), its
-// options screen ("OptionsGui") and its credits ("CreditsGui"). The ring fills while the local game connects; "Play" is inactive until it is
+// options screen ("OptionsGui"), its load screen ("LoadGui") and its credits ("CreditsGui"). The ring fills while the local game connects; "Play" is inactive until it is
 // full, then shows the 3-D view ("SampleScreen", screen.cs), where "M" comes back here and
 // "Continue" returns to the view. Images are drawn by mwguiart (ui/menu, ui/options).
 
@@ -162,6 +162,14 @@ new GuiControl(MainMenuGui)
       extent = "220 56";
       text = "Settings";
    };
+   new GuiBitmapButtonTextCtrl(MainMenuLoad)
+   {
+      profile = MainMenuButtonProfile;
+      bitmap = "ui/menu/button";
+      position = "1020 712";
+      extent = "220 56";
+      text = "Load";
+   };
    // The party's portraits on a ring around the emblem (the array's centre is the emblem's; it
    // covers the ring, since children are clipped to it).
    new GuiRadialArrayCtrl(MainMenuPortraits)
@@ -319,6 +327,14 @@ exec("scripts/credits.cs");
 exec("scripts/help.cs");
 exec("scripts/optionsApply.cs");
 exec("scripts/settings.cs");
+exec("scripts/optionsEntry.cs");
+exec("scripts/loadGame.cs");
+
+function MainMenuLoad::onClick(%this)
+{
+   mainMenuClicked(%this);
+   loadShow();
+}
 
 function MainMenuSettings::onClick(%this)
 {
