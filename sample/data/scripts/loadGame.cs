@@ -78,7 +78,9 @@ function loadShow()
    for (%i = 0; %i < $loadGameCount; %i++)
    {
       LoadList.addItem($loadName[%i], $loadChapterColour[$loadChapter[%i]]);
-      LoadList.setItemComment(%i, $loadDate[%i]);
+      // The row runs past the list's right edge by its inset and swatch: the spaces keep the
+      // right-aligned date inside.
+      LoadList.setItemComment(%i, $loadDate[%i] @ "    ");
    }
    LoadList.setCurSel(0);
    Canvas.setContent(LoadGui);

@@ -67,6 +67,7 @@ void driveOptionsAndLoad(SampleScreen& screen, const fs::path& folder)
 
    // Typing (the "<" is never typed), a paste from the X clipboard, Return.
    clickGui(screen, *options, 300, 216);
+   screen.xdotool("key --window " + w + " ctrl+u"); // the name kept from before goes
    screen.xdotool("type --window " + w + " --delay 60 'Br<am'");
    ASSERT_EQ(std::system("printf 'ton' | timeout 10 xclip -selection clipboard -i >/dev/null 2>&1 &"), 0);
    std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -111,10 +112,16 @@ void driveOptionsAndLoad(SampleScreen& screen, const fs::path& folder)
    ASSERT_TRUE(load) << "the load list never showed its first save selected";
    screen.check(*load, {firstSave, {"chapter one swatch", 348, 129, kChapterOne}}, "load");
 
-   // A double click on it: the load line, then the 3-D view.
+   // A double click on it: the load line, then the 3-D view. Clicks count as one series while
+   // less than half a second of game time lies between them, and game time runs slow while
+   // frames are slow under the test's server: a series that ran on is tried again later.
    moveToGui(screen, *load, 700, 128);
-   screen.xdotool("click --repeat 2 --delay 80 1");
-   EXPECT_TRUE(waitForLog(folder, "load: Marsh edge", std::chrono::seconds(10)));
+   bool loaded = false;
+   for (int attempt = 0; attempt < 6 && !loaded; ++attempt) {
+      screen.xdotool("click --repeat 2 --delay 80 1");
+      loaded = waitForLog(folder, "load: Marsh edge", std::chrono::seconds(3));
+   }
+   EXPECT_TRUE(loaded) << "a double click on the first save echoed nothing";
    const NamedPoint sky{"sky right of the panel", 1100, 100, kSky};
    EXPECT_TRUE(screen.waitFor(sky, "view", std::chrono::seconds(20))) << "the double click did not open the 3-D view";
    screen.xdotool("key Escape");
