@@ -11,6 +11,7 @@
 // control. Main thread only. Failures: unknown ids and texts answer 0, -1 or ""; the
 // enumeration import prints a warning and adds nothing.
 
+#include "gui/containers/guiScrollCtrl.h"
 #include "gui/controls/guiTextCtrl.h"
 #include "gui/controls/guiTextListCtrl.h"
 
@@ -19,7 +20,6 @@
 #include <vector>
 
 class GuiPopUpMenuCtrl;
-class GuiScrollCtrl;
 
 class GuiPopUpTextListCtrl : public GuiTextListCtrl {
    typedef GuiTextListCtrl Parent;

@@ -1,7 +1,7 @@
 // The sample's settings screen ("SettingsGui", from the main menu's "Settings"): a music slider
 // (Shift snaps it to its ticks), an effects level that clicks at its own volume on release, a
-// text-size rocker, a lantern colour page (strip, shade box, swatch), an aspect rocker that reshapes a preview frame whose letterbox keeps 1.6
-// and shows bars, and "Back". Each change echoes "settings: " with what changed.
+// text-size rocker, a lantern colour page (strip, shade box, swatch), an "Aspect" pop-up that
+// reshapes a preview frame whose letterbox keeps 1.6 and shows bars, and "Back". Each change echoes "settings: " with what changed.
 
 new GuiControlProfile(SettingsSliderProfile : MainMenuButtonProfile)
 {
@@ -16,6 +16,24 @@ new GuiControlProfile(SettingsLevelProfile : MainMenuButtonProfile)
 new GuiControlProfile(SettingsRockerProfile : MainMenuButtonProfile)
 {
    canHaveFocus = true;
+};
+// The aspect pop-up and its list.
+new GuiControlProfile(SettingsPopUpProfile : GuiDefaultProfile)
+{
+   fontType = "DejaVu Sans";
+   fontSize = 20;
+   opaque = true;
+   border = 1;
+   borderColorHL = "150 120 70 255";
+   fillColor = "60 30 20 255";
+   fillColorHL = "200 150 60 255";
+   fillColorNA = "60 50 40 255";
+   fontColor = "230 230 210 255";
+   fontColorHL = "255 240 160 255";
+   fontColorSEL = "255 220 90 255";
+   canKeyFocus = true;
+   modal = true;
+   soundButtonDown = "korub_ep2/permanent/Global/ui_click";
 };
 new GuiControlProfile(SettingsPickerProfile : GuiDefaultProfile)
 {
@@ -94,22 +112,11 @@ new GuiControl(SettingsGui)
       arrowRightCommand = "settingsTextSize(1);";
       CanHaveFocus = true;
    };
-   new GuiRockerCtrl(SettingsAspect)
+   new GuiPopUpMenuCtrl(SettingsAspect)
    {
-      profile = SettingsRockerProfile;
+      profile = SettingsPopUpProfile;
       position = "400 340";
-      extent = "400 56";
-      bitmap = "ui/menu/button_n";
-      arrowbitmap = "ui/menu/arrow_n";
-      arrowHighlight = "ui/menu/arrow_h";
-      arrowDepressed = "ui/menu/arrow_d";
-      arrowLeftPad = "8 12";
-      arrowRightPad = "352 12";
-      arrowextent = "40 32";
-      text = "Aspect: 16:10";
-      arrowLeftCommand = "settingsAspect(-1);";
-      arrowRightCommand = "settingsAspect(1);";
-      CanHaveFocus = true;
+      extent = "400 40";
    };
    // The lantern's colour: a hue strip, a shade box in the strip's hue, and a swatch (a flat
    // picker) showing the last colour picked from either.
@@ -228,13 +235,19 @@ $settingsAspectH[1] = 240;
 $settingsAspectName[2] = "16:9";
 $settingsAspectW[2] = 360;
 $settingsAspectH[2] = 202;
-$settingsAspect = 0;
-function settingsAspect(%step)
+for (%i = 0; %i < 3; %i++)
+   SettingsAspect.add($settingsAspectName[%i], %i);
+SettingsAspect.setSelected(0);
+function SettingsAspect::onSelect(%this, %id, %text)
 {
-   $settingsAspect = ($settingsAspect + %step + 3) % 3;
-   %name = $settingsAspectName[$settingsAspect];
-   SettingsPreview.resize(860, 130, $settingsAspectW[$settingsAspect], $settingsAspectH[$settingsAspect]);
-   SettingsAspect.text = "Aspect: " @ %name;
+   // The id arrives as text; the arrays are indexed by the number.
+   settingsAspect(%id + 0);
+}
+function settingsAspect(%i)
+{
+   $settingsAspect = %i;
+   %name = $settingsAspectName[%i];
+   SettingsPreview.resize(860, 130, $settingsAspectW[%i], $settingsAspectH[%i]);
    echo("settings: aspect " @ %name @ " picture " @ SettingsPicture.getPosition() @ " " @ SettingsPicture.getExtent());
 }
 

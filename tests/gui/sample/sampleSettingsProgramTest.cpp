@@ -1,7 +1,7 @@
 // The sample's settings screen in the real program on the test's X display: "Settings" opens
 // it; the music slider dragged without and with Shift (the snapped value is a whole number of
 // tick steps); a rocker arrow clicked; a click on the lantern's colour strip echoes the colour
-// of the captured pixel there; the aspect rocker reshapes the preview, whose letterbox shows
+// of the captured pixel there; the "Aspect" pop-up reshapes the preview, whose letterbox shows
 // bars above and below, then at the sides; "Back" returns to the menu.
 #include "sampleWindow.h"
 #include "support/programRunner.h"
@@ -24,7 +24,10 @@ using namespace SampleWindow;
 // settings.cs's layout and colours.
 constexpr Rgb kBars{0, 0, 0};
 constexpr Rgb kPicture{200, 120, 60};
+constexpr Rgb kPopUpFill{60, 30, 20};
 constexpr float kSliderX = 400, kSliderY = 150;
+// The first row of the Aspect list: under the pop-up (340 + 40) and the scroll control's border.
+constexpr float kAspectRow0 = 381;
 
 void moveToGui(SampleScreen& screen, const Capture& c, float gx, float gy)
 {
@@ -134,15 +137,21 @@ void driveSettings(SampleScreen& screen, const fs::path& folder)
    if (!near(got, expected, 16))
       screen.keep(*strip, "strip");
 
-   // The aspect rocker: 4:3 shows bars above and below the picture, 16:9 at its sides.
-   clickGui(screen, *settings, 772, 368);
+   // The "Aspect" pop-up (rows of 26 below it): 4:3 shows bars above and below the picture,
+   // 16:9 at its sides.
+   clickGui(screen, *settings, 600, 360);
+   const NamedPoint aspectList{"Aspect list, open", 780, 400, kPopUpFill};
+   ASSERT_TRUE(screen.waitFor(aspectList, "aspect open", std::chrono::seconds(10))) << "the Aspect list did not open";
+   clickGui(screen, *settings, 600, kAspectRow0 + 26 + 13);
    ASSERT_TRUE(waitForLog(folder, "settings: aspect 4:3", std::chrono::seconds(10)));
    const NamedPoint top{"bar above the picture", 1020, 140, kBars};
    const std::optional<Capture> fourThree = screen.waitFor(top, "4-3", std::chrono::seconds(10));
    ASSERT_TRUE(fourThree) << "4:3 showed no bar above the picture";
    screen.check(*fourThree,
                 {top, {"bar below the picture", 1020, 362, kBars}, {"the picture, 4:3", 1020, 250, kPicture}}, "4-3");
-   clickGui(screen, *settings, 772, 368);
+   clickGui(screen, *settings, 600, 360);
+   ASSERT_TRUE(screen.waitFor(aspectList, "aspect open again", std::chrono::seconds(10)));
+   clickGui(screen, *settings, 600, kAspectRow0 + 2 * 26 + 13);
    ASSERT_TRUE(waitForLog(folder, "settings: aspect 16:9", std::chrono::seconds(10)));
    const NamedPoint left{"bar left of the picture", 866, 230, kBars};
    const std::optional<Capture> sixteenNine = screen.waitFor(left, "16-9", std::chrono::seconds(10));
