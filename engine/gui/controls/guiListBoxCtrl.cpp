@@ -373,6 +373,12 @@ void GuiListBoxCtrl::onRenderItem(const RectF& rect, const Item& item)
 
 // --- mouse -------------------------------------------------------------------------------------
 
+void GuiListBoxCtrl::rememberClicked(Item* item, std::int32_t row)
+{
+   // Script callbacks of the click may have deleted or moved the item.
+   mLastClicked = row < getItemCount() && mItems[std::size_t(row)].get() == item ? item : nullptr;
+}
+
 void GuiListBoxCtrl::onMouseDown(const GuiEvent& event)
 {
    Point2F local;
@@ -388,13 +394,13 @@ void GuiListBoxCtrl::onMouseDown(const GuiEvent& event)
 
    if (mMultipleSelections) {
       if (event.modifier & ModCtrl) {
-         if (item->selected)
+         // Unselecting by Ctrl does nothing else. The item is not read after the callback,
+         // which may delete it.
+         if (item->selected) {
             removeSelection(item, row);
-         else
-            addSelection(item, row);
-         // Unselecting by Ctrl does nothing else.
-         if (!item->selected)
             return;
+         }
+         addSelection(item, row);
       } else if (event.modifier & ModShift) {
          const std::int32_t anchor = getLastClickedIndex();
          if (anchor >= 0)
@@ -409,7 +415,7 @@ void GuiListBoxCtrl::onMouseDown(const GuiEvent& event)
       }
       if (mLastClicked == item && event.mouseClickCount == 2 && hasMethod("onDoubleClick"))
          Con::callMethod(this, "onDoubleClick");
-      mLastClicked = item;
+      rememberClicked(item, row);
       return;
    }
 
@@ -419,7 +425,7 @@ void GuiListBoxCtrl::onMouseDown(const GuiEvent& event)
    setCurSel(row);
    if (wasSelected && event.mouseClickCount == 2 && hasMethod("onDoubleClick"))
       Con::callMethod(this, "onDoubleClick");
-   mLastClicked = item;
+   rememberClicked(item, row);
    if (wasSelected && event.mouseClickCount > 1 && *mAltCommand) {
       char id[16];
       std::snprintf(id, sizeof id, "%d", std::int32_t(getId()));

@@ -77,6 +77,7 @@ private:
    std::int32_t indexOf(const Item* item) const;
    void addSelection(Item* item, std::int32_t index);
    void removeSelection(Item* item, std::int32_t index);
+   void rememberClicked(Item* item, std::int32_t row);
    void measureWidest();
    float textWidth(const char* text) const;
 

@@ -129,8 +129,10 @@ void GuiTextListCtrl::onCellSelected(const Point2I& cell)
    scrollCellVisible(cell);
    char id[16];
    std::snprintf(id, sizeof id, "%d", getSelectedId());
+   // A copy: the callback may change the rows.
+   const std::string text = mList[std::size_t(cell.y)].text;
    if (hasMethod("onSelect"))
-      Con::callMethod(this, "onSelect", {id, mList[std::size_t(cell.y)].text.c_str()});
+      Con::callMethod(this, "onSelect", {id, text.c_str()});
 }
 
 // --- script face ------------------------------------------------------------------------------

@@ -172,6 +172,25 @@ TEST_F(GuiListBoxCtrlTest, ClicksWithCtrlShiftAndDoubleClicks)
    EXPECT_EQ(Con::getIntVariable("$alt"), 1);
    clickRow(l, 5);
    EXPECT_EQ(selected(), "5");
+
+   // Callbacks that empty the list during a click (ASan): nothing is read afterwards.
+   eval("function List::onSelect(%this) { %this.clearItems(); }"
+        "function List::onUnSelect(%this) { %this.clearItems(); }");
+   Platform::advanceGameTime(2000);
+   clickRow(l, 2);
+   EXPECT_EQ(l->getItemCount(), 0);
+   EXPECT_EQ(l->getLastClickedIndex(), -1);
+   eval("List.setMultipleSelection(true); for (%i = 0; %i < 4; %i++) List.addItem(\"AA\");"
+        "List.setSelected(1, true);"); // clears the list again through onSelect
+   eval("for (%i = 0; %i < 4; %i++) List.addItem(\"AA\");");
+   clickRow(l, 1, ModCtrl);
+   EXPECT_EQ(l->getItemCount(), 0);
+   eval("for (%i = 0; %i < 4; %i++) List.addItem(\"AA\"); function List::onSelect(%this) {}");
+   clickRow(l, 1);
+   eval("function List::onUnSelect(%this) { %this.clearItems(); }");
+   clickRow(l, 1, ModCtrl);
+   EXPECT_EQ(l->getItemCount(), 0);
+   EXPECT_EQ(l->getLastClickedIndex(), -1);
 }
 
 } // namespace
