@@ -242,6 +242,14 @@ TEST_F(GuiTextEditCtrlTest, AHistoryOfThreeAndPasswordsKeepNone)
    press({KEY_DOWN});
    EXPECT_EQ(text(e), "");
 
+   // A remembered line keeps 1024 units, never half of a pair.
+   const std::string longLine = std::string(1023, 'A') + "\xF0\x9F\x98\x80" + "AA";
+   e->setText(longLine.c_str());
+   press({KEY_RETURN});
+   e->setText("");
+   press({KEY_UP});
+   EXPECT_EQ(text(e), std::string(1023, 'A'));
+
    // A password box remembers nothing and its value never enters the string table.
    GuiTextEditCtrl* p = edit("historySize = 3; password = true; passwordMask = \"#\";");
    const std::string secret = "SECRETWORD";
