@@ -335,3 +335,83 @@ TEST_F(BankScript, CallbacksThatClearOrDeleteTheirBankEndTheTick)
 }
 
 } // namespace
+
+namespace {
+
+class BankWalks : public BankTest {
+protected:
+   void SetUp() override
+   {
+      BankTest::SetUp();
+      mPat = makeBank("Slash Sweep");
+      mSam = makeBank("Jab", "Sam", "Other", "OtherKit");
+      // A stray member and a nested set: only banks count, nested ones too.
+      run("new CombatDirector(Director); new Party(Group); Group.addMember(Pat); Group.addMember(Sam);"
+          "InitiativeTimerGroup.remove(Other); InitiativeTimerGroup.add(new ScriptObject(Stray));"
+          "InitiativeTimerGroup.add(new SimSet(Inner)); Inner.add(Other);");
+   }
+   std::string state() const
+   {
+      return std::to_string(mPat->isTickProcessing()) + std::to_string(mPat->getPauseCount()) + " " +
+             std::to_string(mSam->isTickProcessing()) + std::to_string(mSam->getPauseCount());
+   }
+   std::string fractions() const
+   {
+      char text[64];
+      std::snprintf(text, sizeof(text), "%g %g", double(mPat->getTimers()[0].current), double(mSam->getTimers()[0].current));
+      return text;
+   }
+   InitiativeTimerBank* mPat = nullptr;
+   InitiativeTimerBank* mSam = nullptr;
+};
+
+TEST_F(BankWalks, TheDirectorSwitchesPausesAndRefillsTheBanks)
+{
+   const std::string sam = eval("return Sam.getId();");
+   struct Step {
+      std::string script;
+      const char* state; // Pat's ticking and pause count, then Sam's
+   };
+   const Step steps[] = {
+       {"Director.stopInitiative();", "00 00"},
+       {"Director.restartInitiative();", "10 10"},
+       {"Director.stopInitiative(" + sam + ");", "10 00"},
+       {"Director.restartInitiative(" + sam + "); Director.pauseInitiative();", "11 11"},
+       {"Director.pauseInitiative(" + sam + ");", "11 12"},
+       {"Director.unpauseInitiative();", "10 11"},
+       {"Director.unpauseInitiative();", "10 11"}, // no global pause left: no bank is touched
+       {"Director.unpauseInitiative(" + sam + ");", "10 10"},
+       {"Director.pauseCombat(true);", "00 00"},
+       {"Director.pauseCombat(false);", "10 10"},
+       {"Group.pauseTimers(); Group.pauseTimers();", "12 12"},
+       {"Group.unpauseTimers();", "11 11"},
+       {"Group.unpauseTimers(); Group.unpauseTimers();", "10 10"},
+   };
+   for (const Step& step : steps) {
+      run(step.script);
+      EXPECT_EQ(state(), step.state) << step.script;
+   }
+
+   run("Director.zeroInitiative(" + sam + ");");
+   EXPECT_EQ(fractions(), "1 0.001");
+   run("Director.zeroInitiative();");
+   EXPECT_EQ(fractions(), "0.001 0.001");
+   run("Director.maxInitiative(" + sam + ");");
+   EXPECT_EQ(fractions(), "0.001 1");
+   run("Director.maxInitiative(); Bank.setTimePercentage(0); Other.setTimePercentage(0); Group.restartTimers();");
+   EXPECT_EQ(fractions(), "1 1");
+   run("Director.stopInitiative(424242);");
+   EXPECT_EQ(state(), "10 10") << "an owner without a bank";
+}
+
+TEST_F(BankWalks, LeavingTheEnemyPartyDetachesTheBank)
+{
+   run("new Party(Foes); Foes.setEnemyParty(true); Director.setParties(Group, Foes); Director.addToEnemyParty(Sam);");
+   EXPECT_EQ(mSam->getTimers().size(), 1u);
+   run("Director.removeFromEnemyParty(Sam);");
+   EXPECT_EQ(eval("return Other.isInUse() SPC Other.isActive() SPC Other.getPlayer();"), "0 0 0");
+   EXPECT_TRUE(mSam->getTimers().empty());
+   EXPECT_EQ(eval("return Sam.findTimerBank();"), "0") << "no owner any more";
+}
+
+} // namespace
