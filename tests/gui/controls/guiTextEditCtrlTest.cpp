@@ -262,6 +262,29 @@ TEST_F(GuiTextEditCtrlTest, AHistoryOfThreeAndPasswordsKeepNone)
    EXPECT_EQ(evalText("return Edit.getText();"), secret);
 }
 
+TEST_F(GuiTextEditCtrlTest, LeavingValidatesAndShiftTabValidatesTwice)
+{
+   // Two boxes in tab order; Shift+Tab from the second: the canvas's move to the first tells
+   // the second it lost the focus, and the backward walk tells it again.
+   GuiTextEditCtrl* e = edit("validate = \"$validated++;\";", "tab = true;");
+   eval("new GuiTextEditCtrl(First) { profile = EditProfile; position = \"100 50\"; extent = \"200 20\"; };"
+        "Screen.add(First); Screen.bringToFront(First);");
+   auto* first = named<GuiTextEditCtrl>("First");
+   ASSERT_TRUE(first->isAwake());
+   e->setFirstResponderState(true);
+   eval("$validated = 0; $onValidate = 0; function Edit::onValidate(%this) { $onValidate++; }");
+   press({KEY_TAB, kShift, '\t'});
+   EXPECT_TRUE(first->isFirstResponder());
+   EXPECT_EQ(Con::getIntVariable("$validated"), 2);
+   EXPECT_EQ(Con::getIntVariable("$onValidate"), 2);
+   // Return without returnTab validates once and keeps the focus.
+   e->setFirstResponderState(true);
+   eval("$validated = 0;");
+   press({KEY_RETURN});
+   EXPECT_EQ(Con::getIntVariable("$validated"), 1);
+   EXPECT_TRUE(e->isFirstResponder());
+}
+
 TEST_F(GuiTextEditCtrlTest, MouseSelectsAndUndoWaitsForTheDragToEnd)
 {
    GuiTextEditCtrl* e = edit();
