@@ -106,8 +106,16 @@ void GuiParticleEffect::onRender(const Point2F& offset, const RectF& updateRect)
    const GuiControl* parent = getParentControl();
    GSurface::setClipRect(parent ? RectF(parent->computeGlobalPosition(), parent->getExtent())
                                 : RectF(0.0f, 0.0f, GuiCanvas::kGuiWidth, GuiCanvas::kGuiHeight));
-   if (mEmitter)
+   if (mEmitter) {
+      // The emitter draws its sprites facing an identity camera, across x and z: z goes up the
+      // screen, so particles lie at their canvas x, y and rise with their height.
+      MatrixF screen;
+      screen.setColumn(2, Point3F(0.0f, -1.0f, 0.0f));
+      gfxPushMatrix(kGfxWorld);
+      gfxMultMatrix(kGfxWorld, &screen);
       mEmitter->renderForGui();
+      gfxPopMatrix(kGfxWorld);
+   }
    GSurface::setClipRect(saved);
    gfxPopState();
    renderChildControls(offset, updateRect);

@@ -3,7 +3,8 @@
 // It owns one emitter made from its "emitterData" (created on wake-up or when "emitterData" is
 // assigned, also while asleep), feeds it every frame at the control's top-left corner on the
 // canvas with the data block's directions turned by "direction", and draws its particles in
-// screen space clipped to the parent (to the canvas without one), then the children.
+// screen space clipped to the parent (to the canvas without one; a particle's height goes up
+// the screen), then the children.
 //
 // The emitter is a registered simulation object that the scene never draws; it is deleted at
 // once when the control sleeps or is removed, its particles with it. Hidden, the control emits

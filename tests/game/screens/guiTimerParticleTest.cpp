@@ -4,6 +4,7 @@
 // direction, nothing new while hidden, and drawing clipped to the parent.
 #include "screensFixture.h"
 
+#include "dgl/device/gfxDevice.h"
 #include "game/particles/particleEmitter.h"
 #include "game/particles/particlePool.h"
 #include "game/screens/guiParticleEffect.h"
@@ -16,11 +17,19 @@ namespace {
 
 using namespace screenstest;
 
-// A particle that records the clip rectangle it is drawn under.
+// A particle that records the clip rectangle it is drawn under and where the world matrix
+// takes a height.
 class ClipProbe : public NewParticle {
 public:
-   void render(const SceneState*, const MatrixF&) override { clips->push_back(GSurface::getClipRect()); }
+   void render(const SceneState*, const MatrixF&) override
+   {
+      clips->push_back(GSurface::getClipRect());
+      MatrixF world;
+      gfxGetMatrix(kGfxWorld, &world);
+      *up = world.transformVector(Point3F(0, 0, 1));
+   }
    std::vector<RectF>* clips = nullptr;
+   Point3F* up = nullptr;
 };
 
 class ClipProbeData : public NewParticleDataBlock {
@@ -29,10 +38,12 @@ public:
    {
       ClipProbe* p = pool.allocate(emitter);
       p->clips = &clips;
+      p->up = &up;
       return p;
    }
    void releaseParticle(NewParticle* p) override { pool.release(p); }
    std::vector<RectF> clips;
+   Point3F up{0, 0, 0};
    ParticlePool<ClipProbe> pool{this};
 };
 
@@ -198,6 +209,12 @@ TEST_F(GuiTimerParticleTest, ParticlesAreBornAtTheCanvasPositionTurnedByTheDirec
    ASSERT_EQ(mProbe->clips.size(), count);
    EXPECT_TRUE(near2(mProbe->clips[0].point, 100, 50) && near2(mProbe->clips[0].extent, 300, 200));
    EXPECT_TRUE(near2(GSurface::getClipRect().extent, 1280, 800));
+   // A particle's height goes up the screen while it is drawn; the matrix is put back after.
+   EXPECT_NEAR(mProbe->up.y, -1.0f, 1e-6f);
+   EXPECT_NEAR(mProbe->up.z, 0.0f, 1e-6f);
+   MatrixF after;
+   gfxGetMatrix(kGfxWorld, &after);
+   EXPECT_NEAR(after.transformVector(Point3F(0, 0, 1)).z, 1.0f, 1e-6f);
    // Without a parent: the canvas.
    eval("new GuiParticleEffect(Loose) { emitterData = ProbeEmitter; };");
    auto* loose = named<GuiParticleEffect>("Loose");
