@@ -100,10 +100,11 @@ function PlayerData::onReachDestination(%this, %player)
 }
 echo("Mirewatch sample: floor placed");
 
-// The view's cursor requests: the sample keeps its one arrow.
+// The view's cursor requests: the sample keeps its one arrow; the attack cursor's name is what
+// the HUD's bars show while hovered (hud.cs defines it).
 function PlayGui::setContextCursor(%this, %object) {}
 function PlayGui::setGroundCursor(%this) {}
-function PlayGui::setAttackCursor(%this) {}
+function PlayGui::setAttackCursor(%this) { return "SampleAttackCursor"; }
 function PlayGui::setDefaultCursor(%this) {}
 
 // The left button held over the floor (raised every frame while held): the character walks to
