@@ -155,6 +155,17 @@ TEST_F(GuiInitiativeTeamUpTest, DependencyNotFullHoldsTheTimerAtItsMaximum)
    EXPECT_EQ(follow->getFill(), 1.0f);
    eval("Follow.clearDependancyControls(); Follow.clearTimer();");
    EXPECT_EQ(text("return Follow.getHandle();"), "0");
+
+   // A callback that deletes its button ends the step there.
+   eval("Screen.delete();");
+   show("new GuiInitiativeButtonCtrl(Doomed) {}; new GuiBitmapCtrl(DoomedGauge) {};");
+   eval("Doomed.setActive(1); Doomed.setTimer(KimBank, " + std::to_string(b) + "); Doomed.addOtherControl(DoomedGauge);"
+        "function Doomed::onStateChange(%this, %full) { %this.delete(); }");
+   SimObjectPtr<GuiInitiativeButtonCtrl> doomed = named<GuiInitiativeButtonCtrl>("Doomed");
+   second->setTimerFraction(b, 0.0f);
+   doomed->advanceTime(0.1f);
+   EXPECT_TRUE(doomed.isNull());
+   EXPECT_EQ(named<GuiBitmapCtrl>("DoomedGauge")->getSpinPosition(), 0.0f) << "not fed after the deletion";
 }
 
 TEST_F(GuiInitiativeTeamUpTest, ButtonSlidesItsContentInWithTheFill)

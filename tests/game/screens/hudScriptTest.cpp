@@ -53,6 +53,11 @@ TEST_F(HudScriptTest, FieldsReadBackTheirDefaults)
             {"Breath.maxPlusePctY SPC Breath.minPlusePctY SPC Breath.pulseFreqMSY SPC Breath.pulsing", "1 1 500 0"},
             {"Breath.initialPos SPC Breath.initialExtents", "0 0 64 64"},
             {"Spark.emitterData SPC Spark.direction", " 0 0 0"},
+            // The bar, the initiative button and the timer wait to be made active; the buttons'
+            // base makes them active, and the pulsing control makes itself active on waking.
+            {"Bar.isActive() @ Init.isActive() @ TeamUp.isActive() @ Countdown.isActive() @ Swell.isActive() @"
+             " Prompt.isActive() @ Breath.isActive()",
+             "0010111"},
         })
       EXPECT_EQ(text(std::string("return ") + c.expression + ";"), c.value) << c.expression;
 }
