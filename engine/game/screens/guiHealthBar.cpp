@@ -134,7 +134,9 @@ float GuiHealthBar::meterLength(std::int32_t maxHitPoints) const
 {
    // A maximum of 1 or less has no length beyond the minimum (its logarithm is not above 0).
    const float ratio = maxHitPoints > 1 ? std::log(float(maxHitPoints)) / kLogOfLongest : 0.0f;
-   const float scale = std::pow(ratio, mMeterLengthExp);
+   float scale = std::pow(ratio, mMeterLengthExp);
+   if (!std::isfinite(scale))
+      scale = 0.0f; // a negative exponent at a maximum of 1
    const float full = (1.0f - mDrawCentre.x) * mExtent.x - mMeterHeight;
    return mMeterLengthMin + (full - mMeterLengthMin) * scale;
 }

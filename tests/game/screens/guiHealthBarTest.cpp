@@ -287,6 +287,9 @@ TEST_F(GuiHealthBarTest, HitAreaEndsAfterTheMeterAndTheLabelAndResizeScalesTheMe
    eval("Bar.drawStatusIcons = 1; Bar.statusIconSpacing = 3; Bar.resize(100, 200, 800, 30);");
    EXPECT_EQ(text("return Bar.meterHeight SPC Bar.meterBorder SPC Bar.meterLengthMin;"), "10 4 100");
    EXPECT_EQ(text("return Bar.statusIconSize SPC Bar.statusIconSpacing;"), "64 16 6");
+   // A negative exponent at a maximum of 1 would be infinitely long: the minimum.
+   eval("Bar.meterLengthExp = -1;");
+   EXPECT_FLOAT_EQ(b->meterLength(1), 100);
 }
 
 TEST_F(GuiHealthBarTest, MouseCallbacksAndTheAttackCursorThroughTheCanvas)
