@@ -1,7 +1,7 @@
 // The combat HUD on "PlayGui": a health bar for each member of the party (the leader's the
 // largest), with status icons and a blocking pulse; for the fight an initiative button per hero
 // on its timer bank over a ready button, the team-up button, the turn timer with its pulsing
-// prompt, and a spark effect over the leader's bar. The HUD polls: nothing pushes values to it.
+// prompt and draining gauge, and a breathing glow with sparks over the leader's bar. The HUD polls: nothing pushes values to it.
 // The bars show from the start; the buttons go on the heroes' banks (those of
 // "InitiativeTimerGroup", by owner) as soon as the fight has made them. A hero's button
 // that fills logs "hud ready NAME"; its ready button, clicked, spends the charge.
@@ -20,6 +20,16 @@ new GuiControlProfile(SampleHudProfile : GuiDefaultProfile)
 new GuiControlProfile(SampleHudModalProfile : SampleHudProfile)
 {
    modal = true;
+};
+new GuiControlProfile(SampleHudGlowProfile : SampleHudProfile)
+{
+   opaque = true;
+   fillColor = "240 200 80 110";
+};
+new GuiControlProfile(SampleHudGaugeProfile : SampleHudProfile)
+{
+   opaque = true;
+   fillColor = "230 180 60 255";
 };
 new GuiControlProfile(SampleHudChargeProfile : SampleHudProfile)
 {
@@ -186,11 +196,25 @@ new GuiTimerCtrl(SampleTurnTimer)
 SampleHud.add(SampleTurnTimer);
 SampleTurnTimer.setActive(true);
 SampleTurnTimer.addOtherControl(SampleTurnPrompt);
+// Beside the prompt the turn's gauge, full until the turn starts, then draining with it.
+new GuiScalingCtrl(SampleTurnGauge)
+{
+   profile = SampleHudProfile;
+   position = "964 600";
+   extent = "12 72";
+   scaleFromBottom = true;
+   new GuiControl()
+   {
+      profile = SampleHudGaugeProfile;
+      extent = "12 72";
+   };
+};
+SampleHud.add(SampleTurnGauge);
 
 // The leader's bar breathes a little and throws sparks from its meter's start.
 new GuiPulsingCtrl(SampleHudGlow)
 {
-   profile = SampleHudProfile;
+   profile = SampleHudGlowProfile;
    initialPos = "150 586";
    initialExtents = "20 20";
    maxPlusePctX = 1.4;
@@ -248,6 +272,10 @@ function sampleHudWatchBanks()
       {
          $sampleHudTurnStarted = true;
          SampleTurnTimer.setTime(30);
+         SampleTurnGauge.setCurrentScalePercentage(1);
+         SampleTurnGauge.targetScale = 0;
+         SampleTurnGauge.scaleTime = 30;
+         SampleTurnGauge.startScaling();
       }
    }
    schedule(500, 0, "sampleHudWatchBanks");
