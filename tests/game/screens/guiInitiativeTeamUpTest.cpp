@@ -5,6 +5,7 @@
 #include "hudFixture.h"
 
 #include "combat/initiative/initiativeTimerBank.h"
+#include "combat/inventory/inventory.h"
 #include "game/screens/guiInitiativeButtonCtrl.h"
 #include "game/screens/guiTeamUpButtonCtrl.h"
 #include "gui/controls/guiBitmapCtrl.h"
@@ -243,6 +244,19 @@ TEST_F(GuiInitiativeTeamUpTest, TeamUpIsActiveWithBanksOfWhichFewerThanTwoRunATe
    render(teamUp);
    EXPECT_FALSE(teamUp->isActive());
    EXPECT_EQ(text("return TeamUp.getExpiredBankString();"), "");
+
+   // Long ids: the text stops at 29 characters, cutting the one that does not fit.
+   character("Long", 100, 100);
+   eval("new Inventory(LongKit); LongKit.addObject(Sweep);");
+   for (SimObjectId id = 123456789; id < 123456793; ++id) {
+      auto* bank = new InitiativeTimerBank;
+      ASSERT_TRUE(bank->registerObjectWithId(id));
+      Sim::getRootGroup()->addObject(bank);
+      bank->attachToInventory(named<Inventory>("LongKit"), named<Player>("Long"), nullptr);
+      bank->setTimerFraction(-1, 0.0f);
+      teamUp->addTimer(bank);
+   }
+   EXPECT_EQ(text("return TeamUp.getExpiredBankString();"), "123456789 123456790 123456791");
 }
 
 } // namespace
