@@ -50,21 +50,39 @@ std::int32_t InitiativeTimerBank::takeNextHandle()
    return handle;
 }
 
-InitiativeTimerBank* InitiativeTimerBank::findByOwner(SimObjectId ownerId)
+namespace {
+
+constexpr int kMaxGroupDepth = 16;
+
+// Depth first through the sets among the members (a set nested deeper, as one that holds
+// itself, is not entered); no allocation, as characters ask on every combat step.
+InitiativeTimerBank* findInSet(const SimSet& set, SimObjectId ownerId, int depth)
 {
-   SimSet* group = nullptr;
-   if (!Sim::findObject("InitiativeTimerGroup", group))
-      return nullptr;
-   const AbstractClassRep* bankClass = getStaticClassRep();
-   for (SimSetIterator it(group); it; ++it) {
-      const AbstractClassRep* rep = (*it)->getClassRep();
-      if (!rep || !rep->isClass(bankClass))
+   const AbstractClassRep* bankClass = InitiativeTimerBank::getStaticClassRep();
+   const AbstractClassRep* setClass = SimSet::getStaticClassRep();
+   for (SimObject* member : set) {
+      const AbstractClassRep* rep = member->getClassRep();
+      if (!rep)
          continue;
-      auto* bank = static_cast<InitiativeTimerBank*>(*it);
-      if (bank->getOwnerId() == ownerId)
-         return bank;
+      if (rep->isClass(bankClass)) {
+         auto* bank = static_cast<InitiativeTimerBank*>(member);
+         if (bank->getOwnerId() == ownerId)
+            return bank;
+      }
+      else if (rep->isClass(setClass) && depth + 1 < kMaxGroupDepth)
+         if (InitiativeTimerBank* bank = findInSet(*static_cast<const SimSet*>(member), ownerId, depth + 1))
+            return bank;
    }
    return nullptr;
+}
+
+} // namespace
+
+InitiativeTimerBank* InitiativeTimerBank::findByOwner(SimObjectId ownerId)
+{
+   static const StringTableEntry kGroupName = StringTable::insert("InitiativeTimerGroup");
+   const auto* group = dynamic_cast<const SimSet*>(Sim::findObjectByName(kGroupName));
+   return group ? findInSet(*group, ownerId, 0) : nullptr;
 }
 
 //------------------------------------------------------------------------------ state
