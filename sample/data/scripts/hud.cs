@@ -2,8 +2,8 @@
 // largest), with status icons and a blocking pulse; for the fight an initiative button per hero
 // on its timer bank over a ready button, the team-up button, the turn timer with its pulsing
 // prompt and draining gauge, and a breathing glow with sparks over the leader's bar. The HUD polls: nothing pushes values to it.
-// The bars show from the start; the buttons go on the heroes' banks (those of
-// "InitiativeTimerGroup", by owner) as soon as the fight has made them. A hero's button
+// The bars show from the start; the buttons go on the heroes' timer banks (those of
+// "InitiativeTimerGroup", by owner, initiative.cs) as soon as they are there. A hero's button
 // that fills logs "hud ready NAME"; its ready button, clicked, spends the charge.
 
 new GuiControlProfile(SampleHudProfile : GuiDefaultProfile)
@@ -152,14 +152,6 @@ new GuiControl(SampleHud)
    extent = "1280 800";
 };
 PlayGui.add(SampleHud);
-
-// Until the party's level stats come with the fight, the heroes stand at full health.
-for (%i = 0; %i < 3; %i++)
-{
-   %hero = getWord("SamplePlayer SampleFollowerNear SampleFollowerFar", %i);
-   if (%hero.getHitPoints() < %hero.getMaxHitPoints())
-      %hero.setHitPoints(%hero.getMaxHitPoints());
-}
 
 sampleHudBar(0, SamplePlayer, "40 600", "600 80", 40);
 sampleHudBar(1, SampleFollowerNear, "40 530", "480 60", 24);

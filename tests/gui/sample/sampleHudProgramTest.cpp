@@ -1,7 +1,7 @@
 // The combat HUD in the real program on the test's X display: the leader's bar, bound to a
 // character of 100 hit points, is full-health green inside its fill; the pointer entering it
 // (real X input, the bar's "onMouseEnter") sets the leader to half, and the fill turns yellow
-// with the background just past its end; a bank of the leader's fills its initiative button,
+// with the background just past its end; the leader's timer bank fills its initiative button,
 // which logs "hud ready SamplePlayer". The sample's fight ("-autofight") shows the HUD too,
 // once the sample has that switch.
 #include "sampleWindow.h"
@@ -28,25 +28,15 @@ using namespace SampleWindow;
 constexpr float kMeterMiddle = 660;
 constexpr Rgb kGreen{0, 255, 0}, kYellow{255, 255, 0}, kBackground{0, 0, 0};
 
-// The test's hooks, run once the HUD stands: a bank of the leader's in "InitiativeTimerGroup"
-// that runs out after a moment, and the bar's mouse-enter halving the leader.
+// The test's hook: the bar's mouse-enter halves the leader.
 void writeHudPrefs(const fs::path& folder)
 {
    std::ofstream(folder / "prefs.cs")
        << "function hudTestStart()\n"
           "{\n"
           "   if (!isObject(SampleHealthBar0)) { schedule(100, 0, hudTestStart); return; }\n"
-          "   if (!isObject(InitiativeTimerGroup)) new SimSet(InitiativeTimerGroup);\n"
-          "   new Inventory(HudTestKit);\n"
-          "   new InitiativeTimerBank(HudTestBank);\n"
-          "   InitiativeTimerGroup.add(HudTestBank);\n"
-          "   HudTestBank.clearTimerCallback();\n"
-          "   HudTestBank.attachToInventory(HudTestKit, SamplePlayer);\n"
-          "   HudTestBank.activate();\n"
           "   echo(\"hud test: bars up \" @ SamplePlayer.getHitPoints() @ \"/\" @ SamplePlayer.getMaxHitPoints());\n"
-          "   schedule(1200, 0, hudTestRunOut);\n"
           "}\n"
-          "function hudTestRunOut() { HudTestBank.setTimePercentage(0); }\n"
           "function SampleHealthBar0::onMouseEnter(%this)\n"
           "{\n"
           "   SamplePlayer.setHitPoints(SamplePlayer.getMaxHitPoints() / 2);\n"
@@ -92,8 +82,8 @@ TEST(SampleHudProgram, TheLeadersBarShowsItsHitPointsAndTheInitiativeButtonFills
           ASSERT_TRUE(shownFull) << "the leader's bar is not full-health green";
           screen.check(*shownFull, {full, {"the fill's start", 184, kMeterMiddle, kGreen}}, "full");
 
-          ASSERT_TRUE(waitForLog(folder, "hud ready SamplePlayer", std::chrono::seconds(10)))
-              << "the leader's initiative button never filled";
+          ASSERT_TRUE(waitForLog(folder, "hud ready SamplePlayer", std::chrono::seconds(15)))
+              << "the leader's initiative button never filled on its bank";
 
           // The pointer enters the bar: the leader drops to half.
           const WindowPoint onBar = Layout(*c).fromGui(330, kMeterMiddle);
