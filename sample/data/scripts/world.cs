@@ -83,6 +83,10 @@ SampleCombatDirector.setParties(SamplePlayerParty, SampleEnemyParty);
 sampleStartInitiative(SamplePlayer, SampleStrike, SampleSweep);
 sampleStartInitiative(SampleFollowerNear, SampleStrike);
 sampleStartInitiative(SampleFollowerFar, SampleStrike);
+// The party starts at full health (the level stats give the maxima).
+SamplePlayer.refreshHitPoints();
+SampleFollowerNear.refreshHitPoints();
+SampleFollowerFar.refreshHitPoints();
 
 // Attack tuning from the console: sampleShowAttackOutline() aims an area attack at the near
 // follower and triggers it from the leader over the party, and a debug renderer draws the area
