@@ -233,8 +233,7 @@ void GuiTreeViewCtrl::destroyTree()
    mCurrentDragRow = mPreviousDragRow = mHoverRow = -1;
    mPreviousDropRow = 0;
    mPressOnBox = false;
-   if (mAwake)
-      setSize(0);
+   setSize(Point2I(1, 0));
 }
 
 std::int32_t GuiTreeViewCtrl::insertItem(std::int32_t parentId, const char* text, const char* value,
@@ -589,8 +588,8 @@ void GuiTreeViewCtrl::rebuildVisibleList(bool force)
       buildItem(r, 0, force);
       r = next;
    }
-   setCellSize(mMaxWidth + 1, mItemHeight);
-   setSize(std::int32_t(mVisibleItems.size()));
+   setCellSize(Point2F(float(mMaxWidth + 1), float(mItemHeight)));
+   setSize(Point2I(1, std::int32_t(mVisibleItems.size())));
    restoreSelection();
    mFlags &= ~BuildingVisTree;
 }

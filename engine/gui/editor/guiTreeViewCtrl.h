@@ -184,13 +184,14 @@ public:
    void onMouseLeave(const GuiEvent& event) override;
    void onRightMouseDown(const GuiEvent& event) override;
    bool onKeyDown(const GuiEvent& event) override;
-   void onRenderCell(const Point2F& offset, const Point2I& cell, bool selected, bool mouseOver) override;
 
    // Raises a script callback on the control with the arguments.
    void raise(const char* name, std::initializer_list<const char*> args = {});
 
+protected:
+   void onRenderCell(const Point2F& offset, const Point2I& cell, bool selected, bool mouseOver) override;
+
 private:
-   friend struct Item;
    Item* createItem(std::int32_t icon);
    void destroyItem(Item* item, bool deleteObject);
    void destroyChildren(Item* item, bool deleteObject);
@@ -217,7 +218,6 @@ private:
    void markSelected(Item* item);
    bool containsSelectionId(const Item* item) const;
    void eraseSelectionId(std::int32_t id, std::int32_t objectId);
-   std::int32_t rowHeight() const;
 
    std::int32_t mTabSize = 16;
    std::int32_t mTextOffset = 2;
