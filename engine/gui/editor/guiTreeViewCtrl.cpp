@@ -387,7 +387,7 @@ std::string GuiTreeViewCtrl::getItemValue(std::int32_t id, bool& ok) const
    ok = true;
    if (item->isInspector()) {
       const SimObject* o = item->object.resolve();
-      return o ? std::to_string(o->getId()) : std::string();
+      return o ? std::to_string(std::int32_t(o->getId())) : std::string();
    }
    return item->value;
 }
