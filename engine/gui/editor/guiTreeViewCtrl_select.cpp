@@ -122,24 +122,23 @@ bool GuiTreeViewCtrl::containsSelectionId(const Item* item) const
 
 void GuiTreeViewCtrl::eraseSelectionId(std::int32_t id, std::int32_t objectId)
 {
-   const auto it = std::find_if(mSelected.begin(), mSelected.end(), [&](const SelectionId& s) {
+   // Every entry for it: one left behind would mark the row selected again at the next rebuild.
+   std::erase_if(mSelected, [&](const SelectionId& s) {
       return s.isItem ? s.id == id : (s.id == objectId || (objectId < 0 && s.id == id));
    });
-   if (it != mSelected.end())
-      mSelected.erase(it);
 }
 
 void GuiTreeViewCtrl::markSelected(Item* item)
 {
+   const bool listed = std::find(mSelectedItems.begin(), mSelectedItems.end(), item) != mSelectedItems.end();
    item->set(Selected, true);
    const std::int32_t id = item->id;
-   scrollVisible(id);
-   if (!getItem(id))
+   scrollVisible(id); // rebuilds, and the rebuild may already list the item again
+   if (!getItem(id) || listed)
       return;
-   if (std::find(mSelectedItems.begin(), mSelectedItems.end(), item) == mSelectedItems.end()) {
-      mSelectedItems.insert(mSelectedItems.begin(), item);
-      raise("onAddSelection", {idText(id).c_str()});
-   }
+   std::erase(mSelectedItems, item);
+   mSelectedItems.insert(mSelectedItems.begin(), item);
+   raise("onAddSelection", {idText(id).c_str()});
 }
 
 void GuiTreeViewCtrl::addSelection(std::int32_t id)
@@ -190,8 +189,7 @@ bool GuiTreeViewCtrl::setItemSelected(std::int32_t id, bool select)
    const SimObject* o = item->getObject();
    const std::int32_t objectId = o ? std::int32_t(o->getId()) : -1;
    if (select) {
-      mSelected.insert(mSelected.begin(), SelectionId{item->id, true});
-      addSelection(item->id);
+      addSelection(item->id); // records the item id in front of the selection ids
       if (getItem(item->id))
          onItemSelected(item);
    } else {
