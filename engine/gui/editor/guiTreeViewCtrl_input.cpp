@@ -281,6 +281,15 @@ bool GuiTreeViewCtrl::dropItems(Item* target)
    target->set(MouseOverBmp | MouseOverText, false);
    if (isDescendantOfSelection(target))
       return false;
+   // A set whose rows were never built gets its members' items first, so a dropped item's
+   // place among them is known and the set keeps the tree's order.
+   if (target->isInspector() && target->is(VirtualParent) && !(mFlags & BuildingVisTree)) {
+      mFlags |= BuildingVisTree;
+      onVirtualParentBuild(target, true);
+      mFlags &= ~BuildingVisTree;
+      if (!getItem(target->id))
+         return false;
+   }
    const std::vector<Item*> moving = mSelectedItems;
    for (Item* p : moving) {
       p->set(MouseOverBmp | MouseOverText, false);

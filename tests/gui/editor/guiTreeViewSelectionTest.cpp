@@ -150,6 +150,14 @@ TEST_F(GuiTreeViewSelectionTest, DropsMoveItemsAndTheirObjects)
    EXPECT_EQ(members("Party"), "Rock Dog");
    EXPECT_EQ(t->getItem(5)->parent, t->getItem(1));
    EXPECT_EQ(t->getItem(5)->previous, t->getItem(4));
+
+   // Onto a group whose rows were never built: first among its members in the set too (rows:
+   // Scene, Party, Rock, Dog, Cell, Hero, Bag).
+   eval("Scene.add(new SimGroup(Bag) { new ScriptObject(Pin); new ScriptObject(Nut); }); T.buildVisibleTree(0);");
+   ASSERT_EQ(t->getVisibleItems().size(), 7u);
+   drag(at(t, 5), rowPoint(t, 6, 1));
+   EXPECT_EQ(log(), "onTreeModified: ");
+   EXPECT_EQ(members("Bag"), "Hero Pin Nut");
 }
 
 TEST_F(GuiTreeViewSelectionTest, DragsNeedEditingAndStopAtLockedTargets)
