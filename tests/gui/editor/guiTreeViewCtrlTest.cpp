@@ -162,6 +162,36 @@ TEST_F(GuiTreeViewCtrlTest, RowsFollowTheSetEveryThirtyFirstFrame)
    EXPECT_EQ(t->getCellSize().x, float(widest + 1));
 }
 
+TEST_F(GuiTreeViewCtrlTest, ExpandAllTouchesRootsOnlyAndAnInactiveTreeTakesEveryKey)
+{
+   GuiTreeViewCtrl* t = makeTree();
+   // Virtual script roots (an icon name makes no difference) through the native insert.
+   eval("T.insertItem(0, \"a\"); T.insertItem(1, \"b\"); T.insertItem(2, \"c\");");
+   t->getItem(1)->set(GuiTreeViewCtrl::VirtualParent, true);
+   t->getItem(2)->set(GuiTreeViewCtrl::VirtualParent, true);
+   eval("T.expandAll();");
+   EXPECT_TRUE(t->getItem(1)->isExpanded());
+   EXPECT_FALSE(t->getItem(2)->isExpanded()) << "only roots";
+   EXPECT_EQ(t->getVisibleItems().size(), 1u) << "no rebuild";
+   eval("T.buildVisibleTree(0);");
+   EXPECT_EQ(t->getVisibleItems().size(), 2u);
+
+   // An inactive tree consumes every key without acting on it.
+   eval("T.selectItem(2); T.setActive(false);");
+   GuiEvent e;
+   e.keyCode = InputEventCodes::KEY_DELETE;
+   EXPECT_TRUE(t->onKeyDown(e));
+   e.keyCode = InputEventCodes::KEY_TAB;
+   EXPECT_TRUE(t->onKeyDown(e));
+   EXPECT_NE(t->getItem(2), nullptr);
+
+   // A selected item that is removed leaves the selection with it.
+   eval("T.setActive(true); T.removeItem(2);");
+   EXPECT_EQ(evalText("return T.getSelectedItemsCount();"), "0");
+   eval("T.clearSelection();");
+   EXPECT_EQ(t->getItemCount(), 1);
+}
+
 TEST_F(GuiTreeViewCtrlTest, ScrollVisibleNeedsAScrollControl)
 {
    makeTree("", false);
