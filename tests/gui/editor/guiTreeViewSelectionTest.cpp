@@ -160,6 +160,25 @@ TEST_F(GuiTreeViewSelectionTest, DropsMoveItemsAndTheirObjects)
    EXPECT_EQ(members("Bag"), "Hero Pin Nut");
 }
 
+TEST_F(GuiTreeViewSelectionTest, AnObjectDroppedIntoAPlainSetKeepsItsOwningGroup)
+{
+   GuiTreeViewCtrl* t = makeTree();
+   makeScene();
+   // Rows: 0 Top, 1 Party, 2 Hero, 3 Dog, 4 Shelf (a set that only references its members).
+   eval("new SimSet(Top) { }; Top.add(Party); new SimSet(Shelf) { }; Top.add(Shelf);");
+   for (const char* name : {"Top", "Shelf"})
+      Sim::findObjectByName(StringTable::insert(name))->setExpanded(true);
+   eval("T.open(Top);");
+   ASSERT_EQ(t->getVisibleItems().size(), 5u);
+   click(rowPoint(t, 2, 2));
+   log();
+   drag(rowPoint(t, 2, 2), rowPoint(t, 4, 1));
+   EXPECT_EQ(log(), "onTreeModified: ");
+   EXPECT_EQ(members("Shelf"), "Hero");
+   SimObject* hero = Sim::findObjectByName(StringTable::insert("Hero"));
+   EXPECT_EQ(hero->getGroup(), Sim::findObjectByName(StringTable::insert("Party"))) << "never left without an owner";
+}
+
 TEST_F(GuiTreeViewSelectionTest, DragsNeedEditingAndStopAtLockedTargets)
 {
    GuiTreeViewCtrl* t = openScene();
