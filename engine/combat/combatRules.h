@@ -112,10 +112,6 @@ public:
    virtual bool isFullDamageSpecialAttack() { return false; }
    // Sets the director's combat-active flag at once (a fight begins by proximity).
    virtual void setCombatActive() {}
-   // Encounters: the class test, the active flag and the script object.
-   virtual bool isEncounter(SimObject* object);
-   virtual bool isEncounterActive(SimObject*) { return false; }
-   virtual SimObject* getEncounterScript(SimObject*) { return nullptr; }
    // The behaviour modifier's odds for a character offering `attackCount` attacks (1..6)
    // in column 0..5; false when the object is no modifier or has no such row.
    virtual bool getAttackProbability(SimObject* modifier, std::int32_t attackCount, std::int32_t column,

@@ -5,6 +5,7 @@
 #include "game/player/player.h"
 
 #include "combat/combatRules.h"
+#include "combat/encounter/encounter.h"
 #include "console/console.h"
 #include "game/player/playerData.h"
 #include "game/shapeBase/shapeBaseImageData.h"
@@ -50,7 +51,7 @@ SimObject* searchEncounter(const Player& character)
    if (!outer)
       return nullptr;
    for (SimSetIterator it(outer); it; ++it)
-      if (CombatRules::current().isEncounter(*it))
+      if (dynamic_cast<Encounter*>(*it))
          return *it;
    return nullptr;
 }
@@ -180,11 +181,11 @@ void Player::testForCombatProximity()
          Con::printError("TestForCombatProximity: Can't find group for: %s.", name);
          continue;
       }
-      CombatRules& rules = CombatRules::current();
-      if (rules.isEncounterActive(encounter)) {
+      auto* authored = dynamic_cast<Encounter*>(encounter);
+      if (authored && authored->isActive()) {
          setInCombat(true);
-         rules.setCombatActive();
-         if (SimObject* script = rules.getEncounterScript(encounter))
+         CombatRules::current().setCombatActive();
+         if (SimObject* script = authored->getScript())
             Con::callMethod(script, "beginTransition", {group->getIdString(), getIdString()});
       }
       return;
@@ -193,7 +194,7 @@ void Player::testForCombatProximity()
 
 void Player::setEncounter(SimObject* encounter)
 {
-   mEncounter = CombatRules::current().isEncounter(encounter) ? encounter : nullptr;
+   mEncounter = dynamic_cast<Encounter*>(encounter) ? encounter : nullptr;
 }
 
 //------------------------------------------------------------------------------ attacks

@@ -12,20 +12,13 @@ using namespace PlayerFixtures;
 
 namespace {
 
-// Encounters are script objects with kind = "Encounter"; weapons have kind = "Weapon"; the
-// game state is a map.
+// Weapons are script objects with kind = "Weapon"; the game state is a map.
 class FightRules : public ShapeBaseFixtures::FakeCombatRules {
 public:
    static std::string field(SimObject* object, const char* name, const char* index = nullptr)
    {
       const char* text = object ? object->readField(StringTable::insert(name), index) : nullptr;
       return text ? text : "";
-   }
-   bool isEncounter(SimObject* object) override { return field(object, "kind") == "Encounter"; }
-   bool isEncounterActive(SimObject* object) override { return field(object, "active") == "1"; }
-   SimObject* getEncounterScript(SimObject* object) override
-   {
-      return Sim::findObjectByPath(field(object, "script").c_str());
    }
    bool getWeapon(SimObject* object, WeaponRecord& out) override
    {
@@ -91,7 +84,7 @@ TEST_F(PlayerCombat, ATauntFirstThenTheEncounterBeginsItsTransition)
        "new SimGroup(Level) {"
        "   new SimGroup(Camp);"
        "   new SimGroup(EncounterGroup) {"
-       "      new ScriptObject(Ambush) { kind = \"Encounter\"; active = 1; script = \"EncounterScript\"; }; }; };");
+       "      new Encounter(Ambush) { active = 1; script = \"EncounterScript\"; }; }; };");
    Player* orc = makePlayer("Fighter", "Orc");
    run("Camp.add(Orc);");
    place(orc, 6, 0); // inside the taunt radius 8, outside the combat radius 4
@@ -121,7 +114,7 @@ TEST_F(PlayerCombat, MissingEncounterOrGroupSkipsTheCharacter)
    EXPECT_TRUE(printed("TestForCombatProximity: Can't find combat encounter object for: Lost."));
 
    // An encounter outside any group.
-   run("new ScriptObject(Loose) { kind = \"Encounter\"; active = 1; };");
+   run("new Encounter(Loose) { active = 1; };");
    SimObject* loose = Sim::findObjectByPath("Loose");
    ASSERT_NE(loose, nullptr);
    if (loose->getGroup())
