@@ -137,10 +137,6 @@ public:
    virtual bool getWeapon(SimObject*, WeaponRecord&) { return false; }
    // An attack's block result: 2 blocked, 3 countered, anything else not blocked.
    virtual std::int32_t getAttackBlockResult(SimObject*) { return 0; }
-   // Combat items: the class test and the two throws.
-   virtual bool isCombatItem(SimObject*) { return false; }
-   virtual void throwItemArcTo(SimObject*, const Point3F&, SimObject*) {}
-   virtual void tossItemInDirection(SimObject*, const Point3F&) {}
    // The game state's integer values ("PlayerCurrentWeapon", "BramWeaponBonus" with an
    // index, "RuviHitCounter", ...): 0 and nothing stored without a game state.
    virtual std::int32_t getGameStateValue(const char*, std::int32_t) { return 0; }

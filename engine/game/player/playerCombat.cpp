@@ -6,6 +6,7 @@
 
 #include "combat/combatRules.h"
 #include "combat/encounter/encounter.h"
+#include "combat/items/combatItem.h"
 #include "console/console.h"
 #include "game/player/playerData.h"
 #include "game/shapeBase/shapeBaseImageData.h"
@@ -523,20 +524,18 @@ bool Player::applyLevelStats()
 
 bool Player::throwCombatItem(SimObject* item, const Point3F& start, const Point3F* target)
 {
-   CombatRules& rules = CombatRules::current();
-   if (!item || !rules.isCombatItem(item)) {
+   auto* combatItem = dynamic_cast<CombatItem*>(item);
+   if (!combatItem) {
       Con::printError("throwItem - Could not find item!");
       return false;
    }
    mThrownItem = item;
-   if (auto* placed = dynamic_cast<SceneObject*>(item)) {
-      MatrixF transform = placed->getTransform();
-      transform.setPosition(start);
-      placed->setWorldTransform(transform);
-   }
+   MatrixF transform = combatItem->getTransform();
+   transform.setPosition(start);
+   combatItem->setWorldTransform(transform);
    if (target)
-      rules.throwItemArcTo(item, *target, this);
+      combatItem->throwArcTo(*target, this);
    else
-      rules.tossItemInDirection(item, getForward());
+      combatItem->tossInDirection(getForward(), this);
    return true;
 }
