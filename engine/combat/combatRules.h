@@ -100,8 +100,6 @@ public:
    virtual bool isCombatActive() { return false; }
    // The combat director exists and an enemy is being targeted.
    virtual bool isEnemyBeingTargeted() { return false; }
-   // Whether the object is a combat state prop.
-   virtual bool isCombatProp(SimObject*) { return false; }
    // The combat director's party of a character; null without a director or a character.
    virtual Party* findPartyOf(SimObject*) { return nullptr; }
 

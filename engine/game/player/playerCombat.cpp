@@ -5,6 +5,7 @@
 #include "game/player/player.h"
 
 #include "combat/combatRules.h"
+#include "combat/cover/combatStatePropInstance.h"
 #include "combat/encounter/encounter.h"
 #include "combat/items/combatItem.h"
 #include "console/console.h"
@@ -262,7 +263,7 @@ bool Player::setOpponentByObject(SimObject* object)
       setOpponent(player);
       return true;
    }
-   if (object && CombatRules::current().isCombatProp(object)) {
+   if (dynamic_cast<CombatStatePropInstance*>(object)) {
       setOpponentProp(object);
       return true;
    }
