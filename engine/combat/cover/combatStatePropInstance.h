@@ -29,7 +29,6 @@ public:
    static constexpr float kRingLift = 0.06f;
    static constexpr float kRingHalfSize = 1.0f;
    static constexpr float kOutlineWidth = 3.0f;
-   static constexpr std::int32_t kRingImagePart = 1;
    static constexpr const char* kRingTexturePath = "korub/data/ui/hud/feetringglow.png";
 
    CombatStatePropInstance();
@@ -87,4 +86,5 @@ private:
    std::int32_t mThresholdCount = 0;
    bool mSelected = false;
    TextureRef mRingTexture;
+   const SceneRenderQueue* mRingQueue = nullptr; // the traversal that queued the ring, for its projection
 };

@@ -2,7 +2,7 @@
 #include "combat/cover/combatStatePropInstance.h"
 
 #include "dgl/device/gfxDevice.h"
-#include "sceneGraph/sceneState.h"
+#include "sim/sceneGraphSeam.h"
 
 namespace {
 
@@ -12,15 +12,8 @@ const ColorF kSelectedOutline{0.0f, 0.4f, 0.8f, 1.0f};
 
 bool CombatStatePropInstance::prepRenderImage(SceneRenderQueue& queue, std::uint32_t stateKey)
 {
-   const bool prepared = isLastState(stateKey);
-   Parent::prepRenderImage(queue, stateKey);
-   if (prepared || isHidden() || !queue.isObjectVisible(getWorldBox()))
-      return false;
-   SceneRenderImage image{this, SceneRenderImage::Translucent, true};
-   image.part = kRingImagePart;
-   SceneState::setRenderImageRefPoint(image, getWorldBox().getCenter());
-   queue.insertRenderImage(image);
-   return false;
+   mRingQueue = &queue;
+   return Parent::prepRenderImage(queue, stateKey);
 }
 
 void CombatStatePropInstance::getRingQuad(RingVertex (&out)[4]) const
@@ -36,11 +29,11 @@ void CombatStatePropInstance::getRingQuad(RingVertex (&out)[4]) const
 
 void CombatStatePropInstance::renderObject(const SceneRenderImage& image)
 {
-   // The ring's own image draws only the ring: the shape had its images.
-   if (image.part != kRingImagePart) {
-      Parent::renderObject(image);
+   Parent::renderObject(image);
+   // The ring follows the shape's opaque image: drawn from a translucent image of its own it
+   // never reached the screen.
+   if (image.isTranslucent || image.isShadow)
       return;
-   }
    auto* server = static_cast<CombatStatePropInstance*>(getServerObject());
    if (!server)
       return;
@@ -49,21 +42,29 @@ void CombatStatePropInstance::renderObject(const SceneRenderImage& image)
          server->restoreOutline();
       return;
    }
+   // In the world's projection, whatever the previous drawing left set.
    gfxPushState();
+   gfxPushMatrix(kGfxProjection);
+   if (mRingQueue)
+      mRingQueue->setupBaseProjection();
    gfxSetDepthWrite(0);
    gfxSetDepthFunc(0);
    gfxSetBlendMode(2);
    gfxSetTextureMode(3);
    gfxSetPolygonOffset(2);
+   // Its corners run clockwise seen from above: no face may be culled.
+   gfxSetCullMode(0);
    gfxSetTexture(mRingTexture.getHandle(), 0);
    RingVertex quad[4];
    getRingQuad(quad);
-   gfxBegin(kGfxQuads, kGfxFormatPT, 4);
-   for (const RingVertex& v : quad) {
+   gfxBegin(kGfxQuads, kGfxFormatPCT, 4);
+   for (const RingVertex& v : quad) { // in the format's order: position, colour, texture coordinates
       gfxVertex3f(v.position.x, v.position.y, v.position.z);
+      gfxColor4ub(255, 255, 255, 255);
       gfxTexCoord2f(v.u, v.v);
    }
    gfxEnd();
+   gfxPopMatrix(kGfxProjection);
    if (!server->isOutlineForced())
       server->setOutline(kSelectedOutline, kOutlineWidth);
    gfxPopState();
