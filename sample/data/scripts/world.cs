@@ -134,8 +134,9 @@ exec("scripts/swamp.cs");
 // A stack of crates ahead of the party serves as cover: it has 4 hit points, looks damaged at 2
 // and below and collapses at 0. A selected cover shows a glowing ring on the ground and a blue outline;
 // in a fight the view selects the cover under the cursor. From the console:
-// sampleSelectCover(1) / sampleSelectCover(0), sampleDamageCover() (the next damaged band) and
-// sampleThrowStone(), which has the leader throw a stone at a point ahead of it.
+// sampleSelectCover(1) / sampleSelectCover(0), sampleDamageCover() (the next damaged band),
+// sampleDestroyCover() and sampleThrowStone(), which has the leader throw a stone at a point
+// ahead of it.
 datablock StatePropState(SampleCoverStart) { name = "start"; };
 datablock StatePropState(SampleCoverDamaged) { name = "damaged"; };
 datablock StatePropState(SampleCoverDestroyed) { name = "destroyed"; };
@@ -161,6 +162,11 @@ function sampleSelectCover(%on)
 function sampleDamageCover()
 {
    SampleCover.selectNextDamagedState();
+   echo("cover at " @ SampleCover.getHitPoints() @ " hit points, " @ SampleCover.stateName);
+}
+function sampleDestroyCover()
+{
+   SampleCover.setDestroyed();
    echo("cover at " @ SampleCover.getHitPoints() @ " hit points, " @ SampleCover.stateName);
 }
 function PlayGui::onMouseOverProp(%this, %prop) { %prop.markAsSelected(1); }

@@ -276,3 +276,39 @@ TEST_F(CombatItemTest, ParticleEffectIsReplacedAndFollowsTheOffset)
 }
 
 } // namespace
+
+namespace {
+
+// The item over the loopback connection: its ghost reads the server object's body.
+TEST_F(CombatItemTest, TheGhostFollowsTheServerBodyAndNeverRaisesTheStop)
+{
+   connectClient();
+   mServer->activateGhosting();
+   auto* made = new CombatItem;
+   made->writeField(StringTable::insert("dataBlock"), nullptr, "Pebble");
+   made->setScopeAlways(true);
+   made->setWorldTransform(MatrixF::fromTranslation(Point3F(0, 0, -999.0f)));
+   ASSERT_TRUE(made->registerObjectWithName("Watched"));
+   Sim::getRootGroup()->addObject(made);
+   pump(4);
+   auto* ghost = dynamic_cast<CombatItem*>(mClient->getGhostObject(mServer->findGhostIndex(made)));
+   ASSERT_NE(ghost, nullptr);
+   EXPECT_EQ(ghost->getBody(), nullptr) << "a ghost creates no physics";
+
+   for (int i = 0; i < 60; ++i) {
+      Physics::stepPhysicsWorld(Physics::kStepSeconds);
+      ghost->advanceItemFrame(Physics::kStepSeconds);
+   }
+   EXPECT_LT(ghost->getWorldPosition().z, -1000.0f) << "the ghost took the server body's pose";
+   EXPECT_EQ(stops(), "") << "not from the ghost";
+   made->advanceItemFrame(Physics::kStepSeconds);
+   EXPECT_EQ(stops(), "Watched;");
+
+   // Its server object gone, the ghost's frame has nothing to read.
+   const Point3F last = ghost->getWorldPosition();
+   made->deleteObject();
+   ghost->advanceItemFrame(Physics::kStepSeconds);
+   EXPECT_EQ(ghost->getWorldPosition(), last);
+}
+
+} // namespace
