@@ -2,6 +2,7 @@
 
 #include "combat/combatRules.h"
 #include "combat/director/combatDirector.h"
+#include "combat/initiative/initiativeTimerBank.h"
 #include "combat/items/combatItem.h"
 #include "combat/items/combatItemData.h"
 #include "game/player/player.h"
@@ -204,7 +205,6 @@ std::int32_t Party::lureMembersToItem(CombatItem* item, std::int32_t lureValue)
    std::vector<SimObjectPtr<Player>> members;
    forEachMember([&](Player* member) { members.emplace_back(member); });
    const SimObjectPtr<CombatItem> lure = item;
-   CombatRules& rules = CombatRules::current();
    float distance = data->closeDistance;
    std::int32_t count = 0;
    for (const SimObjectPtr<Player>& held : members) {
@@ -226,8 +226,8 @@ std::int32_t Party::lureMembersToItem(CombatItem* item, std::int32_t lureValue)
       member->clearProtections();
       if (CombatDirector* director = CombatDirector::current())
          director->removePlayerAttacks(member->getId());
-      if (SimObject* bank = member->findInitiativeTimerBank())
-         rules.setBankTicking(bank, true);
+      if (InitiativeTimerBank* bank = member->findInitiativeTimerBank())
+         bank->setTicking(true);
       member->startMoveToDestination(at + offset, true, true);
       member->setDestinationFacingVector(-offset);
       member->mStopOnContact = true;
@@ -249,27 +249,24 @@ void Party::returnToReturnMarkers()
 
 void Party::restartTimers()
 {
-   CombatRules& rules = CombatRules::current();
-   forEachMember([&](Player* member) {
-      if (SimObject* bank = member->findInitiativeTimerBank())
-         rules.restartBankTimers(bank);
+   forEachMember([](Player* member) {
+      if (InitiativeTimerBank* bank = member->findInitiativeTimerBank())
+         bank->restartAll();
    });
 }
 
 void Party::pauseTimers()
 {
-   CombatRules& rules = CombatRules::current();
-   forEachMember([&](Player* member) {
-      if (SimObject* bank = member->findInitiativeTimerBank())
-         rules.pauseBank(bank);
+   forEachMember([](Player* member) {
+      if (InitiativeTimerBank* bank = member->findInitiativeTimerBank())
+         bank->pause();
    });
 }
 
 void Party::unpauseTimers()
 {
-   CombatRules& rules = CombatRules::current();
-   forEachMember([&](Player* member) {
-      if (SimObject* bank = member->findInitiativeTimerBank())
-         rules.unpauseBank(bank);
+   forEachMember([](Player* member) {
+      if (InitiativeTimerBank* bank = member->findInitiativeTimerBank())
+         bank->unpause();
    });
 }

@@ -4,6 +4,7 @@
 #include "combat/items/itemFixture.h"
 
 #include "combat/director/combatDirector.h"
+#include "combat/initiative/initiativeTimerBank.h"
 #include "combat/party/party.h"
 
 using namespace ItemFixtures;
@@ -81,6 +82,19 @@ TEST_F(PartyLure, AMemberOnTheItemIsSentAlongPlusY)
    const Point3F d = on->getDestination();
    EXPECT_TRUE(std::isfinite(d.x) && std::isfinite(d.y) && std::isfinite(d.z));
    EXPECT_NEAR((d - Point3F(0, 2, 0)).len(), 0.0f, 1e-4f);
+}
+
+TEST_F(PartyLure, ALuredMembersTimerBankTicksAgain)
+{
+   fighter("Banked", 10, 0);
+   run("new Attack(Poke) { menu = 1; }; new Inventory(Kit); Kit.addObject(Poke);"
+       "new SimSet(InitiativeTimerGroup); new InitiativeTimerBank(Clock); InitiativeTimerGroup.add(Clock);"
+       "Clock.attachToInventory(Kit, Banked); Group.addMember(Banked);");
+   InitiativeTimerBank* bank = nullptr;
+   ASSERT_TRUE(Sim::findObject("Clock", bank));
+   bank->setTickProcessing(false);
+   EXPECT_EQ(mParty->lureMembersToItem(mBait, 1), 1);
+   EXPECT_TRUE(bank->isTickProcessing());
 }
 
 TEST_F(PartyLure, TheItemsScriptMayDeleteAMemberWhileAsked)
