@@ -26,9 +26,10 @@ bool isRing(const Rgb& c)
    return c.g > 180 && c.r < 120;
 }
 
-// Around the crates (at 1 2 0, ahead of the leader) and the left third, far from them.
+// Around the crates (at 1 2 0, ahead of the leader) and everything above them (the HUD's green
+// bars lie below).
 constexpr float kAround[4] = {560, 320, 780, 480};
-constexpr float kLeftThird[4] = {0, 0, 420, 800};
+constexpr float kAbove[4] = {0, 0, 1280, 330};
 
 void writeCoverPrefs(const fs::path& folder)
 {
@@ -64,7 +65,7 @@ TEST(SampleCoverRingProgram, ASelectedCoverShowsItsRingUntilDeselected)
               [](const Capture& c) { return count(c, kAround) >= 25; }, "selected", std::chrono::seconds(10));
           EXPECT_TRUE(shown) << "no ring around the selected cover";
           if (shown) {
-             const int stray = count(*shown, kLeftThird);
+             const int stray = count(*shown, kAbove);
              EXPECT_EQ(stray, 0) << "ring colour far from the cover";
              if (stray != 0)
                 screen.keep(*shown, "stray");
