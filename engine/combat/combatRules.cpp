@@ -33,11 +33,6 @@ bool NullCombatRules::isAttack(StringTableEntry name)
    return name && *name && Sim::findObjectByName(name) != nullptr;
 }
 
-bool CombatRules::isEncounter(SimObject* object)
-{
-   return object && std::strcmp(object->getClassName(), "Encounter") == 0;
-}
-
 bool CombatRules::getAttackProbability(SimObject* modifier, std::int32_t attackCount, std::int32_t column,
                                        std::int32_t& out)
 {

@@ -2,6 +2,7 @@
 
 #include "audio/fmodEventManager.h"
 #include "combat/combatRules.h"
+#include "combat/cover/combatStatePropInstance.h"
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "dgl/font/gSurface.h"
@@ -333,7 +334,7 @@ void GameTSCtrl::updateCursorTarget()
             updateTargetCursor();
       }
       else if (category & kCombatPropBit) {
-         if (CombatRules::current().isCombatProp(target)) {
+         if (dynamic_cast<CombatStatePropInstance*>(target)) {
             propFound = true;
             if (target != mSelectedProp) {
                char id[16];

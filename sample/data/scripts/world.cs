@@ -139,3 +139,63 @@ function PlayGui::onPlayerClicked(%this, %player, %x, %y)
 
 // The swamp: a marsh with mist and fireflies, and a lantern that a click lights.
 exec("scripts/swamp.cs");
+
+//------------------------------------------------------------------------------ fight objects
+// A stack of crates ahead of the party serves as cover: it has 4 hit points, looks damaged at 2
+// and below and collapses at 0. A selected cover shows a glowing ring on the ground and a blue outline;
+// in a fight the view selects the cover under the cursor. From the console:
+// sampleSelectCover(1) / sampleSelectCover(0), sampleDamageCover() (the next damaged band),
+// sampleDestroyCover() and sampleThrowStone(), which has the leader throw a stone at a point
+// ahead of it.
+datablock StatePropState(SampleCoverStart) { name = "start"; };
+datablock StatePropState(SampleCoverDamaged) { name = "damaged"; };
+datablock StatePropState(SampleCoverDestroyed) { name = "destroyed"; };
+datablock StateProp(SampleCoverProp)
+{
+   shapeName = "shapes/cover.dts";
+   states[0] = SampleCoverStart;
+   states[1] = SampleCoverDamaged;
+   states[2] = SampleCoverDestroyed;
+};
+new CombatStatePropInstance(SampleCover)
+{
+   prop = SampleCoverProp;
+   position = "1 2 0";
+   hitPoints = 4;
+   intermediateStates[0] = "damaged 2";
+};
+function sampleSelectCover(%on)
+{
+   SampleCover.markAsSelected(%on);
+   echo("cover selected " @ %on);
+}
+function sampleDamageCover()
+{
+   SampleCover.selectNextDamagedState();
+   echo("cover at " @ SampleCover.getHitPoints() @ " hit points, " @ SampleCover.stateName);
+}
+function sampleDestroyCover()
+{
+   SampleCover.setDestroyed();
+   echo("cover at " @ SampleCover.getHitPoints() @ " hit points, " @ SampleCover.stateName);
+}
+function PlayGui::onMouseOverProp(%this, %prop) { %prop.markAsSelected(1); }
+function PlayGui::onMouseLeftProp(%this, %prop) { %prop.markAsSelected(0); }
+function onCoverDestroyed() { echo("cover destroyed"); }
+
+datablock CombatItemData(SampleStoneData)
+{
+   shapeFile = "shapes/stone.dts";
+   stopTime = 0.5;
+};
+function SampleStoneData::onCombatItemStop(%this, %item)
+{
+   echo("stone stopped at " @ %item.getPosition());
+}
+function sampleThrowStone()
+{
+   %stone = new CombatItem() { dataBlock = SampleStoneData; };
+   %from = VectorAdd(SamplePlayer.getPosition(), "0 0 1.5");
+   SamplePlayer.throwItem(%stone, %from, VectorAdd(SamplePlayer.getPosition(), "1 5 0"));
+   echo("stone thrown");
+}

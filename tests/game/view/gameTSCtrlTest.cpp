@@ -5,6 +5,7 @@
 #include "../../audio/audioFixtures.h"
 #include "audio/fmodEventManager.h"
 #include "audio/recordingOutput.h"
+#include "combat/cover/combatStatePropInstance.h"
 #include "combat/director/combatDirector.h"
 #include "combat/director/directorCombatRules.h"
 #include "console/console.h"
@@ -26,7 +27,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -81,12 +81,6 @@ public:
    SceneObject* controlObject = nullptr;
 };
 
-// The program's rules; only the combat-prop test is set here.
-class FightRules : public DirectorCombatRules {
-public:
-   bool isCombatProp(SimObject* object) override { return props.count(object) != 0; }
-   std::set<SimObject*> props;
-};
 
 class GameViewTest : public ::testing::Test {
 protected:
@@ -97,7 +91,7 @@ protected:
       Physics::initPhysicsWorld();
       run("datablock ShapeBaseData(Plain) { characterType = \"hero\"; };"
           "datablock PlayerData(Walker) { boundingBox = \"1 1 2\"; };");
-      auto rules = std::make_unique<FightRules>();
+      auto rules = std::make_unique<DirectorCombatRules>();
       mRules = rules.get();
       mPreviousRules = CombatRules::install(std::move(rules));
       mDirector = new CombatDirector;
@@ -157,6 +151,15 @@ protected:
          object->mSlots.add(context(""));
       return object;
    }
+   // A real cover prop: the view asks its class.
+   static SceneObject* coverProp(const char* name, const Point3F& at)
+   {
+      auto* prop = new CombatStatePropInstance;
+      prop->setWorldTransform(MatrixF::fromTranslation(at));
+      EXPECT_TRUE(prop->registerObjectWithName(name));
+      Sim::getRootGroup()->addObject(prop);
+      return prop;
+   }
    static ContextHolder* holder(const char* name, const Point3F& at, std::uint32_t contexts = 0)
    {
       return made<ContextHolder>("Plain", name, at, contexts);
@@ -189,7 +192,7 @@ protected:
    }
 
    FakeInput mInput;
-   FightRules* mRules = nullptr;
+   DirectorCombatRules* mRules = nullptr;
    std::unique_ptr<CombatRules> mPreviousRules;
    CombatDirector* mDirector = nullptr;
    CharacterHolder* mHero = nullptr;
@@ -396,8 +399,7 @@ TEST_F(GameViewTest, InAFightTheCursorFollowsEnemiesAndProps)
    mDirector->enemyBeingTargeted = true;
    CharacterHolder* first = character("First", {0, 5, 0});
    CharacterHolder* second = character("Second", {0, 6, 0});
-   ContextHolder* prop = holder("Prop", {0, 7, 0});
-   mRules->props.insert(prop);
+   SceneObject* prop = coverProp("Prop", {0, 7, 0});
    aimAt(first, 0x800);
    frame();
    frame(); // resting on the same enemy raises no callback but the cursor
@@ -467,8 +469,7 @@ TEST_F(GameViewTest, ReleaseRaisesEachClickThatApplies)
    ContextHolder* chest = holder("Chest", {2, 5, 1}, 1);
    chest->setBox(Box3F(Point3F(-1, -1, 0), Point3F(1, 1, 1.5f)));
    CharacterHolder* enemy = character("Enemy", {0, 6, 0});
-   ContextHolder* prop = holder("Prop", {0, 7, 0});
-   mRules->props.insert(prop);
+   coverProp("Prop", {0, 7, 0});
    aimAt(chest, GameTSCtrl::kGameObjectBit);
    frame();
    run("View.setSelectedPlayer(Enemy);");
