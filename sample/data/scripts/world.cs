@@ -4,11 +4,13 @@
 // lights; and what "PlayGui" (screen.cs) asks of the scripts. main.cs connects the client that views it through the
 // leader's "eye", a node of the character's skeleton above and behind it.
 exec("shapes/character.cs");
+exec("scripts/initiative.cs");
 
 datablock PlayerData(SampleCharacterData)
 {
    shapeFile = "shapes/character.dts";
    boundingBox = "0.8 0.8 1.9";
+   characterType = "sampleHero";
 };
 
 new TSStatic(SampleFloor)
@@ -84,6 +86,13 @@ SamplePlayerParty.addMember(SampleFollowerNear);
 SamplePlayerParty.addMember(SampleFollowerFar);
 new CombatDirector(SampleCombatDirector);
 SampleCombatDirector.setParties(SamplePlayerParty, SampleEnemyParty);
+sampleStartInitiative(SamplePlayer, SampleStrike, SampleSweep);
+sampleStartInitiative(SampleFollowerNear, SampleStrike);
+sampleStartInitiative(SampleFollowerFar, SampleStrike);
+// The party starts at full health (the level stats give the maxima).
+SamplePlayer.refreshHitPoints();
+SampleFollowerNear.refreshHitPoints();
+SampleFollowerFar.refreshHitPoints();
 
 // Attack tuning from the console: sampleShowAttackOutline() aims an area attack at the near
 // follower and triggers it from the leader over the party, and a debug renderer draws the area
@@ -106,10 +115,11 @@ function PlayerData::onReachDestination(%this, %player)
 }
 echo("Mirewatch sample: floor placed");
 
-// The view's cursor requests: the sample keeps its one arrow.
+// The view's cursor requests: the sample keeps its one arrow; the attack cursor's name is what
+// the HUD's bars show while hovered (hud.cs defines it).
 function PlayGui::setContextCursor(%this, %object) {}
 function PlayGui::setGroundCursor(%this) {}
-function PlayGui::setAttackCursor(%this) {}
+function PlayGui::setAttackCursor(%this) { return "SampleAttackCursor"; }
 function PlayGui::setDefaultCursor(%this) {}
 
 // The left button held over the floor (raised every frame while held): the character walks to
