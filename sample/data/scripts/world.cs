@@ -1,7 +1,7 @@
 // The sample's level: the floor as a static shape, which collides through the physics world
-// (its collision level is wooden ground, so the view's clicks walk on it), a tree, the sample party
-// (the character leading two followers) standing on it and two lights; and what "PlayGui"
-// (screen.cs) asks of the scripts. main.cs connects the client that views it through the
+// (its collision level is wooden ground, so the view's clicks walk on it), a tree, an imported
+// waystone, the sample party (the character leading two followers) standing on it and two
+// lights; and what "PlayGui" (screen.cs) asks of the scripts. main.cs connects the client that views it through the
 // leader's "eye", a node of the character's skeleton above and behind it.
 exec("shapes/character.cs");
 exec("scripts/initiative.cs");
@@ -22,6 +22,12 @@ new TSStatic(SampleTree)
 {
    shapeName = "shapes/tree.dts";
    position = "-4 3 0";
+};
+// A waystone imported from an OBJ model (sample/shapes/waystone.obj), ahead on the right.
+new TSStatic(SampleWaystone)
+{
+   shapeName = "shapes/waystone.dts";
+   position = "9 6 0";
 };
 // Soft light all round and a low sun from behind the party.
 new Light(SampleAmbientLight)
