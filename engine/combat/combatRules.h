@@ -116,10 +116,6 @@ public:
    virtual bool isEncounter(SimObject* object);
    virtual bool isEncounterActive(SimObject*) { return false; }
    virtual SimObject* getEncounterScript(SimObject*) { return nullptr; }
-   // The behaviour modifier's odds for a character offering `attackCount` attacks (1..6)
-   // in column 0..5; false when the object is no modifier or has no such row.
-   virtual bool getAttackProbability(SimObject* modifier, std::int32_t attackCount, std::int32_t column,
-                                     std::int32_t& out);
    // Synchronises an initiative bank to an attack; sets a bank timer's fraction.
    virtual void syncBankToAttack(SimObject*, SimObject*) {}
    virtual void setTimerFraction(SimObject*, std::int32_t, float) {}
