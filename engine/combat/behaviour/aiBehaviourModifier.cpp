@@ -81,7 +81,12 @@ AIBehaviourModifier::AIBehaviourModifier()
 bool AIBehaviourModifier::onNewDataBlock(GameBaseData* dataBlock)
 {
    mData = dynamic_cast<AIBehaviourModifierData*>(dataBlock);
-   return mData && Parent::onNewDataBlock(dataBlock);
+   if (!mData || !Parent::onNewDataBlock(dataBlock))
+      return false;
+   // Applied only once it was: a modifier enabled by script before its first tick applies.
+   if (!mEnabled)
+      mApplied = false;
+   return true;
 }
 
 Player* AIBehaviourModifier::getCharacter(std::uint32_t slot) const

@@ -89,7 +89,7 @@ TEST_F(Modifiers, CharactersTakeDefaultAIBehaviourAndPickByItsRows)
    EXPECT_NEAR(seen["Slash"], 1000, 110);
    EXPECT_NEAR(seen["Kick"], 1000, 110);
    lines();
-   EXPECT_EQ(draws(three, 300)["Bite"], 300 * 30 / 100 + 0, 60);
+   EXPECT_NEAR(draws(three, 1000)["Bite"], 300, 70);
 
    // Every draw lands in column 5, which such a character's level stats leave empty.
    three->setAIBehaviour(find<AIBehaviourModifierData>("LastOnly"));
@@ -118,8 +118,8 @@ TEST_F(Modifiers, AppliedByNameToCollectedAndSpawnedCharactersAndAgainWhenReEnab
    EXPECT_EQ(find<Player>("Cook")->getAIBehaviour(), fallback) << "the filter rejects Cook";
 
    // A spawned character is applied once the group is collected again.
-   run("Spot.onSpawnNPC(); Picky.Name = \"\";");
-   Player* spawned = find<NPCSpawnMarker>("Spot")->getSpawnedNPC();
+   run("Picky.Name = \"\";");
+   Player* spawned = find<NPCSpawnMarker>("Spot")->onSpawnNPC();
    ASSERT_NE(spawned, nullptr);
    EXPECT_EQ(modifier->getCharacterCount(), 3u);
    EXPECT_EQ(spawned->getAIBehaviour(), lastOnly) << "the marker rejoining its group collected again";
