@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "game/player/player.h"
+#include "game/world/npcSpawnMarker.h"
 #include "sim/marker.h"
 
 ConsoleMethod(Pathfinder, disable, void, 2, 2, "() - halts the walked characters and stops walking.")

@@ -56,6 +56,18 @@ Point3F CombatMover::snapToGround(const Point3F& p)
    return p;
 }
 
+CombatMover::~CombatMover() = default;
+
+Player* CombatMover::getCharacter() const
+{
+   return mCharacter;
+}
+
+Marker* CombatMover::getMarker() const
+{
+   return mMarker;
+}
+
 void CombatMover::release()
 {
    mCharacter = nullptr;

@@ -27,7 +27,7 @@ public:
    static constexpr float kTickSeconds = 0.032f;
    static constexpr std::uint32_t kGhostIndexBits = 12;
 
-   virtual ~CombatMover() = default;
+   virtual ~CombatMover();
    // Drops both references.
    virtual void release();
    // Takes both (nothing without either), the marker's protections and return marker, and
@@ -44,8 +44,9 @@ public:
    virtual void onTargetTransform(const MatrixF&) {}
 
    virtual Type getType() const = 0;
-   Player* getCharacter() const { return mCharacter; }
-   Marker* getMarker() const { return mMarker; }
+   // Null once deleted.
+   Player* getCharacter() const;
+   Marker* getMarker() const;
    bool isStarted() const { return mStarted; }
 
    // A mover of that type; null for an unknown one.

@@ -7,6 +7,11 @@
 
 IMPLEMENT_CO_NETOBJECT_V1(Pathfinder);
 
+Path* Pathfinder::getPath() const
+{
+   return mPath;
+}
+
 Player* Pathfinder::getCharacter(std::uint32_t slot) const
 {
    return slot < mCharacterCount ? mCharacters[slot].get() : nullptr;

@@ -34,7 +34,7 @@ public:
    // Halts every held character that still exists and clears Enabled.
    void disable();
 
-   Path* getPath() const { return mPath; }
+   Path* getPath() const;
    std::uint32_t getCharacterCount() const { return mCharacterCount; }
    // Null for a deleted character or a slot beyond the count.
    Player* getCharacter(std::uint32_t slot) const;
