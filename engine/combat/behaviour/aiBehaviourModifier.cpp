@@ -1,6 +1,6 @@
 #include "combat/behaviour/aiBehaviourModifier.h"
 
-#include "combat/combatRules.h"
+#include "combat/initiative/initiativeTimerBank.h"
 #include "console/consoleTypes.h"
 #include "game/player/player.h"
 #include "game/world/npcSpawnMarker.h"
@@ -154,5 +154,5 @@ void AIBehaviourModifier::chooseAttacks()
    for (std::uint32_t i = 0; i < mCharacterCount; ++i)
       if (Player* character = mCharacters[i].get())
          if (nameAccepts(character->getName()))
-            character->chooseNextAttack(CombatRules::current().findTimerBankOf(character->getId()));
+            character->chooseNextAttack(InitiativeTimerBank::findByOwner(character->getId()));
 }

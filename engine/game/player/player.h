@@ -25,6 +25,7 @@
 
 class AIBehaviourModifierData;
 class AINavigator;
+class InitiativeTimerBank;
 class DecalData;
 class Marker;
 class NewParticleEmitter;
@@ -357,7 +358,7 @@ public:
    void setAIBehaviour(AIBehaviourModifierData* modifier);
    AIBehaviourModifierData* getAIBehaviour() const;
    // Picks mNextAttackID from the level stats and the behaviour modifier's odds.
-   void chooseNextAttack(SimObject* initiativeBank);
+   void chooseNextAttack(InitiativeTimerBank* initiativeBank);
    SimObjectId getAttackByIndex(std::int32_t type) const;
    void setCurrentAttack(SimObject* attack);
    SimObject* getCurrentAttack() const { return mCurrentAttack; }
