@@ -30,8 +30,3 @@ bool NullCombatRules::isAttack(StringTableEntry name)
 {
    return name && *name && Sim::findObjectByName(name) != nullptr;
 }
-
-bool CombatRules::isEncounter(SimObject* object)
-{
-   return object && std::strcmp(object->getClassName(), "Encounter") == 0;
-}

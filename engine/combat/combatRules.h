@@ -96,10 +96,6 @@ public:
    virtual bool isFullDamageSpecialAttack() { return false; }
    // Sets the director's combat-active flag at once (a fight begins by proximity).
    virtual void setCombatActive() {}
-   // Encounters: the class test, the active flag and the script object.
-   virtual bool isEncounter(SimObject* object);
-   virtual bool isEncounterActive(SimObject*) { return false; }
-   virtual SimObject* getEncounterScript(SimObject*) { return nullptr; }
    // A random living member of a party; null when none.
    virtual SimObject* pickRandomLivingMember(SimObject*) { return nullptr; }
    // The weapon record of a weapon object; false when the object is no weapon.
@@ -118,10 +114,6 @@ public:
    virtual bool getWeapon(SimObject*, WeaponRecord&) { return false; }
    // An attack's block result: 2 blocked, 3 countered, anything else not blocked.
    virtual std::int32_t getAttackBlockResult(SimObject*) { return 0; }
-   // Combat items: the class test and the two throws.
-   virtual bool isCombatItem(SimObject*) { return false; }
-   virtual void throwItemArcTo(SimObject*, const Point3F&, SimObject*) {}
-   virtual void tossItemInDirection(SimObject*, const Point3F&) {}
    // The game state's integer values ("PlayerCurrentWeapon", "BramWeaponBonus" with an
    // index, "RuviHitCounter", ...): 0 and nothing stored without a game state.
    virtual std::int32_t getGameStateValue(const char*, std::int32_t) { return 0; }

@@ -7,7 +7,9 @@
 #include "combat/attack/attack.h"
 #include "combat/behaviour/aiBehaviourModifier.h"
 #include "combat/combatRules.h"
+#include "combat/encounter/encounter.h"
 #include "combat/initiative/initiativeTimerBank.h"
+#include "combat/items/combatItem.h"
 #include "console/console.h"
 #include "game/player/playerData.h"
 #include "game/shapeBase/shapeBaseImageData.h"
@@ -50,7 +52,7 @@ SimObject* searchEncounter(const Player& character)
    if (!outer)
       return nullptr;
    for (SimSetIterator it(outer); it; ++it)
-      if (CombatRules::current().isEncounter(*it))
+      if (dynamic_cast<Encounter*>(*it))
          return *it;
    return nullptr;
 }
@@ -180,11 +182,11 @@ void Player::testForCombatProximity()
          Con::printError("TestForCombatProximity: Can't find group for: %s.", name);
          continue;
       }
-      CombatRules& rules = CombatRules::current();
-      if (rules.isEncounterActive(encounter)) {
+      auto* authored = dynamic_cast<Encounter*>(encounter);
+      if (authored && authored->isActive()) {
          setInCombat(true);
-         rules.setCombatActive();
-         if (SimObject* script = rules.getEncounterScript(encounter))
+         CombatRules::current().setCombatActive();
+         if (SimObject* script = authored->getScript())
             Con::callMethod(script, "beginTransition", {group->getIdString(), getIdString()});
       }
       return;
@@ -193,7 +195,7 @@ void Player::testForCombatProximity()
 
 void Player::setEncounter(SimObject* encounter)
 {
-   mEncounter = CombatRules::current().isEncounter(encounter) ? encounter : nullptr;
+   mEncounter = dynamic_cast<Encounter*>(encounter) ? encounter : nullptr;
 }
 
 //------------------------------------------------------------------------------ attacks
@@ -528,20 +530,18 @@ bool Player::applyLevelStats()
 
 bool Player::throwCombatItem(SimObject* item, const Point3F& start, const Point3F* target)
 {
-   CombatRules& rules = CombatRules::current();
-   if (!item || !rules.isCombatItem(item)) {
+   auto* combatItem = dynamic_cast<CombatItem*>(item);
+   if (!combatItem) {
       Con::printError("throwItem - Could not find item!");
       return false;
    }
    mThrownItem = item;
-   if (auto* placed = dynamic_cast<SceneObject*>(item)) {
-      MatrixF transform = placed->getTransform();
-      transform.setPosition(start);
-      placed->setWorldTransform(transform);
-   }
+   MatrixF transform = combatItem->getTransform();
+   transform.setPosition(start);
+   combatItem->setWorldTransform(transform);
    if (target)
-      rules.throwItemArcTo(item, *target, this);
+      combatItem->throwArcTo(*target, this);
    else
-      rules.tossItemInDirection(item, getForward());
+      combatItem->tossInDirection(getForward(), this);
    return true;
 }
