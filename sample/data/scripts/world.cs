@@ -4,11 +4,13 @@
 // (screen.cs) asks of the scripts. main.cs connects the client that views it through the
 // leader's "eye", a node of the character's skeleton above and behind it.
 exec("shapes/character.cs");
+exec("scripts/initiative.cs");
 
 datablock PlayerData(SampleCharacterData)
 {
    shapeFile = "shapes/character.dts";
    boundingBox = "0.8 0.8 1.9";
+   characterType = "sampleHero";
 };
 
 new TSStatic(SampleFloor)
@@ -78,6 +80,9 @@ SamplePlayerParty.addMember(SampleFollowerNear);
 SamplePlayerParty.addMember(SampleFollowerFar);
 new CombatDirector(SampleCombatDirector);
 SampleCombatDirector.setParties(SamplePlayerParty, SampleEnemyParty);
+sampleStartInitiative(SamplePlayer, SampleStrike, SampleSweep);
+sampleStartInitiative(SampleFollowerNear, SampleStrike);
+sampleStartInitiative(SampleFollowerFar, SampleStrike);
 
 // Attack tuning from the console: sampleShowAttackOutline() aims an area attack at the near
 // follower and triggers it from the leader over the party, and a debug renderer draws the area

@@ -53,10 +53,13 @@ TEST_F(BankGhosts, TheClientListsTheServersTimers)
       EXPECT_EQ(timer.previous, timer.current);
    }
 
-   // Changes that do not mark the bank wait for the next one that does.
-   run("Bank.setTimePercentage(0.5);");
-   pump(2);
-   EXPECT_NE(list(*mGhost), list(*mBank));
+   // The post-combat adjustments do not mark the bank: they wait for the next change that does.
+   for (const char* adjustment : {"Bank.setTimePercentage(0.5);", "Bank.calculatePostCombatInitiative(0.2);",
+                                  "Bank.subtractRandomInitiative(0.1, 0.1);"}) {
+      run(adjustment);
+      pump(2);
+      EXPECT_NE(list(*mGhost), list(*mBank)) << adjustment;
+   }
    run("Bank.pause(); Bank.createButtonTimer(3, 40);");
    pump(2);
    EXPECT_EQ(list(*mGhost), list(*mBank)) << "server button timers arrive as received ones";
@@ -65,6 +68,17 @@ TEST_F(BankGhosts, TheClientListsTheServersTimers)
    pump(2);
    EXPECT_FALSE(mGhost->isTickProcessing());
    EXPECT_EQ(mGhost->getTimers().size(), 4u) << "not doubled";
+}
+
+TEST_F(BankGhosts, ADeadOwnersBankIsSentFullEveryTick)
+{
+   run("Pat.setHitPoints(0);");
+   for (int tick = 0; tick < 3; ++tick) {
+      const_cast<InitiativeTimer&>(mGhost->getTimers()[0]).current = 0.25f;
+      mBank->processTick();
+      pump(2);
+      EXPECT_EQ(mGhost->getTimers()[0].current, 1.0f) << tick;
+   }
 }
 
 TEST_F(BankGhosts, TheClientKeepsItsButtonTimersWithTheFlagsApplied)

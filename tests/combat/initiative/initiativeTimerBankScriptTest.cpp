@@ -218,6 +218,13 @@ TEST_F(BankScript, AFreedRecordIsReusedWithANewHandle)
    EXPECT_EQ(describe(*bank), "1:1 11:2 2:1");
    EXPECT_GT(button, jab);
    EXPECT_EQ(bank->getTimers()[1].menuId, 77);
+   // The shared special-attack timer outlives the proxy it was made for while another
+   // special attack remains.
+   run("Kit.addObject(Rally); Bank.attachToInventory(Kit, Pat);");
+   EXPECT_EQ(describe(*bank), "1:1 11:2 2:1") << "Rally shares Sweep's timer";
+   run("SweepProxy.delete(); Bank.attachToInventory(Kit, Pat);");
+   EXPECT_EQ(describe(*bank), "1:1 11:2 2:1");
+   EXPECT_EQ(bank->getTimers()[2].proxy.get(), Sim::findObjectByPath("RallyProxy"));
    // A proxy detached from the inventory (not deleted) frees its timer too.
    run("Kit.clearAttacks(); Kit.addObject(Jab); Bank.attachToInventory(Kit, Pat);");
    EXPECT_EQ(describe(*bank), "1:1 11:2 0:1") << "Slash's record goes to Jab";
@@ -300,7 +307,8 @@ TEST_F(BankScript, FaultsGuarded)
    lines();
    run("new InitiativeTimerBank(Bare); Bare.attachToInventory(SamKit, \"\"); Bare.syncToAttackObject(Slash);");
    EXPECT_TRUE(printed("Stats not found for character"));
-   EXPECT_EQ(eval("return Bare.isInUse() SPC Bare.getTimerType(0);"), "0 0");
+   EXPECT_EQ(eval("return Bare.isInUse() SPC Bare.getTimerType(0) SPC Bare.isActive();"), "0 0 0")
+       << "a new bank does not tick";
    Player* drifter = fighter("Drift", 0, 0, "Drifter");
    ASSERT_NE(drifter, nullptr);
    run("new Inventory(DriftKit); DriftKit.addObject(Slash); new InitiativeTimerBank(Lost);"
