@@ -5,6 +5,8 @@
 // leader's "eye", a node of the character's skeleton above and behind it.
 exec("shapes/character.cs");
 exec("scripts/initiative.cs");
+// Every character takes these attack odds when it is made.
+datablock AIBehaviourModifierData(DefaultAIBehaviour) {};
 
 datablock PlayerData(SampleCharacterData)
 {
@@ -83,6 +85,8 @@ SampleCombatDirector.setParties(SamplePlayerParty, SampleEnemyParty);
 sampleStartInitiative(SamplePlayer, SampleStrike, SampleSweep);
 sampleStartInitiative(SampleFollowerNear, SampleStrike);
 sampleStartInitiative(SampleFollowerFar, SampleStrike);
+
+exec("scripts/fight.cs");
 
 // Attack tuning from the console: sampleShowAttackOutline() aims an area attack at the near
 // follower and triggers it from the leader over the party, and a debug renderer draws the area
