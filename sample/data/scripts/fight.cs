@@ -1,4 +1,4 @@
-// The sample's first fight: ahead of the party stands an enemy, "SampleEnemy". Its group holds
+// The sample's first fight: far ahead of the party stands an enemy, "SampleEnemy". Its group holds
 // the encounter "SampleAmbush" (its script object starts the fight), a combat choreographer
 // and a marker for each fighter. When the leader comes within the enemy's combat radius the
 // encounter begins the fight ("fight begins") and enables the choreographer, which walks each
@@ -31,17 +31,17 @@ new SimGroup(SampleAmbushGroup)
    new SimGroup(SampleAmbushFighters)
    {
       // Marker 0 is the enemy's own place; the heroes' markers face it from the party's side.
-      new Marker(SampleEnemyMark) { position = "0 4 0"; rotation = "0 0 1 180"; };
-      new Marker(SampleHeroMark0) { position = "0 1 0"; };
-      new Marker(SampleHeroMark1) { position = "2 0.5 0"; };
-      new Marker(SampleHeroMark2) { position = "-2 0.5 0"; };
+      new Marker(SampleEnemyMark) { position = "0 8 0"; rotation = "0 0 1 180"; };
+      new Marker(SampleHeroMark0) { position = "0 5.5 0"; };
+      new Marker(SampleHeroMark1) { position = "2 5 0"; };
+      new Marker(SampleHeroMark2) { position = "-2 5 0"; };
       new Player(SampleEnemy)
       {
          dataBlock = SampleEnemyData;
-         position = "0 4 0";
+         position = "0 8 0";
          rotation = "0 0 1 180";
          testAgainstThisGuyForCombat = true;
-         combatProximityRadius = 4;
+         combatProximityRadius = 3;
       };
       new CombatChoreographer(SampleChoreographer)
       {
@@ -88,5 +88,5 @@ function sampleReportEnemy()
 function sampleAutoFight()
 {
    SamplePlayer.disableAIFollowMode();
-   SamplePlayer.setMoveDestination("0 1.5 0");
+   SamplePlayer.setMoveDestination("0 6.5 0");
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -76,11 +77,17 @@ TEST(SampleFightProgram, AClickNearTheEnemyBeginsTheFightAndTheFightersTakeTheir
           EXPECT_LT(at->second, 800.0f) << "the enemy stands in view";
           const std::optional<Capture> capture = captureWindow(screen.window());
           ASSERT_TRUE(capture.has_value());
-          const WindowPoint click = Layout(*capture).fromGui(at->first, at->second);
+          const Layout layout(*capture);
+          const WindowPoint click = layout.fromGui(at->first, at->second);
+          const WindowPoint sky = layout.fromGui(1100, 60);
           screen.xdotool("windowfocus --sync " + screen.window());
           screen.xdotool("mousemove --window " + screen.window() + " " + std::to_string(click.x) + " " +
                          std::to_string(click.y));
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
           screen.xdotool("click 1");
+          // Over the sky at once: the turning view gives no further point under the cursor.
+          screen.xdotool("mousemove --window " + screen.window() + " " + std::to_string(sky.x) + " " +
+                         std::to_string(sky.y));
           EXPECT_TRUE(waitForLog(folder, "fight begins", std::chrono::seconds(30)));
           EXPECT_TRUE(waitForLog(folder, "fighters in place", std::chrono::seconds(30)));
           screen.xdotool("key Escape");
