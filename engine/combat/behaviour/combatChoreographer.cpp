@@ -190,15 +190,20 @@ void CombatChoreographer::addNPCToCombat(Player* character, Marker* marker)
    mover->start(character, marker, jumpTime);
 }
 
-void CombatChoreographer::launch()
+bool CombatChoreographer::launch()
 {
+   // Spawning and the movers' starts call script, which may delete the choreographer.
+   const SimObjectId id = getId();
    if (mCharacterCount < mMarkerCount) {
       mSpawning = true;
       for (std::uint32_t i = 0; i < mSpawnMarkerCount; ++i) {
          NPCSpawnMarker* spawn = mSpawnMarkers[i];
          if (!spawn || spawn->isSpawned())
             continue;
-         if (Player* spawned = spawn->onSpawnNPC())
+         Player* spawned = spawn->onSpawnNPC();
+         if (Sim::findObjectById(id) != this)
+            return false;
+         if (spawned)
             appendCharacter(spawned);
          else
             Con::printWarning("Couldn't spawn NPC for some reason.  Missing datablock?");
@@ -213,12 +218,16 @@ void CombatChoreographer::launch()
       if (slot == kMaxSlots)
          break;
       assignMover(slot, character)->start(character, mMarkers[std::min(i, mMarkerCount - 1)], jumpTime);
+      if (Sim::findObjectById(id) != this)
+         return false;
    }
    mLaunched = true;
+   return true;
 }
 
 bool CombatChoreographer::tickMovers()
 {
+   const SimObjectId id = getId();
    bool anyActive = false;
    for (std::uint32_t slot = 0; slot < kMaxSlots; ++slot) {
       CombatMover* mover = mMovers[slot].get();
@@ -227,6 +236,9 @@ bool CombatChoreographer::tickMovers()
       if (mover->isStarted() && mover->isActive()) {
          anyActive = true;
          mover->tick();
+         // A landing calls script, which may delete the choreographer.
+         if (Sim::findObjectById(id) != this)
+            return false;
          setMaskBits(MoverStatesMask);
       }
       else {
@@ -241,7 +253,6 @@ bool CombatChoreographer::tickMovers()
       for (std::uint32_t i = 0; i < mCharacterCount; ++i)
          if (Player* character = mCharacters[i].get())
             character->setAnimState(Player::IdleState);
-      const SimObjectId id = getId();
       Con::callMethod(this, "onAttackPhaseStart");
       if (Sim::findObjectById(id) != this)
          return false;

@@ -80,8 +80,9 @@ private:
    std::uint32_t freeMoverSlot() const;
    // Puts the mover of the character's choice into the slot.
    CombatMover* assignMover(std::uint32_t slot, const Player* character);
-   void launch();
-   // The launched tick; false when the choreographer was deleted by a callback.
+   // The first tick after enable and the launched ticks; false when a script callback deleted
+   // the choreographer.
+   bool launch();
    bool tickMovers();
    void appendCharacter(Player* character);
 

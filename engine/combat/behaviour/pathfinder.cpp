@@ -105,12 +105,17 @@ void Pathfinder::processTick(const Move* move)
    }
    if (index < 0)
       return;
+   // Sending a character calls script, which may delete the walker.
+   const SimObjectId id = getId();
    bool lostCharacter = false;
    for (std::uint32_t slot = 0; slot < mCharacterCount; ++slot) {
       if (!mCharacters[slot])
          lostCharacter = true;
-      else
+      else {
          walk(slot, std::uint32_t(index));
+         if (Sim::findObjectById(id) != this)
+            return;
+      }
    }
    if (lostCharacter)
       collect();

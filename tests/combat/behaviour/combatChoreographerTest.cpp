@@ -260,6 +260,31 @@ TEST_F(Choreography, ALateFighterRestartsTheInitiativeWithoutASecondAnnouncement
    EXPECT_TRUE(printed("addNPCToCombat: Nobody is no character"));
 }
 
+TEST_F(Choreography, ACallbackThatDeletesTheChoreographerEndsItsTick)
+{
+   struct Case {
+      const char* fields;
+      const char* script;
+   };
+   const Case cases[] = {
+      {"", "function CombatChoreographer::onAttackPhaseStart(%this) { %this.delete(); }"},
+      {"defaultMovementType = \"Jump\"; jumpTime = 0.032;",
+       "function Fighter::startPostJumpAnimation(%db, %who) { Staging.delete(); return 0; }"},
+      {"", "function NPCSpawnMarker::onSpawnNPC(%this, %tiny) { Staging.delete(); }"},
+   };
+   for (const Case& k : cases) {
+      CombatChoreographer* c = stage(2, {"Hero"}, k.fields);
+      run("Fight.add(new NPCSpawnMarker(Spot) { PlayerDatablock = Fighter; });");
+      run(k.script);
+      run("Staging.enable();");
+      const SimObjectId id = c->getId();
+      for (int i = 0; i < 4 && Sim::findObjectById(id); ++i)
+         c->processTick(nullptr);
+      EXPECT_EQ(Sim::findObjectById(id), nullptr) << k.script;
+      run("Fight.delete();");
+   }
+}
+
 class ChoreographyGhost : public Choreography {};
 
 TEST_F(ChoreographyGhost, TheClientMirrorsAJumpThatEndsAtTheMarker)
