@@ -2,7 +2,11 @@
 // the encounter "SampleAmbush" (its script object starts the fight), a combat choreographer
 // and a marker for each fighter. When the leader comes within the enemy's combat radius the
 // encounter begins the fight ("fight begins") and enables the choreographer, which walks each
-// fighter to its marker ("fighters in place" once they all stand there).
+// fighter to its marker ("fighters in place" once they all stand there). Then the turns: a
+// hero whose timer runs out is ready ("ready NAME X Y", the enemy's GUI point) and a click on
+// the enemy queues its strike; the enemy queues its own when its timer runs out. Each dequeued
+// attack is a turn ("turn N: ATTACKER ATTACK TARGET") and a hit ("hit TARGET BEFORE AFTER");
+// the enemy's fall wins the fight ("fight won"), which the story state keeps.
 datablock PlayerData(SampleEnemyData : SampleCharacterData)
 {
    characterType = "sampleEnemy";
@@ -13,9 +17,10 @@ LevelStatObjects.add(new LevelStats(SampleEnemyStats)
    name = "sampleEnemy";
    level = 1;
    XP = 0;
-   hitPoints = 60;
-   attackInitiativePoints = 3;
+   hitPoints = 120;
+   attackInitiativePoints = 1;
 });
+new Attack(SampleEnemyStrike);
 
 new ScriptObject(SampleAmbushScript)
 {
@@ -51,6 +56,8 @@ new SimGroup(SampleAmbushGroup)
    };
 };
 
+sampleStartInitiative(SampleEnemy, SampleEnemyStrike);
+
 // Proximity found the active encounter: the fight begins and every fighter walks to its marker.
 function SampleAmbushFight::beginTransition(%this, %group, %who)
 {
@@ -68,6 +75,102 @@ function CombatChoreographer::onAttackPhaseStart(%this) {}
 function CombatChoreographer::onAttackPhaseStarted(%this)
 {
    echo("fighters in place");
+   $sampleTurn = 0;
+   $sampleFighting = true;
+   // Every fighter's strike starts from a full timer.
+   for (%i = 0; %i < InitiativeTimerGroup.getCount(); %i++)
+      InitiativeTimerGroup.getObject(%i).restartTimers();
+}
+
+// A fighter's timer ran out during the fight: a hero is ready for the player's click (the
+// "-autofight" run strikes at once), the enemy strikes a living hero.
+function sampleFightTimerExpired(%who)
+{
+   if (%who == SampleEnemy.getId())
+   {
+      %target = sampleLivingHero();
+      if (%target !$= "")
+         SampleCombatDirector.addAICombatQueueItem(0, %who, %target, "", 0, 1, SampleEnemyStrike);
+      return;
+   }
+   if (%who.getHitPoints() <= 0)
+      return;
+   %at = SampleEnemy.getPosition();
+   %screen = PlayGui.project(getWord(%at, 0), getWord(%at, 1), getWord(%at, 2) + 1);
+   echo("ready " @ %who.getName() SPC (getWord(%screen, 0) | 0) SPC (getWord(%screen, 1) | 0));
+   $sampleReadyHeroes = trim($sampleReadyHeroes SPC %who.getId());
+   // The "-autofight" player takes a moment to click, as a player would.
+   if ($sampleAutoFight)
+      schedule(1500, 0, "sampleStrikeEnemy");
+}
+
+function sampleLivingHero()
+{
+   %heroes = SamplePlayer SPC SampleFollowerNear SPC SampleFollowerFar;
+   // The enemy's targets take turns.
+   %start = $sampleNextTarget;
+   $sampleNextTarget = ($sampleNextTarget + 1) % 3;
+   for (%i = 0; %i < 3; %i++)
+   {
+      %hero = getWord(%heroes, (%start + %i) % 3);
+      if (%hero.getHitPoints() > 0)
+         return %hero;
+   }
+   return "";
+}
+
+// A click on the enemy: the longest-ready hero's strike joins the queue.
+function sampleStrikeEnemy()
+{
+   if (!$sampleFighting || $sampleReadyHeroes $= "")
+      return;
+   %hero = getWord($sampleReadyHeroes, 0);
+   $sampleReadyHeroes = removeWord($sampleReadyHeroes, 0);
+   SampleCombatDirector.addCombatQueueItem(0, %hero, SampleEnemy, "", 0, 0, 0);
+}
+
+// The director hands over the next attack: the turn and its hit; the next one follows once it
+// has played.
+function AttackDequeued(%button, %attackers, %target, %extra, %flag, %ai, %name)
+{
+   %attacker = getWord(%attackers, 0);
+   %attack = %ai ? %name : "SampleStrike";
+   $sampleTurn++;
+   echo("turn " @ $sampleTurn @ ": " @ %attacker.getName() SPC %attack SPC %target.getName());
+   %before = %target.getHitPoints();
+   %after = %before - (%ai ? 10 : 20);
+   if (%after < 0)
+      %after = 0;
+   %target.setHitPoints(%after);
+   echo("hit " @ %target.getName() SPC %before SPC %after);
+   if (%target.getId() == SampleEnemy.getId() && %after <= 0)
+   {
+      sampleFightWon();
+      return;
+   }
+   schedule(300, 0, "sampleAttackPlayed", %attacker);
+}
+
+function sampleAttackPlayed(%attacker)
+{
+   if (!$sampleFighting)
+      return;
+   for (%i = 0; %i < InitiativeTimerGroup.getCount(); %i++)
+      if (InitiativeTimerGroup.getObject(%i).getPlayer() == %attacker)
+         InitiativeTimerGroup.getObject(%i).restartTimers();
+   SampleCombatDirector.doNextAttack();
+}
+
+// The enemy fell: the story state keeps the won encounter, combat ends and the party walks again.
+function sampleFightWon()
+{
+   $sampleFighting = false;
+   $sampleReadyHeroes = "";
+   echo("fight won");
+   SampleStory.Encounter_SampleAmbush = "1";
+   SampleAmbush.active = false;
+   SampleCombatDirector.endCombat();
+   SampleChoreographer.restart();
 }
 
 function CombatDirector::onPlayerCombatStart(%this, %who, %index, %enemy, %alone, %announce) {}

@@ -1,7 +1,8 @@
 // The sample's first fight in the real program: the enemy stands in view ("enemy at X Y", GUI
 // points of the floor just before it); a real click there (xdotool) walks the party in, the
-// encounter begins the fight and the choreographer walks every fighter to its marker.
-// "-autofight" does the same walk by script, without input.
+// encounter begins the fight and the choreographer walks every fighter to its marker; a click
+// on the enemy at each "ready" line strikes, the enemy strikes back, and it falls ("fight
+// won"). "-autofight" plays the same fight by script, without input.
 #include "sampleWindow.h"
 #include "support/programRunner.h"
 
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,32 @@ std::optional<std::pair<float, float>> enemyAt(const fs::path& folder)
    return std::nullopt;
 }
 
+bool logHas(const fs::path& folder, const std::string& text)
+{
+   std::ifstream in(folder / "console.log", std::ios::binary);
+   std::stringstream all;
+   all << in.rdbuf();
+   return all.str().find(text) != std::string::npos;
+}
+
+// The GUI points of the "ready NAME X Y" lines, in order.
+std::vector<std::pair<float, float>> readyPoints(const fs::path& folder)
+{
+   std::vector<std::pair<float, float>> points;
+   std::ifstream in(folder / "console.log");
+   for (std::string line; std::getline(in, line);) {
+      const std::size_t at = line.find("ready Sample");
+      if (at == std::string::npos)
+         continue;
+      std::istringstream words(line.substr(at + 6));
+      std::string name;
+      float x = 0, y = 0;
+      if (words >> name >> x >> y)
+         points.emplace_back(x, y);
+   }
+   return points;
+}
+
 // The fight's lines come in order and nothing the scripts call is missing.
 void expectTheFightBegan(const ProgramRun& run)
 {
@@ -51,6 +79,36 @@ void expectTheFightBegan(const ProgramRun& run)
    EXPECT_EQ(run.find("TestForCombatProximity:"), std::string::npos) << run.consoleLog;
 }
 
+// Every hero takes a turn, the enemy at least two, the enemy's hit points fall and it loses.
+void expectTheFightWon(const ProgramRun& run)
+{
+   const std::size_t won = run.find("fight won");
+   ASSERT_NE(won, std::string::npos) << run.consoleLog;
+   EXPECT_LT(run.find("fighters in place"), won);
+   for (const char* hero : {"SamplePlayer", "SampleFollowerNear", "SampleFollowerFar"}) {
+      EXPECT_NE(run.find(std::string("ready ") + hero + " "), std::string::npos) << hero << run.consoleLog;
+      EXPECT_NE(run.find(std::string(": ") + hero + " SampleStrike SampleEnemy"), std::string::npos) << hero;
+   }
+   std::size_t enemyTurns = 0;
+   for (std::size_t at = run.find(": SampleEnemy SampleEnemyStrike "); at != std::string::npos;
+        at = run.consoleLog.find(": SampleEnemy SampleEnemyStrike ", at + 1))
+      ++enemyTurns;
+   EXPECT_GE(enemyTurns, 2u) << run.consoleLog;
+   // The enemy's hits run down from 120 to 0, each after the one before.
+   int last = 120;
+   for (std::size_t at = run.find("hit SampleEnemy "); at != std::string::npos;
+        at = run.consoleLog.find("hit SampleEnemy ", at + 1)) {
+      std::istringstream words(run.consoleLog.substr(at + 16, 16));
+      int before = 0, after = 0;
+      ASSERT_TRUE(words >> before >> after);
+      EXPECT_EQ(before, last);
+      EXPECT_LT(after, before);
+      last = after;
+   }
+   EXPECT_EQ(last, 0);
+   EXPECT_NE(run.find("turn 1: "), std::string::npos);
+}
+
 bool haveDisplay()
 {
    const char* display = std::getenv("DISPLAY");
@@ -59,7 +117,7 @@ bool haveDisplay()
 
 } // namespace
 
-TEST(SampleFightProgram, AClickNearTheEnemyBeginsTheFightAndTheFightersTakeTheirMarkers)
+TEST(SampleFightProgram, RealClicksWalkThePartyInAndStrikeUntilTheEnemyFalls)
 {
    if (!haveDisplay())
       GTEST_SKIP() << "needs an X display (run under xvfb-run)";
@@ -90,10 +148,29 @@ TEST(SampleFightProgram, AClickNearTheEnemyBeginsTheFightAndTheFightersTakeTheir
                          std::to_string(sky.y));
           EXPECT_TRUE(waitForLog(folder, "fight begins", std::chrono::seconds(30)));
           EXPECT_TRUE(waitForLog(folder, "fighters in place", std::chrono::seconds(30)));
+          // Each ready hero strikes with a click on the enemy where the line says it stands.
+          std::size_t clicked = 0;
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+          while (!logHas(folder, "fight won") &&
+                 std::chrono::steady_clock::now() < deadline) {
+             const std::vector<std::pair<float, float>> ready = readyPoints(folder);
+             if (ready.size() <= clicked) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+             }
+             const WindowPoint enemy = layout.fromGui(ready[clicked].first, ready[clicked].second);
+             ++clicked;
+             screen.xdotool("mousemove --window " + screen.window() + " " + std::to_string(enemy.x) + " " +
+                            std::to_string(enemy.y));
+             std::this_thread::sleep_for(std::chrono::milliseconds(150));
+             screen.xdotool("click 1");
+          }
+          EXPECT_TRUE(waitForLog(folder, "fight won", std::chrono::seconds(5)));
           screen.xdotool("key Escape");
           screen.markQuitSent();
        });
    expectTheFightBegan(run);
+   expectTheFightWon(run);
 }
 
 TEST(SampleFightProgram, AutoFightWalksThePartyInWithoutInput)
@@ -106,11 +183,12 @@ TEST(SampleFightProgram, AutoFightWalksThePartyInWithoutInput)
        screen, "Mirewatch sample: the game view is live",
        [&screen](const fs::path& folder) {
           ASSERT_TRUE(screen.findWindow(std::chrono::seconds(20)));
-          EXPECT_TRUE(waitForLog(folder, "fighters in place", std::chrono::seconds(40)));
+          EXPECT_TRUE(waitForLog(folder, "fight won", std::chrono::seconds(60)));
           screen.xdotool("windowfocus --sync " + screen.window());
           screen.xdotool("key Escape");
           screen.markQuitSent();
        },
        {}, {"-play", "-autofight"});
    expectTheFightBegan(run);
+   expectTheFightWon(run);
 }
