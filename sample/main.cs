@@ -56,6 +56,8 @@ $sampleHeadless = false;
 $samplePlay = false;
 $sampleNoTitle = false;
 $sampleAutoFight = false;
+$sampleAutoFlee = false;
+$sampleLoad = "";
 for (%i = 1; %i < $Game::argc; %i++)
 {
    if ($Game::argv[%i] $= "-headless")
@@ -66,7 +68,20 @@ for (%i = 1; %i < $Game::argc; %i++)
       $sampleNoTitle = true;
    if ($Game::argv[%i] $= "-autofight")
       $sampleAutoFight = true;
+   if ($Game::argv[%i] $= "-autoflee")
+   {
+      $sampleAutoFight = true;
+      $sampleAutoFlee = true;
+   }
+   if ($Game::argv[%i] $= "-load" && %i + 1 < $Game::argc)
+   {
+      $sampleLoad = $Game::argv[%i + 1];
+      %i++;
+   }
 }
+// "-load FILE": the saved story before the scene is built (a won encounter stays won).
+if ($sampleLoad !$= "" && loadGame($sampleLoad))
+   echo("loaded " @ $sampleLoad);
 if (!$sampleHeadless)
 {
    exec("scripts/screen.cs");

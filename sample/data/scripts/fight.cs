@@ -99,6 +99,14 @@ function sampleFightTimerExpired(%who)
    %screen = PlayGui.project(getWord(%at, 0), getWord(%at, 1), getWord(%at, 2) + 1);
    echo("ready " @ %who.getName() SPC (getWord(%screen, 0) | 0) SPC (getWord(%screen, 1) | 0));
    $sampleReadyHeroes = trim($sampleReadyHeroes SPC %who.getId());
+   // "-autoflee": the party flees at its first turn.
+   if ($sampleAutoFlee)
+   {
+      if (!$sampleFleeing)
+         SampleCombatDirector.addFleeingQueueItem();
+      $sampleFleeing = true;
+      return;
+   }
    // The "-autofight" player takes a moment to click, as a player would.
    if ($sampleAutoFight)
       schedule(1500, 0, "sampleStrikeEnemy");
@@ -161,6 +169,16 @@ function sampleAttackPlayed(%attacker)
    SampleCombatDirector.doNextAttack();
 }
 
+// The party's flight came up in the queue: the fight ends without a winner.
+function FleeCombat()
+{
+   $sampleFighting = false;
+   $sampleReadyHeroes = "";
+   echo("fled");
+   SampleCombatDirector.endCombat();
+   SampleChoreographer.restart();
+}
+
 // The enemy fell: the story state keeps the won encounter, combat ends and the party walks again.
 function sampleFightWon()
 {
@@ -186,7 +204,7 @@ function sampleReportEnemy()
    echo("enemy at " @ (getWord(%screen, 0) | 0) SPC (getWord(%screen, 1) | 0));
 }
 
-// "-autofight": the party walks to the enemy as a click near it would; the leader's navigator,
+// "-autofight" (and "-autoflee"): the party walks to the enemy as a click near it would; the leader's navigator,
 // which follows the mouse, rests until the fight begins.
 function sampleAutoFight()
 {

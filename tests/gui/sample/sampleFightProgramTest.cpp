@@ -5,6 +5,7 @@
 // won"). "-autofight" plays the same fight by script, without input.
 #include "sampleWindow.h"
 #include "support/programRunner.h"
+#include "support/tempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -191,4 +192,69 @@ TEST(SampleFightProgram, AutoFightWalksThePartyInWithoutInput)
        {}, {"-play", "-autofight"});
    expectTheFightBegan(run);
    expectTheFightWon(run);
+}
+
+TEST(SampleFightProgram, AutoFleeEndsTheFightAtThePartysFirstTurn)
+{
+   if (!haveDisplay())
+      GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+   ASSERT_TRUE(haveTool("xdotool")) << "xdotool is missing (scripts/deps.sh installs it)";
+   SampleScreen screen("sampleAutoFlee");
+   const ProgramRun run = runSampleWindow(
+       screen, "Mirewatch sample: the game view is live",
+       [&screen](const fs::path& folder) {
+          ASSERT_TRUE(screen.findWindow(std::chrono::seconds(20)));
+          EXPECT_TRUE(waitForLog(folder, "fled", std::chrono::seconds(40)));
+          screen.xdotool("windowfocus --sync " + screen.window());
+          screen.xdotool("key Escape");
+          screen.markQuitSent();
+       },
+       {}, {"-play", "-autoflee"});
+   expectTheFightBegan(run);
+   EXPECT_TRUE(run.hasLine("fled")) << run.consoleLog;
+   EXPECT_EQ(run.find("fight won"), std::string::npos) << run.consoleLog;
+   EXPECT_EQ(run.find(": SamplePlayer SampleStrike"), std::string::npos) << "no hero strikes before fleeing";
+}
+
+TEST(SampleFightProgram, AWonEncounterSavedAndLoadedGivesNoSecondFight)
+{
+   if (!haveDisplay())
+      GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+   ASSERT_TRUE(haveTool("xdotool")) << "xdotool is missing (scripts/deps.sh installs it)";
+   TestSupport::TempFolder saves{"mw_sample_fight_saves"};
+   {
+      SampleScreen screen("sampleFightSave");
+      const ProgramRun won = runSampleWindow(
+          screen, "Mirewatch sample: the game view is live",
+          [&screen](const fs::path& folder) {
+             ASSERT_TRUE(screen.findWindow(std::chrono::seconds(20)));
+             ASSERT_TRUE(waitForLog(folder, "fight won", std::chrono::seconds(60)));
+             screen.xdotool("windowfocus --sync " + screen.window());
+             screen.xdotool("key F5");
+             EXPECT_TRUE(waitForLog(folder, "saved saves/quick.sav", std::chrono::seconds(10)));
+             screen.xdotool("key Escape");
+             screen.markQuitSent();
+          },
+          {}, {"-play", "-autofight"});
+      ASSERT_EQ(won.exitCode, 0) << won.errorText << won.consoleLog;
+      fs::create_directories(saves.path() / "saves");
+      fs::copy_file(won.folder / "saves/quick.sav", saves.path() / "saves/quick.sav");
+   }
+   SampleScreen screen("sampleFightLoad");
+   const ProgramRun again = runSampleWindow(
+       screen, "Mirewatch sample: the game view is live",
+       [&screen](const fs::path& folder) {
+          ASSERT_TRUE(screen.findWindow(std::chrono::seconds(20)));
+          // The party walks to the enemy's place; give the encounter time to answer.
+          EXPECT_TRUE(waitForLog(folder, "arrived SamplePlayer", std::chrono::seconds(20)));
+          std::this_thread::sleep_for(std::chrono::seconds(2));
+          screen.xdotool("windowfocus --sync " + screen.window());
+          screen.xdotool("key Escape");
+          screen.markQuitSent();
+       },
+       {{saves.path(), "."}}, {"-play", "-load", "saves/quick.sav", "-autofight"});
+   ASSERT_FALSE(again.timedOut) << again.errorText << again.consoleLog;
+   EXPECT_EQ(again.exitCode, 0) << again.errorText;
+   EXPECT_TRUE(again.hasLine("loaded saves/quick.sav")) << again.consoleLog;
+   EXPECT_EQ(again.find("fight begins"), std::string::npos) << again.consoleLog;
 }
