@@ -85,6 +85,10 @@ SampleCombatDirector.setParties(SamplePlayerParty, SampleEnemyParty);
 sampleStartInitiative(SamplePlayer, SampleStrike, SampleSweep);
 sampleStartInitiative(SampleFollowerNear, SampleStrike);
 sampleStartInitiative(SampleFollowerFar, SampleStrike);
+// The party starts at full health (the level stats give the maxima).
+SamplePlayer.refreshHitPoints();
+SampleFollowerNear.refreshHitPoints();
+SampleFollowerFar.refreshHitPoints();
 
 exec("scripts/fight.cs");
 
@@ -109,10 +113,11 @@ function PlayerData::onReachDestination(%this, %player)
 }
 echo("Mirewatch sample: floor placed");
 
-// The view's cursor requests: the sample keeps its one arrow.
+// The view's cursor requests: the sample keeps its one arrow; the attack cursor's name is what
+// the HUD's bars show while hovered (hud.cs defines it).
 function PlayGui::setContextCursor(%this, %object) {}
 function PlayGui::setGroundCursor(%this) {}
-function PlayGui::setAttackCursor(%this) {}
+function PlayGui::setAttackCursor(%this) { return "SampleAttackCursor"; }
 function PlayGui::setDefaultCursor(%this) {}
 
 // The left button held over the floor (raised every frame while held): the character walks to
