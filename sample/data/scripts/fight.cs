@@ -21,6 +21,7 @@ LevelStatObjects.add(new LevelStats(SampleEnemyStats)
    attackInitiativePoints = 1;
 });
 new Attack(SampleEnemyStrike);
+SampleEnemyStrike.setBlockStateBlockable();
 
 new ScriptObject(SampleAmbushScript)
 {
@@ -127,7 +128,17 @@ function sampleLivingHero()
    return "";
 }
 
-// A click on the enemy: the longest-ready hero's strike joins the queue.
+// A click on a fighter: on the hero whose block window is open it blocks; on the enemy the
+// longest-ready hero's strike joins the queue.
+function sampleFightClicked(%player)
+{
+   if ($sampleBlockHero !$= "" && %player == $sampleBlockHero)
+      sampleBlock();
+   else if (%player == SampleEnemy.getId())
+      sampleStrikeEnemy();
+}
+
+// The longest-ready hero's strike joins the queue.
 function sampleStrikeEnemy()
 {
    if (!$sampleFighting || $sampleReadyHeroes $= "")
@@ -145,6 +156,22 @@ function AttackDequeued(%button, %attackers, %target, %extra, %flag, %ai, %name)
    %attack = %ai ? %name : "SampleStrike";
    $sampleTurn++;
    echo("turn " @ $sampleTurn @ ": " @ %attacker.getName() SPC %attack SPC %target.getName());
+   // The enemy's strike gives the attacked hero a block window of 1.5 seconds ("block now X
+   // Y", the hero's GUI point); a click on the hero blocks.
+   if (%ai)
+   {
+      SampleEnemyStrike.setTargetPosition(%target);
+      SampleEnemyStrike.attackTrigger(%attacker, SamplePlayerParty, 0);
+      $sampleBlockHero = %target.getId();
+      $sampleBlockResult = "";
+      %at = %target.getPosition();
+      %screen = PlayGui.project(getWord(%at, 0), getWord(%at, 1), getWord(%at, 2) + 1);
+      echo("block now " @ (getWord(%screen, 0) | 0) SPC (getWord(%screen, 1) | 0));
+      if ($sampleAutoFight)
+         schedule(300, 0, "sampleBlock");
+      schedule(1500, 0, "sampleEnemyStrikeLands", %attacker, %target);
+      return;
+   }
    %before = %target.getHitPoints();
    %after = %before - (%ai ? 10 : 20);
    if (%after < 0)
@@ -157,6 +184,30 @@ function AttackDequeued(%button, %attackers, %target, %extra, %flag, %ai, %name)
       return;
    }
    schedule(300, 0, "sampleAttackPlayed", %attacker);
+}
+
+// A click on the attacked hero inside its block window.
+function sampleBlock()
+{
+   if ($sampleBlockHero $= "" || $sampleBlockResult !$= "")
+      return;
+   $sampleBlockResult = SampleEnemyStrike.attemptBlock(0, 1);
+   echo("block " @ $sampleBlockResult);
+}
+
+// The block window closed: a blocked strike (2) or a countered one (3) does half the harm.
+function sampleEnemyStrikeLands(%attacker, %target)
+{
+   $sampleBlockHero = "";
+   if (!$sampleFighting)
+      return;
+   %before = %target.getHitPoints();
+   %after = %before - (($sampleBlockResult == 2 || $sampleBlockResult == 3) ? 5 : 10);
+   if (%after < 0)
+      %after = 0;
+   %target.setHitPoints(%after);
+   echo("hit " @ %target.getName() SPC %before SPC %after);
+   sampleAttackPlayed(%attacker);
 }
 
 function sampleAttackPlayed(%attacker)

@@ -139,8 +139,7 @@ function PlayGui::onMouseOverPlayer(%this, %player)
 function PlayGui::onPlayerClicked(%this, %player, %x, %y)
 {
    echo("Mirewatch sample: clicked character " @ %player.getName());
-   if (%player == SampleEnemy.getId())
-      sampleStrikeEnemy();
+   sampleFightClicked(%player);
 }
 
 // The swamp: a marsh with mist and fireflies, and a lantern that a click lights.

@@ -45,19 +45,20 @@ bool logHas(const fs::path& folder, const std::string& text)
    return all.str().find(text) != std::string::npos;
 }
 
-// The GUI points of the "ready NAME X Y" lines, in order.
-std::vector<std::pair<float, float>> readyPoints(const fs::path& folder)
+// The GUI points of the lines that begin with prefix ("ready NAME X Y", "block now X Y"), in
+// order.
+std::vector<std::pair<float, float>> pointsAfter(const fs::path& folder, const std::string& prefix, bool named)
 {
    std::vector<std::pair<float, float>> points;
    std::ifstream in(folder / "console.log");
    for (std::string line; std::getline(in, line);) {
-      const std::size_t at = line.find("ready Sample");
+      const std::size_t at = line.find(prefix);
       if (at == std::string::npos)
          continue;
-      std::istringstream words(line.substr(at + 6));
+      std::istringstream words(line.substr(at + prefix.size()));
       std::string name;
       float x = 0, y = 0;
-      if (words >> name >> x >> y)
+      if ((!named || words >> name) && words >> x >> y)
          points.emplace_back(x, y);
    }
    return points;
@@ -108,6 +109,12 @@ void expectTheFightWon(const ProgramRun& run)
    }
    EXPECT_EQ(last, 0);
    EXPECT_NE(run.find("turn 1: "), std::string::npos);
+   // The enemy's strikes open block windows, and at least one was blocked in time.
+   EXPECT_NE(run.find("block now "), std::string::npos) << run.consoleLog;
+   bool answered = false;
+   for (std::size_t at = run.find("block "); at != std::string::npos; at = run.consoleLog.find("block ", at + 1))
+      answered = answered || run.consoleLog.compare(at, 10, "block now ") != 0;
+   EXPECT_TRUE(answered) << run.consoleLog;
 }
 
 bool haveDisplay()
@@ -149,22 +156,34 @@ TEST(SampleFightProgram, RealClicksWalkThePartyInAndStrikeUntilTheEnemyFalls)
                          std::to_string(sky.y));
           EXPECT_TRUE(waitForLog(folder, "fight begins", std::chrono::seconds(30)));
           EXPECT_TRUE(waitForLog(folder, "fighters in place", std::chrono::seconds(30)));
-          // Each ready hero strikes with a click on the enemy where the line says it stands.
-          std::size_t clicked = 0;
-          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-          while (!logHas(folder, "fight won") &&
-                 std::chrono::steady_clock::now() < deadline) {
-             const std::vector<std::pair<float, float>> ready = readyPoints(folder);
-             if (ready.size() <= clicked) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                continue;
-             }
-             const WindowPoint enemy = layout.fromGui(ready[clicked].first, ready[clicked].second);
-             ++clicked;
-             screen.xdotool("mousemove --window " + screen.window() + " " + std::to_string(enemy.x) + " " +
-                            std::to_string(enemy.y));
+          // Each ready hero strikes with a click on the enemy where the line says it stands; each
+          // block window is answered with a click on the attacked hero.
+          std::size_t struck = 0;
+          std::size_t blocked = 0;
+          const auto clickAt = [&](const std::pair<float, float>& gui) {
+             const WindowPoint at = layout.fromGui(gui.first, gui.second);
+             screen.xdotool("mousemove --window " + screen.window() + " " + std::to_string(at.x) + " " +
+                            std::to_string(at.y));
              std::this_thread::sleep_for(std::chrono::milliseconds(150));
              screen.xdotool("click 1");
+          };
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+          while (!logHas(folder, "fight won") && std::chrono::steady_clock::now() < deadline) {
+             const std::vector<std::pair<float, float>> blocks = pointsAfter(folder, "block now ", false);
+             if (blocks.size() > blocked) {
+                clickAt(blocks[blocked++]);
+                continue;
+             }
+             const std::vector<std::pair<float, float>> ready = pointsAfter(folder, "ready Sample", true);
+             if (ready.size() > struck) {
+                // A player's moment before the strike: the enemy's own turns get their place.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+                if (pointsAfter(folder, "block now ", false).size() > blocked)
+                   continue;
+                clickAt(ready[struck++]);
+                continue;
+             }
+             std::this_thread::sleep_for(std::chrono::milliseconds(100));
           }
           EXPECT_TRUE(waitForLog(folder, "fight won", std::chrono::seconds(5)));
           screen.xdotool("key Escape");
