@@ -4,9 +4,10 @@
 // encounter begins the fight ("fight begins") and enables the choreographer, which walks each
 // fighter to its marker ("fighters in place" once they all stand there). Then the turns: a
 // hero whose timer runs out is ready ("ready NAME X Y", the enemy's GUI point) and a click on
-// the enemy queues its strike; the enemy queues its own when its timer runs out. Each dequeued
-// attack is a turn ("turn N: ATTACKER ATTACK TARGET") and a hit ("hit TARGET BEFORE AFTER");
-// the enemy's fall wins the fight ("fight won"), which the story state keeps.
+// the enemy queues its strike; the enemy queues its own when its timer runs out, which opens a
+// block window on the attacked hero ("block now X Y"; a click on the hero blocks: "block R").
+// Each dequeued attack is a turn ("turn N: ATTACKER ATTACK TARGET") and a hit ("hit TARGET
+// BEFORE AFTER"); the enemy's fall wins the fight ("fight won"), which the story state keeps.
 datablock PlayerData(SampleEnemyData : SampleCharacterData)
 {
    characterType = "sampleEnemy";
