@@ -41,6 +41,10 @@ function sampleWaitForLeaderGhost()
    if (isObject(ServerConnection.getControlObject()))
    {
       echo("Mirewatch sample: the game view is live");
+      // One frame later the view has drawn: the enemy's place in the window.
+      schedule(100, 0, "sampleReportEnemy");
+      if ($sampleAutoFight)
+         schedule(500, 0, "sampleAutoFight");
       return;
    }
    schedule(20, 0, "sampleWaitForLeaderGhost");
@@ -51,6 +55,9 @@ function sampleWaitForLeaderGhost()
 $sampleHeadless = false;
 $samplePlay = false;
 $sampleNoTitle = false;
+$sampleAutoFight = false;
+$sampleAutoFlee = false;
+$sampleLoad = "";
 for (%i = 1; %i < $Game::argc; %i++)
 {
    if ($Game::argv[%i] $= "-headless")
@@ -59,7 +66,22 @@ for (%i = 1; %i < $Game::argc; %i++)
       $samplePlay = true;
    if ($Game::argv[%i] $= "-notitle")
       $sampleNoTitle = true;
+   if ($Game::argv[%i] $= "-autofight")
+      $sampleAutoFight = true;
+   if ($Game::argv[%i] $= "-autoflee")
+   {
+      $sampleAutoFight = true;
+      $sampleAutoFlee = true;
+   }
+   if ($Game::argv[%i] $= "-load" && %i + 1 < $Game::argc)
+   {
+      $sampleLoad = $Game::argv[%i + 1];
+      %i++;
+   }
 }
+// "-load FILE": the saved story before the scene is built (a won encounter stays won).
+if ($sampleLoad !$= "" && loadGame($sampleLoad))
+   echo("loaded " @ $sampleLoad);
 if (!$sampleHeadless)
 {
    exec("scripts/screen.cs");

@@ -94,10 +94,6 @@ public:
    virtual bool isFullDamageSpecialAttack() { return false; }
    // Sets the director's combat-active flag at once (a fight begins by proximity).
    virtual void setCombatActive() {}
-   // The behaviour modifier's odds for a character offering `attackCount` attacks (1..6)
-   // in column 0..5; false when the object is no modifier or has no such row.
-   virtual bool getAttackProbability(SimObject* modifier, std::int32_t attackCount, std::int32_t column,
-                                     std::int32_t& out);
    // A random living member of a party; null when none.
    virtual SimObject* pickRandomLivingMember(SimObject*) { return nullptr; }
    // The weapon record of a weapon object; false when the object is no weapon.

@@ -1,5 +1,6 @@
 #include "game/player/player.h"
 
+#include "combat/behaviour/aiBehaviourModifier.h"
 #include "combat/combatRules.h"
 #include "console/console.h"
 #include "console/sim/simObjectTypes.h"
@@ -133,7 +134,8 @@ bool Player::onNewDataBlock(GameBaseData* dataBlock)
    }
    setupFaceProfile();
    loadMarkerTextures();
-   mAIBehaviour = SimObjectRef(Sim::findObjectByName(StringTable::insert("DefaultAIBehaviour")));
+   mAIBehaviour = SimObjectRef(
+       dynamic_cast<AIBehaviourModifierData*>(Sim::findObjectByName(StringTable::insert("DefaultAIBehaviour"))));
    if (mPlayerData->noPhysics) {
       setCollisionMask(0);
       mGravityEnabled = false;

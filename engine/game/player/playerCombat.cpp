@@ -6,6 +6,7 @@
 
 #include "combat/combatRules.h"
 #include "combat/attack/attack.h"
+#include "combat/behaviour/aiBehaviourModifier.h"
 #include "combat/cover/combatStatePropInstance.h"
 #include "combat/encounter/encounter.h"
 #include "combat/initiative/initiativeTimerBank.h"
@@ -200,11 +201,14 @@ void Player::setEncounter(SimObject* encounter)
 
 //------------------------------------------------------------------------------ attacks
 
-void Player::setAIBehaviour(SimObject* modifier)
+void Player::setAIBehaviour(AIBehaviourModifierData* modifier)
 {
-   if (mAIBehaviour.resolve() == modifier)
-      return;
    mAIBehaviour = SimObjectRef(modifier);
+}
+
+AIBehaviourModifierData* Player::getAIBehaviour() const
+{
+   return static_cast<AIBehaviourModifierData*>(mAIBehaviour.resolve());
 }
 
 void Player::chooseNextAttack(InitiativeTimerBank* initiativeBank)
@@ -215,16 +219,15 @@ void Player::chooseNextAttack(InitiativeTimerBank* initiativeBank)
    if (!selectLevelStats(record))
       return;
    const std::int32_t offered = countOfferedAttacks(record);
-   CombatRules& rules = CombatRules::current();
-   SimObject* modifier = getAIBehaviour();
+   const AIBehaviourModifierData* modifier = getAIBehaviour();
    std::int32_t sum = 0;
    std::int32_t chosen = 0;
    for (std::int32_t column = 0; column < kAttackColumns; ++column) {
-      std::int32_t odds = 0;
-      if (!modifier || !rules.getAttackProbability(modifier, offered, column, odds)) {
-         odds = kDefaultAttackOdds;
+      std::int32_t odds = kDefaultAttackOdds;
+      if (modifier)
+         odds = modifier->getAttackProbability(offered, column);
+      else
          Con::printWarning("Warning: couldn't find attack probabilities, using defaults");
-      }
       sum += odds;
       if (r < sum) {
          chosen = column;

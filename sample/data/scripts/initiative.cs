@@ -40,5 +40,10 @@ function sampleStartInitiative(%member, %action, %secondAction)
 
 function InitiativeTimerBank::onTimerExpiration(%this, %object, %menu, %handle)
 {
+   if ($sampleFighting)
+   {
+      sampleFightTimerExpired(%this.getPlayer());
+      return;
+   }
    echo("Mirewatch sample: " @ %this.getPlayer().getName() @ " can use " @ %object.getName());
 }

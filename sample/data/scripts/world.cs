@@ -5,6 +5,8 @@
 // leader's "eye", a node of the character's skeleton above and behind it.
 exec("shapes/character.cs");
 exec("scripts/initiative.cs");
+// Every character takes these attack odds when it is made.
+datablock AIBehaviourModifierData(DefaultAIBehaviour) {};
 
 datablock PlayerData(SampleCharacterData)
 {
@@ -94,6 +96,8 @@ SamplePlayer.refreshHitPoints();
 SampleFollowerNear.refreshHitPoints();
 SampleFollowerFar.refreshHitPoints();
 
+exec("scripts/fight.cs");
+
 // Attack tuning from the console: sampleShowAttackOutline() aims an area attack at the near
 // follower and triggers it from the leader over the party, and a debug renderer draws the area
 // it covers in red on the floor.
@@ -141,6 +145,7 @@ function PlayGui::onMouseOverPlayer(%this, %player)
 function PlayGui::onPlayerClicked(%this, %player, %x, %y)
 {
    echo("Mirewatch sample: clicked character " @ %player.getName());
+   sampleFightClicked(%player);
 }
 
 // The swamp: a marsh with mist and fireflies, and a lantern that a click lights.

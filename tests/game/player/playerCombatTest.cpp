@@ -2,6 +2,7 @@
 // bonus, the hit counter, level-stat gains and the opponent and flag methods.
 #include "playerFixture.h"
 
+#include "combat/behaviour/aiBehaviourModifier.h"
 #include "combat/combatRules.h"
 #include "combat/items/combatItem.h"
 #include "sim/marker.h"
@@ -188,7 +189,7 @@ protected:
           "  new LevelStats(Hero1) { name = \"hero\"; level = 1; XP = 0; attack1 = \"Slash\"; attack2 = \"Kick\";"
           "     attack3 = \"Bite\"; hitPoints = 120; combat = 1; magic = 3; toughness = 0; speed = 4; }; };"
           "new Attack(Slash); new SingleTargetAttack(Kick); new PartyAttack(Bite);"
-          "new ScriptObject(Picky) { AttackProbabilities[2] = \"20 40 0 0 0 0\"; };");
+          "datablock AIBehaviourModifierData(Picky) { AttackProbabilities[2] = \"20 40 0 0 0 0\"; };");
    }
    std::map<std::string, int> draws(int count)
    {
@@ -204,7 +205,7 @@ protected:
 
 TEST_F(AttackChoice, FrequenciesFollowTheModifierRowAndTheRestFallsToTheFirst)
 {
-   mHero->setAIBehaviour(Sim::findObjectByPath("Picky"));
+   mHero->setAIBehaviour(dynamic_cast<AIBehaviourModifierData*>(Sim::findObjectByPath("Picky")));
    std::map<std::string, int> seen = draws(2000);
    // r in 0..19 Slash, 20..59 Kick, 60..99 falls through to column 0: Slash 60 %, Kick 40 %.
    EXPECT_NEAR(seen["Slash"], 1200, 90);
