@@ -26,7 +26,7 @@ function sampleConnectLocally()
 // control object's eye.
 function GameConnection::onConnect(%this, %who)
 {
-   %this.setControlObject(SamplePlayer);
+   %this.setControlObject(Ruvi);
    %this.activateGhosting();
 }
 
@@ -47,10 +47,12 @@ function sampleWaitForLeaderGhost()
 }
 
 // "-headless" (automated runs without a display): no window, so no canvas. "-play": start in
-// the 3-D view instead of the title movie and the main menu; "-notitle": start at the menu.
+// the 3-D view instead of the title movie and the main menu; "-notitle": start at the menu;
+// "-story": the short story (presentation.cs) from its splash screens.
 $sampleHeadless = false;
 $samplePlay = false;
 $sampleNoTitle = false;
+$sampleStory = false;
 for (%i = 1; %i < $Game::argc; %i++)
 {
    if ($Game::argv[%i] $= "-headless")
@@ -59,6 +61,8 @@ for (%i = 1; %i < $Game::argc; %i++)
       $samplePlay = true;
    if ($Game::argv[%i] $= "-notitle")
       $sampleNoTitle = true;
+   if ($Game::argv[%i] $= "-story")
+      $sampleStory = true;
 }
 if (!$sampleHeadless)
 {

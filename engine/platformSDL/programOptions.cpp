@@ -27,6 +27,7 @@ constexpr Option kOptions[] = {
     {"-headless", nullptr, "sample: run the scripts and the loop without a window (no display needed)"},
     {"-play", nullptr, "sample: start in the 3-D view (no title card, no menu)"},
     {"-notitle", nullptr, "sample: start at the main menu (no title card and movie)"},
+    {"-story", nullptr, "sample: play the short story (splash screens, level intro, conversation, cell transition)"},
 };
 
 bool same(const char* a, const char* b)
@@ -50,7 +51,7 @@ CommandLine read(int argc, const char* const* argv)
       else if (std::strcmp(arg, "--version") == 0)
          line.version = true;
       else if (same(arg, "-nouserdir") || same(arg, "-usingtorsion") || same(arg, "-headless") || same(arg, "-play") ||
-               same(arg, "-notitle"))
+               same(arg, "-notitle") || same(arg, "-story"))
          continue;
       else if (same(arg, "-quitafter")) {
          const char* value = i + 1 < argc ? argv[i + 1] : nullptr;

@@ -465,10 +465,14 @@ void GuiPresentationManager::fullScreenFadeCover()
    GuiFadeoutBitmapCtrl* fade = Bound::need(mBound->fullScreenFade, "FullScreenFadeoutBitmap");
    if (!fade)
       return;
+   // The ancestor just below the canvas covers the canvas.
    GuiControl* top = fade;
-   while (GuiControl* parent = top->getParentControl())
+   while (GuiControl* parent = top->getParentControl()) {
+      if (parent == gCanvas)
+         break;
       top = parent;
-   if (gCanvas && top != gCanvas)
+   }
+   if (gCanvas)
       top->setBounds(gCanvas->getPosition(), gCanvas->getExtent());
    fade->setVisibility(true, false);
    fade->resetWakeTime();

@@ -252,6 +252,9 @@ function mainMenuClicked(%button)
 function MainMenuPlay::onClick(%this)
 {
    mainMenuClicked(%this);
+   // The first Play runs the short story (presentation.cs).
+   if (!$mainMenuPlayed)
+      $sampleStoryRunning = true;
    $mainMenuPlayed = true;
    sampleStartLevel();
 }

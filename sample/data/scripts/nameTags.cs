@@ -37,8 +37,8 @@ function sampleNameTag(%name, %player, %text)
    %tag.setControlObject(%player);
 }
 
-sampleNameTag(SampleLeaderTag, SamplePlayer, $pref::Player::name);
-sampleNameTag(SampleFollowerNearTag, SampleFollowerNear, "Orrin");
+sampleNameTag(SampleLeaderTag, Ruvi, $pref::Player::name);
+sampleNameTag(SampleFollowerNearTag, Bram, "Orrin");
 sampleNameTag(SampleFollowerFarTag, SampleFollowerFar, "Ruvi");
 
 // The leader's tag is reported ("nametag: X Y", its top-left corner in GUI units) once it

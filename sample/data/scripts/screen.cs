@@ -130,5 +130,6 @@ if (createCanvas("Mirewatch"))
    SampleMap.bind(keyboard, "m", sampleMenuKey);
    SampleMap.push();
    exec("scripts/world.cs");
+   exec("scripts/presentation.cs");
    echo("Mirewatch sample: first screen shown");
 }

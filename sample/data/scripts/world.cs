@@ -36,7 +36,7 @@ new Light(SampleSunLight)
 };
 // The leader starts near the floor's front edge, facing along it: its eye (4.5 behind, 4 up)
 // looks at the floor 8 units ahead of it.
-new Player(SamplePlayer)
+new Player(Ruvi)
 {
    dataBlock = SampleCharacterData;
    position = "0 -5 0";
@@ -54,7 +54,7 @@ datablock PlayerData(SampleFollowerFarData : SampleCharacterData)
 {
    followAngle = -1.9;
 };
-new Player(SampleFollowerNear)
+new Player(Bram)
 {
    dataBlock = SampleFollowerNearData;
    position = "3.5 -4.5 0";
@@ -64,20 +64,20 @@ new Player(SampleFollowerFar)
    dataBlock = SampleFollowerFarData;
    position = "2.5 -1.5 0";
 };
-SamplePlayer.setAsPC();
-SampleFollowerNear.setAsComrade();
+Ruvi.setAsPC();
+Bram.setAsComrade();
 SampleFollowerFar.setAsComrade();
 
 // The combat director holds the party (the followers find it there) and an enemy party that
 // waits for a fight.
-new Party(SamplePlayerParty);
+new Party(PlayerParty);
 new Party(SampleEnemyParty);
 SampleEnemyParty.setEnemyParty(true);
-SamplePlayerParty.addMember(SamplePlayer);
-SamplePlayerParty.addMember(SampleFollowerNear);
-SamplePlayerParty.addMember(SampleFollowerFar);
+PlayerParty.addMember(Ruvi);
+PlayerParty.addMember(Bram);
+PlayerParty.addMember(SampleFollowerFar);
 new CombatDirector(SampleCombatDirector);
-SampleCombatDirector.setParties(SamplePlayerParty, SampleEnemyParty);
+SampleCombatDirector.setParties(PlayerParty, SampleEnemyParty);
 
 // Attack tuning from the console: sampleShowAttackOutline() aims an area attack at the near
 // follower and triggers it from the leader over the party, and a debug renderer draws the area
@@ -88,8 +88,8 @@ function sampleShowAttackOutline()
       new AreaAttack(SampleTuningBlast) { radius = 2; };
    if (!isObject(SampleAttackOutline))
       new AttackDebugRenderer(SampleAttackOutline);
-   SampleTuningBlast.setTargetPosition(SampleFollowerNear);
-   SampleTuningBlast.attackTrigger(SamplePlayer, SamplePlayerParty, 0, 0, SampleAttackOutline);
+   SampleTuningBlast.setTargetPosition(Bram);
+   SampleTuningBlast.attackTrigger(Ruvi, PlayerParty, 0, 0, SampleAttackOutline);
    echo("attack outline over " @ SampleTuningBlast.getNumTargets() @ " target(s)");
 }
 
@@ -114,7 +114,7 @@ function PlayGui::clientClickedMoveTo(%this, %point)
       return;
    $sampleLastClick = %point;
    echo("clicked " @ %point);
-   SamplePlayer.setMoveDestination(%point);
+   Ruvi.setMoveDestination(%point);
 }
 
 // Pointing at a character and clicking it: the log names it.
