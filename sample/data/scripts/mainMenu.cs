@@ -313,7 +313,16 @@ function MainMenuQuit::onClick(%this)
 // "M" in the 3-D view: back to the menu.
 function sampleMenuKey(%down)
 {
-   if (%down && Canvas.getContent() == SampleScreen.getId())
+   if (!%down)
+      return;
+   // The story's view carries the played one (presentation.cs); the menu ends the story.
+   %content = Canvas.getContent();
+   if (isObject(PlayGuiBase) && %content == PlayGuiBase.getId())
+   {
+      sampleStoryAbandon();
+      mainMenuShow();
+   }
+   else if (%content == SampleScreen.getId())
       mainMenuShow();
 }
 

@@ -183,6 +183,7 @@ function ZVSplashScreenFadeIn::click(%this) { sampleStorySplashClick(); }
 function sampleStoryLevelLoaded()
 {
    PlayGuiSlider.add(SampleScreen);
+   SampleScreen.resize(0, 0, 1280, 800);
    PlayGuiSlider.slideIn(0);
    ServerConnection.Camera = StoryFollowCam.getId();
    echo("story: BeginLevelIntro");
@@ -206,6 +207,22 @@ function StoryDialogue::onDoneSlide(%this, %in)
    StoryClickCatcher.setVisible(true);
 }
 
+// The main menu's key leaves the story: the manager lets go of what it switched on and the
+// played screen views through the leader's eye again.
+function sampleStoryAbandon()
+{
+   $sampleStoryRunning = false;
+   $sampleStoryReturning = false;
+   PresentationManager_Reset();
+   StoryClickCatcher.setVisible(false);
+   StoryDialogue.setVisible(false);
+   FullScreenFadeoutBitmap.setVisible(false);
+   Canvas.cursorOn();
+   if (isObject(ServerConnection) && isObject(ServerConnection.getControlObject()))
+      ServerConnection.setCameraObject(ServerConnection.getControlObject());
+   echo("story: left");
+}
+
 function sampleStoryCellTransition()
 {
    TriggerCellTransition("4 -2 0 0 0 1 0", "right", "");
@@ -225,11 +242,15 @@ function SplashScreensDone()
 function DoneLevelIntro()
 {
    echo("story: DoneLevelIntro");
+   if (!$sampleStoryRunning)
+      return;
    schedule(50, 0, "sampleStoryConversation");
 }
 
 function sampleStoryConversation()
 {
+   if (!$sampleStoryRunning)
+      return;
    MoveCharactersIntoDialogPosition(Ruvi, StoryTalkRuvi, Bram, StoryTalkBram);
    SetConversationCamera(StoryTalkCam);
    StoryDialogue.slideIn(500);
