@@ -97,6 +97,11 @@ public:
    std::uint32_t getState() const { return mState; }
    float getBorderSize() const { return mBorderSize; }
    bool isMiniGame() const { return mIsMiniGame; }
+   // The stored texts (for tests and tools).
+   const std::string& getCellDirection() const { return mCellDirection; }
+   const std::string& getCellSound() const { return mCellSound; }
+   const std::string& getIntroText() const { return mIntroText; }
+   const std::string& getEndNisCommand() const { return mEndNisCommand; }
 
    // Binds every named object of the level's GUI and world (null when missing or of another
    // class).

@@ -138,10 +138,45 @@ TEST_F(PresentationTest, ACellTransitionDuringAnotherOnlyClearsPopups)
    EXPECT_EQ(mgr().getState(), state);
    runStates(0.15f);
    EXPECT_NEAR(mRuvi->getWorldPosition().x, 1.0f, 1e-3f);
-   // Texts are cut to their buffers.
-   mgr().triggerCellTransition(MatrixF(), "leftwardly", std::string(300, 'e').c_str());
-   EXPECT_EQ(mgr().getState(), 3u);
    mgr().reset();
+}
+
+TEST_F(PresentationTest, TextsAreCutToTheirBuffersNeverOverrun)
+{
+   const std::string big(600, 'e');
+   mgr().triggerCellTransition(MatrixF(), "leftwardly", big.c_str());
+   EXPECT_EQ(mgr().getCellDirection(), "leftwar");
+   EXPECT_EQ(mgr().getCellSound(), big.substr(0, 127));
+   mgr().reset();
+   mgr().beginFirstTimeLevelIntro(big.c_str(), big.c_str(), nullptr, nullptr);
+   EXPECT_EQ(mgr().getIntroText().size(), 255u);
+   mgr().reset();
+   eval("PresentationManager_SetEndOfCombatEncounterNIS(\"m\", \"" + big + "\");");
+   EXPECT_EQ(mgr().getEndNisCommand().size(), 129u);
+   // The queued movie is taken by the next slide transition.
+   mgr().beginFlashSlideTransition("none.swf", "", false, "");
+   runStates(0.1f);
+}
+
+TEST_F(PresentationTest, TheControlPlayerIgnoresMovementWhileTheCursorIsHiddenOrOff)
+{
+   eval("Ruvi.setAsPC();");
+   ASSERT_EQ(getControlPlayer(), mRuvi);
+   struct Step {
+      const char* script;
+      bool ignores;
+   };
+   for (const Step s : {Step{"Canvas.cursorOff();", true}, {"Canvas.cursorOn();", false},
+                        {"Canvas.showCursorAndEnableMovement(false);", true},
+                        {"Canvas.showCursorAndEnableMovement(true);", false}}) {
+      eval(s.script);
+      EXPECT_EQ(mRuvi->mIgnoreMovement, s.ignores) << s.script;
+   }
+   // The presentations switch the cursor off and on again at their ends.
+   eval("PresentationManager_BeginLevelIntro();");
+   EXPECT_TRUE(mRuvi->mIgnoreMovement);
+   runStates(0.25f);
+   EXPECT_FALSE(mRuvi->mIgnoreMovement);
 }
 
 TEST_F(PresentationTest, MissingObjectsAreSkippedWithAWarningAndTheSequenceStillEnds)
