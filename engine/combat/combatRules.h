@@ -1,8 +1,8 @@
 #pragma once
 // CombatRules: what the characters' role-playing base asks of the combat and role-playing
 // rules (level-stat records, difficulty, game-state bonuses, the director's initiative clock,
-// timer banks, attacks). The rules install one implementation for the program; until they
-// do, NullCombatRules answers as the game does without them: no director, no bank, no level
+// attacks). The rules install one implementation for the program; until they
+// do, NullCombatRules answers as the game does without them: no director, no level
 // stats, bonus 0, difficulty 0 (the program's rules read the LevelStats of "LevelStatObjects").
 //
 // Lifetimes: the installed rules live until replaced (install hands the previous one back);
@@ -76,22 +76,6 @@ public:
    virtual std::int32_t getStatBonus(SimObject* calculator, std::int32_t stat) = 0;
    // The combat director exists, its initiative runs and its pause count is 0.
    virtual bool isInitiativeClockRunning() = 0;
-   // The initiative timer bank owned by the object with this id; null when none.
-   virtual SimObject* findTimerBankOf(std::uint32_t ownerId) = 0;
-   // Timer banks: the class test, the owner's id (0 when none), whether an inventory is
-   // attached, and the operations the director and the parties apply to a bank (each marks
-   // the bank changed for the network).
-   virtual bool isTimerBank(SimObject*) { return false; }
-   virtual std::uint32_t getBankOwnerId(SimObject*) { return 0; }
-   virtual bool isBankInUse(SimObject*) { return false; }
-   virtual void setBankTicking(SimObject*, bool) {}
-   // In use: the pause count rises; otherwise it falls unless it is 0.
-   virtual void pauseBank(SimObject*) {}
-   // The pause count falls unless it is 0.
-   virtual void unpauseBank(SimObject*) {}
-   virtual void restartBankTimers(SimObject*) {}
-   virtual void zeroBankTimers(SimObject*) {}
-   virtual void detachBank(SimObject*) {}
    // Whether the name names an existing attack.
    virtual bool isAttack(StringTableEntry name) = 0;
    // The appearance stored in the game state; false (out unchanged) when none is stored.
@@ -120,9 +104,6 @@ public:
    // in column 0..5; false when the object is no modifier or has no such row.
    virtual bool getAttackProbability(SimObject* modifier, std::int32_t attackCount, std::int32_t column,
                                      std::int32_t& out);
-   // Synchronises an initiative bank to an attack; sets a bank timer's fraction.
-   virtual void syncBankToAttack(SimObject*, SimObject*) {}
-   virtual void setTimerFraction(SimObject*, std::int32_t, float) {}
    // A random living member of a party; null when none.
    virtual SimObject* pickRandomLivingMember(SimObject*) { return nullptr; }
    // The weapon record of a weapon object; false when the object is no weapon.
@@ -159,6 +140,5 @@ public:
    SimObject* findStatBonusCalculator(const char*) override { return nullptr; }
    std::int32_t getStatBonus(SimObject*, std::int32_t) override { return 0; }
    bool isInitiativeClockRunning() override { return false; }
-   SimObject* findTimerBankOf(std::uint32_t) override { return nullptr; }
    bool isAttack(StringTableEntry name) override;
 };

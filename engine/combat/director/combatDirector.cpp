@@ -1,6 +1,7 @@
 #include "combat/director/combatDirector.h"
 
 #include "combat/combatRules.h"
+#include "combat/initiative/initiativeTimerBank.h"
 #include "combat/party/party.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
@@ -212,8 +213,8 @@ void CombatDirector::removeEnemy(Player* character)
       return;
    enemies->removeMember(character);
    leaveCombat(character);
-   if (SimObject* bank = character->findInitiativeTimerBank())
-      CombatRules::current().detachBank(bank);
+   if (InitiativeTimerBank* bank = character->findInitiativeTimerBank())
+      bank->detach();
 }
 
 //------------------------------------------------------------------------------ initiative
@@ -224,14 +225,13 @@ void CombatDirector::forEachBank(std::int32_t ownerId, F&& f) const
    SimSet* banks = nullptr;
    if (!Sim::findObject("InitiativeTimerGroup", banks))
       return;
-   CombatRules& rules = CombatRules::current();
    for (SimSetIterator it(banks); it; ++it) {
-      SimObject* bank = *it;
       // Script may put anything into the set: only banks count.
-      if (!rules.isTimerBank(bank))
+      auto* bank = dynamic_cast<InitiativeTimerBank*>(*it);
+      if (!bank)
          continue;
-      if (ownerId == -1 || std::uint32_t(ownerId) == rules.getBankOwnerId(bank))
-         f(rules, bank);
+      if (ownerId == -1 || std::uint32_t(ownerId) == bank->getOwnerId())
+         f(*bank);
    }
 }
 
@@ -239,7 +239,7 @@ void CombatDirector::setInitiativeRunning(std::int32_t running, std::int32_t own
 {
    if (ownerId == -1)
       initiativeRunning = running;
-   forEachBank(ownerId, [&](CombatRules& rules, SimObject* bank) { rules.setBankTicking(bank, running != 0); });
+   forEachBank(ownerId, [&](InitiativeTimerBank& bank) { bank.setTicking(running != 0); });
 }
 
 void CombatDirector::changeInitiativePause(bool pause, std::int32_t ownerId)
@@ -252,22 +252,22 @@ void CombatDirector::changeInitiativePause(bool pause, std::int32_t ownerId)
       else
          --initiativePauseCount;
    }
-   forEachBank(ownerId, [&](CombatRules& rules, SimObject* bank) {
+   forEachBank(ownerId, [&](InitiativeTimerBank& bank) {
       if (pause)
-         rules.pauseBank(bank);
+         bank.pause();
       else
-         rules.unpauseBank(bank);
+         bank.unpause();
    });
 }
 
 void CombatDirector::zeroInitiative(std::int32_t ownerId)
 {
-   forEachBank(ownerId, [](CombatRules& rules, SimObject* bank) { rules.zeroBankTimers(bank); });
+   forEachBank(ownerId, [](InitiativeTimerBank& bank) { bank.zeroAll(); });
 }
 
 void CombatDirector::maxInitiative(std::int32_t ownerId)
 {
-   forEachBank(ownerId, [](CombatRules& rules, SimObject* bank) { rules.restartBankTimers(bank); });
+   forEachBank(ownerId, [](InitiativeTimerBank& bank) { bank.restartAll(); });
 }
 
 void CombatDirector::pauseCombat(bool pause)

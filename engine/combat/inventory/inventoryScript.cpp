@@ -1,6 +1,8 @@
 // The script face of Inventory and InventoryProxy: one shared iteration cursor.
 #include "combat/inventory/inventory.h"
 
+#include "combat/initiative/initiativeTimerBank.h"
+
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "platformSDL/platformStrings.h"
@@ -15,11 +17,9 @@ std::int32_t intArg(const char* text)
    return std::int32_t(std::strtol(text, nullptr, 10));
 }
 
-// Whether the argument names an initiative timer bank (none exist before the banks land).
-bool isTimerBank(const char* text)
+InitiativeTimerBank* findTimerBank(const char* text)
 {
-   const SimObject* object = Sim::findObjectByPath(text);
-   return object && object->getClassRep() && object->getClassRep()->isClassNamed("InitiativeTimerBank");
+   return dynamic_cast<InitiativeTimerBank*>(Sim::findObjectByPath(text));
 }
 
 template <class Match>
@@ -80,15 +80,15 @@ ConsoleMethod(Inventory, reachedEnd, bool, 2, 2, "() - whether the shared walk h
 ConsoleMethod(Inventory, getCurrentTimerHandle, std::int32_t, 3, 3,
               "(timerBank) - the current proxy's timer handle in the bank; -1 when none.")
 {
-   // No bank keeps timers yet, so no proxy has one in the argument.
-   return -1;
+   const InitiativeTimerBank* bank = findTimerBank(argv[2]);
+   return bank ? bank->handleForProxy(InventoryIterator::shared().current()) : -1;
 }
 
 ConsoleMethod(Inventory, getCurrentItemCount, std::int32_t, 3, 3,
               "(timerBank) - the current proxy's count; -1 when the argument is no bank or nothing is current.")
 {
    const InventoryProxy* proxy = InventoryIterator::shared().current();
-   return isTimerBank(argv[2]) && proxy ? proxy->getCount() : -1;
+   return findTimerBank(argv[2]) && proxy ? proxy->getCount() : -1;
 }
 
 ConsoleMethod(Inventory, getCurrentItemID, std::int32_t, 2, 2, "() - the current proxy's object id; -1 when none.")

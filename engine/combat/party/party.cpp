@@ -1,6 +1,7 @@
 #include "combat/party/party.h"
 
 #include "combat/combatRules.h"
+#include "combat/initiative/initiativeTimerBank.h"
 #include "game/player/player.h"
 #include "math/mRandom.h"
 
@@ -203,27 +204,24 @@ void Party::returnToReturnMarkers()
 
 void Party::restartTimers()
 {
-   CombatRules& rules = CombatRules::current();
-   forEachMember([&](Player* member) {
-      if (SimObject* bank = member->findInitiativeTimerBank())
-         rules.restartBankTimers(bank);
+   forEachMember([](Player* member) {
+      if (InitiativeTimerBank* bank = member->findInitiativeTimerBank())
+         bank->restartAll();
    });
 }
 
 void Party::pauseTimers()
 {
-   CombatRules& rules = CombatRules::current();
-   forEachMember([&](Player* member) {
-      if (SimObject* bank = member->findInitiativeTimerBank())
-         rules.pauseBank(bank);
+   forEachMember([](Player* member) {
+      if (InitiativeTimerBank* bank = member->findInitiativeTimerBank())
+         bank->pause();
    });
 }
 
 void Party::unpauseTimers()
 {
-   CombatRules& rules = CombatRules::current();
-   forEachMember([&](Player* member) {
-      if (SimObject* bank = member->findInitiativeTimerBank())
-         rules.unpauseBank(bank);
+   forEachMember([](Player* member) {
+      if (InitiativeTimerBank* bank = member->findInitiativeTimerBank())
+         bank->unpause();
    });
 }

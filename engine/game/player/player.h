@@ -24,6 +24,7 @@
 #include <vector>
 
 class AINavigator;
+class InitiativeTimerBank;
 class DecalData;
 class Marker;
 class NewParticleEmitter;
@@ -353,7 +354,7 @@ public:
    void setAIBehaviour(SimObject* modifier);
    SimObject* getAIBehaviour() const { return mAIBehaviour.resolve(); }
    // Picks mNextAttackID from the level stats and the behaviour modifier's odds.
-   void chooseNextAttack(SimObject* initiativeBank);
+   void chooseNextAttack(InitiativeTimerBank* initiativeBank);
    SimObjectId getAttackByIndex(std::int32_t type) const;
    void setCurrentAttack(SimObject* attack);
    SimObject* getCurrentAttack() const { return mCurrentAttack; }

@@ -5,6 +5,8 @@
 #include "game/player/player.h"
 
 #include "combat/combatRules.h"
+#include "combat/attack/attack.h"
+#include "combat/initiative/initiativeTimerBank.h"
 #include "console/console.h"
 #include "game/player/playerData.h"
 #include "game/shapeBase/shapeBaseImageData.h"
@@ -23,9 +25,6 @@ namespace {
 
 constexpr std::int32_t kDefaultAttackOdds = 16;
 constexpr std::int32_t kAttackColumns = 6;
-constexpr std::int32_t kItemTimer = 3;
-constexpr std::int32_t kAttackTimer = 1;
-constexpr std::int32_t kSpecialAttackTimer = 2;
 
 std::int32_t countOfferedAttacks(const LevelStatRecord& record)
 {
@@ -205,7 +204,7 @@ void Player::setAIBehaviour(SimObject* modifier)
    mAIBehaviour = SimObjectRef(modifier);
 }
 
-void Player::chooseNextAttack(SimObject* initiativeBank)
+void Player::chooseNextAttack(InitiativeTimerBank* initiativeBank)
 {
    const std::int32_t r = std::int32_t(std::uint32_t(MRandomLCG::shared().randI()) % 100u);
    mNextAttackID = 0;
@@ -232,7 +231,7 @@ void Player::chooseNextAttack(SimObject* initiativeBank)
    if (SimObject* attack = findAttack(record.attacks[chosen])) {
       mNextAttackID = attack->getId();
       if (initiativeBank)
-         rules.syncBankToAttack(initiativeBank, attack);
+         initiativeBank->syncToAttack(dynamic_cast<const Attack*>(attack));
    }
    else
       Con::printError("Trying to set an invalid mNextAttackID.  Possibly your attack probabilities have a "
@@ -460,14 +459,18 @@ float Player::getHitCounterMultiplier() const
 
 void Player::fillInitiative(bool critical)
 {
-   SimObject* bank = findInitiativeTimerBank();
+   InitiativeTimerBank* bank = findInitiativeTimerBank();
    if (!bank)
       return;
-   CombatRules& rules = CombatRules::current();
-   rules.setTimerFraction(bank, kItemTimer, 0.0f);
-   rules.setTimerFraction(bank, kAttackTimer, 0.0f);
+   std::vector<InitiativeTimerType> types{InitiativeTimerType::Item, InitiativeTimerType::Attack};
    if (critical)
-      rules.setTimerFraction(bank, kSpecialAttackTimer, 0.0f);
+      types.push_back(InitiativeTimerType::SpecialAttack);
+   for (InitiativeTimerType type : types) {
+      // A bank without such a timer keeps its timers (a handle of -1 would fill them all).
+      const std::int32_t handle = bank->findTimerOfType(type);
+      if (handle >= 0)
+         bank->setTimerFraction(handle, 0.0f);
+   }
 }
 
 void Player::onBlockOpponent()

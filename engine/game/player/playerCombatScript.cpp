@@ -1,5 +1,6 @@
 // The character's script face for fights: flags, attacks, opponents and targets, markers,
 // the weapon, the hit counter, initiative, and the melee attack movement.
+#include "combat/initiative/initiativeTimerBank.h"
 #include "console/console.h"
 #include "services/scriptNumbers.h"
 #include "game/ai/aiNavigator.h"
@@ -114,7 +115,7 @@ ConsoleMethod(Player, getNextAttackID, std::int32_t, 2, 2, "() - the attack the 
 
 ConsoleMethod(Player, pickNextAttack, void, 2, 3, "([initiative bank]) - the AI picks its next attack.")
 {
-   object->chooseNextAttack(argc > 2 ? Sim::findObjectByPath(argv[2]) : nullptr);
+   object->chooseNextAttack(argc > 2 ? dynamic_cast<InitiativeTimerBank*>(Sim::findObjectByPath(argv[2])) : nullptr);
 }
 
 ConsoleMethod(Player, getAttackByIndex, std::int32_t, 3, 3, "(type) - the level stats' attack of a type.")

@@ -26,6 +26,7 @@
 #include <memory>
 
 class ShapeBaseData;
+class InitiativeTimerBank;
 struct LightRecord;
 class SceneRenderQueue;
 struct SceneRenderImage;
@@ -279,7 +280,8 @@ public:
    void addBuff(std::int32_t amount, float seconds, std::int32_t type);
    std::int32_t getActiveBuff(std::int32_t type) const;
    void clearBuffs();
-   SimObject* findInitiativeTimerBank() const;
+   // The bank of "InitiativeTimerGroup" this object owns; null when none.
+   InitiativeTimerBank* findInitiativeTimerBank() const;
    void setProtectionsFromMarker(SimObject* marker);
    void clearProtections();
    void setStatBonusObject(SimObject* calculator);

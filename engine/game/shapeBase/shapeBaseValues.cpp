@@ -1,6 +1,7 @@
 // ShapeBase: the role-playing values (hit points, experience, level records, buffs,
 // protections) and their rules.
 #include "combat/combatRules.h"
+#include "combat/initiative/initiativeTimerBank.h"
 #include "console/console.h"
 #include "game/shapeBase/shapeBase.h"
 #include "game/shapeBase/shapeBaseData.h"
@@ -234,9 +235,9 @@ void ShapeBase::stepBuff()
 
 //------------------------------------------------------------------------------ protections, banks
 
-SimObject* ShapeBase::findInitiativeTimerBank() const
+InitiativeTimerBank* ShapeBase::findInitiativeTimerBank() const
 {
-   return CombatRules::current().findTimerBankOf(getId());
+   return InitiativeTimerBank::findByOwner(getId());
 }
 
 void ShapeBase::setProtectionsFromMarker(SimObject* markerObject)

@@ -1,5 +1,6 @@
 // The script methods of ShapeBase's role-playing values and calculateDamage.
 #include "combat/combatRules.h"
+#include "combat/initiative/initiativeTimerBank.h"
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "game/shapeBase/shapeBase.h"
@@ -208,7 +209,7 @@ ConsoleMethod(ShapeBase, clearBuffs, void, 2, 2, "()")
 
 ConsoleMethod(ShapeBase, findTimerBank, std::int32_t, 2, 2, "()")
 {
-   SimObject* bank = object->findInitiativeTimerBank();
+   const InitiativeTimerBank* bank = object->findInitiativeTimerBank();
    return bank ? std::int32_t(bank->getId()) : 0;
 }
 

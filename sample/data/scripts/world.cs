@@ -4,11 +4,13 @@
 // (screen.cs) asks of the scripts. main.cs connects the client that views it through the
 // leader's "eye", a node of the character's skeleton above and behind it.
 exec("shapes/character.cs");
+exec("scripts/initiative.cs");
 
 datablock PlayerData(SampleCharacterData)
 {
    shapeFile = "shapes/character.dts";
    boundingBox = "0.8 0.8 1.9";
+   characterType = "sampleHero";
 };
 
 new TSStatic(SampleFloor)
@@ -78,6 +80,9 @@ PlayerParty.addMember(Bram);
 PlayerParty.addMember(SampleFollowerFar);
 new CombatDirector(SampleCombatDirector);
 SampleCombatDirector.setParties(PlayerParty, SampleEnemyParty);
+sampleStartInitiative(Ruvi, SampleStrike, SampleSweep);
+sampleStartInitiative(Bram, SampleStrike);
+sampleStartInitiative(SampleFollowerFar, SampleStrike);
 
 // Attack tuning from the console: sampleShowAttackOutline() aims an area attack at the near
 // follower and triggers it from the leader over the party, and a debug renderer draws the area

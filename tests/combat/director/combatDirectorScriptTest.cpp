@@ -190,7 +190,7 @@ TEST_F(DirectorScript, InitiativeSwitchesAndTheMultiplier)
    EXPECT_EQ(mDirector->initiativePauseCount, 1u);
    run("Director.unpauseInitiative();");
    EXPECT_TRUE(rules.isInitiativeClockRunning());
-   // The set of banks may hold anything: only banks are touched (none exist yet).
+   // The set of banks may hold anything: only banks are touched (tests/combat/initiative walks real ones).
    run("new SimSet(InitiativeTimerGroup) { new ScriptObject(NotABank); };"
        "Director.zeroInitiative(); Director.maxInitiative(); Director.stopInitiative(); Director.restartInitiative();");
 

@@ -172,7 +172,7 @@ TEST_F(PartyScript, MovementLocksAndProtections)
    EXPECT_FALSE(a->mRangedAttackProtected);
    EXPECT_FALSE(b->mMeleeAttackProtected) << "no marker, no protection";
 
-   // The timer methods meet no bank yet.
+   // Members without a bank: the timer methods pass them by (tests/combat/initiative has banks).
    run("Group.restartTimers(); Group.pauseTimers(); Group.unpauseTimers(); Group.returnToReturnMarkers();");
 }
 

@@ -1,6 +1,7 @@
 // The sample's party in the real program: the three characters are the combat director's
 // player party, so the leader's encounter scan skips its followers and the console stays quiet
-// while the game view runs for a few seconds.
+// while the game view runs for a few seconds, but for each member's initiative timer bank
+// telling once that its strike is ready.
 #include "sampleWindow.h"
 #include "support/programRunner.h"
 
@@ -49,4 +50,9 @@ TEST(SampleCombatProgram, ThePartyIsTheDirectorsAndTheEncounterScanStaysQuiet)
    EXPECT_TRUE(run.hasLine("Mirewatch sample: shutting down")) << run.consoleLog;
    EXPECT_EQ(countOf(run.consoleLog, "TestForCombatProximity:"), 0u) << run.consoleLog;
    EXPECT_EQ(run.find("Unknown command"), std::string::npos) << run.consoleLog;
+   // Each member's timer bank runs its strike's timer out (about two seconds) once.
+   for (const char* member : {"Ruvi", "Bram", "SampleFollowerFar"})
+      EXPECT_EQ(countOf(run.consoleLog, std::string("Mirewatch sample: ") + member + " can use SampleStrike"), 1u)
+          << run.consoleLog;
+   EXPECT_EQ(run.find("Stats not found for character"), std::string::npos) << run.consoleLog;
 }
