@@ -90,8 +90,10 @@ void GuiPresentationManager::bindLevelObjects()
 void GuiPresentationManager::advanceTime(float dt)
 {
    if (!mBound->playGuiBase) {
-      if (mState != Idle)
-         reset();
+      if (mState != Idle) {
+         mState = Idle;
+         undoSwitched();
+      }
       return;
    }
    if (mPausedByPauseMenu)
@@ -120,18 +122,25 @@ void GuiPresentationManager::advanceTime(float dt)
 void GuiPresentationManager::reset()
 {
    mState = Idle;
+   undoSwitched();
    mClickingDisabled = false;
+   // The "ingame" category is unmuted whether or not this run muted it.
+   muteInGame(false);
+   if (mBorder)
+      mBorder->setVisibility(false, false);
+}
+
+void GuiPresentationManager::undoSwitched()
+{
    if (mSwitched.processListsPaused)
       resumeLists();
    if (mSwitched.inputDisabled)
       setInputEnabled(true);
    if (mSwitched.ambiencePaused)
       pauseAmbience(false);
-   // The "ingame" category is unmuted whether or not this run muted it.
-   muteInGame(false);
+   if (mSwitched.inGameMuted)
+      muteInGame(false);
    mRenderWorld = true;
-   if (mBorder)
-      mBorder->setVisibility(false, false);
 }
 
 //------------------------------------------------------------------------------ the border

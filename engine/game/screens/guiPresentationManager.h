@@ -158,6 +158,8 @@ private:
    void stepItem(float dt);
    void stepCameraReturn();
 
+   // Puts back what a running presentation switched on (lists, input, sound, the world).
+   void undoSwitched();
    void resetBorder();
    bool growBorder(float dt);
    bool shrinkBorder(float dt);

@@ -41,10 +41,12 @@ TEST_F(PresentationTest, ItemPresentationBranches)
    eval("PresentationManager_TriggerInGameItemPresentation(Trinket);");
    EXPECT_EQ(mgr().getState(), 94u);
    mgr().reset();
-   // Names are cut to 63 characters for the script calls.
-   eval("PresentationManager_TriggerInGameItemPresentation(\"" + std::string(80, 'n') + "\");");
-   EXPECT_EQ(takeLog(), "");
-   EXPECT_EQ(mgr().getState(), 0u);
+   // Names are cut to 63 characters for the lookup and the script calls.
+   const std::string name63(63, 'n');
+   eval("datablock ShapeBaseData(" + name63 + ") {};");
+   eval("PresentationManager_TriggerInGameItemPresentation(\"" + name63 + "xxxxxxxxxxxxxxxx\");");
+   EXPECT_EQ(takeLog(), "firstTime " + name63 + ";");
+   EXPECT_EQ(mgr().getState(), 75u);
 }
 
 TEST_F(PresentationTest, ItemPresentationSplatsShakesAndWaitsForTheClick)
