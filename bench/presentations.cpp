@@ -57,43 +57,42 @@ struct Session {
       canvas->registerObjectWithName("Canvas");
       gCanvas = canvas;
       Sim::getGuiGroup()->addObject(canvas);
-      Con::evaluate(
-          "new GuiControlProfile(GuiDefaultProfile) { opaque = true; fillColor = \"40 70 110 255\"; };"
-          "function isPauseMenuActive() { return 0; } function isAgencyScreenUp() { return 0; }"
-          "function testAndSetForFirstTimeReceivingItem(%i) { return 0; }"
-          "new ScriptObject(moveMap) {}; function moveMap::push(%this) {}"
-          "datablock PlayerData(Walker) { boundingBox = \"1 1 2\"; };"
-          "datablock CameraData(GlideCam) {};"
-          "datablock ShapeBaseData(Trinket) { iconBitmap = \"ui/none\"; };"
-          "new GuiControl(PlayGuiBase) { extent = \"1280 800\";"
-          "  new GuiSlideInCtrl(PlayGuiSlider) { extent = \"1280 800\"; };"
-          "  new GuiSlideInCtrl(ScreenShotGuiSlider) { extent = \"1280 800\"; visible = false;"
-          "    new GuiBitmapCtrl(ScreenShotGui) { extent = \"1280 800\"; visible = false; }; };"
-          "  new GuiPanelCtrl(RegularBorderGui) { extent = \"1280 800\"; visible = false; };"
-          "  new GuiFadeoutBitmapCtrl(FullScreenFadeoutBitmap) { extent = \"1280 800\"; waitTime = 0;"
-          "    fadeoutTime = 100; visible = false; };"
-          "  new GuiBitmapCtrl(InGameItemPresentationBar) { position = \"100 600\"; extent = \"400 80\"; };"
-          "  new GuiBitmapCtrl(InGameItemPresentationBmpBackground) { extent = \"60 60\"; };"
-          "  new GuiBitmapCtrl(InGameItemPresentationBmp) { extent = \"60 60\"; };"
-          "  new GuiBitmapCtrl(InGameItemPresentationMaxBmp) { extent = \"20 20\"; };"
-          "  new GuiMLTextCtrl(InGameItemPresentationText) { extent = \"200 20\"; };"
-          "  new GuiMLTextCtrl(InGameItemPresentationTooltipText) { extent = \"200 20\"; };"
-          "  new GuiSplatCtrl(InGameItemPresentationSplat) { extent = \"60 60\"; timeToSplat = 0.1; };"
-          "  new GuiControl(InGameItemPresentationClick) { extent = \"1280 800\"; };"
-          "  new GuiMLTextCtrl(InGameItemPresentationClickToContinue) { extent = \"200 20\"; };"
-          "};"
-          "Canvas.setContent(PlayGuiBase);"
-          "new Player(Ruvi) { dataBlock = Walker; }; new Player(Bram) { dataBlock = Walker; };"
-          "new Player(Orrin) { dataBlock = Walker; };"
-          "new Party(PlayerParty) {}; PlayerParty.addMember(Ruvi); PlayerParty.addMember(Bram);"
-          "PlayerParty.addMember(Orrin);"
-          "new Path(levelStartInterpolationPath) { isLooping = false; };"
-          "levelStartInterpolationPath.add(new Marker(levelStartInterpolationPath_m0) { seqNum = 0; });"
-          "levelStartInterpolationPath.add(new Marker(levelStartInterpolationPath_m1) { seqNum = 1; });"
-          "new Camera(levelIntroCam) { dataBlock = GlideCam; };"
-          "new Marker(IntroMarker) { position = \"10 -20 5\"; };"
-          "new Camera(IntroEnd) { dataBlock = GlideCam; position = \"1 2 3\"; };",
-          false, "bench");
+      Con::evaluate("new GuiControlProfile(GuiDefaultProfile) { opaque = true; fillColor = \"40 70 110 255\"; };"
+                    "function isPauseMenuActive() { return 0; } function isAgencyScreenUp() { return 0; }"
+                    "function testAndSetForFirstTimeReceivingItem(%i) { return 0; }"
+                    "new ScriptObject(moveMap) {}; function moveMap::push(%this) {}"
+                    "datablock PlayerData(Walker) { boundingBox = \"1 1 2\"; };"
+                    "datablock CameraData(GlideCam) {};"
+                    "datablock ShapeBaseData(Trinket) { iconBitmap = \"ui/none\"; };"
+                    "new GuiControl(PlayGuiBase) { extent = \"1280 800\";"
+                    "  new GuiSlideInCtrl(PlayGuiSlider) { extent = \"1280 800\"; };"
+                    "  new GuiSlideInCtrl(ScreenShotGuiSlider) { extent = \"1280 800\"; visible = false;"
+                    "    new GuiBitmapCtrl(ScreenShotGui) { extent = \"1280 800\"; visible = false; }; };"
+                    "  new GuiPanelCtrl(RegularBorderGui) { extent = \"1280 800\"; visible = false; };"
+                    "  new GuiFadeoutBitmapCtrl(FullScreenFadeoutBitmap) { extent = \"1280 800\"; waitTime = 0;"
+                    "    fadeoutTime = 100; visible = false; };"
+                    "  new GuiBitmapCtrl(InGameItemPresentationBar) { position = \"100 600\"; extent = \"400 80\"; };"
+                    "  new GuiBitmapCtrl(InGameItemPresentationBmpBackground) { extent = \"60 60\"; };"
+                    "  new GuiBitmapCtrl(InGameItemPresentationBmp) { extent = \"60 60\"; };"
+                    "  new GuiBitmapCtrl(InGameItemPresentationMaxBmp) { extent = \"20 20\"; };"
+                    "  new GuiMLTextCtrl(InGameItemPresentationText) { extent = \"200 20\"; };"
+                    "  new GuiMLTextCtrl(InGameItemPresentationTooltipText) { extent = \"200 20\"; };"
+                    "  new GuiSplatCtrl(InGameItemPresentationSplat) { extent = \"60 60\"; timeToSplat = 0.1; };"
+                    "  new GuiControl(InGameItemPresentationClick) { extent = \"1280 800\"; };"
+                    "  new GuiMLTextCtrl(InGameItemPresentationClickToContinue) { extent = \"200 20\"; };"
+                    "};"
+                    "Canvas.setContent(PlayGuiBase);"
+                    "new Player(Ruvi) { dataBlock = Walker; }; new Player(Bram) { dataBlock = Walker; };"
+                    "new Player(Orrin) { dataBlock = Walker; };"
+                    "new Party(PlayerParty) {}; PlayerParty.addMember(Ruvi); PlayerParty.addMember(Bram);"
+                    "PlayerParty.addMember(Orrin);"
+                    "new Path(levelStartInterpolationPath) { isLooping = false; };"
+                    "levelStartInterpolationPath.add(new Marker(levelStartInterpolationPath_m0) { seqNum = 0; });"
+                    "levelStartInterpolationPath.add(new Marker(levelStartInterpolationPath_m1) { seqNum = 1; });"
+                    "new Camera(levelIntroCam) { dataBlock = GlideCam; };"
+                    "new Marker(IntroMarker) { position = \"10 -20 5\"; };"
+                    "new Camera(IntroEnd) { dataBlock = GlideCam; position = \"1 2 3\"; };",
+                    false, "bench");
       camera = static_cast<Camera*>(Sim::findObjectByName(StringTable::insert("levelIntroCam")));
       getPresentationManager().reset();
       getPresentationManager().bindLevelObjects();
@@ -160,36 +159,30 @@ void runSteps(benchmark::State& state, Start start, std::initializer_list<std::u
 void BM_CellTransitionStep(benchmark::State& state)
 {
    const float values[7] = {5, 5, 0, 0, 0, 1, 1.5f};
-   runSteps(
-       state,
-       [&values] {
-          getPresentationManager().triggerCellTransition(GuiPresentationManager::cellTransform(values), "up", "");
-       },
-       {5});
+   runSteps(state,
+            [&values] {
+               getPresentationManager().triggerCellTransition(GuiPresentationManager::cellTransform(values), "up", "");
+            },
+            {5});
 }
 BENCHMARK(BM_CellTransitionStep)->Unit(benchmark::kMicrosecond);
 
 void BM_LevelIntroStep(benchmark::State& state)
 {
-   runSteps(
-       state,
-       [] {
-          Con::evaluate("PresentationManager_BeginLevelIntro(IntroMarker, IntroEnd);", false, "bench");
-       },
-       {99});
+   runSteps(state, [] { Con::evaluate("PresentationManager_BeginLevelIntro(IntroMarker, IntroEnd);", false, "bench"); },
+            {99});
 }
 BENCHMARK(BM_LevelIntroStep)->Unit(benchmark::kMicrosecond);
 
 void BM_ItemPresentationStep(benchmark::State& state)
 {
-   runSteps(
-       state,
-       [] {
-          GuiPresentationManager& m = getPresentationManager();
-          if (m.getState() == 0)
-             m.triggerItemPresentation("Trinket", false);
-       },
-       {});
+   runSteps(state,
+            [] {
+               GuiPresentationManager& m = getPresentationManager();
+               if (m.getState() == 0)
+                  m.triggerItemPresentation("Trinket", false);
+            },
+            {});
 }
 BENCHMARK(BM_ItemPresentationStep)->Unit(benchmark::kMicrosecond);
 

@@ -27,8 +27,7 @@ struct GuiPresentationManager::Bound {
    SimObjectPtr<GuiControl> itemClick;
 
    // The object, or null after a warning naming it (the step skips that operation).
-   template <class T>
-   static T* need(const SimObjectPtr<T>& slot, const char* name)
+   template <class T> static T* need(const SimObjectPtr<T>& slot, const char* name)
    {
       if (!slot)
          Con::printWarning("PresentationManager: %s is missing", name);

@@ -31,8 +31,7 @@ void controlPlayerIgnoresMovement(bool ignore)
 
 const GuiCanvas::MovementHookRegistration kCursorHook{controlPlayerIgnoresMovement};
 
-template <class T>
-void bindByName(SimObjectPtr<T>& slot, const char* name)
+template <class T> void bindByName(SimObjectPtr<T>& slot, const char* name)
 {
    slot = dynamic_cast<T*>(Sim::findObjectByPath(name));
 }

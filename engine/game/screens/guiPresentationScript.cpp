@@ -13,8 +13,7 @@
 
 namespace {
 
-template <class T>
-T* findAs(const char* name)
+template <class T> T* findAs(const char* name)
 {
    return dynamic_cast<T*>(Sim::findObjectByPath(name));
 }

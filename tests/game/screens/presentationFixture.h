@@ -22,12 +22,24 @@ namespace presentationtest {
 
 using namespace screenstest;
 
-inline const char* const kLoggedFunctions[] = {
-    "ClearPopups", "SplashScreensDone", "DoneCellTransition", "DoneLevelIntro", "setNormalGameplayCamera",
-    "HACK_ProtectPauseMenuFromGuiPresentationManager", "StartedYourHoodIntroMovie", "YourHoodIntro_DeleteMainMenu",
-    "TestForNarratorCommentsOnLevelReEntry", "TestToTurnOnTutorial", "lockPlayerParty", "unlockPlayerParty",
-    "enableInGameItemsActionMap", "resetJoystickInput", "ShowAdventureItemPopup", "StopLoadingGuiFlash",
-    "FadeTextInML", "xbContextPopupWorldClear"};
+inline const char* const kLoggedFunctions[] = {"ClearPopups",
+                                               "SplashScreensDone",
+                                               "DoneCellTransition",
+                                               "DoneLevelIntro",
+                                               "setNormalGameplayCamera",
+                                               "HACK_ProtectPauseMenuFromGuiPresentationManager",
+                                               "StartedYourHoodIntroMovie",
+                                               "YourHoodIntro_DeleteMainMenu",
+                                               "TestForNarratorCommentsOnLevelReEntry",
+                                               "TestToTurnOnTutorial",
+                                               "lockPlayerParty",
+                                               "unlockPlayerParty",
+                                               "enableInGameItemsActionMap",
+                                               "resetJoystickInput",
+                                               "ShowAdventureItemPopup",
+                                               "StopLoadingGuiFlash",
+                                               "FadeTextInML",
+                                               "xbContextPopupWorldClear"};
 
 class PresentationTest : public ScreensTest {
 protected:
@@ -67,7 +79,8 @@ protected:
            "new GuiMLTextCtrl(LevelIntroText) { extent = \"400 40\"; visible = false; };"
            "new GuiFadeinAlphaBitmapCtrl(LevelIntroSplash) { bitmap = \"ui/card\"; waitTime = 0; fadeinTime = 500;"
            "  visible = false; };"
-           "new GuiBitmapCtrl(InGameItemPresentationBar) { position = \"100 600\"; extent = \"400 80\"; visible = false; };"
+           "new GuiBitmapCtrl(InGameItemPresentationBar) { position = \"100 600\"; extent = \"400 80\"; visible = "
+           "false; };"
            "new GuiBitmapCtrl(InGameItemPresentationBmpBackground) { position = \"120 610\"; extent = \"60 60\";"
            "  visible = false; };"
            "new GuiBitmapCtrl(InGameItemPresentationBmp) { extent = \"60 60\"; };"

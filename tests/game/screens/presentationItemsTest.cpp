@@ -159,8 +159,9 @@ TEST_F(PresentationTest, DialogPlacementPicksByDistances)
    mBram->setWorldTransform(MatrixF::fromTranslation(Point3F(0, 0, 0)));
    eval("MoveCharactersIntoDialogPosition(Nobody, M1, Bram, M3);");
    EXPECT_EQ(mBram->getDestination(), named<Marker>("M3")->getWorldPosition());
-   EXPECT_TRUE(mConsole.containsLine(Con::ConsoleLogLevel::Warning,
-                                     "MoveCharactersIntoDialogPosition: Nobody and M1 are not a Player and a Marker; skipped"));
+   EXPECT_TRUE(
+       mConsole.containsLine(Con::ConsoleLogLevel::Warning,
+                             "MoveCharactersIntoDialogPosition: Nobody and M1 are not a Player and a Marker; skipped"));
 }
 
 TEST_F(PresentationTest, ConversationCameraWithoutItsObjects)
@@ -173,7 +174,8 @@ TEST_F(PresentationTest, ConversationCameraWithoutItsObjects)
    EXPECT_EQ(evalText("return ConversationCamInPosition();"), "1");
    mConsole.clear();
    eval("SetConversationCamera(NotAMarker);");
-   EXPECT_TRUE(mConsole.containsLine(Con::ConsoleLogLevel::Warning, "PresentationManager: SetConversationCamera needs a Marker"));
+   EXPECT_TRUE(mConsole.containsLine(Con::ConsoleLogLevel::Warning,
+                                     "PresentationManager: SetConversationCamera needs a Marker"));
    // While the dialog editor runs the camera stays.
    Con::setVariable("dialogEditor", "1");
    eval("ConversationDoneRestoreCamera();");

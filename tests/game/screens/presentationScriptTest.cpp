@@ -75,7 +75,9 @@ TEST_F(PresentationTest, ResultsAndTheBooleansScriptGives)
       const char* start;
       const char* doing;
    };
-   for (const Case c : {Case{"", "0"}, {"Ruvi.dummy = 1;", "0"}, {"PresentationManager_BeginLevelIntro();", "1"},
+   for (const Case c : {Case{"", "0"},
+                        {"Ruvi.dummy = 1;", "0"},
+                        {"PresentationManager_BeginLevelIntro();", "1"},
                         {"TriggerCellTransition(\"1 2 3 0 0 1 0\", up, x);", "1"}}) {
       eval(c.start);
       EXPECT_EQ(evalText("return PresentationManager_DoingPresentation();"), c.doing) << c.start;
@@ -89,8 +91,13 @@ TEST_F(PresentationTest, ResultsAndTheBooleansScriptGives)
       const char* text;
       bool on;
    };
-   for (const Flag f : {Flag{"true", true}, {"TRUE", true}, {"1", true}, {"2.5", true}, {"0", false},
-                        {"false", false}, {"yes", false}}) {
+   for (const Flag f : {Flag{"true", true},
+                        {"TRUE", true},
+                        {"1", true},
+                        {"2.5", true},
+                        {"0", false},
+                        {"false", false},
+                        {"yes", false}}) {
       eval(std::string("PresentationManager_DisableClicking(\"") + f.text + "\");");
       EXPECT_EQ(mgr().isClickingDisabled(), f.on) << f.text;
       eval(std::string("SetRenderWorld(\"") + f.text + "\");");
@@ -125,7 +132,8 @@ TEST_F(PresentationTest, BindingNamesTheMissingClickPromptAndRefusesOtherClasses
         "PresentationManager_UponLevelEntryInitObjects();");
    mConsole.clear();
    mgr().armCellTransition();
-   EXPECT_TRUE(mConsole.containsLine(Con::ConsoleLogLevel::Warning, "PresentationManager: no border panel (RegularBorderGui)"));
+   EXPECT_TRUE(
+       mConsole.containsLine(Con::ConsoleLogLevel::Warning, "PresentationManager: no border panel (RegularBorderGui)"));
 }
 
 TEST_F(PresentationTest, ACellTransformOfFewerThanSevenNumbersIsRefused)

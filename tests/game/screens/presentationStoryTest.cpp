@@ -46,7 +46,6 @@ TEST_F(PresentationTest, HoverBorderClosesInAQuarterSecondAndOpensWhenTheCursorL
    frame(0.05f);
    EXPECT_EQ(mgr().getState(), 0u);
    EXPECT_FALSE(border->isVisible());
-
 }
 
 TEST_F(PresentationTest, CellTransitionSlidesMovesThePartyAndReportsItsEnd)
@@ -166,7 +165,8 @@ TEST_F(PresentationTest, TheControlPlayerIgnoresMovementWhileTheCursorIsHiddenOr
       const char* script;
       bool ignores;
    };
-   for (const Step s : {Step{"Canvas.cursorOff();", true}, {"Canvas.cursorOn();", false},
+   for (const Step s : {Step{"Canvas.cursorOff();", true},
+                        {"Canvas.cursorOn();", false},
                         {"Canvas.showCursorAndEnableMovement(false);", true},
                         {"Canvas.showCursorAndEnableMovement(true);", false}}) {
       eval(s.script);
@@ -186,7 +186,8 @@ TEST_F(PresentationTest, MissingObjectsAreSkippedWithAWarningAndTheSequenceStill
    eval("TriggerCellTransition(\"5 5 0 0 0 1 0\", \"up\", \"\");");
    EXPECT_EQ(runStates(0.15f).back(), 0u);
    EXPECT_EQ(takeLog(), "ClearPopups;DoneCellTransition;");
-   EXPECT_TRUE(mConsole.containsLine(Con::ConsoleLogLevel::Warning, "PresentationManager: ScreenShotGuiSlider is missing"));
+   EXPECT_TRUE(
+       mConsole.containsLine(Con::ConsoleLogLevel::Warning, "PresentationManager: ScreenShotGuiSlider is missing"));
    EXPECT_TRUE(mConsole.containsLine(Con::ConsoleLogLevel::Warning, "PresentationManager: PlayerParty is missing"));
    EXPECT_NEAR(mRuvi->getWorldPosition().x, 5.0f, 1e-3f) << "the leader still moves";
    EXPECT_NEAR(mBram->getWorldPosition().x, 2.0f, 1e-3f);
@@ -216,8 +217,11 @@ TEST_F(PresentationTest, WithoutTheViewBaseAPresentationStopsAndUndoesWhatItSwit
 TEST_F(PresentationTest, SplashScreensEndOnTheirFadesAndLeaveTheCursorOff)
 {
    for (const char* splash : {"QX", "ZV"})
-      eval(std::string("new GuiBitmapCtrl(") + splash + "SplashScreenGui) { extent = \"1280 800\";"
-           "  new GuiFadeinBitmapCtrl(" + splash + "SplashScreenFadeIn) { bitmap = \"ui/card\"; fadeinTime = 100;"
+      eval(std::string("new GuiBitmapCtrl(") + splash +
+           "SplashScreenGui) { extent = \"1280 800\";"
+           "  new GuiFadeinBitmapCtrl(" +
+           splash +
+           "SplashScreenFadeIn) { bitmap = \"ui/card\"; fadeinTime = 100;"
            "    waitTime = 100; fadeoutTime = 100; }; };");
    eval("Canvas.setContent(QXSplashScreenGui);");
    eval("DoingSplashScreens();");
@@ -306,21 +310,23 @@ TEST_F(PresentationTest, LevelIntroHoldsBlackFadesInAndGlidesTheCamera)
    // without an end object makes no glide.
    eval("PresentationManager_BeginLevelIntro(IntroMarker);");
    EXPECT_EQ(mgr().getState(), 0u);
-   for (const char* call : {"PresentationManager_BeginLevelIntro();",
-                            "PresentationManager_BeginLevelIntro(IntroMarker, NoSuchThing);"}) {
+   for (const char* call :
+        {"PresentationManager_BeginLevelIntro();", "PresentationManager_BeginLevelIntro(IntroMarker, NoSuchThing);"}) {
       eval(call);
       EXPECT_EQ(runStates(0.25f), (States{94, 95, 96, 98, 99, 100, 104, 0})) << call;
       EXPECT_EQ(takeLog(), "moveMap.push;StopLoadingGuiFlash;TestForNarratorCommentsOnLevelReEntry;"
                            "TestToTurnOnTutorial;DoneLevelIntro;")
           << call;
    }
-   EXPECT_TRUE(mConsole.containsLine(Con::ConsoleLogLevel::Warning,
-                                     "PresentationManager: the level intro has a start marker but no end object; no glide"));
+   EXPECT_TRUE(
+       mConsole.containsLine(Con::ConsoleLogLevel::Warning,
+                             "PresentationManager: the level intro has a start marker but no end object; no glide"));
 }
 
 TEST_F(PresentationTest, FirstTimeIntroShowsItsTextForTheSplashTime)
 {
-   eval("PresentationManager_BeginFirstTimeLevelIntro(\"The mire wakes.\", \"korub_ep2/intro\", IntroMarker, IntroEnd);");
+   eval("PresentationManager_BeginFirstTimeLevelIntro(\"The mire wakes.\", \"korub_ep2/intro\", IntroMarker, "
+        "IntroEnd);");
    const States seen = runStates(0.25f);
    EXPECT_EQ(seen, (States{111, 112, 113, 114, 115, 116, 117, 119, 120, 121, 122, 123, 124, 0}));
    EXPECT_EQ(evalText("return LevelIntroText.getText();"), "The mire wakes.");

@@ -1,7 +1,7 @@
 // The sample's short story ("-story") in the real program on the test's X display: a real key
 // skips the two splash cards; the level intro holds black at the view's centre, fades in and
-// glides the camera to the party; the conversation's line of dialogue slides in and a real
-// click brings the camera back; the cell transition then moves the party and the floor shows
+// glides the camera to the party; the conversation's line of dialogue slides in over the
+// played view and a real click brings the camera back; the cell transition then moves the party and the floor shows
 // at the centre again. The manager's calls come in their order and the run ends with code 0.
 #include "sampleWindow.h"
 #include "support/programRunner.h"
@@ -19,6 +19,8 @@ using namespace SampleWindow;
 
 constexpr Rgb kCard{150, 90, 40};
 constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kSky{110, 150, 200}; // behind the world (screen.cs)
+constexpr Rgb kPanel{40, 70, 110}; // the sample's panel fill
 
 bool haveDisplay()
 {
@@ -52,8 +54,11 @@ void driveStory(SampleScreen& screen, const fs::path& folder)
 
    ASSERT_TRUE(waitForLog(folder, "story: DoneLevelIntro", std::chrono::seconds(20)));
    ASSERT_TRUE(waitForLog(folder, "story: dialogue shown", std::chrono::seconds(10)));
-   const std::optional<Capture> talk = captureWindow(w);
-   ASSERT_TRUE(talk);
+   // The played view shows under the conversation, and the line's panel over it.
+   const NamedPoint sky{"sky right of the panel", 1100, 100, kSky};
+   const std::optional<Capture> talk = screen.waitFor(sky, "conversation", std::chrono::seconds(10));
+   ASSERT_TRUE(talk) << "the played view did not show under the conversation";
+   screen.check(*talk, {{"dialogue panel", 250, 735, kPanel}}, "conversation");
    const WindowPoint middle = Layout(*talk).fromGui(640, 300);
    screen.xdotool("mousemove --window " + w + " " + std::to_string(middle.x) + " " + std::to_string(middle.y));
    screen.xdotool("click 1");
@@ -80,9 +85,9 @@ TEST(SampleStoryProgram, SplashIntroConversationAndCellTransitionInOrder)
    for (const char* tool : {"xdotool", "import"})
       ASSERT_TRUE(haveTool(tool)) << tool << " is missing (scripts/deps.sh installs it)";
    SampleScreen screen("sampleStory");
-   const ProgramRun run = runSampleWindow(
-       screen, "Mirewatch sample: first screen shown", [&screen](const fs::path& folder) { driveStory(screen, folder); },
-       {}, {"-story"});
+   const ProgramRun run =
+       runSampleWindow(screen, "Mirewatch sample: first screen shown",
+                       [&screen](const fs::path& folder) { driveStory(screen, folder); }, {}, {"-story"});
    ASSERT_FALSE(run.timedOut) << run.errorText << run.consoleLog;
    EXPECT_EQ(run.signal, 0) << run.errorText;
    EXPECT_EQ(run.exitCode, 0) << run.errorText;
