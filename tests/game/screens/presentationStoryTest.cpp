@@ -350,6 +350,14 @@ TEST_F(PresentationTest, HomeAreaIntroFollowsItsPathThenGlidesToTheEnd)
    // Skipping outside its two states changes nothing.
    eval("PresentationManager_SkipFlashCutScene();");
    EXPECT_EQ(mgr().getState(), 0u);
+
+   // Without an end object the second glide is left out, with a warning.
+   takeLog();
+   eval("PresentationManager_BeginYourHoodIntro(0, " + std::string(path->getIdString()) + ", NoSuchThing);");
+   EXPECT_EQ(runStates(0.25f), (States{83, 84, 85, 86, 87, 88, 89, 90, 91, 93, 0}));
+   EXPECT_EQ(takeLog(), "YourHoodIntro_DeleteMainMenu;TestToTurnOnTutorial;setNormalGameplayCamera;DoneLevelIntro;");
+   EXPECT_TRUE(mConsole.containsLine(Con::ConsoleLogLevel::Warning,
+                                     "PresentationManager: the home-area intro has no end object; no glide"));
 }
 
 } // namespace
