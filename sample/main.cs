@@ -69,7 +69,10 @@ if (!$sampleHeadless)
    exec("scripts/screen.cs");
    sampleApplyWindowSize();
    if (isObject(PlayGui))
+   {
       exec("scripts/nameTags.cs");
+      exec("scripts/hud.cs");
+   }
    // The game view is there once the window opened; the menu's ring follows the connection.
    if (isObject(PlayGui))
    {

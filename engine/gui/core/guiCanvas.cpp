@@ -185,11 +185,18 @@ void GuiCanvas::setContentControl(GuiControl* control)
 {
    if (!control)
       return;
+   SimGroup* guiGroup = Sim::getGuiGroup();
    for (std::size_t i = mObjects.size(); i-- > 0;) {
       auto* child = static_cast<GuiControl*>(mObjects[i]);
       if (child != control && child->getLayer() == 0) {
          removeObject(child);
-         Sim::getGuiGroup()->addObject(child);
+         // A screen rebuilt under the shown one's name already holds that name in the GUI
+         // group; parking the old one there would delete the new one, so the old one goes.
+         SimObject* namesake = child->getName() ? guiGroup->findObject(child->getName()) : nullptr;
+         if (namesake && namesake != child && !guiGroup->getAllowDuplicates())
+            child->deleteObject();
+         else
+            guiGroup->addObject(child);
       }
    }
    if (GuiControl* tab = control->findFirstTabable())

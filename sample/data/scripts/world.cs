@@ -83,6 +83,10 @@ SampleCombatDirector.setParties(PlayerParty, SampleEnemyParty);
 sampleStartInitiative(Ruvi, SampleStrike, SampleSweep);
 sampleStartInitiative(Bram, SampleStrike);
 sampleStartInitiative(SampleFollowerFar, SampleStrike);
+// The party starts at full health (the level stats give the maxima).
+Ruvi.refreshHitPoints();
+Bram.refreshHitPoints();
+SampleFollowerFar.refreshHitPoints();
 
 // Attack tuning from the console: sampleShowAttackOutline() aims an area attack at the near
 // follower and triggers it from the leader over the party, and a debug renderer draws the area
@@ -105,10 +109,11 @@ function PlayerData::onReachDestination(%this, %player)
 }
 echo("Mirewatch sample: floor placed");
 
-// The view's cursor requests: the sample keeps its one arrow.
+// The view's cursor requests: the sample keeps its one arrow; the attack cursor's name is what
+// the HUD's bars show while hovered (hud.cs defines it).
 function PlayGui::setContextCursor(%this, %object) {}
 function PlayGui::setGroundCursor(%this) {}
-function PlayGui::setAttackCursor(%this) {}
+function PlayGui::setAttackCursor(%this) { return "SampleAttackCursor"; }
 function PlayGui::setDefaultCursor(%this) {}
 
 // The left button held over the floor (raised every frame while held): the character walks to

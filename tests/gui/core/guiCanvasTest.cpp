@@ -221,6 +221,16 @@ TEST_F(GuiCanvasTest, ScriptMistakesPrintTheirLinesAndChangeNothing)
    EXPECT_TRUE(gCanvas->isCursorShown());
 }
 
+TEST_F(GuiCanvasTest, AScreenMadeAgainUnderTheContentsNameReplacesIt)
+{
+   // Scripts that build a screen each time it opens reuse its name while the old one shows.
+   startCanvas();
+   for (int i = 0; i < 3; ++i)
+      eval("new GuiLogCtrl(Screen); Canvas.setContent(Screen);");
+   gCanvas->renderFrame(false, false);
+   EXPECT_EQ(std::string(Con::evaluate("return Canvas.getContent() == Screen.getId();", false, "test")), "1");
+}
+
 TEST_F(GuiCanvasTest, CursorNumbersOutsideTheIntegersAreHeldOrRefused)
 {
    startCanvas();
