@@ -270,6 +270,67 @@ Image scrollSkin()
    return bitmapArray(rows);
 }
 
+// The object browser's rows, 16 x 18 each: 0 blank, 1 end connector, 2 tee, 3 to 6 the open
+// box (alone, with the line below, above, both), 7 to 10 the closed box the same way, 11 the
+// vertical line, 12 the box highlight.
+Image treeArray()
+{
+   constexpr std::int32_t w = 16, h = 18, mid = 8, midY = 9;
+   // Opaque in the browser panel's colour: a clear pixel would read as a separator.
+   const Rgba back{24, 28, 40, 255}, line{150, 150, 165, 255}, border{210, 210, 220, 255}, inside{40, 45, 60, 255},
+              sign{250, 250, 250, 255};
+   auto piece = [&](bool up, bool down, bool right) {
+      Image im(w, h, back);
+      if (up)
+         im.fill(mid, 0, 1, midY + 1, line);
+      if (down)
+         im.fill(mid, midY, 1, h - midY, line);
+      if (right)
+         im.fill(mid, midY, w - mid, 1, line);
+      return im;
+   };
+   auto box = [&](bool open, bool up, bool down) {
+      Image im = piece(up, down, true);
+      im.framed(mid - 4, midY - 4, 9, 9, 1, border, inside);
+      im.fill(mid - 2, midY, 5, 1, sign);
+      if (!open)
+         im.fill(mid, midY - 2, 1, 5, sign);
+      return im;
+   };
+   Image highlight(w, h, back);
+   highlight.framed(mid - 5, midY - 5, 11, 11, 1, {255, 220, 90, 255}, {80, 90, 120, 255});
+   std::vector<Image> row{Image(w, h, back), piece(true, false, true), piece(true, true, true)};
+   for (bool open : {true, false}) {
+      row.push_back(box(open, false, false));
+      row.push_back(box(open, false, true));
+      row.push_back(box(open, true, false));
+      row.push_back(box(open, true, true));
+   }
+   row.push_back(piece(true, true, false));
+   row.push_back(highlight);
+   return bitmapArray({row});
+}
+
+// A 16 x 16 icon: a plate of its own colour with a lighter mark, so each name shows apart.
+Image icon(int index)
+{
+   const Rgba plate{std::uint8_t(60 + (index * 37) % 160), std::uint8_t(70 + (index * 53) % 150),
+                    std::uint8_t(90 + (index * 29) % 140), 255};
+   Image im(16, 16);
+   im.framed(1, 1, 14, 14, 1, {230, 230, 230, 255}, plate);
+   im.fill(5, 5, 6, 6, {std::uint8_t(plate.r / 2 + 120), std::uint8_t(plate.g / 2 + 120), std::uint8_t(plate.b / 2 + 120), 255});
+   return im;
+}
+
+// The object browser's default icon names (the lock mark's name repeats its folder and has
+// no art, as in the browser's own list).
+constexpr const char* kIconNames[] = {
+   "default", "simgroup", "simgroup_closed", "simgroup_selected", "simgroup_selected_closed", "audio", "camera",
+   "fxfoliage", "fxlight", "fxshapereplicator", "fxsunlight", "hidden", "interior", "lightning",
+   "shll_icon_passworded", "mission_area", "particle", "path", "pathmarker", "physical_area", "precipitation",
+   "shape", "sky", "static_shape", "sun", "terrain", "trigger", "water",
+};
+
 Image choice(Rgba c)
 {
    Image im(64, 64);
@@ -325,6 +386,7 @@ int main(int argc, char** argv)
        {"story/second_card.png", Image(64, 40, {40, 90, 110, 255})},
        {"story/black.png", Image(8, 8, {0, 0, 0, 255})},
        {"story/border.png", Image(48, 48, {10, 10, 12, 255})},
+       {"editor/tree.png", treeArray()},
    };
    // The whole set or none of it: the folders are made first, the files renamed in at the end.
    ToolKit::WholeFiles files;
@@ -335,6 +397,23 @@ int main(int argc, char** argv)
       if (ec)
          return tool.fail(file.parent_path().string(), ec.message());
       const std::vector<std::uint8_t> png = o.image.png();
+      if (png.empty())
+         return tool.fail(file.string(), "the image could not be encoded");
+      if (!files.add(file.string(), png))
+         return tool.fail(files.failedPath(), files.reason());
+   }
+   // The browser's icons, where its default list names them ("common/ui/NAME").
+   const std::filesystem::path icons = std::filesystem::path(argv[1]) / "common" / "ui";
+   {
+      std::error_code ec;
+      std::filesystem::create_directories(icons, ec);
+      if (ec)
+         return tool.fail(icons.string(), ec.message());
+   }
+   int index = 0;
+   for (const char* name : kIconNames) {
+      const std::vector<std::uint8_t> png = icon(index++).png();
+      const std::filesystem::path file = icons / (std::string(name) + ".png");
       if (png.empty())
          return tool.fail(file.string(), "the image could not be encoded");
       if (!files.add(file.string(), png))

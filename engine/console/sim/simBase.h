@@ -106,6 +106,11 @@ public:
    bool isChildOfGroup(const SimGroup* group) const;
    // The dynamic field "locked" read as bool.
    bool isLocked() const;
+   // Writes the dynamic field "locked" ("1", or removes it).
+   void setLocked(bool locked);
+   // The object browser's expanded state of this object's row (off for a new object).
+   bool isExpanded() const { return mExpanded; }
+   void setExpanded(bool expanded) { mExpanded = expanded; }
    // True when the object's namespace chain has a function of that name.
    bool hasMethod(const char* name) const;
 
@@ -283,6 +288,7 @@ private:
    StringTableEntry mName = nullptr;
    StringTableEntry mDeclaredName = nullptr;
    StringTableEntry mInternalName = nullptr;
+   bool mExpanded = false;
    SimGroup* mGroup = nullptr;
    SimObject* nextNameObject = reinterpret_cast<SimObject*>(-1); // in its group's name dictionary
    SimObject* nextManagerNameObject = reinterpret_cast<SimObject*>(-1);

@@ -127,6 +127,11 @@ bool SimObject::isLocked() const
    return stringToBool(v);
 }
 
+void SimObject::setLocked(bool locked)
+{
+   writeField(StringTable::insert("locked"), nullptr, locked ? "1" : "");
+}
+
 bool SimObject::readHiddenField() const
 {
    if (!mFieldDictionary)
