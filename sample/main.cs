@@ -26,7 +26,7 @@ function sampleConnectLocally()
 // control object's eye.
 function GameConnection::onConnect(%this, %who)
 {
-   %this.setControlObject(SamplePlayer);
+   %this.setControlObject(Ruvi);
    %this.activateGhosting();
 }
 
@@ -51,13 +51,15 @@ function sampleWaitForLeaderGhost()
 }
 
 // "-headless" (automated runs without a display): no window, so no canvas. "-play": start in
-// the 3-D view instead of the title movie and the main menu; "-notitle": start at the menu.
+// the 3-D view instead of the title movie and the main menu; "-notitle": start at the menu;
+// "-story": the short story (presentation.cs) from its splash screens.
 $sampleHeadless = false;
 $samplePlay = false;
 $sampleNoTitle = false;
 $sampleAutoFight = false;
 $sampleAutoFlee = false;
 $sampleLoad = "";
+$sampleStory = false;
 for (%i = 1; %i < $Game::argc; %i++)
 {
    if ($Game::argv[%i] $= "-headless")
@@ -78,6 +80,8 @@ for (%i = 1; %i < $Game::argc; %i++)
       $sampleLoad = $Game::argv[%i + 1];
       %i++;
    }
+   if ($Game::argv[%i] $= "-story")
+      $sampleStory = true;
 }
 // "-load FILE": the saved story before the scene is built (a won encounter stays won).
 if ($sampleLoad !$= "" && loadGame($sampleLoad))

@@ -30,6 +30,7 @@ constexpr Option kOptions[] = {
     {"-autofight", nullptr, "sample: walk the party to the enemy once the view is live and fight by script"},
     {"-autoflee", nullptr, "sample: as -autofight, but the party flees at its first turn"},
     {"-load", "FILE", "sample: load the saved game FILE before the scene is built"},
+    {"-story", nullptr, "sample: play the short story (splash screens, level intro, conversation, cell transition)"},
 };
 
 bool same(const char* a, const char* b)
@@ -53,7 +54,8 @@ CommandLine read(int argc, const char* const* argv)
       else if (std::strcmp(arg, "--version") == 0)
          line.version = true;
       else if (same(arg, "-nouserdir") || same(arg, "-usingtorsion") || same(arg, "-headless") || same(arg, "-play") ||
-               same(arg, "-notitle") || same(arg, "-autofight") || same(arg, "-autoflee"))
+               same(arg, "-notitle") || same(arg, "-autofight") || same(arg, "-autoflee") ||
+               same(arg, "-story"))
          continue;
       else if (same(arg, "-load")) {
          if (i + 1 >= argc) {

@@ -6,7 +6,7 @@
 #include "console/sim/simObjectTypes.h"
 #include "game/ai/aiNavigator.h"
 #include "game/core/gameConnection.h"
-#include "game/view/gameTSCtrlSeams.h"
+#include "game/screens/guiPresentationManager.h"
 #include "game/player/playerAttackMove.h"
 #include "game/player/playerData.h"
 #include "game/core/processList.h"
@@ -284,7 +284,8 @@ void Player::processTick(const Move* move)
          callDataBlock("onStoppedByProximity");
       }
    }
-   else if (!mInCombat && !CombatRules::current().isCombatActive() && !GameTSCtrlSeams::isDoingPresentation()) {
+   else if (!mInCombat && !CombatRules::current().isCombatActive() && !getPresentationManager().isDoingPresentation() &&
+            !getPresentationManager().isClickingDisabled()) {
       updateInputMove();
       testForCombatProximity();
    }

@@ -215,6 +215,8 @@ public:
    // The active navigator goes to the suspended slot and back (reset at the position).
    void suspendNavigation();
    void restoreNavigation();
+   // The active navigator starts again from where the character stands.
+   void resetNavigatorToHere();
    // A cell transition: the navigator comes back; the controlled character's body wakes.
    void onCellTransition();
    // The combat flag's setter calls this when the character enters combat.

@@ -11,7 +11,7 @@
 #include "game/world/contextSlots.h"
 #include "game/core/gameConnection.h"
 #include "game/player/player.h"
-#include "game/view/gameTSCtrlSeams.h"
+#include "game/screens/guiPresentationManager.h"
 #include "game/view/gameView.h"
 #include "game/view/gameViewSeams.h"
 #include "game/shapeBase/shapeBase.h"
@@ -246,8 +246,8 @@ void GameTSCtrl::advanceTime(float)
    }
    if (Con::getBoolVariable("$ShowingCarlsFirstSpecialAttack") ||
        Con::getBoolVariable("$ShowingBramsFirstSpecialAttack") ||
-       Con::getBoolVariable("$ShowingOrrinsFirstSpecialAttack") || GameTSCtrlSeams::isClickingDisabled() ||
-       GameTSCtrlSeams::isDoingPresentation()) {
+       Con::getBoolVariable("$ShowingOrrinsFirstSpecialAttack") || getPresentationManager().isClickingDisabled() ||
+       getPresentationManager().isDoingPresentation()) {
       requestCursor(DefaultCursor);
       return;
    }
@@ -416,7 +416,7 @@ bool GameTSCtrl::armCellTransitionIfLeading()
    ContextSlots* slots = object->getContexts();
    ContextDatablock* first = slots ? slots->get(0) : nullptr;
    if (first && first->leadsToAnotherCell())
-      GameTSCtrlSeams::armCellTransition();
+      getPresentationManager().armCellTransition();
    return true;
 }
 

@@ -65,11 +65,11 @@ function SampleAmbushFight::beginTransition(%this, %group, %who)
 {
    echo("fight begins");
    if ($sampleAutoFight)
-      SamplePlayer.enableAIFollowMode();
+      Ruvi.enableAIFollowMode();
    SampleCombatDirector.beginCombat(SampleAmbushFighters);
    SampleChoreographer.enable();
-   SampleChoreographer.addNPCToCombat(SamplePlayer, SampleHeroMark0);
-   SampleChoreographer.addNPCToCombat(SampleFollowerNear, SampleHeroMark1);
+   SampleChoreographer.addNPCToCombat(Ruvi, SampleHeroMark0);
+   SampleChoreographer.addNPCToCombat(Bram, SampleHeroMark1);
    SampleChoreographer.addNPCToCombat(SampleFollowerFar, SampleHeroMark2);
 }
 
@@ -116,7 +116,7 @@ function sampleFightTimerExpired(%who)
 
 function sampleLivingHero()
 {
-   %heroes = SamplePlayer SPC SampleFollowerNear SPC SampleFollowerFar;
+   %heroes = Ruvi SPC Bram SPC SampleFollowerFar;
    // The enemy's targets take turns.
    %start = $sampleNextTarget;
    $sampleNextTarget = ($sampleNextTarget + 1) % 3;
@@ -162,7 +162,7 @@ function AttackDequeued(%button, %attackers, %target, %extra, %flag, %ai, %name)
    if (%ai)
    {
       SampleEnemyStrike.setTargetPosition(%target);
-      SampleEnemyStrike.attackTrigger(%attacker, SamplePlayerParty, 0);
+      SampleEnemyStrike.attackTrigger(%attacker, PlayerParty, 0);
       $sampleBlockHero = %target.getId();
       $sampleBlockResult = "";
       %at = %target.getPosition();
@@ -260,6 +260,6 @@ function sampleReportEnemy()
 // which follows the mouse, rests until the fight begins.
 function sampleAutoFight()
 {
-   SamplePlayer.disableAIFollowMode();
-   SamplePlayer.setMoveDestination("0 6.5 0");
+   Ruvi.disableAIFollowMode();
+   Ruvi.setMoveDestination("0 6.5 0");
 }

@@ -46,7 +46,7 @@ new Light(SampleSunLight)
 };
 // The leader starts near the floor's front edge, facing along it: its eye (4.5 behind, 4 up)
 // looks at the floor 8 units ahead of it.
-new Player(SamplePlayer)
+new Player(Ruvi)
 {
    dataBlock = SampleCharacterData;
    position = "0 -5 0";
@@ -64,7 +64,7 @@ datablock PlayerData(SampleFollowerFarData : SampleCharacterData)
 {
    followAngle = -1.9;
 };
-new Player(SampleFollowerNear)
+new Player(Bram)
 {
    dataBlock = SampleFollowerNearData;
    position = "3.5 -4.5 0";
@@ -74,26 +74,26 @@ new Player(SampleFollowerFar)
    dataBlock = SampleFollowerFarData;
    position = "2.5 -1.5 0";
 };
-SamplePlayer.setAsPC();
-SampleFollowerNear.setAsComrade();
+Ruvi.setAsPC();
+Bram.setAsComrade();
 SampleFollowerFar.setAsComrade();
 
 // The combat director holds the party (the followers find it there) and an enemy party that
 // waits for a fight.
-new Party(SamplePlayerParty);
+new Party(PlayerParty);
 new Party(SampleEnemyParty);
 SampleEnemyParty.setEnemyParty(true);
-SamplePlayerParty.addMember(SamplePlayer);
-SamplePlayerParty.addMember(SampleFollowerNear);
-SamplePlayerParty.addMember(SampleFollowerFar);
+PlayerParty.addMember(Ruvi);
+PlayerParty.addMember(Bram);
+PlayerParty.addMember(SampleFollowerFar);
 new CombatDirector(SampleCombatDirector);
-SampleCombatDirector.setParties(SamplePlayerParty, SampleEnemyParty);
-sampleStartInitiative(SamplePlayer, SampleStrike, SampleSweep);
-sampleStartInitiative(SampleFollowerNear, SampleStrike);
+SampleCombatDirector.setParties(PlayerParty, SampleEnemyParty);
+sampleStartInitiative(Ruvi, SampleStrike, SampleSweep);
+sampleStartInitiative(Bram, SampleStrike);
 sampleStartInitiative(SampleFollowerFar, SampleStrike);
 // The party starts at full health (the level stats give the maxima).
-SamplePlayer.refreshHitPoints();
-SampleFollowerNear.refreshHitPoints();
+Ruvi.refreshHitPoints();
+Bram.refreshHitPoints();
 SampleFollowerFar.refreshHitPoints();
 
 exec("scripts/fight.cs");
@@ -107,8 +107,8 @@ function sampleShowAttackOutline()
       new AreaAttack(SampleTuningBlast) { radius = 2; };
    if (!isObject(SampleAttackOutline))
       new AttackDebugRenderer(SampleAttackOutline);
-   SampleTuningBlast.setTargetPosition(SampleFollowerNear);
-   SampleTuningBlast.attackTrigger(SamplePlayer, SamplePlayerParty, 0, 0, SampleAttackOutline);
+   SampleTuningBlast.setTargetPosition(Bram);
+   SampleTuningBlast.attackTrigger(Ruvi, PlayerParty, 0, 0, SampleAttackOutline);
    echo("attack outline over " @ SampleTuningBlast.getNumTargets() @ " target(s)");
 }
 
@@ -134,7 +134,7 @@ function PlayGui::clientClickedMoveTo(%this, %point)
       return;
    $sampleLastClick = %point;
    echo("clicked " @ %point);
-   SamplePlayer.setMoveDestination(%point);
+   Ruvi.setMoveDestination(%point);
 }
 
 // Pointing at a character and clicking it: the log names it.
@@ -206,7 +206,7 @@ function SampleStoneData::onCombatItemStop(%this, %item)
 function sampleThrowStone()
 {
    %stone = new CombatItem() { dataBlock = SampleStoneData; };
-   %from = VectorAdd(SamplePlayer.getPosition(), "0 0 1.5");
-   SamplePlayer.throwItem(%stone, %from, VectorAdd(SamplePlayer.getPosition(), "1 5 0"));
+   %from = VectorAdd(Ruvi.getPosition(), "0 0 1.5");
+   Ruvi.throwItem(%stone, %from, VectorAdd(Ruvi.getPosition(), "1 5 0"));
    echo("stone thrown");
 }

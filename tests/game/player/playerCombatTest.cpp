@@ -5,6 +5,7 @@
 #include "combat/behaviour/aiBehaviourModifier.h"
 #include "combat/combatRules.h"
 #include "combat/items/combatItem.h"
+#include "game/screens/guiPresentationManager.h"
 #include "sim/marker.h"
 
 #include <map>
@@ -92,6 +93,31 @@ TEST_F(PlayerCombat, ATauntFirstThenTheEncounterBeginsItsTransition)
    // In a fight no scan runs.
    mHero->testForCombatProximity();
    EXPECT_EQ(log(), "taunt(Orc)begin(1,1)");
+}
+
+TEST_F(PlayerCombat, TheControlPlayersTickScansOnlyWithoutAPresentationAndWithClicking)
+{
+   run("function Fighter::onTaunt(%db, %who) { $log = $log @ \"taunt\"; }");
+   Player* orc = makePlayer("Fighter", "Orc");
+   place(orc, 6, 0);
+   GuiPresentationManager& presentations = getPresentationManager();
+   struct Case {
+      const char* what;
+      bool clickingDisabled;
+      bool presentation;
+      const char* log;
+   };
+   for (const Case c : {Case{"clicking disabled", true, false, ""}, {"a presentation runs", false, true, ""},
+                        {"neither", false, false, "taunt"}}) {
+      presentations.reset();
+      presentations.setClickingDisabled(c.clickingDisabled);
+      if (c.presentation)
+         presentations.beginLevelIntro(nullptr, nullptr);
+      Con::setVariable("log", "");
+      mHero->processTick(nullptr);
+      EXPECT_EQ(log(), c.log) << c.what;
+   }
+   presentations.reset();
 }
 
 TEST_F(PlayerCombat, MissingEncounterOrGroupSkipsTheCharacter)

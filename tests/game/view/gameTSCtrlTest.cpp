@@ -12,7 +12,7 @@
 #include "console/sim/simBase.h"
 #include "game/world/contextDatablock.h"
 #include "game/world/contextSlots.h"
-#include "game/view/gameTSCtrlSeams.h"
+#include "game/screens/guiPresentationManager.h"
 #include "game/view/gameViewSeams.h"
 #include "game/player/player.h"
 #include "game/shapeBase/shapeBase.h"
@@ -96,8 +96,7 @@ protected:
       mPreviousRules = CombatRules::install(std::move(rules));
       mDirector = new CombatDirector;
       ASSERT_TRUE(mDirector->registerObjectWithName("Director"));
-      GameTSCtrlSeams::setClickingDisabled(false);
-      GameTSCtrlSeams::resetCellTransitionArmCount();
+      getPresentationManager().reset();
       mHero = character("Hero", {0.0f, 0.0f, 0.0f});
       GameViewSeams::setControlPlayerSource([this] { return mHero; });
       mInput.controlObject = mHero;
@@ -119,7 +118,7 @@ protected:
    void TearDown() override
    {
       GameViewSeams::setControlPlayerSource(nullptr);
-      GameTSCtrlSeams::setClickingDisabled(false);
+      getPresentationManager().reset();
       for (const char* name :
            {"$ShowingCarlsFirstSpecialAttack", "$ShowingBramsFirstSpecialAttack", "$ShowingOrrinsFirstSpecialAttack"})
          Con::setVariable(name, "");
@@ -233,8 +232,8 @@ TEST_F(GameViewTest, GatesStopTheFrameBeforeAnyRay)
         [&] { mHero->setAnimState(Player::IdleState); }, "setDefaultCursor;"},
        {"a special attack shown", [] { Con::setVariable("$ShowingBramsFirstSpecialAttack", "1"); },
         [] { Con::setVariable("$ShowingBramsFirstSpecialAttack", ""); }, "setDefaultCursor;"},
-       {"clicking disabled", [] { GameTSCtrlSeams::setClickingDisabled(true); },
-        [] { GameTSCtrlSeams::setClickingDisabled(false); }, "setDefaultCursor;"},
+       {"clicking disabled", [] { getPresentationManager().setClickingDisabled(true); },
+        [] { getPresentationManager().setClickingDisabled(false); }, "setDefaultCursor;"},
        {"the view asleep", [&] { mView->sleep(); }, [&] { mView->awaken(); }, ""},
    };
    for (const Case& c : cases) {
@@ -375,20 +374,20 @@ TEST_F(GameViewTest, OnlySlotZeroLeadingElsewhereArmsTheCellTransitionEveryFrame
    struct Case {
       const char* slot0; // null: empty
       bool slot1;
-      std::uint32_t arms;
+      bool arms; // the hover border starts
    };
-   for (const Case c : {Case{"north", false, 2}, Case{"MaP", false, 0}, Case{"", false, 0}, Case{nullptr, true, 0}}) {
+   for (const Case c : {Case{"north", false, true}, Case{"MaP", false, false}, Case{"", false, false}, Case{nullptr, true, false}}) {
       ContextHolder* door = holder(nullptr, {0, 5, 0});
       if (c.slot0)
          door->mSlots.add(context(c.slot0));
       if (c.slot1)
          door->mSlots.set(1, context("north")->getId());
-      GameTSCtrlSeams::resetCellTransitionArmCount();
+      getPresentationManager().reset();
       aimAt(door, GameTSCtrl::kGameObjectBit);
       frame();
       frame();
       EXPECT_EQ(takeLog(), "setContextCursor " + id(door) + ";setContextCursor " + id(door) + ";");
-      EXPECT_EQ(GameTSCtrlSeams::getCellTransitionArmCount(), c.arms) << (c.slot0 ? c.slot0 : "empty");
+      EXPECT_EQ(getPresentationManager().getState(), c.arms ? 1u : 0u) << (c.slot0 ? c.slot0 : "empty");
       door->deleteObject();
    }
 }
@@ -485,12 +484,12 @@ TEST_F(GameViewTest, ReleaseRaisesEachClickThatApplies)
 
    // Popups off: default cursors, no popup, the character click still comes.
    run("View.disableCharacterInteraction();");
-   EXPECT_TRUE(GameTSCtrlSeams::isClickingDisabled());
+   EXPECT_TRUE(getPresentationManager().isClickingDisabled());
    mView->setCursorKind(GameTSCtrl::GroundCursor);
    mView->onMouseUp(up);
    EXPECT_EQ(takeLog(), "setDefaultCursor;onPlayerClicked " + id(enemy) + " 40 30;");
    run("View.enableCharacterInteraction();");
-   EXPECT_FALSE(GameTSCtrlSeams::isClickingDisabled());
+   EXPECT_FALSE(getPresentationManager().isClickingDisabled());
 
    // The keyboard click opens the popup at 0 0 and never reports the character.
    run("View.altContextClick();");

@@ -87,7 +87,7 @@ void expectTheFightWon(const ProgramRun& run)
    const std::size_t won = run.find("fight won");
    ASSERT_NE(won, std::string::npos) << run.consoleLog;
    EXPECT_LT(run.find("fighters in place"), won);
-   for (const char* hero : {"SamplePlayer", "SampleFollowerNear", "SampleFollowerFar"}) {
+   for (const char* hero : {"Ruvi", "Bram", "SampleFollowerFar"}) {
       EXPECT_NE(run.find(std::string("ready ") + hero + " "), std::string::npos) << hero << run.consoleLog;
       EXPECT_NE(run.find(std::string(": ") + hero + " SampleStrike SampleEnemy"), std::string::npos) << hero;
    }
@@ -232,7 +232,7 @@ TEST(SampleFightProgram, AutoFleeEndsTheFightAtThePartysFirstTurn)
    expectTheFightBegan(run);
    EXPECT_TRUE(run.hasLine("fled")) << run.consoleLog;
    EXPECT_EQ(run.find("fight won"), std::string::npos) << run.consoleLog;
-   EXPECT_EQ(run.find(": SamplePlayer SampleStrike"), std::string::npos) << "no hero strikes before fleeing";
+   EXPECT_EQ(run.find(": Ruvi SampleStrike"), std::string::npos) << "no hero strikes before fleeing";
 }
 
 TEST(SampleFightProgram, AWonEncounterSavedAndLoadedGivesNoSecondFight)
@@ -265,7 +265,7 @@ TEST(SampleFightProgram, AWonEncounterSavedAndLoadedGivesNoSecondFight)
        [&screen](const fs::path& folder) {
           ASSERT_TRUE(screen.findWindow(std::chrono::seconds(20)));
           // The party walks to the enemy's place; give the encounter time to answer.
-          EXPECT_TRUE(waitForLog(folder, "arrived SamplePlayer", std::chrono::seconds(20)));
+          EXPECT_TRUE(waitForLog(folder, "arrived Ruvi", std::chrono::seconds(20)));
           std::this_thread::sleep_for(std::chrono::seconds(2));
           screen.xdotool("windowfocus --sync " + screen.window());
           screen.xdotool("key Escape");
