@@ -10,9 +10,10 @@
 // bindLevelObjects; a step whose object is missing skips that operation with a warning
 // naming it, and the sequence still reaches its end. Main thread only.
 //
-// The combat presentations (states 27 to 74) are not stepped here yet: a state in that range
-// stays until a reset.
+// The combat presentations (states 27 to 74): the entry and exit shared by 27-45, the victory
+// screen 46-74 (guiPresentationCombat.cpp).
 
+#include "combat/encounter/encounter.h"
 #include "console/sim/simBase.h"
 #include "game/camera/cameraFX.h"
 #include "math/mMatrix.h"
@@ -131,6 +132,13 @@ public:
    void restoreConversationCamera();
    // Pairs of (player, marker) names; a pair that does not name both is skipped with a warning.
    void moveCharactersIntoDialogPosition(const char* const* names, int count);
+   // The combat entry: "start" is called on object with the ids of group and target at its
+   // hand-over. Any of the three may be null (that call is skipped with a warning).
+   void beginCombatEncounterTransition(SimObject* object, SimGroup* group, SimObject* target);
+   // The combat exit; flag is handed back to "combatEndPresentationDone".
+   void endOfCombatEncounterTransition(std::uint8_t flag);
+   bool isCombatStart() const { return mCombatStart; }
+   const std::string& getEncounterMusic() const { return mEncounterMusic; }
 
    // The formation offsets of the second and third party members behind the leader.
    static Point3F formationOffset(std::uint32_t memberIndex);
@@ -157,6 +165,8 @@ private:
    void stepFirstTime(float dt);
    void stepItem(float dt);
    void stepCameraReturn();
+   void stepCombat(float dt);
+   void stepVictory(float dt);
 
    // Puts back what a running presentation switched on (lists, input, sound, the world).
    void undoSwitched();
@@ -228,6 +238,13 @@ private:
    // The splash screens' four controls, bound when they start.
    SimObjectPtr<GuiBitmapCtrl> mFirstSplash, mSecondSplash;
    SimObjectPtr<GuiFadeinBitmapCtrl> mFirstSplashFade, mSecondSplashFade;
+
+   bool mCombatStart = true;
+   std::uint8_t mCombatEndFlag = 1;
+   SimObjectPtr<SimObject> mEncounterObject, mEncounterTarget;
+   SimObjectPtr<SimGroup> mEncounterGroup;
+   SimObjectPtr<Encounter> mEncounter;
+   std::string mEncounterMusic;
 
    std::unique_ptr<Bound> mBound;
 };
