@@ -181,3 +181,18 @@ ConsoleFunction(PresentationManager_EndOfCombatEncounterTransition, void, 2, 2,
 {
    getPresentationManager().endOfCombatEncounterTransition(std::uint8_t(std::atoi(argv[1])));
 }
+
+ConsoleFunction(PresentationManager_CombatVictory, void, 3, 3, "(experience, items) - shows the victory screen.")
+{
+   getPresentationManager().beginCombatVictory(std::int32_t(std::atoi(argv[1])), argv[2]);
+}
+
+ConsoleFunction(PresentationManager_CombatVictoryGuiClick, void, 1, 1, "() - a click on the victory screen.")
+{
+   getPresentationManager().combatVictoryClick();
+}
+
+ConsoleFunction(InterruptAndHideCombatVictoryPresentation, void, 1, 1, "() - hides the victory screen at once.")
+{
+   getPresentationManager().interruptCombatVictory();
+}
