@@ -418,4 +418,41 @@ TEST_F(VictoryTest, ABarWithEqualLevelBoundsShowsFull)
    EXPECT_FLOAT_EQ(bar("Orrin"), 1.0f);
 }
 
+
+TEST_F(VictoryTest, AQueuedEndOfCombatMovieFollowsTheScreen)
+{
+   eval("PresentationManager_SetEndOfCombatEncounterNIS(\"movies/after.swf\", \"afterFight();\");");
+   mgr().beginCombatVictory(0, "");
+   runTo(59, 0.05f);
+   takeLog();
+   mgr().combatVictoryClick();
+   EXPECT_EQ(runTo(GuiPresentationManager::SlideFirst, 0.05f).back(), std::uint32_t(GuiPresentationManager::SlideFirst));
+   EXPECT_EQ(takeLog(), "normal;combatEndPresentationDone 1;") << "no main GUI before the movie";
+   EXPECT_TRUE(named("RegularBorderGui")->isVisible());
+   EXPECT_FALSE(mgr().isMiniGame());
+}
+
+TEST_F(VictoryTest, ALeadInEqualToItsWaitEndsAFrameLater)
+{
+   // 1.5 s in frames of 0.5 s: the timer must pass the wait, not reach it.
+   struct Case {
+      float dt;
+      int framesIn48;
+   };
+   for (const Case c : {Case{0.5f, 4}, Case{0.4f, 4}, Case{0.75f, 3}}) {
+      SCOPED_TRACE(c.dt);
+      mgr().beginCombatVictory(0, "");
+      frame(c.dt);
+      frame(c.dt);
+      ASSERT_EQ(mgr().getState(), 48u);
+      int frames = 0;
+      while (mgr().getState() == 48u && frames < 20) {
+         frame(c.dt);
+         ++frames;
+      }
+      EXPECT_EQ(frames, c.framesIn48);
+      mgr().interruptCombatVictory();
+   }
+}
+
 } // namespace
