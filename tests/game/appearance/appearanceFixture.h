@@ -22,8 +22,9 @@ using namespace screenstest;
 
 // A body of parts tinted through crap_toon materials named after their parts: two hair
 // colours, bare and gloved hands, the four face features with their second set, a hair pivot
-// and the sequences "idle" (cyclic), "walkin" and "hairTwirl" (one-shots).
-inline std::string bodyDescription(const std::string& extraObjects = "")
+// and the sequences "idle" (cyclic), "walkin" and "hairTwirl" (one-shots). Without gloves the
+// hands have only the bare variant.
+inline std::string bodyDescription(bool gloves = true)
 {
    std::string d;
    const auto shader = [&](const char* part, const char* red) {
@@ -44,14 +45,14 @@ inline std::string bodyDescription(const std::string& extraObjects = "")
    box("head_round", "plain", "hairPivot");
    box("torso_shirt", "plain", "root");
    box("hands_bare", "handsMat", "root");
-   box("hands_Gloves", "handsMat", "root");
+   if (gloves)
+      box("hands_Gloves", "handsMat", "root");
    box("legs_pants", "plain", "root");
    box("feet_boots", "plain", "root");
    for (const char* feature : {"eyebrows", "eyes", "nose", "mouth"})
       for (const char* set : {"", "1"})
          for (const char* variant : {"a", "b"})
             box((std::string(feature) + set + "_" + variant).c_str(), "plain", "hairPivot");
-   d += extraObjects;
    d += "sequence idle 2 1 cyclic\nkey root 0 at 0 0 0\nkey root 1 at 0 0 0.05\n";
    d += "sequence walkin 2 1\nkey root 0 at 0 -1 0\nkey root 1 at 0 0 0\n";
    d += "sequence hairTwirl 2 0.5\nkey hairPivot 0 rot 0 0 1 0\nkey hairPivot 1 rot 0 0 1 90\n";
@@ -88,11 +89,11 @@ protected:
    // A canvas with the view "Crap" (its fields added to the declaration) on the screen; the
    // body of "male1" at "art/crap" exists. The files join the mounted archive.
    void startView(const std::string& fields = "", std::vector<std::pair<std::string, Bytes>> files = {},
-                  const std::string& root = "art/crap")
+                  const std::string& root = "art/crap", bool gloves = true)
    {
       startScreens(std::move(files));
       MRandomLCG::shared().setSeed(1);
-      installBody(root, "maleSkinny", bodyDescription());
+      installBody(root, "maleSkinny", bodyDescription(gloves));
       eval("$randomized = 0; function randomizeCrap() { $randomized++; Crap.randomizeCrap(); }");
       show("new GuiCrapTSCtrl(Crap) { position = \"0 0\"; extent = \"600 720\"; resourcePath = \"" + root + "\";"
            " hairPivot = \"hairPivot\"; animationSequenceNames[6] = \"idle\"; animationSequenceNames[7] = \"walkin\";"
