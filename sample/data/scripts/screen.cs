@@ -131,5 +131,6 @@ if (createCanvas("Mirewatch"))
    SampleMap.push();
    exec("scripts/world.cs");
    exec("scripts/browser.cs");
+   exec("scripts/appearance.cs");
    echo("Mirewatch sample: first screen shown");
 }
