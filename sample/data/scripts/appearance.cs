@@ -21,6 +21,8 @@ new GuiControl(SampleAppearanceGui)
       pivotAngle = 15;
       cameraOffsets[6] = "0 2.8 1.2";
       targetOffsets[6] = 0;
+      minCameraZoom = -1;
+      maxCameraZoom = 2;
       animationSequenceNames[6] = "idle";
       animationSequenceNames[7] = "walkin";
    };
