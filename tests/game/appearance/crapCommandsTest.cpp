@@ -3,9 +3,12 @@
 // game state's copy of the tints.
 #include "appearanceFixture.h"
 
+#include "combat/combatRules.h"
 #include "combat/gameState/gameState.h"
 #include "console/sim/simBase.h"
 
+#include <algorithm>
+#include <memory>
 #include <sstream>
 
 using namespace appearancetest;
@@ -168,6 +171,46 @@ TEST_F(CrapCommandsTest, TheTintsGoIntoTheGameStateByPartIndex)
       EXPECT_EQ(stored[k][0], setup.getSelectedColorHSV("hair", k)) << k;
    }
    EXPECT_NEAR(state->Crap_ColorG[0].hue, 1.0f / 3.0f, 1e-5f);
+}
+
+// The saved game's look as the rules answer it.
+class StoredLookRules : public NullCombatRules {
+public:
+   bool getStoredAppearance(StoredAppearance& out) override
+   {
+      out = look;
+      return true;
+   }
+   StoredAppearance look;
+};
+
+TEST_F(CrapCommandsTest, TheSavedLookComesBackWithItsHuesAndTheFaceIsRemembered)
+{
+   startView();
+   auto rules = std::make_unique<StoredLookRules>();
+   StoredAppearance& look = rules->look;
+   const CrapSetup& setup = view->getCrapSetup();
+   for (std::int32_t i = 0; i < setup.getPartCount(); ++i) {
+      look.variants[i] = 1 % std::max(setup.getVariantCount(i), 1); // the second variant where there is one
+      look.colorR[i] = ColorHSV(0.25f, 0.1f, 0.1f, 1.0f);
+      look.colorG[i] = ColorHSV(0.5f, 0.1f, 0.1f, 1.0f);
+      look.colorB[i] = ColorHSV(0.75f, 0.1f, 0.1f, 1.0f);
+   }
+   look.variants[setup.findPart("hair")] = -1; // none stored: the selection stays
+   call("setCrapItemType(\"hair\", \"long\")");
+   call("setItemColorIRGB(\"hair\", 0, \"255 0 0\")");
+   std::unique_ptr<CombatRules> previous = CombatRules::install(std::move(rules));
+   call("initCrapWithSaveGame()");
+   CombatRules::install(std::move(previous));
+   EXPECT_EQ(call("getCurrentCrapItemType(\"hair\")"), "long");
+   EXPECT_EQ(call("getCurrentCrapItemType(\"hands\")"), "Gloves");
+   EXPECT_EQ(call("getCurrentCrapEyes()"), "b");
+   // Only the hues come back: the red tint keeps its saturation and value.
+   ColorHSV r, g, b;
+   ASSERT_TRUE(setup.getPartColors("hair", r, g, b));
+   EXPECT_FLOAT_EQ(r.hue, 0.25f);
+   EXPECT_FLOAT_EQ(r.saturation, 1.0f);
+   EXPECT_FLOAT_EQ(r.value, 1.0f);
 }
 
 TEST_F(CrapCommandsTest, TogglingGlovesSwapsTheKindAndComesBack)
