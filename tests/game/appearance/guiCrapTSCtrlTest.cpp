@@ -172,6 +172,22 @@ TEST_F(GuiCrapTSCtrlTest, DragsTurnAndZoomWithinTheBoundsAndSpeedsApplyEveryFram
    EXPECT_NEAR(view->getCameraYaw() - yaw1, 3 * 0.72f, 1e-4f);
 }
 
+TEST_F(GuiCrapTSCtrlTest, MouseMovesReachTheScriptWithoutArguments)
+{
+   startView();
+   eval("new GuiControl(Beside) { position = \"700 0\"; extent = \"100 100\"; }; Screen.add(Beside);"
+        "$calls = \"\";"
+        "function Crap::onMouseEnter(%this, %a) { $calls = $calls @ \"enter(\" @ %a @ \") \"; }"
+        "function Crap::onMouseMove(%this, %a) { $calls = $calls @ \"move(\" @ %a @ \") \"; }"
+        "function Crap::onMouseLeave(%this, %a) { $calls = $calls @ \"leave(\" @ %a @ \") \"; }");
+   moveTo(750, 50);
+   eval("$calls = \"\";");
+   moveTo(100, 100);
+   moveTo(120, 100);
+   moveTo(750, 50);
+   EXPECT_EQ(evalText("return $calls;"), "enter() move() move() leave() ");
+}
+
 TEST_F(GuiCrapTSCtrlTest, WithBothZoomBoundsZeroDraggingOnlyTurns)
 {
    startView();
