@@ -52,10 +52,9 @@ std::vector<std::pair<float, float>> pointsAfter(const fs::path& folder, const s
    std::vector<std::pair<float, float>> points;
    std::ifstream in(folder / "console.log");
    for (std::string line; std::getline(in, line);) {
-      const std::size_t at = line.find(prefix);
-      if (at == std::string::npos)
+      if (!line.starts_with(prefix))
          continue;
-      std::istringstream words(line.substr(at + prefix.size()));
+      std::istringstream words(line.substr(prefix.size()));
       std::string name;
       float x = 0, y = 0;
       if ((!named || words >> name) && words >> x >> y)
@@ -174,7 +173,7 @@ TEST(SampleFightProgram, RealClicksWalkThePartyInAndStrikeUntilTheEnemyFalls)
                 clickAt(blocks[blocked++]);
                 continue;
              }
-             const std::vector<std::pair<float, float>> ready = pointsAfter(folder, "ready Sample", true);
+             const std::vector<std::pair<float, float>> ready = pointsAfter(folder, "ready ", true);
              if (ready.size() > struck) {
                 // A player's moment before the strike: the enemy's own turns get their place.
                 std::this_thread::sleep_for(std::chrono::milliseconds(1200));
