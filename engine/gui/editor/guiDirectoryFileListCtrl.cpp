@@ -63,7 +63,8 @@ bool GuiDirectoryFileListCtrl::setPathAndFilter(const char* path, const char* fi
    std::string folder(expanded);
    if (!folder.empty() && folder.back() == '/')
       folder.pop_back();
-   if (!Platform::isDirectory(folder.c_str()) && !Platform::hasSubdirectories(folder.c_str()))
+   // "/" (empty once trimmed) names the base folders themselves, the wake's default.
+   if (!folder.empty() && !Platform::isDirectory(folder.c_str()) && !Platform::hasSubdirectories(folder.c_str()))
       return false;
    mPath = StringTable::insert(folder.c_str(), true);
    if (filter && *filter)
@@ -81,7 +82,15 @@ void GuiDirectoryFileListCtrl::setFilter(const char* filter)
 void GuiDirectoryFileListCtrl::refreshList()
 {
    std::vector<Platform::FileInfo> entries;
-   Platform::dumpPath(mPath, entries, 0);
+   if (*mPath) {
+      Platform::dumpPath(mPath, entries, 0);
+   } else {
+      // The base folders themselves, user data first, as a relative folder is looked up.
+      const std::string user = Platform::getUserDataDirectory(), work = Platform::getCurrentDirectory();
+      Platform::dumpPath(user.c_str(), entries, 0);
+      if (work != user)
+         Platform::dumpPath(work.c_str(), entries, 0);
+   }
    clearItems();
    struct Row {
       std::string text;

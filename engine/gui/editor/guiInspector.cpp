@@ -66,6 +66,9 @@ void GuiInspector::removeAllGroups()
 
 bool GuiInspector::addGroup(GuiInspectorGroup* group)
 {
+   // Groups draw in the inspector's profile (a control without one takes the default).
+   if (mProfile)
+      group->setControlProfile(mProfile);
    group->setBounds(Point2F(0.0f, 0.0f), Point2F(mExtent.x, group->getExtent().y));
    if (!group->registerObject()) {
       delete group;
@@ -202,9 +205,11 @@ GuiInspectorField* GuiInspectorGroup::createFieldForType(std::int32_t typeId)
 
 GuiInspectorField* GuiInspectorGroup::findFieldControl(const char* name) const
 {
+   // Interned names ignore case: equal pointers are equal names.
+   const StringTableEntry wanted = name ? StringTable::insert(name) : nullptr;
    for (GuiInspectorField* row : mRows) {
       const char* rowName = row->fieldName();
-      if (rowName && sameText(rowName, name))
+      if (rowName && (rowName == wanted || sameText(rowName, name)))
          return row;
    }
    return nullptr;

@@ -133,6 +133,11 @@ public:
    bool onAdd() override;
    void onMouseDown(const GuiEvent& event) override;
    void onRender(const Point2F& offset, const RectF& updateRect) override;
+
+private:
+   // The dictionary's add/remove count when the rows were built: while it holds, the same
+   // fields are there and the rows only take the values again.
+   std::uint32_t mBuiltForChange = ~0u;
 };
 
 class GuiInspectorField : public GuiControl {
@@ -190,7 +195,8 @@ protected:
    const AbstractClassRep::Field* mField = nullptr;
    StringTableEntry mArrayIndex = nullptr;
    GuiControl* mEdit = nullptr;
-   mutable std::string mFieldName;
+   // The field name with the index, interned at bindField (lookups compare pointers).
+   StringTableEntry mFieldName = nullptr;
 };
 
 class GuiInspectorDynamicField : public GuiInspectorField {

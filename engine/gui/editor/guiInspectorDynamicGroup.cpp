@@ -47,10 +47,18 @@ bool GuiInspectorDynamicGroup::refreshFields()
    SimObject* target = mTarget;
    if (!target)
       return false;
-   removeAllFields();
-   if (const DynamicFieldDictionary* fields = target->getFieldDictionary())
-      for (const DynamicFieldDictionary::Entry* entry : fields->entries())
-         addRow(new GuiInspectorDynamicField(this, target, entry->slotName));
+   const DynamicFieldDictionary* fields = target->getFieldDictionary();
+   const std::uint32_t change = fields ? fields->getChangeCount() : 0;
+   if (change == mBuiltForChange && mRows.size() == (fields ? fields->count() : 0)) {
+      for (GuiInspectorField* row : mRows)
+         row->showValue(row->getData());
+   } else {
+      removeAllFields();
+      if (fields)
+         for (const DynamicFieldDictionary::Entry* entry : fields->entries())
+            addRow(new GuiInspectorDynamicField(this, target, entry->slotName));
+      mBuiltForChange = change;
+   }
    const float open = float(openHeight());
    if (mIsOpen && mExtent.y != open)
       setHeight(open);

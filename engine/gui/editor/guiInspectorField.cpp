@@ -57,8 +57,10 @@ GuiInspectorField::GuiInspectorField(GuiInspectorGroup* group, SimObject* target
    mGroup = group;
    mTarget = target;
    mField = field;
-   if (field)
+   if (field) {
       mCaption = field->name;
+      mFieldName = field->name;
+   }
 }
 
 float GuiInspectorField::captionWidth(float rowWidth)
@@ -77,6 +79,7 @@ void GuiInspectorField::bindField(const AbstractClassRep::Field* field, const ch
    } else {
       mCaption = field->name;
    }
+   mFieldName = mArrayIndex ? mCaption : field->name;
 }
 
 bool GuiInspectorField::nameEditControl(GuiControl* control)
@@ -114,12 +117,7 @@ void GuiInspectorField::showValue(const char* text)
 
 const char* GuiInspectorField::fieldName() const
 {
-   if (!mField)
-      return "";
-   if (!mArrayIndex)
-      return mField->name;
-   mFieldName = std::string(mField->name) + mArrayIndex;
-   return mFieldName.c_str();
+   return mField && mFieldName ? mFieldName : "";
 }
 
 void GuiInspectorField::writeValue(const char* text)
@@ -289,9 +287,12 @@ GuiControl* GuiInspectorDynamicField::createRenameControl()
    remove->setFieldFromString("Bitmap", "common/ui/inspector_delete");
    remove->setFieldFromString("Text", "X");
    const std::uint32_t inspector = mGroup ? mGroup->inspectorId() : 0;
-   remove->setFieldFromString("Command", format("%u.%s = \"\";%u.inspect(%u);", target->getId(), fieldName(),
-                                                inspector, target->getId())
-                                             .c_str());
+   // The name goes into script text: a name scripts could not have written as a field (made
+   // through setFieldValue, say) gets no command rather than one that runs it as code.
+   if (isFieldIdentifier(fieldName()))
+      remove->setFieldFromString("Command", format("%u.%s = \"\";%u.inspect(%u);", target->getId(), fieldName(),
+                                                   inspector, target->getId())
+                                                .c_str());
    if (remove->registerObject())
       addObject(remove);
    else

@@ -88,6 +88,11 @@ TEST_F(FileListTest, ARefusedPathKeepsTheListAndSelectedFilesJoinInOrder)
    eval("L.refresh(); L.setCurSel(0); L.setSelected(2, true);");
    EXPECT_EQ(text("L.getSelectedFiles()"), "one.txt " + longName + ".txt");
    EXPECT_EQ(text("L.getSelectedFile()"), "one.txt");
+
+   // "/" names the user data folder itself.
+   std::ofstream(mFolders / "user/top.txt") << "x";
+   EXPECT_EQ(text("L.setPath(\"/\", \"*.txt\")"), "1");
+   EXPECT_EQ(rows(), "top.txt");
 }
 
 } // namespace
