@@ -344,6 +344,12 @@ void GuiInspectorDynamicField::renameField(const char* newName)
    const std::string command = format("%u.%s = %u.getText();", target->getId(), name, mEdit->getId());
    mEdit->setFieldFromString("AltCommand", command.c_str());
    mEdit->setFieldFromString("validate", command.c_str());
+   // The delete button empties the field the row now shows, not the old name.
+   const std::uint32_t inspector = group->inspectorId();
+   for (SimObject* object : *this)
+      if (auto* button = dynamic_cast<GuiBitmapButtonCtrl*>(object))
+         button->setFieldFromString(
+             "Command", format("%u.%s = \"\";%u.inspect(%u);", target->getId(), name, inspector, target->getId()).c_str());
 }
 
 void GuiInspectorDynamicField::onRender(const Point2F& offset, const RectF& updateRect)

@@ -267,8 +267,8 @@ TEST_F(InspectorTest, DynamicFieldsAddRenameAndDelete)
    eval(edit + ".setText(\"tab\\\\there\");" + rowId + ".apply(\"ignored\");");
    EXPECT_EQ(text("T.Renamed_1"), "tab\there");
 
-   // The delete button empties the field and re-inspects.
-   eval("Insp.inspect(T);");
+   // The delete button empties the field and re-inspects; after a rename it names the new
+   // field (not yet re-inspected here, so the row is the renamed one).
    dynamic = insp->findGroup("Dynamic Fields");
    ASSERT_EQ(dynamic->getRows().size(), 1u);
    GuiControl* remove = nullptr;
