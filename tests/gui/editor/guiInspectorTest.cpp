@@ -276,7 +276,10 @@ TEST_F(InspectorTest, DynamicFieldsAddRenameAndDelete)
       if (std::string(child->getClassName()) == "GuiBitmapButtonCtrl")
          remove = static_cast<GuiControl*>(child);
    ASSERT_NE(remove, nullptr);
-   eval(remove->getCommand());
+   const Point2F at = remove->computeGlobalPosition() + Point2F(8.0f, 8.0f);
+   moveTo(at.x, at.y);
+   mouseButton(true);
+   mouseButton(false);
    EXPECT_EQ(text("T.Renamed_1"), "");
    EXPECT_TRUE(insp->findGroup("Dynamic Fields")->getRows().empty());
 }

@@ -1,7 +1,9 @@
 // The sample's inspector pane in the real program on the test's X display: Ctrl+B opens the
 // browser, the swamp's box opens it, a click on the lantern's row inspects it (the first
 // group's bar and open indicator at named pixels), Ctrl+I echoes the lantern's fields and the
-// file list's rows, and a click on the first group's bar rolls it shut.
+// file list's rows; a value typed with Return, a context picked from its pop-up, and a dynamic
+// field added and renamed each show in the next Ctrl+I; a click on the first group's
+// bar rolls it shut.
 #include "sampleWindow.h"
 #include "support/programRunner.h"
 
@@ -24,6 +26,7 @@ constexpr float kGroupX = 501, kGroupY = 81;
 constexpr Rgb kBarFill{60, 50, 90};      // ObjectInspectorProfile's fillColor
 constexpr Rgb kIndicatorOpen{230, 190, 80}; // its fillColorNA: the open indicator's inside
 constexpr Rgb kIndicatorShut{30, 30, 40};   // its borderColorNA: the shut indicator's inside
+constexpr Rgb kDeleteMark{200, 60, 50};     // mwguiart's "common/ui/inspector_delete" plate
 
 float rowY(int row)
 {
@@ -81,6 +84,55 @@ void driveInspector(SampleScreen& screen, const fs::path& folder)
    EXPECT_NE(fields.find("Contexts0="), std::string::npos) << fields;
    // The user data folder holds the console log at least.
    EXPECT_NE(lastLine(folder, "browser files: ").find("console.log"), std::string::npos);
+
+   // The rows, from the lantern's groups (General 5 rows, SimBase 2, Transform 3, Context 4):
+   // groups 1 apart, rows 20 high and 1 apart below an 18-high bar, the value edit after the
+   // 140-wide caption cell of a 402-wide row.
+   const float valueX = kGroupX + 19 + 141 + 40;
+   auto rowCentre = [](float groupTop, int row) { return kGroupY + groupTop + 19 + float(row) * 21 + 10; };
+   auto replaceText = [&](float x, float y, const std::string& text) {
+      clickGui(screen, *inspected, x, y);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      screen.xdotool("key End");
+      for (int i = 0; i < 24; ++i)
+         screen.xdotool("key BackSpace");
+      screen.xdotool("type --delay 40 " + text);
+      screen.xdotool("key Return");
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+   };
+   auto inspectedLine = [&]() {
+      screen.xdotool("key ctrl+i");
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      return lastLine(folder, "inspected: ");
+   };
+   // stateName (General's second row) typed with Return: the lantern lights.
+   replaceText(valueX, rowCentre(0, 1), "lit");
+   ASSERT_TRUE(waitForLog(folder, "the lantern is lit", std::chrono::seconds(5))) << "typing did not apply";
+   EXPECT_NE(inspectedLine().find("stateName=lit"), std::string::npos);
+
+   // The second context slot's pop-up: open it and take the first (highest) entry.
+   clickGui(screen, *inspected, valueX, rowCentre(267, 1));
+   std::this_thread::sleep_for(std::chrono::milliseconds(400));
+   screen.xdotool("key Down");
+   screen.xdotool("key Return");
+   std::this_thread::sleep_for(std::chrono::milliseconds(400));
+   EXPECT_NE(inspectedLine().find("Contexts1=SwampLantern"), std::string::npos) << lastLine(folder, "inspected: ");
+
+   // "Add Field" down the dynamic group's bar, then rename the new field; its row shows the
+   // delete mark.
+   const float dynamicTop = 370;
+   clickGui(screen, *inspected, kGroupX + 9, kGroupY + dynamicTop + 40);
+   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+   EXPECT_NE(inspectedLine().find("NewDynamicField=Default Value"), std::string::npos) << lastLine(folder, "inspected: ");
+   const float dynamicRow = rowCentre(dynamicTop, 0);
+   replaceText(kGroupX + 19 + 16 + 40, dynamicRow, "Mossy7");
+   std::string line = inspectedLine();
+   EXPECT_NE(line.find("Mossy7=Default Value"), std::string::npos) << line;
+   EXPECT_EQ(line.find("NewDynamicField"), std::string::npos) << line;
+   const std::optional<Capture> renamed = captureWindow(screen.window());
+   ASSERT_TRUE(renamed);
+   screen.check(*renamed, {{"the dynamic row's delete mark", kGroupX + 19 + 12, dynamicRow - 3, kDeleteMark}},
+                "renamed");
 
    // A click on the bar rolls the group shut: the indicator's colours swap.
    clickGui(screen, *inspected, kGroupX + 200, kGroupY + 9);
