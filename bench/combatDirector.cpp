@@ -1,6 +1,7 @@
 // The combat director with two full parties (24 real characters) and a queue of 24 items
 // whose script callback calls doNextAttack: a tick with nothing due, a dequeue with its
 // script call, and a fight started from a 12-enemy group (24 "onPlayerCombatStart" calls).
+#include "combat/behaviour/aiBehaviourModifier.h"
 #include "combat/director/combatDirector.h"
 #include "combat/director/directorCombatRules.h"
 #include "combat/party/party.h"
@@ -28,7 +29,7 @@ struct Fight {
       CombatRules::install(std::make_unique<DirectorCombatRules>());
       Con::evaluate("new SimGroup(LevelStatObjects) {"
                     "  new LevelStats() { name = \"hero\"; level = 1; XP = 0; hitPoints = 50; attack1 = Slash; }; };"
-                    "new ScriptObject(Slash); new ScriptObject(Odds) { AttackProbabilities[0] = \"100 0 0 0 0 0\"; };"
+                    "new ScriptObject(Slash); datablock AIBehaviourModifierData(Odds) { AttackProbabilities[0] = \"100 0 0 0 0 0\"; };"
                     "datablock PlayerData(Fighter) { boundingBox = \"1 1 2\"; characterType = \"hero\"; };"
                     "new Party(Heroes); new Party(Enemies); new SimGroup(Camp);"
                     "new CombatDirector(Director); Director.setParties(Heroes, Enemies);"
@@ -37,7 +38,7 @@ struct Fight {
                     "function CombatDirector::onCombatStart(%this) {}"
                     "function AttackDequeued(%button, %attackers, %target, %extra, %flag, %ai, %name) {"
                     "   Director.doNextAttack(); }");
-      SimObject* odds = Sim::findObjectByName(StringTable::insert("Odds"));
+      auto* odds = dynamic_cast<AIBehaviourModifierData*>(Sim::findObjectByName(StringTable::insert("Odds")));
       for (int i = 0; i < 24; ++i) {
          auto* player = new Player;
          player->writeField(StringTable::insert("dataBlock"), nullptr, "Fighter");

@@ -26,7 +26,7 @@ function sampleConnectLocally()
 // control object's eye.
 function GameConnection::onConnect(%this, %who)
 {
-   %this.setControlObject(SamplePlayer);
+   %this.setControlObject(Ruvi);
    %this.activateGhosting();
 }
 
@@ -41,16 +41,25 @@ function sampleWaitForLeaderGhost()
    if (isObject(ServerConnection.getControlObject()))
    {
       echo("Mirewatch sample: the game view is live");
+      // One frame later the view has drawn: the enemy's place in the window.
+      schedule(100, 0, "sampleReportEnemy");
+      if ($sampleAutoFight)
+         schedule(500, 0, "sampleAutoFight");
       return;
    }
    schedule(20, 0, "sampleWaitForLeaderGhost");
 }
 
 // "-headless" (automated runs without a display): no window, so no canvas. "-play": start in
-// the 3-D view instead of the title movie and the main menu; "-notitle": start at the menu.
+// the 3-D view instead of the title movie and the main menu; "-notitle": start at the menu;
+// "-story": the short story (presentation.cs) from its splash screens.
 $sampleHeadless = false;
 $samplePlay = false;
 $sampleNoTitle = false;
+$sampleAutoFight = false;
+$sampleAutoFlee = false;
+$sampleLoad = "";
+$sampleStory = false;
 for (%i = 1; %i < $Game::argc; %i++)
 {
    if ($Game::argv[%i] $= "-headless")
@@ -59,7 +68,24 @@ for (%i = 1; %i < $Game::argc; %i++)
       $samplePlay = true;
    if ($Game::argv[%i] $= "-notitle")
       $sampleNoTitle = true;
+   if ($Game::argv[%i] $= "-autofight")
+      $sampleAutoFight = true;
+   if ($Game::argv[%i] $= "-autoflee")
+   {
+      $sampleAutoFight = true;
+      $sampleAutoFlee = true;
+   }
+   if ($Game::argv[%i] $= "-load" && %i + 1 < $Game::argc)
+   {
+      $sampleLoad = $Game::argv[%i + 1];
+      %i++;
+   }
+   if ($Game::argv[%i] $= "-story")
+      $sampleStory = true;
 }
+// "-load FILE": the saved story before the scene is built (a won encounter stays won).
+if ($sampleLoad !$= "" && loadGame($sampleLoad))
+   echo("loaded " @ $sampleLoad);
 if (!$sampleHeadless)
 {
    exec("scripts/screen.cs");

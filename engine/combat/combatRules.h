@@ -84,8 +84,6 @@ public:
    virtual bool isCombatActive() { return false; }
    // The combat director exists and an enemy is being targeted.
    virtual bool isEnemyBeingTargeted() { return false; }
-   // Whether the object is a combat state prop.
-   virtual bool isCombatProp(SimObject*) { return false; }
    // The combat director's party of a character; null without a director or a character.
    virtual Party* findPartyOf(SimObject*) { return nullptr; }
 
@@ -96,14 +94,6 @@ public:
    virtual bool isFullDamageSpecialAttack() { return false; }
    // Sets the director's combat-active flag at once (a fight begins by proximity).
    virtual void setCombatActive() {}
-   // Encounters: the class test, the active flag and the script object.
-   virtual bool isEncounter(SimObject* object);
-   virtual bool isEncounterActive(SimObject*) { return false; }
-   virtual SimObject* getEncounterScript(SimObject*) { return nullptr; }
-   // The behaviour modifier's odds for a character offering `attackCount` attacks (1..6)
-   // in column 0..5; false when the object is no modifier or has no such row.
-   virtual bool getAttackProbability(SimObject* modifier, std::int32_t attackCount, std::int32_t column,
-                                     std::int32_t& out);
    // A random living member of a party; null when none.
    virtual SimObject* pickRandomLivingMember(SimObject*) { return nullptr; }
    // The weapon record of a weapon object; false when the object is no weapon.
@@ -122,10 +112,6 @@ public:
    virtual bool getWeapon(SimObject*, WeaponRecord&) { return false; }
    // An attack's block result: 2 blocked, 3 countered, anything else not blocked.
    virtual std::int32_t getAttackBlockResult(SimObject*) { return 0; }
-   // Combat items: the class test and the two throws.
-   virtual bool isCombatItem(SimObject*) { return false; }
-   virtual void throwItemArcTo(SimObject*, const Point3F&, SimObject*) {}
-   virtual void tossItemInDirection(SimObject*, const Point3F&) {}
    // The game state's integer values ("PlayerCurrentWeapon", "BramWeaponBonus" with an
    // index, "RuviHitCounter", ...): 0 and nothing stored without a game state.
    virtual std::int32_t getGameStateValue(const char*, std::int32_t) { return 0; }

@@ -469,6 +469,8 @@ bool NetConnection::readMessages(BitStream* stream)
       if (!db->preload(false, errorBuffer))
          Con::printError("%s: preload of data block %u (%s) failed: %s", getClassName(), id, db->getClassName(),
                          errorBuffer);
+      else
+         db->onPreloaded();
    }
    return stream->isValid();
 }

@@ -27,6 +27,10 @@ constexpr Option kOptions[] = {
     {"-headless", nullptr, "sample: run the scripts and the loop without a window (no display needed)"},
     {"-play", nullptr, "sample: start in the 3-D view (no title card, no menu)"},
     {"-notitle", nullptr, "sample: start at the main menu (no title card and movie)"},
+    {"-autofight", nullptr, "sample: walk the party to the enemy once the view is live and fight by script"},
+    {"-autoflee", nullptr, "sample: as -autofight, but the party flees at its first turn"},
+    {"-load", "FILE", "sample: load the saved game FILE before the scene is built"},
+    {"-story", nullptr, "sample: play the short story (splash screens, level intro, conversation, cell transition)"},
 };
 
 bool same(const char* a, const char* b)
@@ -50,8 +54,16 @@ CommandLine read(int argc, const char* const* argv)
       else if (std::strcmp(arg, "--version") == 0)
          line.version = true;
       else if (same(arg, "-nouserdir") || same(arg, "-usingtorsion") || same(arg, "-headless") || same(arg, "-play") ||
-               same(arg, "-notitle"))
+               same(arg, "-notitle") || same(arg, "-autofight") || same(arg, "-autoflee") ||
+               same(arg, "-story"))
          continue;
+      else if (same(arg, "-load")) {
+         if (i + 1 >= argc) {
+            line.error = "-load takes a saved game's file name";
+            return line;
+         }
+         ++i;
+      }
       else if (same(arg, "-quitafter")) {
          const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
          char* end = nullptr;

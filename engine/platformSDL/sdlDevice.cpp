@@ -12,6 +12,7 @@
 #include <SDL/SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -399,12 +400,12 @@ bool SDLDevice::setScreenMode(std::int32_t w, std::int32_t h, std::int32_t bpp, 
       return false;
    }
 
-   std::int32_t chooseW = w, chooseH = h;
-   if (!fullScreen) {
-      chooseW = std::min(chooseW, mDesktop.w - 100);
-      chooseH = std::min(chooseH, mDesktop.h - 100);
-   }
-   const Resolution chosen = VideoModes::chooseEntry(mResolutionList, chooseW, chooseH);
+   // Full screen takes an entry of the mode list; a window keeps the size asked for (within the
+   // desktop), so a window size the player left is the one restored, listed or not.
+   const Resolution chosen =
+       fullScreen ? VideoModes::chooseEntry(mResolutionList, w, h)
+                  : Resolution{std::clamp(w, 1, std::max(1, mDesktop.w)), std::clamp(h, 1, std::max(1, mDesktop.h)),
+                               bpp > 0 ? bpp : 32};
 
    if (!force && fullScreen == wasFullScreen && chosen == Video::getResolution())
       return true;
@@ -417,7 +418,7 @@ bool SDLDevice::setScreenMode(std::int32_t w, std::int32_t h, std::int32_t bpp, 
       Subsystems::current().rendering().killDeviceTextures();
    }
 
-   if (!openWindow(w, h, bpp, fullScreen)) {
+   if (!openWindow(fullScreen ? w : chosen.w, fullScreen ? h : chosen.h, bpp, fullScreen)) {
       // A running game keeps a window and its textures: return to the mode it had.
       if (mModeSetOnce)
          restorePreviousWindow();

@@ -80,6 +80,13 @@ const PathKnot* PathManager::getPathKnot(std::uint32_t index, std::uint32_t knot
    return &mPaths[index].knots[knot];
 }
 
+std::int64_t PathManager::getPathKnotTime(std::uint32_t index, std::uint32_t knot) const
+{
+   if (!isValidPath(index) || knot == 0 || knot >= mPaths[index].knots.size())
+      return 0;
+   return mPaths[index].spanEnds[knot - 1];
+}
+
 bool PathManager::isPathLooping(std::uint32_t index) const
 {
    return isValidPath(index) && mPaths[index].looping;

@@ -44,6 +44,9 @@ public:
    std::int64_t getPathTotalTime(std::uint32_t index) const;
    std::uint32_t getPathKnotCount(std::uint32_t index) const;
    const PathKnot* getPathKnot(std::uint32_t index, std::uint32_t knot) const;
+   // The path time at which the knot is reached: Σ (delay + travel) of the knots before it;
+   // 0 for an unknown index or knot.
+   std::int64_t getPathKnotTime(std::uint32_t index, std::uint32_t knot) const;
    bool isPathLooping(std::uint32_t index) const;
    // Position and rotation at timeMs; a path without knots gives the origin and no rotation.
    void getPathPosition(std::uint32_t index, double timeMs, Point3F& position, QuatF& rotation) const;

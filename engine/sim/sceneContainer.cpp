@@ -250,6 +250,10 @@ bool SceneContainer::buildPolyList(const Box3F& box, std::uint32_t mask, ScenePo
    return any;
 }
 
+namespace {
+constexpr float kRayBoxMargin = 0.01f; // world units
+} // namespace
+
 void SceneContainer::testRayObject(SceneObject* object, std::uint32_t mask, std::uint32_t stamp,
                                    const Point3F& start, const Point3F& end, SceneRayHit* best)
 {
@@ -261,6 +265,16 @@ void SceneContainer::testRayObject(SceneObject* object, std::uint32_t mask, std:
    const Point3F& scale = object->getScale();
    if (scale.x == 0.0f || scale.y == 0.0f || scale.z == 0.0f)
       return; // a flat object has no inside to hit
+   if (!object->isGlobalBounds()) {
+      // The world box bounds what the object can be hit on (a little widened against rounding):
+      // a segment that misses it, or meets it only beyond the best hit so far, cannot hit.
+      Box3F box = object->getWorldBox();
+      box.minExtents -= Point3F(kRayBoxMargin, kRayBoxMargin, kRayBoxMargin);
+      box.maxExtents += Point3F(kRayBoxMargin, kRayBoxMargin, kRayBoxMargin);
+      float enter = 0.0f;
+      if (box.isValidBox() && (!box.collideLine(start, end, &enter) || enter > best->t))
+         return;
+   }
    Point3F localStart = object->getWorldTransform().transformPoint(start);
    Point3F localEnd = object->getWorldTransform().transformPoint(end);
    const Point3F inverseScale(1.0f / scale.x, 1.0f / scale.y, 1.0f / scale.z);

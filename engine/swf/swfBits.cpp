@@ -55,22 +55,19 @@ double BitReader::f64()
    return d;
 }
 
-std::uint32_t BitReader::ubits(int bits)
+std::uint32_t BitReader::ubitsLong(int bits)
 {
-   std::uint32_t v = 0;
-   for (int i = 0; i < bits; ++i) {
-      if (m_bitCount == 0) {
-         if (m_pos >= m_size) {
-            m_failed = true;
-            return 0;
-         }
-         m_bits = m_data[m_pos++];
-         m_bitCount = 8;
-      }
-      --m_bitCount;
-      v = (v << 1) | ((m_bits >> m_bitCount) & 1u);
-   }
-   return v;
+   // A field longer than 32 bits keeps its low 32.
+   ubits(bits - 32);
+   return ubits(32);
+}
+
+void BitReader::failBits()
+{
+   // All that was left is used up, as a bit-by-bit read would.
+   m_pos = m_size;
+   m_bitCount = 0;
+   m_failed = true;
 }
 
 std::int32_t BitReader::sbits(int bits)

@@ -32,8 +32,29 @@ public:
    std::int16_t s16() { return std::int16_t(u16()); }
    float f32();
    double f64(); // ActionScript's word-swapped double
-   // Unsigned and signed bit fields of up to 32 bits.
-   std::uint32_t ubits(int bits);
+   // Unsigned and signed bit fields of up to 32 bits (a longer one gives its low 32); a field
+   // running past the end fails, uses up what was left and reads 0.
+   std::uint32_t ubits(int bits)
+   {
+      if (bits <= 0)
+         return 0;
+      if (std::size_t(bits) > std::size_t(m_bitCount) + 8 * remaining()) {
+         failBits();
+         return 0;
+      }
+      if (bits > 32)
+         return ubitsLong(bits);
+      // The field's bytes, at most five, straight from the block.
+      const std::size_t bitPos = m_pos * 8 - std::size_t(m_bitCount);
+      const std::size_t end = (bitPos + std::size_t(bits) + 7) / 8;
+      std::uint64_t acc = 0;
+      for (std::size_t i = bitPos / 8; i < end; ++i)
+         acc = (acc << 8) | m_data[i];
+      const int unused = int(end * 8 - (bitPos + std::size_t(bits)));
+      m_pos = end;
+      m_bitCount = unused;
+      return std::uint32_t((acc >> unused) & ((std::uint64_t(1) << bits) - 1));
+   }
    std::int32_t sbits(int bits);
    // 16.16 fixed point in bits.
    float fbits(int bits) { return float(sbits(bits)) / 65536.0f; }
@@ -51,10 +72,12 @@ public:
    rgba read_rgba();
 
 private:
+   std::uint32_t ubitsLong(int bits);
+   void failBits();
+
    const std::uint8_t* m_data;
    std::size_t m_size;
-   std::size_t m_pos = 0;
-   std::uint8_t m_bits = 0;
+   std::size_t m_pos = 0; // past the byte whose last m_bitCount bits are unread
    int m_bitCount = 0;
    bool m_failed = false;
 };

@@ -291,9 +291,11 @@ bool movie_def_impl::read_tags(BitReader& r, timeline& tl, bool in_sprite, int d
          }
          tl.frames.push_back(std::move(current));
          current.clear();
+         // The next frame most often holds as many tags as this one.
+         current.reserve(tl.frames.back().size());
          break;
       case 4: {
-         control_tag c;
+         control_tag& c = current.emplace_back(); // filled in place
          c.kind = control_tag::PLACE;
          c.place.character_id = t.u16();
          c.place.depth = t.u16();
@@ -305,11 +307,10 @@ bool movie_def_impl::read_tags(BitReader& r, timeline& tl, bool in_sprite, int d
             c.place.cx = t.read_cxform(false);
          }
          ok = t.ok();
-         current.push_back(std::move(c));
          break;
       }
       case 26: {
-         control_tag c;
+         control_tag& c = current.emplace_back(); // filled in place
          c.kind = control_tag::PLACE;
          const std::uint8_t flags = t.u8();
          c.place.depth = t.u16();
@@ -341,39 +342,35 @@ bool movie_def_impl::read_tags(BitReader& r, timeline& tl, bool in_sprite, int d
          if (flags & 0x80)
             warn_once("clip actions", "clip actions not supported; skipped");
          ok = t.ok();
-         current.push_back(std::move(c));
          break;
       }
       case 5:
       case 28: {
-         control_tag c;
+         control_tag& c = current.emplace_back(); // filled in place
          c.kind = control_tag::REMOVE;
          if (code == 5)
             t.u16();
          c.depth = t.u16();
          ok = t.ok();
-         current.push_back(std::move(c));
          break;
       }
       case 9: {
-         control_tag c;
+         control_tag& c = current.emplace_back(); // filled in place
          c.kind = control_tag::BACKGROUND;
          c.color = t.read_rgb();
          ok = t.ok();
          if (!in_sprite)
             m_background = c.color;
-         current.push_back(std::move(c));
          break;
       }
       case 12: {
-         control_tag c;
+         control_tag& c = current.emplace_back(); // filled in place
          c.kind = control_tag::ACTION;
          c.code = std::make_shared<const std::vector<std::uint8_t>>(t.here(), t.here() + t.remaining());
-         current.push_back(std::move(c));
          break;
       }
       case 15: {
-         control_tag c;
+         control_tag& c = current.emplace_back(); // filled in place
          c.kind = control_tag::START_SOUND;
          c.sound_id = t.u16();
          const std::uint8_t flags = t.u8();
@@ -386,7 +383,6 @@ bool movie_def_impl::read_tags(BitReader& r, timeline& tl, bool in_sprite, int d
          if (flags & 0x04)
             c.sound_loops = t.u16();
          ok = t.ok();
-         current.push_back(std::move(c));
          break;
       }
       case 43: {

@@ -33,6 +33,10 @@ def main():
         lambda x, y: (40, 150, 50, 0) if (x * 7 + y * 3) % 11 == 0 else (50, 170, 60, 255), alpha=True)
     # Orange skin.
     png(os.path.join(OUT, "character_skin.png"), 16, 16, lambda x, y: (230, 130, 50) if (x + y) % 6 else (210, 115, 40))
+    # Light wood with dark planks' edges: the cover crates.
+    png(os.path.join(OUT, "cover_crate.png"), 16, 16, lambda x, y: (110, 70, 30) if y % 8 == 0 or x in (0, 15) else (190, 140, 80))
+    # Grey stone.
+    png(os.path.join(OUT, "stone_grey.png"), 8, 8, lambda x, y: (120, 120, 125) if (x + y) % 3 else (95, 95, 100))
     # The character's own light ramp: bright, with a dark band for the shadow side.
     png(os.path.join(OUT, "toon.png"), 64, 4, lambda x, y: (110, 110, 110) if x < 24 else (255, 255, 255))
 

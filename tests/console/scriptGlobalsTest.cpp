@@ -118,6 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
    ArrayElementNames, GlobalCaseTest,
    ::testing::Values(
       GlobalCase{"baseEndingInDigitMeetsShorterBase", "$ka1[2] = 4; $ka[12] += 1; return $ka12 @ $ka1[2];", "55"},
+      GlobalCase{"indexAsTextOrNumberIsOneElement",
+                 "function kgRead(%i) { return $kg[%i]; } $kg[1] = 7; $kg[\"2\"] = 8; "
+                 "return kgRead(\"1\") @ kgRead(1) @ $kg[\"2\"] @ $kg[2] @ $kg[\"01\"] @ \"|\" @ $kg[\"1 \"];",
+                 "7788|"},
       GlobalCase{"caseOfBaseIgnored", "$KB[3] = 2; return $kb[3] @ $Kb3;", "22"},
       GlobalCase{"farAndNearIndices",
                  "$kc[4000000000] = 1; $kc[4294967295] = 2; $kc[4294967296] = 3; $kc[0] = 4; $kc[70] = 5; "

@@ -438,6 +438,47 @@ TEST_F(SimTest, ReferencesClearOnDelete)
    watcher->deleteObject();
 }
 
+TEST_F(SimTest, AWatcherToldOfADeletionMayDeleteOtherObjectsThatNameIt)
+{
+   // The first watcher deletes the holders, each of which watches the target and holds a
+   // reference to it: their entries must leave the target's list with them (they were read
+   // from a copy of the list after they were freed).
+   struct Holder : SimObject {
+      SimObjectPtr<SimObject> held;
+      int told = 0;
+      void onWatchedObjectDeleted(SimObject*) override { ++told; }
+   };
+   struct Clearer : SimObject {
+      std::vector<SimObjectId> victims;
+      void onWatchedObjectDeleted(SimObject*) override
+      {
+         for (SimObjectId id : victims)
+            if (SimObject* o = Sim::findObjectById(id))
+               o->deleteObject();
+      }
+   };
+   SimObject* target = make();
+   Clearer* clearer = make<Clearer>();
+   clearer->watchForDeletion(target);
+   Holder* survivor = make<Holder>();
+   for (int i = 0; i < 3; ++i) {
+      Holder* h = make<Holder>();
+      h->held = target;
+      h->watchForDeletion(target);
+      clearer->victims.push_back(h->getId());
+   }
+   survivor->held = target;
+   survivor->watchForDeletion(target);
+   const std::vector<SimObjectId> victims = clearer->victims;
+   target->deleteObject();
+   for (SimObjectId id : victims)
+      EXPECT_EQ(Sim::findObjectById(id), nullptr);
+   EXPECT_TRUE(survivor->held.isNull());
+   EXPECT_EQ(survivor->told, 1);
+   clearer->deleteObject();
+   survivor->deleteObject();
+}
+
 TEST_F(SimTest, DataBlockIds)
 {
    SimDataBlock* inRange = new SimDataBlock;

@@ -163,8 +163,10 @@ TEST_F(VideoDevice, RefusedModeChangeReturnsToThePreviousWindow)
    EXPECT_TRUE(Video::getGLCaps().driverPassed);
 }
 
-TEST_F(VideoDevice, WindowLargerThanTheDesktopAllowsRecordsTheNearestEntry)
+TEST_F(VideoDevice, AWindowKeepsItsOwnSizeWithinTheDesktopListedOrNot)
 {
+   // Only full-screen modes come from the mode list: a window size the player left must come
+   // back as it was, even on a display that lists one mode.
    ASSERT_TRUE(open());
    const auto [dw, dh] = Video::getDesktopSize();
    std::pair<int, int> asked;
@@ -172,11 +174,20 @@ TEST_F(VideoDevice, WindowLargerThanTheDesktopAllowsRecordsTheNearestEntry)
       asked = {w, h};
       return SDL_SetVideoMode(w, h, bpp, flags);
    };
-   ASSERT_TRUE(Video::setScreenMode(dw, dh, 32, false));
-   EXPECT_EQ(asked, (std::pair<int, int>{dw, dh}));
-   const Resolution expected =
-       VideoModes::chooseEntry(Video::getCurrentDevice()->getResolutionList(), dw - 100, dh - 100);
-   EXPECT_EQ(Video::getResolution(), expected);
+   struct Case {
+      int w, h;
+      Resolution recorded;
+   };
+   for (const Case& c : {Case{dw, dh, {dw, dh, 32}}, Case{1013, 677, {1013, 677, 32}},
+                         Case{dw + 500, dh + 10, {dw, dh, 32}}}) {
+      SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+      ASSERT_TRUE(Video::setScreenMode(c.w, c.h, 32, false));
+      EXPECT_EQ(asked, (std::pair<int, int>{c.recorded.w, c.recorded.h}));
+      EXPECT_EQ(Video::getResolution(), c.recorded);
+      EXPECT_EQ(Platform::getWindowSize(), (std::pair<std::int32_t, std::int32_t>{c.recorded.w, c.recorded.h}));
+      EXPECT_EQ(Con::getVariable("$pref::Video::resolution"),
+                std::to_string(c.recorded.w) + " " + std::to_string(c.recorded.h) + " 32");
+   }
 }
 
 TEST_F(VideoDevice, DeviceSwitchAndShutdown)

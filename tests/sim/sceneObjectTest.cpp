@@ -6,9 +6,11 @@
 #include "physics/odeConfig.h"
 #include "sim/sceneGraphSeam.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 
 IMPLEMENT_CO_NETOBJECT_V1(ScenePiece);
@@ -323,6 +325,58 @@ TEST_F(SceneTest, TheRayCastKeepsTheNearestHitAcrossBinsAndWraps)
    // A diagonal across many bins.
    ASSERT_TRUE(c.castRay(Point3F(-1000, -800, 0), Point3F(-800, 820, 0), 0x1, &hit));
    EXPECT_EQ(hit.object, turned);
+}
+
+TEST_F(SceneTest, TheRayCastFindsWhatTestingEveryObjectFinds)
+{
+   // Turned, scaled and touching boxes, and rays that graze them: the container's answer is
+   // the nearest hit of all objects, each tested in its own frame.
+   SceneContainer& c = SceneContainers::server();
+   std::mt19937 rng(7);
+   std::uniform_real_distribution<float> place(-150.0f, 150.0f), size(0.2f, 6.0f), turn(0.0f, 6.283f),
+       stretch(0.5f, 3.0f);
+   std::vector<ScenePiece*> pieces;
+   for (int i = 0; i < 300; ++i) {
+      const float w = size(rng), d = size(rng), h = size(rng);
+      ScenePiece* p = ScenePiece::make(Box3F(-w, -d, 0, w, d, h), Point3F(0, 0, 0));
+      MatrixF m(EulerF(0, 0, turn(rng)));
+      m.setPosition(Point3F(place(rng), place(rng), place(rng) * 0.05f));
+      p->setWorldTransform(m);
+      p->setObjectScale(Point3F(stretch(rng), stretch(rng), stretch(rng)));
+      pieces.push_back(p);
+   }
+   int hits = 0;
+   for (int r = 0; r < 400; ++r) {
+      const Point3F start(place(rng), place(rng), place(rng) * 0.05f + 1.0f);
+      const Point3F end = r % 3 == 0 ? pieces[std::size_t(r) % pieces.size()]->getBoxCenter()
+                                     : Point3F(place(rng), place(rng), place(rng) * 0.05f);
+      SceneObject* nearest = nullptr;
+      float bestT = 2.0f;
+      std::vector<SceneObject*> atBest; // boxes that touch can be met at the same point
+      for (ScenePiece* p : pieces) {
+         const Point3F& scale = p->getScale();
+         Point3F a = p->getWorldTransform().transformPoint(start), b = p->getWorldTransform().transformPoint(end);
+         a.convolve(Point3F(1 / scale.x, 1 / scale.y, 1 / scale.z));
+         b.convolve(Point3F(1 / scale.x, 1 / scale.y, 1 / scale.z));
+         SceneRayHit h;
+         if (!p->castRay(a, b, &h) || !(h.t >= 0.0f && h.t <= 1.0f) || h.t > bestT)
+            continue;
+         if (h.t < bestT)
+            atBest.clear();
+         bestT = h.t;
+         nearest = p;
+         atBest.push_back(p);
+      }
+      SceneRayHit hit;
+      const bool found = c.castRay(start, end, 0x1, &hit);
+      ASSERT_EQ(found, nearest != nullptr) << "ray " << r;
+      if (found) {
+         ++hits;
+         EXPECT_NE(std::find(atBest.begin(), atBest.end(), hit.object), atBest.end()) << "ray " << r;
+         EXPECT_FLOAT_EQ(hit.t, bestT) << "ray " << r;
+      }
+   }
+   EXPECT_GT(hits, 100);
 }
 
 TEST_F(SceneTest, AContainerDestroyedWithMembersNamesThemByTheirLow32Bits)

@@ -383,6 +383,9 @@ int main(int argc, char** argv)
        {"menu/card_b.png", card({60, 130, 80, 255})},
        {"credits/scroll.png", scrollSkin()},
        {"menu/title_card.png", Image(64, 40, {150, 90, 40, 255})},
+       {"story/second_card.png", Image(64, 40, {40, 90, 110, 255})},
+       {"story/black.png", Image(8, 8, {0, 0, 0, 255})},
+       {"story/border.png", Image(48, 48, {10, 10, 12, 255})},
        {"editor/tree.png", treeArray()},
    };
    // The whole set or none of it: the folders are made first, the files renamed in at the end.

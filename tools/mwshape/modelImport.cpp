@@ -547,6 +547,13 @@ std::string precheck(const std::string& path, const std::string& ext)
    const std::vector<std::uint8_t> bytes = readAll(path, ok);
    if (!ok)
       return std::filesystem::is_directory(path) ? "Is a directory" : "No such file or directory";
+   return precheckModelBytes(bytes, ext);
+}
+
+} // namespace
+
+std::string precheckModelBytes(const std::vector<std::uint8_t>& bytes, const std::string& ext)
+{
    if (bytes.empty())
       return "the file is empty";
    if (ext == ".glb") {
@@ -583,6 +590,8 @@ std::string precheck(const std::string& path, const std::string& ext)
    }
    return {};
 }
+
+namespace {
 
 bool hasFaces(const aiScene& scene)
 {

@@ -5,6 +5,7 @@
 
 #include "ts/tsShape.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct ImportOutput {
 // colour. glTF's +Y up turns into the shapes' +Z up.
 bool importModel(const std::string& path, const std::string& outputPath, TSShape& shape, BuildError& error,
                  ImportOutput& out);
+// Why a model file's bytes are plainly not a glTF 2.0 model (ext ".glb" or ".gltf"; other
+// extensions pass), with a reason a user can act on; "" when they look readable.
+std::string precheckModelBytes(const std::vector<std::uint8_t>& bytes, const std::string& ext);
 // Whether the path names a model the importer reads (by extension).
 bool isModelPath(const std::string& path);
 // A readable listing of a shape.

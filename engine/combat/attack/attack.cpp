@@ -3,6 +3,7 @@
 #include "combat/attack/attackDebugRenderer.h"
 #include "combat/attack/attackPropTarget.h"
 #include "combat/combatRules.h"
+#include "combat/cover/combatStatePropInstance.h"
 #include "combat/party/party.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
@@ -145,9 +146,7 @@ bool Attack::isEligible(const Player& member) const
 
 AttackPropTarget* Attack::asPropTarget(SimObject* object)
 {
-   if (!object || !CombatRules::current().isCombatProp(object))
-      return nullptr;
-   return dynamic_cast<AttackPropTarget*>(object);
+   return dynamic_cast<CombatStatePropInstance*>(object);
 }
 
 //------------------------------------------------------------------------------ trigger and aim

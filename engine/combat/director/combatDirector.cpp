@@ -1,5 +1,6 @@
 #include "combat/director/combatDirector.h"
 
+#include "combat/behaviour/aiBehaviourModifier.h"
 #include "combat/combatRules.h"
 #include "combat/initiative/initiativeTimerBank.h"
 #include "combat/party/party.h"
@@ -280,4 +281,12 @@ void CombatDirector::incrementComradeInitiativeMultiplier()
 {
    if (comradeInitiativeMultiplier <= 1.0f)
       comradeInitiativeMultiplier += 0.2f;
+}
+
+void CombatDirector::activateAIBehaviourModifier(AIBehaviourModifier* modifier)
+{
+   if (!modifier)
+      return;
+   modifier->applyToCharacters();
+   modifier->chooseAttacks();
 }

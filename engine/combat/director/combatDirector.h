@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 
+class AIBehaviourModifier;
 class Party;
 class Player;
 
@@ -62,6 +63,9 @@ public:
    void pauseCombat(bool pause);
    void incrementComradeInitiativeMultiplier();
    bool isInitiativeClockRunning() const { return initiativeRunning != 0 && initiativePauseCount == 0; }
+
+   // The modifier's accepted characters take its odds, then each chooses its next attack.
+   void activateAIBehaviourModifier(AIBehaviourModifier* modifier);
 
    // --- the attack queue ------------------------------------------------------------------
    void insertQueueItem(CombatQueueItem item);

@@ -1,6 +1,7 @@
 // The script face of CombatDirector: fights, parties, initiative and the attack queue.
 #include "combat/director/combatDirector.h"
 
+#include "combat/behaviour/aiBehaviourModifier.h"
 #include "combat/party/party.h"
 #include "console/console.h"
 #include "console/consoleRegistration.h"
@@ -102,6 +103,17 @@ ConsoleMethod(CombatDirector, setPreparingSpecialAttackFlag, void, 3, 3, "(flag)
 ConsoleMethod(CombatDirector, preparingSpecialAttack, bool, 2, 2, "()")
 {
    return object->preparingSpecialAttackFlag;
+}
+
+ConsoleMethod(CombatDirector, activateAIBehaviourModifier, void, 3, 3,
+              "(modifier) - its characters take its odds and choose their next attacks.")
+{
+   auto* modifier = dynamic_cast<AIBehaviourModifier*>(Sim::findObjectByPath(argv[2]));
+   if (!modifier) {
+      Con::printError("activateAIBehaviourModifier: %s is no AIBehaviourModifier", argv[2]);
+      return;
+   }
+   object->activateAIBehaviourModifier(modifier);
 }
 
 ConsoleMethod(CombatDirector, stopInitiative, void, 2, 3, "([ownerId]) - the banks stop counting.")

@@ -107,14 +107,6 @@ std::int32_t DirectorCombatRules::getAttackBlockResult(SimObject* attack)
    return played ? played->blockResult : 0;
 }
 
-bool DirectorCombatRules::isCombatProp(SimObject* object)
-{
-   // Classes register before the program runs: the record is found once (none until the
-   // class exists), and a prop group of thousands costs a pointer test each.
-   static const AbstractClassRep* const rep = AbstractClassRep::findClassRep("CombatStatePropInstance");
-   return rep && object && object->getClassRep() == rep;
-}
-
 void DirectorCombatRules::forEachLevelStat(StringTableEntry type,
                                            const std::function<bool(const LevelStatRecord&)>& visit)
 {

@@ -22,8 +22,6 @@ public:
    // Only an Attack or one of its kinds.
    bool isAttack(StringTableEntry name) override;
    std::int32_t getAttackBlockResult(SimObject* attack) override;
-   // The exact class name "CombatStatePropInstance".
-   bool isCombatProp(SimObject* object) override;
 
    // The LevelStats of "LevelStatObjects" (other members are skipped).
    void forEachLevelStat(StringTableEntry type, const std::function<bool(const LevelStatRecord&)>& visit) override;

@@ -1,10 +1,14 @@
 #include "combat/party/party.h"
 
 #include "combat/combatRules.h"
+#include "combat/director/combatDirector.h"
 #include "combat/initiative/initiativeTimerBank.h"
+#include "combat/items/combatItem.h"
+#include "combat/items/combatItemData.h"
 #include "game/player/player.h"
 #include "math/mRandom.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -190,6 +194,47 @@ void Party::setMovementLocked(bool locked)
 void Party::refreshProtections()
 {
    forEachMember([](Player* member) { member->refreshProtectionsFromReturnMarker(); });
+}
+
+std::int32_t Party::lureMembersToItem(CombatItem* item, std::int32_t lureValue)
+{
+   const CombatItemData* data = item ? item->getItemData() : nullptr;
+   if (!data)
+      return 0;
+   // The item's script answers for each member: take the members first.
+   std::vector<SimObjectPtr<Player>> members;
+   forEachMember([&](Player* member) { members.emplace_back(member); });
+   const SimObjectPtr<CombatItem> lure = item;
+   float distance = data->closeDistance;
+   std::int32_t count = 0;
+   for (const SimObjectPtr<Player>& held : members) {
+      Player* member = held;
+      if (!lure || !member || member->getHitPointFraction() <= 0.0f)
+         continue;
+      const ShapeBaseData* memberData = member->getShapeBaseData();
+      if (!lure->canLureCharacterType(memberData ? memberData->characterType : "") || !held)
+         continue;
+      if (member->getHitPoints() <= 0 || member->mMeleeAttackProtected || member->mRangedAttackProtected)
+         continue;
+      const Point3F at = lure->getWorldPosition();
+      Point3F away = member->getWorldPosition() - at;
+      const float length = away.len();
+      // A member standing on the item has no way away from it: +y.
+      away = length > 0.0f && std::isfinite(length) ? away * (1.0f / length) : Point3F(0.0f, 1.0f, 0.0f);
+      const Point3F offset = away * distance;
+      member->mDistractionCount = lureValue;
+      member->clearProtections();
+      if (CombatDirector* director = CombatDirector::current())
+         director->removePlayerAttacks(member->getId());
+      if (InitiativeTimerBank* bank = member->findInitiativeTimerBank())
+         bank->setTicking(true);
+      member->startMoveToDestination(at + offset, true, true);
+      member->setDestinationFacingVector(-offset);
+      member->mStopOnContact = true;
+      ++count;
+      distance += 0.5f;
+   }
+   return count;
 }
 
 void Party::returnToReturnMarkers()

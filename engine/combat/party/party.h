@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class CombatItem;
 class Player;
 
 class Party : public SimObject {
@@ -59,6 +60,9 @@ public:
    void setPartyToAlmostMaxLevel();
    void setMovementLocked(bool locked);
    void refreshProtections();
+   // Sends the living, unprotected members the item accepts to stand around it, the first
+   // at its close distance and each next one 0.5 further; the number sent (0 without an item).
+   std::int32_t lureMembersToItem(CombatItem* item, std::int32_t lureValue);
    void returnToReturnMarkers();
    // The members' timer banks (members without one are skipped).
    void restartTimers();

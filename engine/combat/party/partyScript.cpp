@@ -1,6 +1,7 @@
 // The script face of Party: character arguments by name or id, Players only.
 #include "combat/party/party.h"
 
+#include "combat/items/combatItem.h"
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "game/player/player.h"
@@ -130,6 +131,11 @@ ConsoleMethod(Party, unlockPartyMovement, void, 2, 2, "() - members obey movemen
 ConsoleMethod(Party, refreshProtections, void, 2, 2, "() - protections from the return markers.")
 {
    object->refreshProtections();
+}
+
+ConsoleMethod(Party, lureMembersToItem, std::int32_t, 4, 4, "(item, lureValue) - members walk to the item; the number sent.")
+{
+   return object->lureMembersToItem(dynamic_cast<CombatItem*>(Sim::findObjectByPath(argv[2])), intArg(argv[3]));
 }
 
 ConsoleMethod(Party, returnToReturnMarkers, void, 2, 2, "() - members walk back to their markers.")

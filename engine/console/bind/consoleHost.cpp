@@ -573,6 +573,7 @@ bool ConsoleHost::registerObject(ObjectRef ref, ObjectRef parent, bool isDatablo
          block->deleteObject();
          return false;
       }
+      block->onPreloaded();
    }
    if (parent) {
       if (SimSet* set = dynamic_cast<SimSet*>(simObject(parent))) {

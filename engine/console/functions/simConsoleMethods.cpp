@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -110,6 +111,15 @@ ConsoleMethodIntArgs(SimObject, getGroup, std::int32_t, 2, 2, "")
 
 ConsoleMethod(SimObject, delete, void, 2, 2, "")
 {
+   if (const auto* block = dynamic_cast<const SimDataBlock*>(object))
+      if (const SimObject* user = block->findLiveUser()) {
+         const char* name = block->getDeclaredName();
+         const char* userName = user->getDeclaredName();
+         Con::printError("Data block %s is in use by %s %s; it is not deleted.",
+                         name && *name ? name : std::to_string(block->getId()).c_str(), user->getClassName(),
+                         userName && *userName ? userName : std::to_string(user->getId()).c_str());
+         return;
+      }
    object->deleteObject();
 }
 

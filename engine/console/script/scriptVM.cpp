@@ -621,16 +621,44 @@ Value* ScriptVM::globalStorageSlow(const Frame& f, std::uint32_t nameIndex, bool
    return s;
 }
 
+namespace {
+
+// Text that spells a whole number in 0..2^32-1 the way the number itself prints.
+bool isCanonicalIndex(const Value& index, std::uint32_t& out)
+{
+   char buf[32];
+   const std::string_view text = index.view(buf);
+   if (text.empty() || text.size() > 10 || (text.size() > 1 && text[0] == '0'))
+      return false;
+   std::uint64_t n = 0;
+   for (const char c : text) {
+      if (c < '0' || c > '9')
+         return false;
+      n = n * 10 + std::uint64_t(c - '0');
+   }
+   if (n > 0xFFFFFFFFull)
+      return false;
+   out = std::uint32_t(n);
+   return true;
+}
+
+} // namespace
+
 Value* ScriptVM::elementStorage(const Frame& f, std::uint32_t nameIndex, const Value& index, bool create, Name& fullName)
 {
    // The element's name is made only to find the variable the first time; an element that
    // does not exist is looked up without interning its name.
    const Name base = f.block->name(nameIndex);
    Value* s = nullptr;
-   if (index.isNumber() && mGlobalsGeneration != &mNoGlobalsGeneration) {
-      const double d = index.number();
-      if (d >= 0 && d < 4294967296.0 && double(std::uint32_t(d)) == d)
-         s = mHost.globalElementStorage(base, std::uint32_t(d), create);
+   if (mGlobalsGeneration != &mNoGlobalsGeneration) {
+      if (index.isNumber()) {
+         const double d = index.number();
+         if (d >= 0 && d < 4294967296.0 && double(std::uint32_t(d)) == d)
+            s = mHost.globalElementStorage(base, std::uint32_t(d), create);
+      } else if (std::uint32_t k = 0; isCanonicalIndex(index, k)) {
+         // "1" spells the same element as 1 (a callback's argument arrives as text).
+         s = mHost.globalElementStorage(base, k, create);
+      }
    }
    if (!s) {
       const ElementName name(base, index);

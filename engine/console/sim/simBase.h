@@ -436,6 +436,11 @@ public:
    virtual void unpackData(BitStream* stream) {}
    // Prepares the data block on one side; false with a reason in errorBuffer (256 bytes).
    virtual bool preload(bool server, char errorBuffer[256]) { return true; }
+   // A live object that cannot run without this data block (a script's delete is refused
+   // while there is one); null when none.
+   virtual SimObject* findLiveUser() const { return nullptr; }
+   // Told after a successful preload (its references are resolved then).
+   virtual void onPreloaded() {}
 
    // Gives the data block the next data-block id unless it has one; false (console error)
    // when every data-block id is taken.

@@ -277,10 +277,12 @@ bool SimObject::removeNotify(NotifyKind kind, void* target)
 
 void SimObject::runDeletionNotifications()
 {
-   // Watchers may change lists while they are told, so work from a private copy.
-   std::vector<Notify> list;
-   list.swap(mNotify);
-   for (const Notify& n : list) {
+   // Taken one at a time from the live list, in order: a watcher told here may delete other
+   // objects, whose own entries (their watches, their references to this object) then leave
+   // the list before they could be used.
+   while (!mNotify.empty()) {
+      const Notify n = mNotify.front();
+      mNotify.erase(mNotify.begin());
       switch (n.kind) {
       case NotifyKind::Pointer:
          *static_cast<SimObject**>(n.target) = nullptr;

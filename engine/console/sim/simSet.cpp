@@ -272,7 +272,12 @@ void SimGroup::popObject()
 void SimGroup::onRemove()
 {
    // Members are unregistered (highest id first) but stay members; the destructor deletes them.
+   // A member's removal may delete others of this group (a data block takes the objects that
+   // run on it): once the count drops, each pointer is checked before it is used.
+   const std::uint32_t count = size();
    for (SimObject* member : membersByIdDescending()) {
+      if (size() != count && !isMember(member))
+         continue;
       member->onGroupRemove();
       member->mGroup = nullptr;
       member->unregisterObject();

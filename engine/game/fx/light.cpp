@@ -556,6 +556,7 @@ bool ParticleLight::onAdd()
       return false;
    if (isClientSide() && mEmitterDataBlock && !mEmitter)
       setEmitterDataBlock(mEmitterDataBlock);
+   mFieldWatch.refresh();
    return true;
 }
 
@@ -577,6 +578,13 @@ void ParticleLight::onStaticModified(const char* fieldName)
       setNoiseScale(mNoiseScale);
    else if (isField(fieldName, "particleColorScale"))
       setParticleColorScale(mParticleColorScale);
+}
+
+void ParticleLight::onWatchedObjectDeleted(SimObject* object)
+{
+   Parent::onWatchedObjectDeleted(object);
+   if (mFieldWatch.onDeleted(object))
+      setEmitterDataBlock(nullptr);
 }
 
 void ParticleLight::setLightType(std::int32_t)
@@ -605,6 +613,7 @@ void ParticleLight::dropEmitter()
 void ParticleLight::setEmitterDataBlock(NewParticleEmitterDataBlock* dataBlock)
 {
    mEmitterDataBlock = dataBlock;
+   mFieldWatch.refresh();
    setServerMask(EmitterMask);
    if (!isClientSide() || !isProperlyAdded())
       return;

@@ -13,6 +13,7 @@
 // record leaves the manager on removal. Main thread only. Out-of-range values are clamped
 // silently; a particle light whose emitter data block is unknown stays dark.
 
+#include "console/sim/dataBlockFieldWatch.h"
 #include "audio/eventSystem.h"
 #include "dgl/shader/lightManager.h"
 #include "game/particles/particleEmitter.h"
@@ -188,6 +189,8 @@ public:
    void advanceTime(float seconds) override;
 
    void setEmitterDataBlock(NewParticleEmitterDataBlock* dataBlock);
+   // An emitter data block deleted while named leaves the light without one (dark).
+   void onWatchedObjectDeleted(SimObject* object) override;
    void setNoiseFreq(float value);
    void setNoiseScale(float value);
    void setParticleColorScale(float value);
@@ -232,4 +235,5 @@ private:
    float mNoisePhase = 0.0f;
    Audio::EventHandle mSound{};
    bool mSoundPlaying = false;
+   DataBlockFieldWatch mFieldWatch{this};
 };

@@ -128,6 +128,7 @@ bool NewParticleEmitterNode::onAdd()
       if (auto* server = dynamic_cast<NewParticleEmitterNode*>(getServerObject()))
          server->mGhost = this;
    }
+   watchDataBlockFields();
    setObjectBox(Box3F(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f));
    updateWorldBox();
    enterScene();
@@ -215,6 +216,7 @@ void NewParticleEmitterNode::replaceEmitter(NewParticleEmitterDataBlock* dataBlo
    if (!mEmitter || !dataBlock)
       return;
    mEmitterDataBlock = dataBlock;
+   watchDataBlockFields();
    if (NewParticleEmitter* fresh = makeEmitter(dataBlock)) {
       NewParticleEmitter* old = mEmitter;
       mEmitter = fresh;

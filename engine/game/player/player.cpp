@@ -1,11 +1,12 @@
 #include "game/player/player.h"
 
+#include "combat/behaviour/aiBehaviourModifier.h"
 #include "combat/combatRules.h"
 #include "console/console.h"
 #include "console/sim/simObjectTypes.h"
 #include "game/ai/aiNavigator.h"
 #include "game/core/gameConnection.h"
-#include "game/view/gameTSCtrlSeams.h"
+#include "game/screens/guiPresentationManager.h"
 #include "game/player/playerAttackMove.h"
 #include "game/player/playerData.h"
 #include "game/core/processList.h"
@@ -133,7 +134,8 @@ bool Player::onNewDataBlock(GameBaseData* dataBlock)
    }
    setupFaceProfile();
    loadMarkerTextures();
-   mAIBehaviour = SimObjectRef(Sim::findObjectByName(StringTable::insert("DefaultAIBehaviour")));
+   mAIBehaviour = SimObjectRef(
+       dynamic_cast<AIBehaviourModifierData*>(Sim::findObjectByName(StringTable::insert("DefaultAIBehaviour"))));
    if (mPlayerData->noPhysics) {
       setCollisionMask(0);
       mGravityEnabled = false;
@@ -282,7 +284,8 @@ void Player::processTick(const Move* move)
          callDataBlock("onStoppedByProximity");
       }
    }
-   else if (!mInCombat && !CombatRules::current().isCombatActive() && !GameTSCtrlSeams::isDoingPresentation()) {
+   else if (!mInCombat && !CombatRules::current().isCombatActive() && !getPresentationManager().isDoingPresentation() &&
+            !getPresentationManager().isClickingDisabled()) {
       updateInputMove();
       testForCombatProximity();
    }

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+class AIBehaviourModifierData;
 class AINavigator;
 class InitiativeTimerBank;
 class DecalData;
@@ -130,6 +131,10 @@ public:
    bool isBodyDetached() const { return mBodyDetached; }
    void stopBody();
    void reattachBody();
+   // Off: the body stays stopped and placing the character does not wake it (a scripted
+   // move such as a jump places it tick by tick). On: placing wakes the body again.
+   void setPhysicsDriven(bool on);
+   bool isPhysicsDriven() const { return mPhysicsDriven; }
    // The body rotation becomes the upright basis; its spin stops.
    void applyBasisToBody();
    bool isGravityEnabled() const { return mGravityEnabled; }
@@ -210,6 +215,8 @@ public:
    // The active navigator goes to the suspended slot and back (reset at the position).
    void suspendNavigation();
    void restoreNavigation();
+   // The active navigator starts again from where the character stands.
+   void resetNavigatorToHere();
    // A cell transition: the navigator comes back; the controlled character's body wakes.
    void onCellTransition();
    // The combat flag's setter calls this when the character enters combat.
@@ -349,8 +356,9 @@ public:
    void killedEnemyWithPerfectSpecialAttack();
    // The controlled character's encounter scan over the global player list.
    void testForCombatProximity();
-   void setAIBehaviour(SimObject* modifier);
-   SimObject* getAIBehaviour() const { return mAIBehaviour.resolve(); }
+   // The character's attack odds (none: 16 per column, with a warning at each choice).
+   void setAIBehaviour(AIBehaviourModifierData* modifier);
+   AIBehaviourModifierData* getAIBehaviour() const;
    // Picks mNextAttackID from the level stats and the behaviour modifier's odds.
    void chooseNextAttack(InitiativeTimerBank* initiativeBank);
    SimObjectId getAttackByIndex(std::int32_t type) const;
@@ -606,6 +614,7 @@ private:
    dBodyID mBody = nullptr;
    dGeomID mGeom = nullptr;
    bool mBodyDetached = false;
+   bool mPhysicsDriven = true;
    float mCapsuleRadius = kMinCapsuleSize;
    float mCapsuleLength = kMinCapsuleSize;
    float mCapsuleHeight = 0.0f;

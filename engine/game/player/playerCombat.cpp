@@ -6,7 +6,11 @@
 
 #include "combat/combatRules.h"
 #include "combat/attack/attack.h"
+#include "combat/behaviour/aiBehaviourModifier.h"
+#include "combat/cover/combatStatePropInstance.h"
+#include "combat/encounter/encounter.h"
 #include "combat/initiative/initiativeTimerBank.h"
+#include "combat/items/combatItem.h"
 #include "console/console.h"
 #include "game/player/playerData.h"
 #include "game/shapeBase/shapeBaseImageData.h"
@@ -49,7 +53,7 @@ SimObject* searchEncounter(const Player& character)
    if (!outer)
       return nullptr;
    for (SimSetIterator it(outer); it; ++it)
-      if (CombatRules::current().isEncounter(*it))
+      if (dynamic_cast<Encounter*>(*it))
          return *it;
    return nullptr;
 }
@@ -179,11 +183,11 @@ void Player::testForCombatProximity()
          Con::printError("TestForCombatProximity: Can't find group for: %s.", name);
          continue;
       }
-      CombatRules& rules = CombatRules::current();
-      if (rules.isEncounterActive(encounter)) {
+      auto* authored = dynamic_cast<Encounter*>(encounter);
+      if (authored && authored->isActive()) {
          setInCombat(true);
-         rules.setCombatActive();
-         if (SimObject* script = rules.getEncounterScript(encounter))
+         CombatRules::current().setCombatActive();
+         if (SimObject* script = authored->getScript())
             Con::callMethod(script, "beginTransition", {group->getIdString(), getIdString()});
       }
       return;
@@ -192,16 +196,19 @@ void Player::testForCombatProximity()
 
 void Player::setEncounter(SimObject* encounter)
 {
-   mEncounter = CombatRules::current().isEncounter(encounter) ? encounter : nullptr;
+   mEncounter = dynamic_cast<Encounter*>(encounter) ? encounter : nullptr;
 }
 
 //------------------------------------------------------------------------------ attacks
 
-void Player::setAIBehaviour(SimObject* modifier)
+void Player::setAIBehaviour(AIBehaviourModifierData* modifier)
 {
-   if (mAIBehaviour.resolve() == modifier)
-      return;
    mAIBehaviour = SimObjectRef(modifier);
+}
+
+AIBehaviourModifierData* Player::getAIBehaviour() const
+{
+   return static_cast<AIBehaviourModifierData*>(mAIBehaviour.resolve());
 }
 
 void Player::chooseNextAttack(InitiativeTimerBank* initiativeBank)
@@ -212,16 +219,15 @@ void Player::chooseNextAttack(InitiativeTimerBank* initiativeBank)
    if (!selectLevelStats(record))
       return;
    const std::int32_t offered = countOfferedAttacks(record);
-   CombatRules& rules = CombatRules::current();
-   SimObject* modifier = getAIBehaviour();
+   const AIBehaviourModifierData* modifier = getAIBehaviour();
    std::int32_t sum = 0;
    std::int32_t chosen = 0;
    for (std::int32_t column = 0; column < kAttackColumns; ++column) {
-      std::int32_t odds = 0;
-      if (!modifier || !rules.getAttackProbability(modifier, offered, column, odds)) {
-         odds = kDefaultAttackOdds;
+      std::int32_t odds = kDefaultAttackOdds;
+      if (modifier)
+         odds = modifier->getAttackProbability(offered, column);
+      else
          Con::printWarning("Warning: couldn't find attack probabilities, using defaults");
-      }
       sum += odds;
       if (r < sum) {
          chosen = column;
@@ -259,7 +265,7 @@ bool Player::setOpponentByObject(SimObject* object)
       setOpponent(player);
       return true;
    }
-   if (object && CombatRules::current().isCombatProp(object)) {
+   if (dynamic_cast<CombatStatePropInstance*>(object)) {
       setOpponentProp(object);
       return true;
    }
@@ -525,20 +531,18 @@ bool Player::applyLevelStats()
 
 bool Player::throwCombatItem(SimObject* item, const Point3F& start, const Point3F* target)
 {
-   CombatRules& rules = CombatRules::current();
-   if (!item || !rules.isCombatItem(item)) {
+   auto* combatItem = dynamic_cast<CombatItem*>(item);
+   if (!combatItem) {
       Con::printError("throwItem - Could not find item!");
       return false;
    }
    mThrownItem = item;
-   if (auto* placed = dynamic_cast<SceneObject*>(item)) {
-      MatrixF transform = placed->getTransform();
-      transform.setPosition(start);
-      placed->setWorldTransform(transform);
-   }
+   MatrixF transform = combatItem->getTransform();
+   transform.setPosition(start);
+   combatItem->setWorldTransform(transform);
    if (target)
-      rules.throwItemArcTo(item, *target, this);
+      combatItem->throwArcTo(*target, this);
    else
-      rules.tossItemInDirection(item, getForward());
+      combatItem->tossInDirection(getForward(), this);
    return true;
 }

@@ -37,6 +37,11 @@ void Player::restoreNavigation()
 {
    if (mSuspendedNavigator)
       mNavigator = std::move(mSuspendedNavigator);
+   resetNavigatorToHere();
+}
+
+void Player::resetNavigatorToHere()
+{
    if (mNavigator) {
       const Point3F here = getWorldPosition();
       mNavigator->reset(&here);

@@ -53,7 +53,7 @@ void Player::setWorldTransform(const MatrixF& transform)
    upright.setColumn(2, mUp);
    upright.setColumn(3, transform.getPosition());
    Parent::setWorldTransform(upright);
-   if (mBodyDetached)
+   if (mBodyDetached && mPhysicsDriven)
       reattachBody();
 }
 
@@ -151,6 +151,13 @@ void Player::applyCollisionMask()
 {
    if (mGeom)
       Physics::setGeomCollideBitsAndRefile(mGeom, getCollisionMask());
+}
+
+void Player::setPhysicsDriven(bool on)
+{
+   if (!on)
+      stopBody();
+   mPhysicsDriven = on;
 }
 
 void Player::stopBody()

@@ -263,7 +263,33 @@ bool ShapeBaseImageData::onAdd()
       return false;
    if (!mStatesBuilt)
       buildStates();
+   watchStateEmitters();
    return true;
+}
+
+void ShapeBaseImageData::onPreloaded()
+{
+   Parent::onPreloaded();
+   watchStateEmitters();
+}
+
+void ShapeBaseImageData::watchStateEmitters()
+{
+   std::vector<SimObject*> emitters;
+   for (const StateData& s : state)
+      emitters.push_back(s.emitter);
+   mStateEmitters.assign(emitters);
+}
+
+void ShapeBaseImageData::onWatchedObjectDeleted(SimObject* object)
+{
+   Parent::onWatchedObjectDeleted(object);
+   if (!mStateEmitters.isWatching(object))
+      return;
+   mStateEmitters.forget(object);
+   for (StateData& s : state)
+      if (s.emitter == object)
+         s.emitter = nullptr;
 }
 
 std::int32_t ShapeBaseImageData::lookupState(const char* name) const

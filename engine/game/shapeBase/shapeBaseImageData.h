@@ -90,6 +90,9 @@ public:
 
    bool onAdd() override;
    bool preload(bool server, char errorBuffer[256]) override;
+   void onPreloaded() override;
+   // A state's emitter deleted while in use leaves that state without one.
+   void onWatchedObjectDeleted(SimObject* object) override;
    void packData(BitStream* stream) override;
    void unpackData(BitStream* stream) override;
 
@@ -189,9 +192,11 @@ public:
 
 private:
    void releaseShape();
+   void watchStateEmitters();
    TSShape* mShape = nullptr;
    TextureRef mBillboardTextures[kMaxStates];
    bool mStatesBuilt = false;
+   SimWatchList mStateEmitters{this};
 };
 
 DeclareConsoleType(TypeShapeBaseImageDataPtr)

@@ -2,6 +2,7 @@
 
 #include "audio/fmodEventManager.h"
 #include "combat/combatRules.h"
+#include "combat/cover/combatStatePropInstance.h"
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "dgl/font/gSurface.h"
@@ -10,7 +11,7 @@
 #include "game/world/contextSlots.h"
 #include "game/core/gameConnection.h"
 #include "game/player/player.h"
-#include "game/view/gameTSCtrlSeams.h"
+#include "game/screens/guiPresentationManager.h"
 #include "game/view/gameView.h"
 #include "game/view/gameViewSeams.h"
 #include "game/shapeBase/shapeBase.h"
@@ -245,8 +246,8 @@ void GameTSCtrl::advanceTime(float)
    }
    if (Con::getBoolVariable("$ShowingCarlsFirstSpecialAttack") ||
        Con::getBoolVariable("$ShowingBramsFirstSpecialAttack") ||
-       Con::getBoolVariable("$ShowingOrrinsFirstSpecialAttack") || GameTSCtrlSeams::isClickingDisabled() ||
-       GameTSCtrlSeams::isDoingPresentation()) {
+       Con::getBoolVariable("$ShowingOrrinsFirstSpecialAttack") || getPresentationManager().isClickingDisabled() ||
+       getPresentationManager().isDoingPresentation()) {
       requestCursor(DefaultCursor);
       return;
    }
@@ -333,7 +334,7 @@ void GameTSCtrl::updateCursorTarget()
             updateTargetCursor();
       }
       else if (category & kCombatPropBit) {
-         if (CombatRules::current().isCombatProp(target)) {
+         if (dynamic_cast<CombatStatePropInstance*>(target)) {
             propFound = true;
             if (target != mSelectedProp) {
                char id[16];
@@ -415,7 +416,7 @@ bool GameTSCtrl::armCellTransitionIfLeading()
    ContextSlots* slots = object->getContexts();
    ContextDatablock* first = slots ? slots->get(0) : nullptr;
    if (first && first->leadsToAnotherCell())
-      GameTSCtrlSeams::armCellTransition();
+      getPresentationManager().armCellTransition();
    return true;
 }
 

@@ -3,7 +3,7 @@
 #include "console/consoleRegistration.h"
 #include "game/player/player.h"
 #include "game/view/gameTSCtrl.h"
-#include "game/view/gameTSCtrlSeams.h"
+#include "game/screens/guiPresentationManager.h"
 #include "gui/core/guiCanvas.h"
 #include "sim/sceneObject.h"
 
@@ -81,13 +81,13 @@ ConsoleMethod(GameTSCtrl, altContextClick, void, 2, 2, "() - opens the context p
 ConsoleMethod(GameTSCtrl, enableCharacterInteraction, void, 2, 2, "() - popups and clicking on again.")
 {
    object->setAllowContextPopup(true);
-   GameTSCtrlSeams::setClickingDisabled(false);
+   getPresentationManager().setClickingDisabled(false);
 }
 
 ConsoleMethod(GameTSCtrl, disableCharacterInteraction, void, 2, 2, "() - no popups and no clicking.")
 {
    object->setAllowContextPopup(false);
-   GameTSCtrlSeams::setClickingDisabled(true);
+   getPresentationManager().setClickingDisabled(true);
 }
 
 ConsoleMethod(GameTSCtrl, toggleCurrentContextSceneObjectForward, void, 2, 2, "() - does nothing.") {}

@@ -5,6 +5,7 @@
 #include "dgl/device/gfxDevice.h"
 #include "game/camera/cameraFX.h"
 #include "game/core/gameConnection.h"
+#include "game/screens/guiPresentationManager.h"
 #include "game/view/gameViewSeams.h"
 #include "gui/core/guiTSCtrl.h"
 
@@ -53,7 +54,7 @@ bool GameGetCameraTransform(MatrixF* transform, Point3F* velocity)
 
 void GameRenderWorld()
 {
-   if (!GameViewSeams::isRenderWorldEnabled())
+   if (!getPresentationManager().isRenderWorldEnabled())
       return;
    // Scratch memory of the callers above stays theirs.
    FrameAllocatorMarker mark;

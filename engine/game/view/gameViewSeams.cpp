@@ -14,11 +14,6 @@ std::function<SceneObject*()>& controlPlayerSource()
 
 } // namespace
 
-bool isRenderWorldEnabled()
-{
-   return true;
-}
-
 void renderClientSceneGraph(std::uint32_t typeMask)
 {
    if (gClientSceneGraph)

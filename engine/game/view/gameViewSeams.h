@@ -1,8 +1,6 @@
 #pragma once
-// Stand-ins for the services the camera view functions and the sound emitter need from
-// subsystems still to come; each answers as the game does without that subsystem: the
-// presentation manager lets the world render. The client scene graph and the control player
-// are their layers' own answers.
+// What the camera view functions and the sound emitter ask of other layers: the client scene
+// graph and the control player, each their layer's own answer.
 //
 // Main thread only. Tests may name the control player through setControlPlayerSource.
 
@@ -13,8 +11,6 @@ class SceneObject;
 
 namespace GameViewSeams {
 
-// True while the presentation manager lets the 3-D world render.
-bool isRenderWorldEnabled();
 // Draws the client scene graph's objects of the given types (nothing before the graph exists).
 void renderClientSceneGraph(std::uint32_t typeMask);
 // The Player the local client's connection controls, else the default player; null when none.

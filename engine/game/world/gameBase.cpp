@@ -55,13 +55,52 @@ bool GameBaseData::onAdd()
    }
    if (!mClassName || !*mClassName)
       mClassName = classNs;
+   mFieldWatch.refresh();
    return true;
+}
+
+void GameBaseData::onStaticModified(const char* fieldName)
+{
+   Parent::onStaticModified(fieldName);
+   if (isProperlyAdded())
+      mFieldWatch.refresh();
+}
+
+void GameBaseData::onPreloaded()
+{
+   Parent::onPreloaded();
+   mFieldWatch.refresh();
+}
+
+void GameBaseData::onWatchedObjectDeleted(SimObject* object)
+{
+   Parent::onWatchedObjectDeleted(object);
+   mFieldWatch.onDeleted(object);
 }
 
 void GameBaseData::onRemove()
 {
+   // Objects still running on this data block go first: none may outlive it. (A script's
+   // delete is refused while they live; this is the group, mission-end and shutdown path.)
+   std::vector<SimObjectId> users;
+   for (const ProcessList* list : {&serverProcessList, &ghostProcessList})
+      for (ProcessObject* p : list->getObjects())
+         if (auto* user = dynamic_cast<GameBase*>(p); user && user->getDataBlock() == this)
+            users.push_back(user->getId());
+   for (SimObjectId id : users)
+      if (SimObject* user = Sim::findObjectById(id))
+         user->deleteObject();
    mLinks.unlink();
    Parent::onRemove();
+}
+
+SimObject* GameBaseData::findLiveUser() const
+{
+   for (const ProcessList* list : {&serverProcessList, &ghostProcessList})
+      for (ProcessObject* p : list->getObjects())
+         if (auto* user = dynamic_cast<GameBase*>(p); user && user->getDataBlock() == this && !user->isDeleted())
+            return user;
+   return nullptr;
 }
 
 void GameBaseData::unpackData(BitStream* stream)
@@ -117,6 +156,7 @@ bool GameBase::onAdd()
       return false;
    if (isGhost()) {
       ghostProcessList.addObject(this);
+      mFieldWatch.refresh();
       return true;
    }
    if (!onNewDataBlock(mDataBlock))
@@ -127,6 +167,7 @@ bool GameBase::onAdd()
          setNamespace(Con::lookupNamespace(name));
    if (!isHidden())
       registerContextSlots(&mContexts);
+   mFieldWatch.refresh();
    return true;
 }
 
@@ -145,6 +186,8 @@ void GameBase::onContextHolderHidden(bool hidden)
 void GameBase::onStaticModified(const char* fieldName)
 {
    Parent::onStaticModified(fieldName);
+   if (isProperlyAdded())
+      mFieldWatch.refresh();
    if (!fieldName || std::strcmp(fieldName, "Contexts") != 0)
       return;
    mContexts.sync();
@@ -156,6 +199,7 @@ void GameBase::onWatchedObjectDeleted(SimObject* object)
 {
    Parent::onWatchedObjectDeleted(object);
    mContexts.forget(object);
+   mFieldWatch.onDeleted(object);
 }
 
 void GameBase::onInspectApplied()

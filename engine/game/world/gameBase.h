@@ -6,11 +6,16 @@
 // block; TypeGameBaseDataPtr the reference type of the "dataBlock" field.
 //
 // Registration fails without a data block (the Sim then deletes the object). A ghost update
-// that names no usable data block sets the connection's packet error.
+// that names no usable data block sets the connection's packet error. A script's delete of a
+// data block that a registered game object runs on is refused with a console error; when the
+// data block goes another way (its group deleted, "deleteDataBlocks", shutdown) those objects
+// are deleted first. Any other data-block field, of an object or a data block, is emptied
+// (with a warning) when the data block it names is deleted.
 //
 // Lifetimes: the Sim layer's; an object leaves its process list and the holder list when
 // removed and again, if still there, when destroyed. Main thread only.
 
+#include "console/sim/dataBlockFieldWatch.h"
 #include "console/sim/dataBlockTypes.h"
 #include "console/sim/scriptObjects.h"
 #include "console/sim/simBase.h"
@@ -29,8 +34,14 @@ public:
 
    bool onAdd() override;
    void onRemove() override;
+   void onStaticModified(const char* fieldName) override;
+   void onPreloaded() override;
+   // A data block its fields name, deleted while named, leaves those fields empty.
+   void onWatchedObjectDeleted(SimObject* object) override;
    void unpackData(BitStream* stream) override;
    bool preload(bool server, char errorBuffer[256]) override;
+   // The first registered game object whose data block this is.
+   SimObject* findLiveUser() const override;
 
    bool isReceived() const { return mReceived; }
 
@@ -42,6 +53,7 @@ public:
 
 private:
    ScriptNamespaceLinks mLinks;
+   DataBlockFieldWatch mFieldWatch{this};
 };
 
 DeclareConsoleType(TypeGameBaseDataPtr)
@@ -70,8 +82,11 @@ public:
    void onRemove() override;
    void onStaticModified(const char* fieldName) override;
    void onInspectApplied() override;
-   // A context deleted while a slot names it leaves the slot empty.
+   // A context deleted while a slot names it leaves the slot empty, and so does a data block
+   // that another data-block field names.
    void onWatchedObjectDeleted(SimObject* object) override;
+   // Watches the data blocks the fields name now (subclasses call it when they set one).
+   void watchDataBlockFields() { mFieldWatch.refresh(); }
 
    // --- data block -----------------------------------------------------------------------
    GameBaseData* getDataBlock() const { return mDataBlock; }
@@ -133,4 +148,5 @@ private:
    float mInterpolationDelta = 0.0f;
    float mLastAdvanceTime = 0.0f;
    ContextSlots mContexts{this};
+   DataBlockFieldWatch mFieldWatch{this, {"dataBlock", "Contexts"}};
 };

@@ -49,6 +49,27 @@ void NPCSpawnMarker::initPersistFields()
    endGroup("SpawnControl");
 }
 
+bool NPCSpawnMarker::onAdd()
+{
+   if (!Parent::onAdd())
+      return false;
+   mFieldWatch.refresh();
+   return true;
+}
+
+void NPCSpawnMarker::onStaticModified(const char* fieldName)
+{
+   Parent::onStaticModified(fieldName);
+   if (isProperlyAdded())
+      mFieldWatch.refresh();
+}
+
+void NPCSpawnMarker::onWatchedObjectDeleted(SimObject* object)
+{
+   Parent::onWatchedObjectDeleted(object);
+   mFieldWatch.onDeleted(object);
+}
+
 void NPCSpawnMarker::onGroupAdd()
 {
    Parent::onGroupAdd();

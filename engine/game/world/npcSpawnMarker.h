@@ -7,6 +7,7 @@
 //
 // Lifetimes: the Sim layer's; the spawned character is only referenced. Main thread only.
 
+#include "console/sim/dataBlockFieldWatch.h"
 #include "sim/marker.h"
 
 class ContextDatablock;
@@ -23,6 +24,10 @@ public:
    DECLARE_CONOBJECT(NPCSpawnMarker);
    static void initPersistFields();
 
+   bool onAdd() override;
+   void onStaticModified(const char* fieldName) override;
+   // A data block or context deleted while a field names it leaves the field empty.
+   void onWatchedObjectDeleted(SimObject* object) override;
    void onGroupAdd() override;
    void renderObject(const SceneRenderImage& image) override;
    // The double pyramid in the marker's colour (alpha 1), a quarter unit in size.
@@ -57,4 +62,5 @@ private:
    void readdToGroup();
 
    SimObjectPtr<SimObject> mSpawnedNPC;
+   DataBlockFieldWatch mFieldWatch{this};
 };

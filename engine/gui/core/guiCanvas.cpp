@@ -274,6 +274,8 @@ void GuiCanvas::popDialogLayer(std::int32_t layer)
 void GuiCanvas::setCursorEnabled(bool enabled)
 {
    mCursorEnabled = enabled;
+   if (sMovementHook)
+      sMovementHook(!enabled);
    if (!enabled && mMouseControl) {
       mMouseControl->onMouseLeave(mLastEvent);
       mMouseControl = nullptr;
@@ -289,8 +291,9 @@ void GuiCanvas::setCursorPos(const Point2F& point)
 
 void GuiCanvas::setCursorShown(bool shown)
 {
-   // Telling the control player to ignore movement comes with characters.
    mCursorShown = shown;
+   if (sMovementHook)
+      sMovementHook(!shown);
 }
 
 void GuiCanvas::setCursorColor(float r, float g, float b, float a)

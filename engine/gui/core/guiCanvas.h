@@ -56,6 +56,12 @@ public:
    virtual void setCursorAlpha(float a);
    virtual void setCursorBlend(std::int32_t blend, std::int32_t srcFactor, std::int32_t dstFactor);
    virtual bool isCursorShown() const { return mCursorShown; }
+   // The layer above tells its control player to ignore movement (true) while the cursor is
+   // hidden or switched off; one hook for the program, installed before main.
+   using MovementHook = void (*)(bool ignoreMovement);
+   struct MovementHookRegistration {
+      explicit MovementHookRegistration(MovementHook hook) { sMovementHook = hook; }
+   };
    void setCursor(GuiCursor* cursor) override { mDefaultCursor = cursor; }
    GuiCursor* getDefaultCursor() const { return mDefaultCursor; }
    void setClearColor(float r, float g, float b, float a);
@@ -111,6 +117,8 @@ public:
    GuiControl* getFocusControl() const { return mFocusControl; }
 
 private:
+   static inline MovementHook sMovementHook = nullptr;
+
    struct AcceleratorKey {
       GuiControl* control;
       std::uint32_t index;

@@ -34,7 +34,9 @@ public:
    void onRender(const Point2F& offset, const RectF& updateRect) override;
    void onPreRender() override { setUpdate(); }
 
-   bool projectPoint(const Point3F& world, Point3F* screen) const;
+   // World point to window pixels and depth 0..1 with the last render's matrices; false when
+   // it cannot be projected. Virtual so a test can stand in a fixed projection.
+   virtual bool projectPoint(const Point3F& world, Point3F* screen) const;
    bool unprojectPoint(const Point3F& screen, Point3F* world) const;
 
    // left, right, bottom, top of the frustum for an update rectangle of the control at offset.

@@ -10,8 +10,8 @@ new SimGroup(SampleScene)
    new SimGroup(SampleSceneSwamp);
    new SimGroup(SampleSceneLights);
 };
-SampleSceneParty.add(SamplePlayer);
-SampleSceneParty.add(SampleFollowerNear);
+SampleSceneParty.add(Ruvi);
+SampleSceneParty.add(Bram);
 SampleSceneParty.add(SampleFollowerFar);
 SampleSceneSwamp.add(SwampMarsh);
 SampleSceneSwamp.add(SwampMist);

@@ -88,7 +88,11 @@ function sampleLoadingTick()
    if (isObject(ServerConnection) && isObject(ServerConnection.getControlObject()) &&
        getRealTime() - $sampleLoadingSince >= 1000)
    {
-      StopLoadingGuiFlash();
+      // The story (presentation.cs) ends the loading movie from its level intro.
+      if ($sampleStoryRunning)
+         sampleStoryLevelLoaded();
+      else
+         StopLoadingGuiFlash();
       return;
    }
    schedule(50, 0, "sampleLoadingTick");
@@ -98,5 +102,8 @@ function StopLoadingGuiFlash()
 {
    LoadingGui.dumpMovie();
    echo("loading movie: done");
-   Canvas.setContent(SampleScreen);
+   if ($sampleStoryRunning)
+      echo("story: StopLoadingGuiFlash");
+   else
+      Canvas.setContent(SampleScreen);
 }

@@ -153,11 +153,11 @@ new GuiControl(SampleHud)
 };
 PlayGui.add(SampleHud);
 
-sampleHudBar(0, SamplePlayer, "40 600", "600 80", 40);
-sampleHudBar(1, SampleFollowerNear, "40 530", "480 60", 24);
+sampleHudBar(0, Ruvi, "40 600", "600 80", 40);
+sampleHudBar(1, Bram, "40 530", "480 60", 24);
 sampleHudBar(2, SampleFollowerFar, "40 470", "480 60", 24);
-sampleHudInitiative(0, SamplePlayer, 610);
-sampleHudInitiative(1, SampleFollowerNear, 540);
+sampleHudInitiative(0, Ruvi, 610);
+sampleHudInitiative(1, Bram, 540);
 sampleHudInitiative(2, SampleFollowerFar, 480);
 
 new GuiTeamUpButtonCtrl(SampleTeamUp)

@@ -1,7 +1,7 @@
 // Initiative: the party's level stats (world.cs gives the sample character their type), and for
 // each member an inventory with the sample's strike (the leader also has a sweep, a special
 // attack) and a timer bank in "InitiativeTimerGroup". The banks count down on the 32 ms ticks;
-// when a timer runs out the log says which action is ready ("SamplePlayer can use
+// when a timer runs out the log says which action is ready ("Ruvi can use
 // SampleStrike", about two seconds in; the sweep after three).
 new SimGroup(LevelStatObjects)
 {
@@ -40,5 +40,10 @@ function sampleStartInitiative(%member, %action, %secondAction)
 
 function InitiativeTimerBank::onTimerExpiration(%this, %object, %menu, %handle)
 {
+   if ($sampleFighting)
+   {
+      sampleFightTimerExpired(%this.getPlayer());
+      return;
+   }
    echo("Mirewatch sample: " @ %this.getPlayer().getName() @ " can use " @ %object.getName());
 }

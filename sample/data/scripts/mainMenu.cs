@@ -260,6 +260,9 @@ function mainMenuClicked(%button)
 function MainMenuPlay::onClick(%this)
 {
    mainMenuClicked(%this);
+   // The first Play runs the short story (presentation.cs).
+   if (!$mainMenuPlayed)
+      $sampleStoryRunning = true;
    $mainMenuPlayed = true;
    sampleStartLevel();
 }
@@ -318,7 +321,16 @@ function MainMenuQuit::onClick(%this)
 // "M" in the 3-D view: back to the menu.
 function sampleMenuKey(%down)
 {
-   if (%down && Canvas.getContent() == SampleScreen.getId())
+   if (!%down)
+      return;
+   // The story's view carries the played one (presentation.cs); the menu ends the story.
+   %content = Canvas.getContent();
+   if (isObject(PlayGuiBase) && %content == PlayGuiBase.getId())
+   {
+      sampleStoryAbandon();
+      mainMenuShow();
+   }
+   else if (%content == SampleScreen.getId())
       mainMenuShow();
 }
 

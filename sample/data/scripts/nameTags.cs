@@ -37,9 +37,9 @@ function sampleNameTag(%name, %player, %text)
    %tag.setControlObject(%player);
 }
 
-sampleNameTag(SampleLeaderTag, SamplePlayer, $pref::Player::name);
-sampleNameTag(SampleFollowerNearTag, SampleFollowerNear, "Orrin");
-sampleNameTag(SampleFollowerFarTag, SampleFollowerFar, "Ruvi");
+sampleNameTag(SampleLeaderTag, Ruvi, $pref::Player::name);
+sampleNameTag(SampleFollowerNearTag, Bram, "Bram");
+sampleNameTag(SampleFollowerFarTag, SampleFollowerFar, "Orrin");
 
 // The leader's tag is reported ("nametag: X Y", its top-left corner in GUI units) once it
 // first stands over the leader and whenever it has moved more than 20 units since.

@@ -130,6 +130,7 @@ if (createCanvas("Mirewatch"))
    SampleMap.bind(keyboard, "m", sampleMenuKey);
    SampleMap.push();
    exec("scripts/world.cs");
+   exec("scripts/presentation.cs");
    exec("scripts/browser.cs");
    echo("Mirewatch sample: first screen shown");
 }

@@ -8,6 +8,7 @@
 #include "combat/attack/attack.h"
 #include "combat/attack/attackKinds.h"
 #include "combat/attack/attackPropTarget.h"
+#include "combat/cover/combatStatePropInstance.h"
 #include "combat/attack/combatButtonData.h"
 #include "combat/director/directorCombatRules.h"
 
@@ -18,26 +19,25 @@ using namespace CombatFixtures;
 
 namespace {
 
-// A cover prop as the attacks see it.
-class CoverDouble : public SimObject, public AttackPropTarget {
+// A real cover prop that also keeps the last amount handed to it (-1: none yet).
+class CoverDouble : public CombatStatePropInstance {
 public:
-   Point3F getAttackPosition() const override { return at; }
-   void setPendingDamage(std::int32_t amount) override { pending = amount; }
+   void setPendingDamage(std::int32_t amount) override
+   {
+      CombatStatePropInstance::setPendingDamage(amount);
+      pending = getPendingDamage();
+   }
    void applyPendingDamage() override
    {
-      hitPoints = std::max(0, hitPoints - pending);
-      pending = 0;
+      CombatStatePropInstance::applyPendingDamage();
+      pending = getPendingDamage();
    }
-   Point3F at;
    std::int32_t pending = -1;
-   std::int32_t hitPoints = 100;
 };
 
-// The program's rules; the doubles count as combat props; Bram carries weapon level 1 with a
-// bonus of 3.
+// The program's rules; Bram carries weapon level 1 with a bonus of 3.
 class CoverRules : public ShapeBaseFixtures::FakeCombatRules {
 public:
-   bool isCombatProp(SimObject* object) override { return dynamic_cast<CoverDouble*>(object) != nullptr; }
    std::int32_t getGameStateValue(const char* name, std::int32_t index) override
    {
       const std::string field = name;
@@ -67,7 +67,8 @@ protected:
    CoverDouble* cover(const char* name, const Point3F& at)
    {
       auto* prop = new CoverDouble;
-      prop->at = at;
+      prop->setWorldTransform(MatrixF::fromTranslation(at));
+      prop->writeField(StringTable::insert("hitPoints"), nullptr, "100");
       EXPECT_TRUE(prop->registerObjectWithName(name));
       SimGroup* group = nullptr;
       Sim::findObject("Cover", group);
@@ -288,7 +289,7 @@ TEST_F(AttackScript, AimingAndTheSingleTargetForms)
    EXPECT_EQ(targets("Stab"), "");
    run("Stab.setTargetPosition(Wall); Stab.hardDamageAmount = 5; Stab.attackTrigger(Striker, Foes, 0);"
        "Stab.calculateDamage(0, 0, 0, 0, 0); Stab.applyDamage();");
-   EXPECT_EQ(wall->hitPoints, 95);
+   EXPECT_EQ(wall->getCurrentHitPoints(), 95);
    run("new ScriptObject(Crate); Stab.setTargetPosition(Crate); Stab.attackTrigger(Striker, Foes, 0);");
    EXPECT_EQ(eval("return Stab.getNumTargets();"), "0");
    EXPECT_EQ(eval("return Stab.getTargetedPlayer(0) SPC Stab.getTargetedPlayer(-1) SPC Stab.getTargetedPlayer(8);"),
@@ -439,7 +440,7 @@ TEST_F(AttackScript, NamesFieldsButtonsAndTheRules)
    named->blockResult = 3;
    EXPECT_EQ(rules.getAttackBlockResult(named), 3);
    EXPECT_EQ(rules.getAttackBlockResult(mStriker), 0);
-   EXPECT_FALSE(rules.isCombatProp(named));
+   EXPECT_EQ(Attack::asPropTarget(named), nullptr) << "only cover props are props";
 }
 
 } // namespace

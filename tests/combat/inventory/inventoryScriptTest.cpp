@@ -25,6 +25,7 @@ protected:
           "datablock PlayerData(Helper) { menu = 15; };"
           "function Helper::getInitiativePoints(%this) { return 42; }"
           "datablock CrapPlayerData(Hero) { menu = 16; };"
+          "datablock CombatItemData(Rock) { menu = 18; };"
           "new ScriptObject(Lint) { menu = 17; };"
           "new Inventory(Party); new Inventory(Left); new Inventory(Right);"
           "Left.linkToParentInventory(Party); Right.linkToParentInventory(Party);");
@@ -58,7 +59,8 @@ TEST_F(Inventories, ProxiesFollowTheExactClassAndAnswerTheirKind)
                          {"Jab", "AttackInventoryProxy", "01000", -1},
                          {"Sweep", "SpecialAttackInventoryProxy", "01100", -1},
                          {"Rally", "SpecialAttackInventoryProxy", "01100", -1},
-                         {"Helper", "CharacterInventoryProxy", "00001", 42}};
+                         {"Helper", "CharacterInventoryProxy", "00001", 42},
+                         {"Rock", "ItemInventoryProxy", "10000", -1}};
    for (const Case& c : cases) {
       EXPECT_EQ(eval(std::string("return Left.addObject(") + c.object + ");"), "1") << c.object;
       auto* proxy = find<InventoryProxy>((std::string(c.object) + "Proxy").c_str());
@@ -144,7 +146,8 @@ TEST_F(Inventories, TheSharedWalkCoversTheChain)
 TEST_F(Inventories, ClearAttacksKeepsTeamUpsItemsAndCharacters)
 {
    run("new TeamUpSpecialAttack(Together) { menu = 20; };"
-       "Left.addObject(Slash); Left.addObject(Sweep); Left.addObject(Together); Left.addObject(Helper);");
+       "Left.addObject(Slash); Left.addObject(Sweep); Left.addObject(Together); Left.addObject(Rock);"
+       "Left.addObject(Helper);");
    EXPECT_STREQ(find<InventoryProxy>("TogetherProxy")->getClassName(), "TeamUpAttackInventoryProxy");
    EXPECT_EQ(eval("return Party.findBasicAttack() SPC Left.findBasicAttack();"), "11 11");
    run("Left.clearAttacks();");
@@ -152,7 +155,7 @@ TEST_F(Inventories, ClearAttacksKeepsTeamUpsItemsAndCharacters)
    InventoryIterator walk;
    for (walk.start(find<Inventory>("Party")); !walk.atEnd(); walk.advance())
       party += walk.current()->getBuiltName() + " ";
-   EXPECT_EQ(party, "TogetherProxy HelperProxy ");
+   EXPECT_EQ(party, "TogetherProxy RockProxy HelperProxy ");
    EXPECT_EQ(eval("return Right.findBasicAttack();"), "20");
    EXPECT_NE(find<InventoryProxy>("SweepProxy"), nullptr) << "detached, not deleted";
 }

@@ -18,8 +18,8 @@ mountArchive("data/sample", false);
 datablock SpriteParticleDataBlock(Sparks) { textureName[0] = "swamp/glow"; };
 echo("particle=" @ isObject(Sparks));
 exec("scripts/world.cs");
-echo("world=" @ isObject(SamplePlayer) @ isObject(SampleFloor) @ isObject(SampleTree));
-function GameConnection::onConnect(%this, %who) { %this.setControlObject(SamplePlayer); %this.activateGhosting(); }
+echo("world=" @ isObject(Ruvi) @ isObject(SampleFloor) @ isObject(SampleTree));
+function GameConnection::onConnect(%this, %who) { %this.setControlObject(Ruvi); %this.activateGhosting(); }
 function GameConnection::onConnectionAccepted(%this) { check(); }
 function check()
 {

@@ -112,13 +112,22 @@ TEST(ProgramUser, AnUnknownOptionIsOneConsoleLineAndABadQuitAfterAnError)
 {
    ProgramOptions options;
    options.script = "setLogMode(6);\necho(\"started\");\nquit();\n";
-   options.args = {"-frobnicate", "-headless"};
+   options.args = {"-frobnicate", "-headless", "-autofight", "-autoflee", "-load", "saves/x.sav"};
    const ProgramRun run = runProgram(options);
    EXPECT_EQ(run.exitCode, 0) << run.errorText;
    EXPECT_TRUE(run.hasLine("started")) << run.consoleLog;
    EXPECT_EQ(count(run.consoleLog, "Unknown option -frobnicate ignored (mirewatch --help lists the options)."), 1u)
        << run.consoleLog;
-   EXPECT_EQ(run.find("-headless ignored"), std::string::npos) << run.consoleLog;
+   for (const char* known : {"-headless ignored", "-autofight ignored", "-autoflee ignored", "-load ignored"})
+      EXPECT_EQ(run.find(known), std::string::npos) << run.consoleLog;
+
+   ProgramOptions noFile;
+   noFile.script = options.script;
+   noFile.args = {"-load"};
+   const ProgramRun loaded = runProgram(noFile);
+   EXPECT_EQ(loaded.exitCode, 2) << loaded.errorText;
+   EXPECT_NE(loaded.errorText.find("mirewatch: -load takes a saved game's file name"), std::string::npos)
+       << loaded.errorText;
 
    for (const std::vector<std::string>& args :
         {std::vector<std::string>{"-quitafter", "soon"}, {"-quitafter", "-5"}, {"-quitafter"}, {"-quitafter", "10x"}}) {

@@ -4,12 +4,20 @@
 
 #include "game/world/npcSpawnMarker.h"
 
+#include <cctype>
+
 using namespace PlayerFixtures;
 
 namespace {
 
 class SpawnMarkers : public PlayerTest {
 protected:
+   static std::string lowered(std::string text)
+   {
+      for (char& c : text)
+         c = char(std::tolower(static_cast<unsigned char>(c)));
+      return text;
+   }
    void SetUp() override
    {
       PlayerTest::SetUp();
@@ -82,3 +90,46 @@ TEST_F(SpawnMarkers, AnUnreportedOrDeletedCharacterLeavesTheMarkerEmpty)
 }
 
 } // namespace
+
+TEST_F(SpawnMarkers, DataBlocksDeletedWhileNamedLeaveTheirFieldsEmpty)
+{
+   // The marker's character data block, and the dust and decals of a character data block:
+   // each deletion used to leave a pointer to freed memory behind.
+   run("datablock NewParticleEmitterDataBlock(Dust) {}; datablock DecalData(Prints) { textureName = \"p\"; };"
+       "datablock PlayerData(Marcher : Walker) { dustEmitter = Dust; decalData = Prints; bloodDecalData[0] = Prints; };"
+       "datablock PlayerData(Spare : Walker) {};"
+       "new NPCSpawnMarker(Spot) { PlayerDatablock = Spare; };");
+   ConsoleCapture::get().take();
+   takeLog();
+   run("Dust.delete(); Prints.delete(); Spare.delete();");
+   // Field names are compared without case: an interned name may carry another spelling.
+   std::vector<std::string> warnings;
+   for (const CapturedLine& l : ConsoleCapture::get().take())
+      if (l.level == Con::ConsoleLogLevel::Warning)
+         warnings.push_back(lowered(l.text));
+   const std::vector<std::string> expected = {
+       "PlayerData Marcher: its dustEmitter Dust was deleted while in use; the field is empty now.",
+       "PlayerData Marcher: its decalData Prints was deleted while in use; the field is empty now.",
+       "PlayerData Marcher: its bloodDecalData[0] Prints was deleted while in use; the field is empty now.",
+       "NPCSpawnMarker Spot: its PlayerDatablock Spare was deleted while in use; the field is empty now."};
+   std::vector<std::string> expectedLowered;
+   for (const std::string& line : expected)
+      expectedLowered.push_back(lowered(line));
+   EXPECT_EQ(warnings, expectedLowered);
+   EXPECT_EQ(eval("return Marcher.dustEmitter @ \"|\" @ Marcher.decalData @ \"|\" @ Spot.PlayerDatablock;"), "||");
+   auto* marcher = dynamic_cast<PlayerData*>(Sim::findObjectByName(StringTable::insert("Marcher")));
+   ASSERT_NE(marcher, nullptr);
+   EXPECT_EQ(marcher->pickBloodDecal(), nullptr);
+   // The marker now spawns nothing, as one that never had a data block.
+   EXPECT_EQ(eval("return Spot.spawnNPC();"), "0");
+   EXPECT_EQ(takeLog(), "");
+
+   // A character's own data block stays while the character lives.
+   run("new Player(Runner) { dataBlock = Marcher; };");
+   ConsoleCapture::get().take();
+   run("Marcher.delete();");
+   EXPECT_TRUE(printed("Data block Marcher is in use by Player Runner; it is not deleted."));
+   EXPECT_EQ(eval("return isObject(Marcher);"), "1");
+   run("Runner.delete(); Marcher.delete();");
+   EXPECT_EQ(eval("return isObject(Marcher);"), "0");
+}

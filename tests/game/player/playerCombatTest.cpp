@@ -2,7 +2,10 @@
 // bonus, the hit counter, level-stat gains and the opponent and flag methods.
 #include "playerFixture.h"
 
+#include "combat/behaviour/aiBehaviourModifier.h"
 #include "combat/combatRules.h"
+#include "combat/items/combatItem.h"
+#include "game/screens/guiPresentationManager.h"
 #include "sim/marker.h"
 
 #include <map>
@@ -12,20 +15,13 @@ using namespace PlayerFixtures;
 
 namespace {
 
-// Encounters are script objects with kind = "Encounter"; weapons have kind = "Weapon"; the
-// game state is a map.
+// Weapons are script objects with kind = "Weapon"; the game state is a map.
 class FightRules : public ShapeBaseFixtures::FakeCombatRules {
 public:
    static std::string field(SimObject* object, const char* name, const char* index = nullptr)
    {
       const char* text = object ? object->readField(StringTable::insert(name), index) : nullptr;
       return text ? text : "";
-   }
-   bool isEncounter(SimObject* object) override { return field(object, "kind") == "Encounter"; }
-   bool isEncounterActive(SimObject* object) override { return field(object, "active") == "1"; }
-   SimObject* getEncounterScript(SimObject* object) override
-   {
-      return Sim::findObjectByPath(field(object, "script").c_str());
    }
    bool getWeapon(SimObject* object, WeaponRecord& out) override
    {
@@ -43,19 +39,7 @@ public:
    {
       state[std::string(name) + std::to_string(index)] = value;
    }
-   // Items have kind = "Item".
-   bool isCombatItem(SimObject* object) override { return field(object, "kind") == "Item"; }
-   void throwItemArcTo(SimObject* item, const Point3F& target, SimObject* thrower) override
-   {
-      throws += std::string(item->getName()) + " arc to " + std::to_string(int(target.y)) + " by " +
-                thrower->getName() + ";";
-   }
-   void tossItemInDirection(SimObject* item, const Point3F& direction) override
-   {
-      throws += std::string(item->getName()) + " toss along " + std::to_string(int(direction.y)) + ";";
-   }
    std::map<std::string, std::int32_t> state;
-   std::string throws;
 };
 
 class PlayerCombat : public PlayerTest {
@@ -91,7 +75,7 @@ TEST_F(PlayerCombat, ATauntFirstThenTheEncounterBeginsItsTransition)
        "new SimGroup(Level) {"
        "   new SimGroup(Camp);"
        "   new SimGroup(EncounterGroup) {"
-       "      new ScriptObject(Ambush) { kind = \"Encounter\"; active = 1; script = \"EncounterScript\"; }; }; };");
+       "      new Encounter(Ambush) { active = 1; script = \"EncounterScript\"; }; }; };");
    Player* orc = makePlayer("Fighter", "Orc");
    run("Camp.add(Orc);");
    place(orc, 6, 0); // inside the taunt radius 8, outside the combat radius 4
@@ -111,6 +95,31 @@ TEST_F(PlayerCombat, ATauntFirstThenTheEncounterBeginsItsTransition)
    EXPECT_EQ(log(), "taunt(Orc)begin(1,1)");
 }
 
+TEST_F(PlayerCombat, TheControlPlayersTickScansOnlyWithoutAPresentationAndWithClicking)
+{
+   run("function Fighter::onTaunt(%db, %who) { $log = $log @ \"taunt\"; }");
+   Player* orc = makePlayer("Fighter", "Orc");
+   place(orc, 6, 0);
+   GuiPresentationManager& presentations = getPresentationManager();
+   struct Case {
+      const char* what;
+      bool clickingDisabled;
+      bool presentation;
+      const char* log;
+   };
+   for (const Case c : {Case{"clicking disabled", true, false, ""}, {"a presentation runs", false, true, ""},
+                        {"neither", false, false, "taunt"}}) {
+      presentations.reset();
+      presentations.setClickingDisabled(c.clickingDisabled);
+      if (c.presentation)
+         presentations.beginLevelIntro(nullptr, nullptr);
+      Con::setVariable("log", "");
+      mHero->processTick(nullptr);
+      EXPECT_EQ(log(), c.log) << c.what;
+   }
+   presentations.reset();
+}
+
 TEST_F(PlayerCombat, MissingEncounterOrGroupSkipsTheCharacter)
 {
    Player* lost = makePlayer("Fighter", "Lost");
@@ -121,7 +130,7 @@ TEST_F(PlayerCombat, MissingEncounterOrGroupSkipsTheCharacter)
    EXPECT_TRUE(printed("TestForCombatProximity: Can't find combat encounter object for: Lost."));
 
    // An encounter outside any group.
-   run("new ScriptObject(Loose) { kind = \"Encounter\"; active = 1; };");
+   run("new Encounter(Loose) { active = 1; };");
    SimObject* loose = Sim::findObjectByPath("Loose");
    ASSERT_NE(loose, nullptr);
    if (loose->getGroup())
@@ -206,7 +215,7 @@ protected:
           "  new LevelStats(Hero1) { name = \"hero\"; level = 1; XP = 0; attack1 = \"Slash\"; attack2 = \"Kick\";"
           "     attack3 = \"Bite\"; hitPoints = 120; combat = 1; magic = 3; toughness = 0; speed = 4; }; };"
           "new Attack(Slash); new SingleTargetAttack(Kick); new PartyAttack(Bite);"
-          "new ScriptObject(Picky) { AttackProbabilities[2] = \"20 40 0 0 0 0\"; };");
+          "datablock AIBehaviourModifierData(Picky) { AttackProbabilities[2] = \"20 40 0 0 0 0\"; };");
    }
    std::map<std::string, int> draws(int count)
    {
@@ -222,7 +231,7 @@ protected:
 
 TEST_F(AttackChoice, FrequenciesFollowTheModifierRowAndTheRestFallsToTheFirst)
 {
-   mHero->setAIBehaviour(Sim::findObjectByPath("Picky"));
+   mHero->setAIBehaviour(dynamic_cast<AIBehaviourModifierData*>(Sim::findObjectByPath("Picky")));
    std::map<std::string, int> seen = draws(2000);
    // r in 0..19 Slash, 20..59 Kick, 60..99 falls through to column 0: Slash 60 %, Kick 40 %.
    EXPECT_NEAR(seen["Slash"], 1200, 90);
@@ -349,12 +358,29 @@ TEST_F(PlayerCombat, ProtectionsComeFromTheReturnMarkerUnlessScriptProtected)
 
 TEST_F(PlayerCombat, ThrowingNeedsACombatItem)
 {
-   run("new ScriptObject(Rock) { kind = \"Item\"; }; new ScriptObject(Stick);");
+   run("datablock CombatItemData(RockData) { shapeFile = \"art/test/crate.dts\"; };"
+       "new CombatItem(Rock) { dataBlock = RockData; }; new ScriptObject(Stick);");
+   auto* rock = dynamic_cast<CombatItem*>(Sim::findObjectByPath("Rock"));
+   ASSERT_NE(rock, nullptr);
+   ASSERT_NE(rock->getBody(), nullptr);
    lines();
    run("Ruvi.throwItem(Stick, \"0 0 1\"); Ruvi.throwItem(NoSuchItem, \"0 0 1\");");
    EXPECT_EQ(lines(), (std::vector<std::string>{"throwItem - Could not find item!", "throwItem - Could not find item!"}));
-   run("Ruvi.throwItem(Rock, \"0 0 1\", \"0 6 0\"); Ruvi.throwItem(Rock, \"0 0 1\");");
-   EXPECT_EQ(mFight->throws, "Rock arc to 6 by Ruvi;Rock toss along 1;") << "without a target along the facing";
+
+   const auto velocity = [&] {
+      const dReal* v = dBodyGetLinearVel(rock->getBody());
+      return Point3F(float(v[0]), float(v[1]), float(v[2]));
+   };
+   run("Ruvi.throwItem(Rock, \"0 0 1\", \"0 6 0\");");
+   EXPECT_EQ(rock->getWorldPosition(), Point3F(0, 0, 1)) << "placed at the start first";
+   const Point3F arc = CombatItem::computeArcVelocity(Point3F(0, 0, 1), Point3F(0, 6, 0), false, 19.62f);
+   EXPECT_NEAR((velocity() - arc).len(), 0.0f, 1e-4f);
+   EXPECT_EQ(rock->getTargetObject(), mHero) << "the thrower is the throw's object";
+
+   run("Ruvi.throwItem(Rock, \"0 0 1\");");
+   const Point3F forward = mHero->getForward();
+   EXPECT_NEAR((velocity() - Point3F(3 * forward.x, 3 * forward.y, 5)).len(), 0.0f, 1e-4f)
+       << "without a target tossed along the facing";
 }
 
 } // namespace

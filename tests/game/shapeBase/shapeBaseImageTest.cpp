@@ -667,3 +667,26 @@ TEST_F(BulletHits, TheNinthGlassHitTakesTheOldestEmitterSlot)
 }
 
 } // namespace
+
+TEST_F(ShapeImages, AStateEmitterDeletedWhileMountedLeavesTheStateWithoutOne)
+{
+   // The image kept its own copy of each state's emitter, which outlived the data block.
+   run("datablock NewParticleEmitterDataBlock(Smoke) {};"
+       "datablock ShapeBaseImageData(Smoker) { shapeFile = \"art/test/gun.dts\"; stateName[0] = \"Puff\";"
+       " stateEmitter[0] = Smoke; stateEmitterTime[0] = 10; };"
+       "Box.mountImage(Smoker, 0);");
+   ShapeBaseImageData* smoker = image("Smoker");
+   ASSERT_NE(smoker, nullptr);
+   ASSERT_NE(smoker->state[0].emitter, nullptr);
+   tick(mBox, 2);
+   printed("");
+   run("Smoke.delete();");
+   EXPECT_TRUE(printed("ShapeBaseImageData Smoker: its stateEmitter[0] Smoke was deleted while in use"));
+   EXPECT_EQ(smoker->state[0].emitter, nullptr);
+   EXPECT_EQ(eval("return Smoker.stateEmitter[0];"), "");
+   // The state runs on, and entering it again makes no emitter.
+   tick(mBox, 3);
+   run("Box.unmountImage(0); Box.mountImage(Smoker, 0);");
+   tick(mBox, 3);
+   EXPECT_EQ(state(), "Puff");
+}

@@ -5,13 +5,14 @@
 #include "../../audio/audioFixtures.h"
 #include "audio/fmodEventManager.h"
 #include "audio/recordingOutput.h"
+#include "combat/cover/combatStatePropInstance.h"
 #include "combat/director/combatDirector.h"
 #include "combat/director/directorCombatRules.h"
 #include "console/console.h"
 #include "console/sim/simBase.h"
 #include "game/world/contextDatablock.h"
 #include "game/world/contextSlots.h"
-#include "game/view/gameTSCtrlSeams.h"
+#include "game/screens/guiPresentationManager.h"
 #include "game/view/gameViewSeams.h"
 #include "game/player/player.h"
 #include "game/shapeBase/shapeBase.h"
@@ -26,7 +27,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -81,12 +81,6 @@ public:
    SceneObject* controlObject = nullptr;
 };
 
-// The program's rules; only the combat-prop test is set here.
-class FightRules : public DirectorCombatRules {
-public:
-   bool isCombatProp(SimObject* object) override { return props.count(object) != 0; }
-   std::set<SimObject*> props;
-};
 
 class GameViewTest : public ::testing::Test {
 protected:
@@ -97,13 +91,12 @@ protected:
       Physics::initPhysicsWorld();
       run("datablock ShapeBaseData(Plain) { characterType = \"hero\"; };"
           "datablock PlayerData(Walker) { boundingBox = \"1 1 2\"; };");
-      auto rules = std::make_unique<FightRules>();
+      auto rules = std::make_unique<DirectorCombatRules>();
       mRules = rules.get();
       mPreviousRules = CombatRules::install(std::move(rules));
       mDirector = new CombatDirector;
       ASSERT_TRUE(mDirector->registerObjectWithName("Director"));
-      GameTSCtrlSeams::setClickingDisabled(false);
-      GameTSCtrlSeams::resetCellTransitionArmCount();
+      getPresentationManager().reset();
       mHero = character("Hero", {0.0f, 0.0f, 0.0f});
       GameViewSeams::setControlPlayerSource([this] { return mHero; });
       mInput.controlObject = mHero;
@@ -125,7 +118,7 @@ protected:
    void TearDown() override
    {
       GameViewSeams::setControlPlayerSource(nullptr);
-      GameTSCtrlSeams::setClickingDisabled(false);
+      getPresentationManager().reset();
       for (const char* name :
            {"$ShowingCarlsFirstSpecialAttack", "$ShowingBramsFirstSpecialAttack", "$ShowingOrrinsFirstSpecialAttack"})
          Con::setVariable(name, "");
@@ -156,6 +149,15 @@ protected:
       for (std::uint32_t i = 0; i < contexts; ++i)
          object->mSlots.add(context(""));
       return object;
+   }
+   // A real cover prop: the view asks its class.
+   static SceneObject* coverProp(const char* name, const Point3F& at)
+   {
+      auto* prop = new CombatStatePropInstance;
+      prop->setWorldTransform(MatrixF::fromTranslation(at));
+      EXPECT_TRUE(prop->registerObjectWithName(name));
+      Sim::getRootGroup()->addObject(prop);
+      return prop;
    }
    static ContextHolder* holder(const char* name, const Point3F& at, std::uint32_t contexts = 0)
    {
@@ -189,7 +191,7 @@ protected:
    }
 
    FakeInput mInput;
-   FightRules* mRules = nullptr;
+   DirectorCombatRules* mRules = nullptr;
    std::unique_ptr<CombatRules> mPreviousRules;
    CombatDirector* mDirector = nullptr;
    CharacterHolder* mHero = nullptr;
@@ -230,8 +232,8 @@ TEST_F(GameViewTest, GatesStopTheFrameBeforeAnyRay)
         [&] { mHero->setAnimState(Player::IdleState); }, "setDefaultCursor;"},
        {"a special attack shown", [] { Con::setVariable("$ShowingBramsFirstSpecialAttack", "1"); },
         [] { Con::setVariable("$ShowingBramsFirstSpecialAttack", ""); }, "setDefaultCursor;"},
-       {"clicking disabled", [] { GameTSCtrlSeams::setClickingDisabled(true); },
-        [] { GameTSCtrlSeams::setClickingDisabled(false); }, "setDefaultCursor;"},
+       {"clicking disabled", [] { getPresentationManager().setClickingDisabled(true); },
+        [] { getPresentationManager().setClickingDisabled(false); }, "setDefaultCursor;"},
        {"the view asleep", [&] { mView->sleep(); }, [&] { mView->awaken(); }, ""},
    };
    for (const Case& c : cases) {
@@ -372,20 +374,20 @@ TEST_F(GameViewTest, OnlySlotZeroLeadingElsewhereArmsTheCellTransitionEveryFrame
    struct Case {
       const char* slot0; // null: empty
       bool slot1;
-      std::uint32_t arms;
+      bool arms; // the hover border starts
    };
-   for (const Case c : {Case{"north", false, 2}, Case{"MaP", false, 0}, Case{"", false, 0}, Case{nullptr, true, 0}}) {
+   for (const Case c : {Case{"north", false, true}, Case{"MaP", false, false}, Case{"", false, false}, Case{nullptr, true, false}}) {
       ContextHolder* door = holder(nullptr, {0, 5, 0});
       if (c.slot0)
          door->mSlots.add(context(c.slot0));
       if (c.slot1)
          door->mSlots.set(1, context("north")->getId());
-      GameTSCtrlSeams::resetCellTransitionArmCount();
+      getPresentationManager().reset();
       aimAt(door, GameTSCtrl::kGameObjectBit);
       frame();
       frame();
       EXPECT_EQ(takeLog(), "setContextCursor " + id(door) + ";setContextCursor " + id(door) + ";");
-      EXPECT_EQ(GameTSCtrlSeams::getCellTransitionArmCount(), c.arms) << (c.slot0 ? c.slot0 : "empty");
+      EXPECT_EQ(getPresentationManager().getState(), c.arms ? 1u : 0u) << (c.slot0 ? c.slot0 : "empty");
       door->deleteObject();
    }
 }
@@ -396,8 +398,7 @@ TEST_F(GameViewTest, InAFightTheCursorFollowsEnemiesAndProps)
    mDirector->enemyBeingTargeted = true;
    CharacterHolder* first = character("First", {0, 5, 0});
    CharacterHolder* second = character("Second", {0, 6, 0});
-   ContextHolder* prop = holder("Prop", {0, 7, 0});
-   mRules->props.insert(prop);
+   SceneObject* prop = coverProp("Prop", {0, 7, 0});
    aimAt(first, 0x800);
    frame();
    frame(); // resting on the same enemy raises no callback but the cursor
@@ -467,8 +468,7 @@ TEST_F(GameViewTest, ReleaseRaisesEachClickThatApplies)
    ContextHolder* chest = holder("Chest", {2, 5, 1}, 1);
    chest->setBox(Box3F(Point3F(-1, -1, 0), Point3F(1, 1, 1.5f)));
    CharacterHolder* enemy = character("Enemy", {0, 6, 0});
-   ContextHolder* prop = holder("Prop", {0, 7, 0});
-   mRules->props.insert(prop);
+   coverProp("Prop", {0, 7, 0});
    aimAt(chest, GameTSCtrl::kGameObjectBit);
    frame();
    run("View.setSelectedPlayer(Enemy);");
@@ -484,12 +484,12 @@ TEST_F(GameViewTest, ReleaseRaisesEachClickThatApplies)
 
    // Popups off: default cursors, no popup, the character click still comes.
    run("View.disableCharacterInteraction();");
-   EXPECT_TRUE(GameTSCtrlSeams::isClickingDisabled());
+   EXPECT_TRUE(getPresentationManager().isClickingDisabled());
    mView->setCursorKind(GameTSCtrl::GroundCursor);
    mView->onMouseUp(up);
    EXPECT_EQ(takeLog(), "setDefaultCursor;onPlayerClicked " + id(enemy) + " 40 30;");
    run("View.enableCharacterInteraction();");
-   EXPECT_FALSE(GameTSCtrlSeams::isClickingDisabled());
+   EXPECT_FALSE(getPresentationManager().isClickingDisabled());
 
    // The keyboard click opens the popup at 0 0 and never reports the character.
    run("View.altContextClick();");

@@ -151,4 +151,41 @@ TEST_F(GuiColorPickerCtrlTest, ColorIScaleKeepsTheLowByteOfEachScaledChannel)
    EXPECT_EQ(evalText("return ColorIScale(\"10 20 30 40\", 0.5);"), "5 10 15 40");
 }
 
+TEST_F(GuiColorPickerCtrlTest, TheReadBackTakesThePixelUnderTheSelectorInBottomUpRows)
+{
+   startCanvas();
+   // Each pixel tells where it was read: x and y in their low bytes, their high bytes in blue.
+   mGL->setPixelSource([](std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, std::uint8_t* out) {
+      out[0] = std::uint8_t(x & 0xFF);
+      out[1] = std::uint8_t(y & 0xFF);
+      out[2] = std::uint8_t(((x >> 8) << 4) | (y >> 8));
+      out[3] = 255;
+   });
+   eval("function setColorInfo(%r, %g, %b, %a) { $info = %r SPC %g SPC %b SPC %a; $infoCalls++; }"
+        "$infoCalls = 0;");
+   GuiColorPickerCtrl* p = picker("DisplayMode = \"BlendColor\"; ActionOnMove = true; command = \"$moved++;\";");
+   eval("$moved = 0;");
+   for (const Point2F at : {Point2F(50, 10), Point2F(0, 0), Point2F(139, 29)}) {
+      SCOPED_TRACE(std::to_string(at.x) + " " + std::to_string(at.y));
+      p->setSelectorPosition(at);
+      const int before = Con::getIntVariable("$infoCalls");
+      render(p);
+      ASSERT_EQ(Con::getIntVariable("$infoCalls"), before + 1);
+      float r = 0, g = 0, b = 0, a = 0;
+      ASSERT_EQ(std::sscanf(Con::getVariable("$info"), "%f %f %f %f", &r, &g, &b, &a), 4);
+      const int red = int(std::lround(r * 255)), green = int(std::lround(g * 255)), blue = int(std::lround(b * 255));
+      const int x = red | ((blue >> 4) << 8), y = green | ((blue & 15) << 8);
+      Point2F window;
+      globalToScreenPoint(window, Point2F(100 + at.x, 100 + at.y));
+      EXPECT_EQ(x, int(window.x));
+      EXPECT_EQ(y, guiWindowSize().second - int(window.y) - 1) << "rows count from the bottom";
+      EXPECT_FLOAT_EQ(a, 1.0f);
+      EXPECT_NEAR(std::stof(evalText("return getWord(P.PickColor, 0);")), r, 1e-4) << "kept as the pick colour";
+   }
+   EXPECT_EQ(Con::getIntVariable("$moved"), 3) << "each read-back acts when ActionOnMove is set";
+   // Without a move nothing is read again.
+   render(p);
+   EXPECT_EQ(Con::getIntVariable("$infoCalls"), 3);
+}
+
 } // namespace

@@ -178,3 +178,44 @@ TEST_F(GuiLetterboxCtrlTest, SetBoundsKeepsTheAspectExceptForAnEmptyBox)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GuiRockerCtrlTest, TextFromTheLanguageTableAndASizeFromTheImage)
+{
+   const std::string lang = "7 Bigger words\n";
+   auto image = flatPng(20, 4, {40, 40, 40, 255});
+   startCanvas({{"ui/back.png", image}, {"lang/default.lang", decltype(image)(lang.begin(), lang.end())}});
+   eval("loadLanguageTable(\"default\", \"lang/default.lang\");");
+   // The text id names a variable holding the string's number, read when the rocker wakes:
+   // no number, -1 or a number the table lacks keep the text.
+   struct Case {
+      const char* value;
+      const char* text;
+   };
+   const Case cases[] = {{"7", "Bigger words"}, {"", "Size"}, {"-1", "Size"}, {"99", "Size"}};
+   std::string declared;
+   for (std::size_t i = 0; i < std::size(cases); ++i) {
+      Con::setVariable(("$sizeTextId" + std::to_string(i)).c_str(), cases[i].value);
+      declared += "new GuiRockerCtrl(R" + std::to_string(i) + ") { extent = \"200 40\"; text = \"Size\";"
+                  " textID = \"$sizeTextId" + std::to_string(i) + "\"; };";
+   }
+   // A rocker of no size takes its image's when its fields are applied; one with a size keeps it.
+   show(declared + "new GuiRockerCtrl(Bare) { extent = \"0 0\"; bitmap = \"ui/back\"; };"
+                   "new GuiRockerCtrl(Sized) { extent = \"50 10\"; bitmap = \"ui/back\"; };");
+   for (std::size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(cases[i].value);
+      auto* r = named<GuiRockerCtrl>(("R" + std::to_string(i)).c_str());
+      ASSERT_NE(r, nullptr);
+      EXPECT_STREQ(r->getText(), cases[i].text);
+   }
+   auto* bare = named<GuiRockerCtrl>("Bare");
+   auto* sized = named<GuiRockerCtrl>("Sized");
+   ASSERT_TRUE(bare && sized);
+   bare->onInspectApplied();
+   sized->onInspectApplied();
+   EXPECT_EQ(bare->getExtent(), Point2F(20, 4));
+   EXPECT_EQ(sized->getExtent(), Point2F(50, 10));
+}
+
+} // namespace

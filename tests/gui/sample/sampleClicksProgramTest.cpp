@@ -120,8 +120,8 @@ TEST_F(SampleClicksProgram, ASelectedFollowerStaysSelectedUnderTheCursorAndTakes
    // (the preferences do, a few times a second, until it stays selected).
    const std::string prefs = "function sampleSelectNear()\n"
                              "{\n"
-                             "   if (isObject(PlayGui) && PlayGui.getSelectedPlayer() != SampleFollowerNear.getId())\n"
-                             "      PlayGui.setSelectedPlayer(SampleFollowerNear);\n"
+                             "   if (isObject(PlayGui) && PlayGui.getSelectedPlayer() != Bram.getId())\n"
+                             "      PlayGui.setSelectedPlayer(Bram);\n"
                              "   schedule(200, 0, \"sampleSelectNear\");\n"
                              "}\n"
                              "schedule(200, 0, \"sampleSelectNear\");\n";
@@ -132,12 +132,12 @@ TEST_F(SampleClicksProgram, ASelectedFollowerStaysSelectedUnderTheCursorAndTakes
           ASSERT_TRUE(layout);
           screen.xdotool("windowfocus --sync " + screen.window());
           moveTo(screen, *layout, kNearFollower[0], kNearFollower[1]);
-          EXPECT_TRUE(waitForLog(folder, "Mirewatch sample: pointing at SampleFollowerNear", std::chrono::seconds(10)))
+          EXPECT_TRUE(waitForLog(folder, "Mirewatch sample: pointing at Bram", std::chrono::seconds(10)))
               << "the follower could not be selected";
           std::this_thread::sleep_for(std::chrono::milliseconds(500));
           screen.xdotool("click 1");
           EXPECT_TRUE(
-              waitForLog(folder, "Mirewatch sample: clicked character SampleFollowerNear", std::chrono::seconds(10)))
+              waitForLog(folder, "Mirewatch sample: clicked character Bram", std::chrono::seconds(10)))
               << "the click on the character was not reported";
           screen.xdotool("key Escape");
           screen.markQuitSent();
@@ -163,7 +163,7 @@ TEST_F(SampleClicksProgram, OneShortClickWalksTheLeaderAllTheWay)
 
       std::optional<Point3> arrived;
       for (const Clock::time_point end = Clock::now() + std::chrono::seconds(15);
-           !(arrived = lastPoint(folder, "arrived SamplePlayer ")) && Clock::now() < end;)
+           !(arrived = lastPoint(folder, "arrived Ruvi ")) && Clock::now() < end;)
          std::this_thread::sleep_for(std::chrono::milliseconds(100));
       ASSERT_TRUE(arrived) << "the leader never arrived";
       // Arrival is within 0.3 of the destination; the log gives the clicked point to two decimals.

@@ -51,7 +51,7 @@ TEST(SampleCombatProgram, ThePartyIsTheDirectorsAndTheEncounterScanStaysQuiet)
    EXPECT_EQ(countOf(run.consoleLog, "TestForCombatProximity:"), 0u) << run.consoleLog;
    EXPECT_EQ(run.find("Unknown command"), std::string::npos) << run.consoleLog;
    // Each member's timer bank runs its strike's timer out (about two seconds) once.
-   for (const char* member : {"SamplePlayer", "SampleFollowerNear", "SampleFollowerFar"})
+   for (const char* member : {"Ruvi", "Bram", "SampleFollowerFar"})
       EXPECT_EQ(countOf(run.consoleLog, std::string("Mirewatch sample: ") + member + " can use SampleStrike"), 1u)
           << run.consoleLog;
    EXPECT_EQ(run.find("Stats not found for character"), std::string::npos) << run.consoleLog;

@@ -189,17 +189,17 @@ void driveView(SampleScreen& screen, const fs::path& folder)
    EXPECT_TRUE(walked) << "the view did not walk with the leader";
 
    const auto arrived = [&folder] {
-      return lastArrival(folder, "SamplePlayer") && lastArrival(folder, "SampleFollowerNear") &&
+      return lastArrival(folder, "Ruvi") && lastArrival(folder, "Bram") &&
              lastArrival(folder, "SampleFollowerFar");
    };
    for (const Clock::time_point end = Clock::now() + std::chrono::seconds(10); !arrived() && Clock::now() < end;)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
    ASSERT_TRUE(arrived()) << "not every member of the party arrived";
    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // a follower may still settle
-   const Point3 leader = *lastArrival(folder, "SamplePlayer");
+   const Point3 leader = *lastArrival(folder, "Ruvi");
    // Arrival is inside 0.3 of the destination; the log gives the clicked point to two decimals.
    EXPECT_LT(horizontalDistance(leader, points.back()), 0.3 + 0.01) << "the leader stops at the clicked point";
-   for (const char* name : {"SampleFollowerNear", "SampleFollowerFar"}) {
+   for (const char* name : {"Bram", "SampleFollowerFar"}) {
       const Point3 at = *lastArrival(folder, name);
       const double apart = horizontalDistance(at, leader);
       EXPECT_GT(apart, 1.0) << name << " stands on the leader";

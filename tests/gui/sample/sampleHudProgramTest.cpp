@@ -2,7 +2,7 @@
 // character of 100 hit points, is full-health green inside its fill; the pointer entering it
 // (real X input, the bar's "onMouseEnter") sets the leader to half, and the fill turns yellow
 // with the background just past its end; the leader's timer bank fills its initiative button,
-// which logs "hud ready SamplePlayer". The sample's fight ("-autofight") shows the HUD too,
+// which logs "hud ready Ruvi". The sample's fight ("-autofight") shows the HUD too,
 // once the sample has that switch.
 #include "sampleWindow.h"
 #include "support/programRunner.h"
@@ -35,11 +35,11 @@ void writeHudPrefs(const fs::path& folder)
        << "function hudTestStart()\n"
           "{\n"
           "   if (!isObject(SampleHealthBar0)) { schedule(100, 0, hudTestStart); return; }\n"
-          "   echo(\"hud test: bars up \" @ SamplePlayer.getHitPoints() @ \"/\" @ SamplePlayer.getMaxHitPoints());\n"
+          "   echo(\"hud test: bars up \" @ Ruvi.getHitPoints() @ \"/\" @ Ruvi.getMaxHitPoints());\n"
           "}\n"
           "function SampleHealthBar0::onMouseEnter(%this)\n"
           "{\n"
-          "   SamplePlayer.setHitPoints(SamplePlayer.getMaxHitPoints() / 2);\n"
+          "   Ruvi.setHitPoints(Ruvi.getMaxHitPoints() / 2);\n"
           "   echo(\"hud test: half\");\n"
           "}\n"
           "schedule(100, 0, hudTestStart);\n";
@@ -82,7 +82,7 @@ TEST(SampleHudProgram, TheLeadersBarShowsItsHitPointsAndTheInitiativeButtonFills
           ASSERT_TRUE(shownFull) << "the leader's bar is not full-health green";
           screen.check(*shownFull, {full, {"the fill's start", 184, kMeterMiddle, kGreen}}, "full");
 
-          ASSERT_TRUE(waitForLog(folder, "hud ready SamplePlayer", std::chrono::seconds(15)))
+          ASSERT_TRUE(waitForLog(folder, "hud ready Ruvi", std::chrono::seconds(15)))
               << "the leader's initiative button never filled on its bank";
 
           // The pointer enters the bar: the leader drops to half.

@@ -80,7 +80,7 @@ void drive(SampleScreen& screen, const fs::path& folder)
    screen.xdotool("click 1");
    const WindowPoint sky = Layout(*c).fromGui(1100, 60);
    screen.xdotool("mousemove --window " + screen.window() + " " + std::to_string(sky.x) + " " + std::to_string(sky.y));
-   ASSERT_TRUE(waitForLog(folder, "arrived SamplePlayer ", std::chrono::seconds(30))) << "the leader never arrived";
+   ASSERT_TRUE(waitForLog(folder, "arrived Ruvi ", std::chrono::seconds(30))) << "the leader never arrived";
    std::this_thread::sleep_for(std::chrono::milliseconds(600));
    // The view walks with the leader, so its tag keeps about its place on the screen.
    const std::optional<Tag> after = lastTag(consoleLog(folder));

@@ -131,7 +131,7 @@ void driveBrowser(SampleScreen& screen, const fs::path& folder)
    screen.xdotool("key ctrl+b");
    ASSERT_TRUE(waitForLog(folder, "browser: closed", std::chrono::seconds(10)));
    const std::string closed = lastLine(folder, "browser: closed ");
-   for (const char* name : {"SamplePlayer", "SampleFollowerNear", "SampleFollowerFar", "SwampMarsh", "SwampMist",
+   for (const char* name : {"Ruvi", "Bram", "SampleFollowerFar", "SwampMarsh", "SwampMist",
                             "SwampLantern", "SwampFirefly1", "SwampFirefly2", "SwampFirefly3", "SampleAmbientLight",
                             "SampleSunLight", "SampleFloor", "SampleTree"})
       EXPECT_NE(closed.find(name), std::string::npos) << name << " is gone: " << closed;

@@ -69,6 +69,37 @@ TEST(SamplePreferencesProgram, PreferencesSurviveAQuitAndAnOversizedWindowFallsB
    EXPECT_EQ(prefs.find("9000"), std::string::npos) << prefs;
 }
 
+TEST(SamplePreferencesProgram, TheWindowComesBackAtTheSizeItWasLeftAt)
+{
+   // The test display lists one mode (its own size), so a size that is no listed mode shows
+   // that the window's own size is what is restored.
+   const char* display = std::getenv("DISPLAY");
+   if (!display || !*display)
+      GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+   for (const char* tool : {"xdotool", "xwininfo"})
+      ASSERT_TRUE(haveTool(tool)) << tool << " is missing (scripts/deps.sh installs it)";
+   TestSupport::TempFolder earlier("mw_prefs");
+   std::ofstream(earlier / "prefs.cs") << "$pref::Video::resolution = \"1013 677 32\";\n";
+   SampleScreen screen("sampleWindowSize");
+   std::string geometry;
+   const ProgramRun run = runSampleWindow(
+       screen, "Mirewatch sample: the game view is live",
+       [&](const fs::path&) {
+          ASSERT_TRUE(screen.findWindow(std::chrono::seconds(20))) << "no window named Mirewatch";
+          geometry = commandOutput("xwininfo -id " + screen.window());
+          screen.xdotool("windowfocus --sync " + screen.window());
+          screen.xdotool("key Escape");
+          screen.markQuitSent();
+       },
+       {{earlier.path(), "."}});
+   ASSERT_FALSE(run.timedOut) << run.errorText << run.consoleLog;
+   EXPECT_EQ(run.exitCode, 0) << run.errorText;
+   EXPECT_NE(geometry.find("Width: 1013"), std::string::npos) << geometry;
+   EXPECT_NE(geometry.find("Height: 677"), std::string::npos) << geometry;
+   const std::string prefs = readText(run.folder / "prefs.cs");
+   EXPECT_NE(prefs.find("$pref::Video::resolution = \"1013 677 32\";"), std::string::npos) << prefs;
+}
+
 TEST(SamplePreferencesProgram, AHeadlessRunKeepsThemToo)
 {
    TestSupport::TempFolder earlier("mw_prefs");
