@@ -1,5 +1,6 @@
 #include "console/stringTable.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -18,10 +19,10 @@ inline char foldChar(char c)
 // spelling of a folded text is the one case-blind lookups answer.
 class InternTable {
 public:
-   StringTableEntry insert(std::string_view text, bool caseSensitive)
+   // hash is Con::hashNoCase(text).
+   StringTableEntry insert(std::string_view text, std::size_t hash, bool caseSensitive)
    {
       std::lock_guard lock(mLock);
-      const std::size_t hash = Con::hashNoCase(text);
       bool foldSeen = false;
       std::size_t at = probe(text, hash, caseSensitive, foldSeen);
       if (mSlots[at].text)
@@ -31,16 +32,17 @@ public:
          at = probe(text, hash, caseSensitive, foldSeen);
       }
       const char* entry = store(text);
-      mSlots[at] = {hash, entry, text.size(), !foldSeen};
+      const std::uint32_t len = std::uint32_t(std::min<std::size_t>(text.size(), kLongText));
+      mSlots[at] = {entry, std::uint32_t(hash), len << 1 | (foldSeen ? 0u : 1u)};
       ++mCount;
       return entry;
    }
 
-   StringTableEntry find(std::string_view text, bool caseSensitive) const
+   StringTableEntry find(std::string_view text, std::size_t hash, bool caseSensitive) const
    {
       std::lock_guard lock(mLock);
       bool foldSeen = false;
-      return mSlots[probe(text, Con::hashNoCase(text), caseSensitive, foldSeen)].text;
+      return mSlots[probe(text, hash, caseSensitive, foldSeen)].text;
    }
 
    std::size_t size() const
@@ -50,31 +52,39 @@ public:
    }
 
 private:
+   // 16 bytes a text: the table is as large as the names a script makes.
    struct Slot {
-      std::size_t hash = 0;
       const char* text = nullptr; // null: free
-      std::size_t len = 0;
-      bool first = false; // the first spelling of its folded text
+      std::uint32_t hash = 0;     // low bits of the folded hash
+      std::uint32_t lenAndFirst = 0; // length (kLongText: at least that) << 1 | first spelling of its folded text
    };
+   static constexpr std::uint32_t kLongText = 0x7FFFFFFF;
 
-   std::size_t home(std::size_t hash) const { return std::size_t((hash * 0x9E3779B97F4A7C15ull) >> 20) & (mSlots.size() - 1); }
+   std::size_t home(std::uint32_t hash) const { return std::size_t((hash * 0x9E3779B97F4A7C15ull) >> 24) & (mSlots.size() - 1); }
+
+   static bool sameLength(const Slot& s, std::string_view text)
+   {
+      const std::uint32_t len = s.lenAndFirst >> 1;
+      return len == std::min<std::size_t>(text.size(), kLongText) && (len < kLongText || std::strlen(s.text) == text.size());
+   }
 
    // The slot holding the text (exactly, or its first spelling when case-blind), else the free
    // slot where it would go; foldSeen tells whether any spelling of it is there.
-   std::size_t probe(std::string_view text, std::size_t hash, bool caseSensitive, bool& foldSeen) const
+   std::size_t probe(std::string_view text, std::size_t fullHash, bool caseSensitive, bool& foldSeen) const
    {
+      const std::uint32_t hash = std::uint32_t(fullHash);
       const std::size_t mask = mSlots.size() - 1;
       for (std::size_t i = home(hash);; i = (i + 1) & mask) {
          const Slot& s = mSlots[i];
          if (!s.text)
             return i;
-         if (s.hash != hash || s.len != text.size())
+         if (s.hash != hash || !sameLength(s, text))
             continue;
          if (caseSensitive) {
-            if (s.len == 0 || std::memcmp(s.text, text.data(), s.len) == 0)
+            if (text.empty() || std::memcmp(s.text, text.data(), text.size()) == 0)
                return i;
-            foldSeen = foldSeen || Con::equalsNoCase({s.text, s.len}, text);
-         } else if (s.first && Con::equalsNoCase({s.text, s.len}, text)) {
+            foldSeen = foldSeen || Con::equalsNoCase({s.text, text.size()}, text);
+         } else if ((s.lenAndFirst & 1) && Con::equalsNoCase({s.text, text.size()}, text)) {
             foldSeen = true;
             return i;
          }
@@ -207,12 +217,12 @@ std::size_t hashNoCase(std::string_view text)
 
 StringTableEntry StringTable::insert(std::string_view text, bool caseSensitive)
 {
-   if (caseSensitive)
-      return table().insert(text, true);
    const std::size_t hash = Con::hashNoCase(text);
+   if (caseSensitive)
+      return table().insert(text, hash, true);
    if (StringTableEntry e = recentFolded(text, hash))
       return e;
-   const StringTableEntry e = table().insert(text, false);
+   const StringTableEntry e = table().insert(text, hash, false);
    rememberFolded(text, hash, e);
    return e;
 }
@@ -233,12 +243,12 @@ StringTableEntry StringTable::insert(const char* text, bool caseSensitive)
 
 StringTableEntry StringTable::find(std::string_view text, bool caseSensitive)
 {
-   if (caseSensitive)
-      return table().find(text, true);
    const std::size_t hash = Con::hashNoCase(text);
+   if (caseSensitive)
+      return table().find(text, hash, true);
    if (StringTableEntry e = recentFolded(text, hash))
       return e;
-   const StringTableEntry e = table().find(text, false);
+   const StringTableEntry e = table().find(text, hash, false);
    if (e)
       rememberFolded(text, hash, e);
    return e;
