@@ -7,7 +7,7 @@
 
 #include "gui/editor/guiInspector.h"
 
-class GuiButtonCtrl;
+#include "gui/controls/guiButtonCtrl.h"
 class GuiPopUpMenuCtrl;
 
 namespace InspectorTypes {
