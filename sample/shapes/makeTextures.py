@@ -39,6 +39,13 @@ def main():
     png(os.path.join(OUT, "stone_grey.png"), 8, 8, lambda x, y: (120, 120, 125) if (x + y) % 3 else (95, 95, 100))
     # The character's own light ramp: bright, with a dark band for the shadow side.
     png(os.path.join(OUT, "toon.png"), 64, 4, lambda x, y: (110, 110, 110) if x < 24 else (255, 255, 255))
+    # The appearance body's tint masks (one per material, beside the body): all red, so that each
+    # part shows its first tint.
+    crap = os.path.join(OUT, "crap", "maleSkinnyCrAP")
+    os.makedirs(crap, exist_ok=True)
+    for part in ("hair_crest", "hair_bob", "head", "torso", "hands_bare", "hands_gloves", "legs", "feet", "eyebrows",
+                 "eyebrows1", "eyes", "eyes1", "nose", "nose1", "mouth", "mouth1"):
+        png(os.path.join(crap, "crap_" + part + ".png"), 4, 4, lambda x, y: (255, 0, 0))
 
 
 if __name__ == "__main__":

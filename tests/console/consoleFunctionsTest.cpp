@@ -3,6 +3,7 @@
 #include "consoleFixture.h"
 
 #include "console/functions/consoleFunctions.h"
+#include "console/sim/simBase.h"
 #include "game/core/gameInterface.h"
 #include "math/mRandom.h"
 #include "platformSDL/platformDialogs.h"
@@ -350,6 +351,26 @@ TEST_F(FileDialogs, CallbackNameMustBeAnIdentifier)
    mDialog.answer = "/tmp/x.sav";
    EXPECT_EQ(run({"getLoadFilename", "*.sav", "echo(1);quit"}), "/tmp/x.sav");
    EXPECT_TRUE(ConsoleCapture::get().contains(Con::Error, "getLoadFilename: \"echo(1);quit\" is not a function name."));
+}
+
+TEST_F(FileDialogs, CallbackMayBeAnObjectMethodAndGetsTheEscapedPath)
+{
+   Sim::init();
+   struct SimDown {
+      ~SimDown() { Sim::shutdown(); }
+   } simDown;
+   Con::evaluate("new ScriptObject(Picker); function Picker::take(%this, %p) { $picked = %this.getId() SPC %p; }", false, nullptr);
+   const std::string id = Con::evaluate("return Picker.getId();", false, nullptr);
+   mDialog.answer = "/tmp/a\"b\".sav";
+   const std::string take = id + ".take";
+   run({"getLoadFilename", "*.sav", take.c_str()});
+   EXPECT_EQ(std::string(Con::getVariable("$picked")), id + " /tmp/a\"b\".sav");
+   // Anything past the method name is refused, as for function names.
+   for (const std::string& bad : std::vector<std::string>{id + ".take;quit", id + ".", ".take", id + ".a.b", id + ".x::y"}) {
+      ConsoleCapture::get().clear();
+      run({"getLoadFilename", "*.sav", bad.c_str()});
+      EXPECT_TRUE(ConsoleCapture::get().contains(Con::Error, ("getLoadFilename: \"" + bad + "\" is not a function name.").c_str())) << bad;
+   }
 }
 
 class StockFiles : public ConsoleTest {

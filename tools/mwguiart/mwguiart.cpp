@@ -419,6 +419,21 @@ int main(int argc, char** argv)
       if (!files.add(file.string(), png))
          return tool.fail(files.failedPath(), files.reason());
    }
+   // The inspector's delete mark for dynamic-field rows: a red plate with a light cross.
+   {
+      Image mark(16, 16);
+      mark.framed(0, 0, 16, 16, 1, {120, 30, 30, 255}, {200, 60, 50, 255});
+      for (int i = 3; i < 13; ++i) {
+         mark.fill(i, i, 1, 1, {250, 235, 220, 255});
+         mark.fill(15 - i, i, 1, 1, {250, 235, 220, 255});
+      }
+      const std::filesystem::path file = icons / "inspector_delete.png";
+      const std::vector<std::uint8_t> png = mark.png();
+      if (png.empty())
+         return tool.fail(file.string(), "the image could not be encoded");
+      if (!files.add(file.string(), png))
+         return tool.fail(files.failedPath(), files.reason());
+   }
    if (!files.commit())
       return tool.fail(files.failedPath(), files.reason());
    return ToolKit::kOk;

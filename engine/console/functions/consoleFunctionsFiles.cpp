@@ -68,6 +68,17 @@ bool isIdentifier(const char* name)
    return true;
 }
 
+// A callback is a function name or "<object id>.<method>" (an inspector row's "12.apply").
+bool isCallbackName(const char* name)
+{
+   const char* p = name;
+   while (std::isdigit(static_cast<unsigned char>(*p)))
+      ++p;
+   if (p != name && *p == '.')
+      return isIdentifier(p + 1) && !std::strchr(p + 1, ':');
+   return isIdentifier(name);
+}
+
 // Shows a file dialog and hands the chosen path to the callback (or gives it back).
 const char* runFileDialog(int argc, const char** argv, bool save)
 {
@@ -95,7 +106,7 @@ const char* runFileDialog(int argc, const char** argv, bool save)
    const char* callback = argv[2];
    if (!*callback)
       return Con::returnString(path);
-   if (!isIdentifier(callback)) {
+   if (!isCallbackName(callback)) {
       Con::printError("%s: \"%s\" is not a function name.", function, callback);
       return Con::returnString(path);
    }

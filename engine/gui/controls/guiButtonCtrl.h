@@ -43,6 +43,9 @@ public:
    // The console form: negative inactive (three-state boxes), 0 off, positive on.
    void setStateOnValue(std::int32_t value);
    bool usesInactiveState() const { return mUseInactiveState; }
+   // The box's distance from the control's left edge.
+   void setIndent(float indent) { mIndent = indent; }
+   float getIndent() const { return mIndent; }
 
    bool onWake() override;
    void onMouseDown(const GuiEvent& event) override;

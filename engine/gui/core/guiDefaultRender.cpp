@@ -107,4 +107,9 @@ void renderFilledBorder(const RectF& rect, const ColorI& borderColor, const Colo
       GSurface::fillRect(inner, fillColor);
 }
 
+void renderFilledBorderWithProfile(const RectF& rect, const GuiControlProfile& profile)
+{
+   renderFilledBorder(rect, profile.mBorderColor, profile.mFillColor, float(profile.mBorderThickness));
+}
+
 } // namespace GuiDefaultRender

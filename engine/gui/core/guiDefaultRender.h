@@ -25,4 +25,6 @@ void renderSizableBitmapBordersFilled(const RectF& rect, std::int32_t piece, con
 void renderRaisedBox(const RectF& rect, const GuiControlProfile& profile);
 // rect in borderColor, then rect inset by thickness in fillColor.
 void renderFilledBorder(const RectF& rect, const ColorI& borderColor, const ColorI& fillColor, float thickness);
+// renderFilledBorder in the profile's border and fill colours and its border thickness.
+void renderFilledBorderWithProfile(const RectF& rect, const GuiControlProfile& profile);
 } // namespace GuiDefaultRender

@@ -132,5 +132,6 @@ if (createCanvas("Mirewatch"))
    exec("scripts/world.cs");
    exec("scripts/presentation.cs");
    exec("scripts/browser.cs");
+   exec("scripts/appearance.cs");
    echo("Mirewatch sample: first screen shown");
 }
