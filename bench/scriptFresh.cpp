@@ -1,5 +1,5 @@
 // Script workloads that grow with their data, against Lua 5.4, each side in a fresh process and
-// timed on its first run: global arrays filled and read, objects with a field made and
+// timed on its first run: global arrays and an object's field array filled and read, objects with a field made and
 // deleted, a tree of groups walked, 200 objects ticked from the event queue (Lua: a queue of
 // its own in time order). Every name, element and object is made anew in the timed
 // run; the loop bounds come from a variable ($N, Lua's N). Both sides give the same result,
@@ -77,13 +77,18 @@ const Workload kWorkloads[] = {
     "queue[head] = nil head = head + 1 e.obj:tick() end end local s = 0 for i = 0, 199 do "
     "s = s + tickers[i].t + tickers[i].x end return s",
     true},
+   {"fieldArray", "",
+    "%o = new ScriptObject(); for (%i = 0; %i < $N; %i++) %o.f[%i] = %i * 2; %s = 0; for (%i = 0; %i < $N; %i++) "
+    "%s = %s + %o.f[%i]; return %s;",
+    "", "local o = { f = {} } for i = 0, N - 1 do o.f[i] = i * 2 end local s = 0 for i = 0, N - 1 do s = s + o.f[i] end "
+    "return s"},
 };
 
 struct Series {
    int workload;
    long n;
 };
-const Series kSeries[] = {{0, 10000}, {0, 500000}, {1, 100000}, {2, 1000}, {3, 2000}};
+const Series kSeries[] = {{0, 10000}, {0, 500000}, {1, 100000}, {2, 1000}, {3, 2000}, {4, 10000}, {4, 500000}};
 
 constexpr int kRounds = 5;
 

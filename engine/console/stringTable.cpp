@@ -1,10 +1,10 @@
 #include "console/stringTable.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -14,55 +14,98 @@ inline char foldChar(char c)
    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
 }
 
-struct NoCaseHash {
-   std::size_t operator()(std::string_view s) const { return Con::hashNoCase(s); }
-};
-struct NoCaseEqual {
-   bool operator()(std::string_view a, std::string_view b) const { return Con::equalsNoCase(a, b); }
-};
-
 // Texts are copied into large blocks that never move, so the interned pointers stay valid.
+// One open-addressed table holds every spelling under its case-folded hash; the first
+// spelling of a folded text is the one case-blind lookups answer.
 class InternTable {
 public:
-   StringTableEntry insert(std::string_view text, bool caseSensitive)
+   // hash is Con::hashNoCase(text).
+   StringTableEntry insert(std::string_view text, std::size_t hash, bool caseSensitive)
    {
       std::lock_guard lock(mLock);
-      if (!caseSensitive) {
-         if (auto it = mFolded.find(text); it != mFolded.end())
-            return it->second;
-         if (auto it = mExact.find(text); it != mExact.end()) {
-            mFolded.emplace(std::string_view(it->second, text.size()), it->second);
-            return it->second;
-         }
-      }
-      else if (auto it = mExact.find(text); it != mExact.end()) {
-         return it->second;
+      bool foldSeen = false;
+      std::size_t at = probe(text, hash, caseSensitive, foldSeen);
+      if (mSlots[at].text)
+         return mSlots[at].text;
+      if ((mCount + 1) * 2 > mSlots.size()) {
+         grow();
+         at = probe(text, hash, caseSensitive, foldSeen);
       }
       const char* entry = store(text);
-      std::string_view key(entry, text.size());
-      mExact.emplace(key, entry);
-      mFolded.emplace(key, entry); // keeps the first spelling when one exists
+      const std::uint32_t len = std::uint32_t(std::min<std::size_t>(text.size(), kLongText));
+      mSlots[at] = {entry, std::uint32_t(hash), len << 1 | (foldSeen ? 0u : 1u)};
+      ++mCount;
       return entry;
    }
 
-   StringTableEntry find(std::string_view text, bool caseSensitive) const
+   StringTableEntry find(std::string_view text, std::size_t hash, bool caseSensitive) const
    {
       std::lock_guard lock(mLock);
-      if (caseSensitive) {
-         auto it = mExact.find(text);
-         return it == mExact.end() ? nullptr : it->second;
-      }
-      auto it = mFolded.find(text);
-      return it == mFolded.end() ? nullptr : it->second;
+      bool foldSeen = false;
+      return mSlots[probe(text, hash, caseSensitive, foldSeen)].text;
    }
 
    std::size_t size() const
    {
       std::lock_guard lock(mLock);
-      return mExact.size();
+      return mCount;
    }
 
 private:
+   // 16 bytes a text: the table is as large as the names a script makes.
+   struct Slot {
+      const char* text = nullptr; // null: free
+      std::uint32_t hash = 0;     // low bits of the folded hash
+      std::uint32_t lenAndFirst = 0; // length (kLongText: at least that) << 1 | first spelling of its folded text
+   };
+   static constexpr std::uint32_t kLongText = 0x7FFFFFFF;
+
+   std::size_t home(std::uint32_t hash) const { return std::size_t((hash * 0x9E3779B97F4A7C15ull) >> 24) & (mSlots.size() - 1); }
+
+   static bool sameLength(const Slot& s, std::string_view text)
+   {
+      const std::uint32_t len = s.lenAndFirst >> 1;
+      return len == std::min<std::size_t>(text.size(), kLongText) && (len < kLongText || std::strlen(s.text) == text.size());
+   }
+
+   // The slot holding the text (exactly, or its first spelling when case-blind), else the free
+   // slot where it would go; foldSeen tells whether any spelling of it is there.
+   std::size_t probe(std::string_view text, std::size_t fullHash, bool caseSensitive, bool& foldSeen) const
+   {
+      const std::uint32_t hash = std::uint32_t(fullHash);
+      const std::size_t mask = mSlots.size() - 1;
+      for (std::size_t i = home(hash);; i = (i + 1) & mask) {
+         const Slot& s = mSlots[i];
+         if (!s.text)
+            return i;
+         if (s.hash != hash || !sameLength(s, text))
+            continue;
+         if (caseSensitive) {
+            if (text.empty() || std::memcmp(s.text, text.data(), text.size()) == 0)
+               return i;
+            foldSeen = foldSeen || Con::equalsNoCase({s.text, text.size()}, text);
+         } else if ((s.lenAndFirst & 1) && Con::equalsNoCase({s.text, text.size()}, text)) {
+            foldSeen = true;
+            return i;
+         }
+      }
+   }
+
+   void grow()
+   {
+      std::vector<Slot> old(mSlots.size() * 2);
+      old.swap(mSlots);
+      const std::size_t mask = mSlots.size() - 1;
+      for (const Slot& s : old) {
+         if (!s.text)
+            continue;
+         std::size_t i = home(s.hash);
+         while (mSlots[i].text)
+            i = (i + 1) & mask;
+         mSlots[i] = s;
+      }
+   }
+
    static constexpr std::size_t kBlockSize = 16384;
 
    const char* store(std::string_view text)
@@ -88,8 +131,8 @@ private:
    }
 
    mutable std::mutex mLock;
-   std::unordered_map<std::string_view, const char*, NoCaseHash, NoCaseEqual> mFolded;
-   std::unordered_map<std::string_view, const char*> mExact;
+   std::vector<Slot> mSlots = std::vector<Slot>(1024);
+   std::size_t mCount = 0;
    std::vector<std::unique_ptr<char[]>> mBlocks;
    std::vector<std::unique_ptr<char[]>> mLarge;
    std::size_t mUsed = 0;
@@ -174,12 +217,12 @@ std::size_t hashNoCase(std::string_view text)
 
 StringTableEntry StringTable::insert(std::string_view text, bool caseSensitive)
 {
-   if (caseSensitive)
-      return table().insert(text, true);
    const std::size_t hash = Con::hashNoCase(text);
+   if (caseSensitive)
+      return table().insert(text, hash, true);
    if (StringTableEntry e = recentFolded(text, hash))
       return e;
-   const StringTableEntry e = table().insert(text, false);
+   const StringTableEntry e = table().insert(text, hash, false);
    rememberFolded(text, hash, e);
    return e;
 }
@@ -200,12 +243,12 @@ StringTableEntry StringTable::insert(const char* text, bool caseSensitive)
 
 StringTableEntry StringTable::find(std::string_view text, bool caseSensitive)
 {
-   if (caseSensitive)
-      return table().find(text, true);
    const std::size_t hash = Con::hashNoCase(text);
+   if (caseSensitive)
+      return table().find(text, hash, true);
    if (StringTableEntry e = recentFolded(text, hash))
       return e;
-   const StringTableEntry e = table().find(text, false);
+   const StringTableEntry e = table().find(text, hash, false);
    if (e)
       rememberFolded(text, hash, e);
    return e;

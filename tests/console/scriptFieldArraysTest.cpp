@@ -155,6 +155,17 @@ TEST_F(FieldArrayTest, ElementsAreDynamicFields)
    EXPECT_EQ(std::string(o->readField(StringTable::insert("f1"))), "2");
 }
 
+// The object's methods by name reach the elements a script made by index, and the reverse,
+// in a fresh process's worth of new names (each element's name is new to the string table).
+TEST_F(FieldArrayTest, MethodsByNameMeetElementsByIndex)
+{
+   EXPECT_EQ(eval("%o = new ScriptObject() {}; for (%i = 0; %i < 2000; %i++) %o.newName[%i] = %i; "
+                  "%o.setFieldValue(\"NEWNAME2000\", 7); %o.setFieldValue(\"newName5\", \"t\"); "
+                  "return %o.getFieldValue(\"newname1999\") @ %o.getFieldValue(\"newName0\") @ \"|\" @ "
+                  "%o.newName[2000] @ %o.newName[\"5\"] @ %o.NewName[5] @ \"|\" @ %o.getDynamicFieldCount();"),
+             "19990|7tt|2001");
+}
+
 // A declared array field keeps its elements in the object: in range they are its storage,
 // beyond it nothing, and no dynamic field is made; the same site reaches dynamic elements of
 // an object of another class.

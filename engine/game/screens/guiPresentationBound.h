@@ -5,6 +5,7 @@
 #include "game/screens/guiPresentationManager.h"
 
 #include "console/console.h"
+#include "game/screens/guiUnveilChildCtrl.h"
 
 #include <string>
 
@@ -25,6 +26,8 @@ struct GuiPresentationManager::Bound {
    SimObjectPtr<GuiMLTextCtrl> itemText, itemTooltip, itemClickToContinue;
    SimObjectPtr<GuiSplatCtrl> itemSplat;
    SimObjectPtr<GuiControl> itemClick;
+   SimObjectPtr<GuiFadeinAlphaBitmapCtrl> gloomOverlay;
+   SimObjectPtr<GuiUnveilChildCtrl> unveil;
 
    // The object, or null after a warning naming it (the step skips that operation).
    template <class T> static T* need(const SimObjectPtr<T>& slot, const char* name)

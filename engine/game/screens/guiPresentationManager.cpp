@@ -76,6 +76,8 @@ void GuiPresentationManager::bindLevelObjects()
    bindByName(b.itemTooltip, "InGameItemPresentationTooltipText");
    bindByName(b.itemSplat, "InGameItemPresentationSplat");
    bindByName(b.itemClick, "InGameItemPresentationClick");
+   bindByName(b.gloomOverlay, "CombatEntryGloomOverlay");
+   bindByName(b.unveil, "CombatEntryUnveilCtrl");
    mBorder = b.regularBorder;
    b.itemClickToContinue = nullptr;
    if (Sim::findObjectByPath("InGameItemPresentationClickToContinue"))
@@ -114,6 +116,8 @@ void GuiPresentationManager::advanceTime(float dt)
       stepIntro(dt);
    else if (s >= FirstTimeFirst && s <= FirstTimeLast)
       stepFirstTime(dt);
+   else if (s >= CombatFirst && s <= CombatLast)
+      stepCombat(dt);
    else if (s == CameraReturn)
       stepCameraReturn();
 }

@@ -10,9 +10,10 @@
 // bindLevelObjects; a step whose object is missing skips that operation with a warning
 // naming it, and the sequence still reaches its end. Main thread only.
 //
-// The combat presentations (states 27 to 74) are not stepped here yet: a state in that range
-// stays until a reset.
+// The combat presentations (states 27 to 74): the entry and exit shared by 27-45, the victory
+// screen 46-74 (guiPresentationCombat.cpp).
 
+#include "combat/encounter/encounter.h"
 #include "console/sim/simBase.h"
 #include "game/camera/cameraFX.h"
 #include "math/mMatrix.h"
@@ -131,6 +132,23 @@ public:
    void restoreConversationCamera();
    // Pairs of (player, marker) names; a pair that does not name both is skipped with a warning.
    void moveCharactersIntoDialogPosition(const char* const* names, int count);
+   // The combat entry: "start" is called on object with the ids of group and target at its
+   // hand-over. Any of the three may be null (that call is skipped with a warning).
+   void beginCombatEncounterTransition(SimObject* object, SimGroup* group, SimObject* target);
+   // The combat exit; flag is handed back to "combatEndPresentationDone".
+   void endOfCombatEncounterTransition(std::uint8_t flag);
+   // The victory screen: experience earned and the item list ("name count" pairs, "MAX" for an
+   // item at its maximum). Experience and the weapon bonus are awarded as it starts.
+   void beginCombatVictory(std::int32_t experience, const char* items);
+   // A click: advances a click wait, anywhere else in the victory screen speeds it up.
+   void combatVictoryClick();
+   // Hides every victory control and returns to state 0 (the gains stay awarded).
+   void interruptCombatVictory();
+   bool isFastForward() const { return mFastForward; }
+   float getVictoryXPLeft() const { return mVictoryXPLeft; }
+   const std::string& getPopupItems() const { return mPopupItems; }
+   bool isCombatStart() const { return mCombatStart; }
+   const std::string& getEncounterMusic() const { return mEncounterMusic; }
 
    // The formation offsets of the second and third party members behind the leader.
    static Point3F formationOffset(std::uint32_t memberIndex);
@@ -157,6 +175,26 @@ private:
    void stepFirstTime(float dt);
    void stepItem(float dt);
    void stepCameraReturn();
+   void stepCombat(float dt);
+   void stepVictory(float dt);
+   struct HeroPanel {
+      float shownXP = 0.0f;
+      std::int32_t shownLevel = 0;
+      std::int32_t pipsToAdd = 0;
+      std::string newAttack;
+      bool atMax = false;
+      bool levelsUp = false;
+   };
+   Player* hero(int index) const;
+   void victoryReset();
+   void setUpHeroPanel(int index);
+   bool experienceStep(int index, float amount);
+   void showLevelUp(int index);
+   bool addPip(int index, float dt);
+   void readVictoryItems();
+   void stepItemSplat(float dt);
+   void showNewAttackPanel(int index);
+   void fadeInVictoryPrompt();
 
    // Puts back what a running presentation switched on (lists, input, sound, the world).
    void undoSwitched();
@@ -228,6 +266,37 @@ private:
    // The splash screens' four controls, bound when they start.
    SimObjectPtr<GuiBitmapCtrl> mFirstSplash, mSecondSplash;
    SimObjectPtr<GuiFadeinBitmapCtrl> mFirstSplashFade, mSecondSplashFade;
+
+   bool mCombatStart = true;
+   std::uint8_t mCombatEndFlag = 1;
+   SimObjectPtr<SimObject> mEncounterObject, mEncounterTarget;
+   SimObjectPtr<SimGroup> mEncounterGroup;
+   SimObjectPtr<Encounter> mEncounter;
+   std::string mEncounterMusic;
+
+   static constexpr int kHeroes = 3;
+   static constexpr int kItemSlots = 5;
+   static constexpr std::size_t kVictoryItemsChars = 511;
+   static constexpr std::size_t kPopupItemsChars = 255;
+   std::int32_t mVictoryXP = 0;
+   float mVictoryXPLeft = 0.0f;
+   std::string mVictoryItems, mPopupItems;
+   std::size_t mPopupCursor = 0; // the screen's own place in mPopupItems
+   SimObjectPtr<ShapeBaseData> mItemData[kItemSlots];
+   std::int32_t mItemCount[kItemSlots] = {};
+   std::int32_t mItemKinds = 0, mItemsToSplat = 0;
+   SimObjectPtr<GuiControl> mItemBar;
+   Point2F mItemBarHome;
+   SimObjectPtr<GuiSplatCtrl> mCurrentSplatCtrl;
+   bool mSplatRunning = false;
+   bool mItemBarWarned = false;
+   bool mFastForward = false;
+   SimObjectPtr<GuiControl> mNewAttackGui;
+   float mVictoryRate = 0.0f;
+   float mVictoryCountTime = 1.5f;
+   float mVictoryTimer = 0.0f;
+   float mVictoryStep = 0.5f;
+   HeroPanel mHeroPanel[kHeroes];
 
    std::unique_ptr<Bound> mBound;
 };

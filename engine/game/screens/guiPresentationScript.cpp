@@ -167,3 +167,32 @@ ConsoleFunction(PresentationManager_DoingPresentation, bool, 1, 1, "() - true wh
 {
    return getPresentationManager().isDoingPresentation();
 }
+
+ConsoleFunction(PresentationManager_BeginCombatEncounterTransition, void, 4, 4,
+                "(object, group, target) - frames the start of a fight.")
+{
+   getPresentationManager().beginCombatEncounterTransition(
+      Sim::findObjectByPath(argv[1]), dynamic_cast<SimGroup*>(Sim::findObjectByPath(argv[2])),
+      Sim::findObjectByPath(argv[3]));
+}
+
+ConsoleFunction(PresentationManager_EndOfCombatEncounterTransition, void, 2, 2,
+                "(flag) - frames the end of a fight; the flag goes to combatEndPresentationDone.")
+{
+   getPresentationManager().endOfCombatEncounterTransition(std::uint8_t(std::atoi(argv[1])));
+}
+
+ConsoleFunction(PresentationManager_CombatVictory, void, 3, 3, "(experience, items) - shows the victory screen.")
+{
+   getPresentationManager().beginCombatVictory(std::int32_t(std::atoi(argv[1])), argv[2]);
+}
+
+ConsoleFunction(PresentationManager_CombatVictoryGuiClick, void, 1, 1, "() - a click on the victory screen.")
+{
+   getPresentationManager().combatVictoryClick();
+}
+
+ConsoleFunction(InterruptAndHideCombatVictoryPresentation, void, 1, 1, "() - hides the victory screen at once.")
+{
+   getPresentationManager().interruptCombatVictory();
+}

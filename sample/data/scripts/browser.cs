@@ -60,6 +60,11 @@ new GuiControlProfile(ObjectInspectorProfile : GuiDefaultProfile)
    fillColorNA = "230 190 80 255";
    modal = true;
 };
+// Bitmap buttons made without a profile (the inspector's delete marks) take clicks.
+new GuiControlProfile(GuiBitmapButtonProfile : GuiDefaultProfile)
+{
+   modal = true;
+};
 new GuiControlProfile(GuiInspectorFieldProfile : GuiDefaultProfile)
 {
    fontType = "DejaVu Sans";

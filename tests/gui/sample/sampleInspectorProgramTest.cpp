@@ -133,6 +133,11 @@ void driveInspector(SampleScreen& screen, const fs::path& folder)
    ASSERT_TRUE(renamed);
    screen.check(*renamed, {{"the dynamic row's delete mark", kGroupX + 19 + 12, dynamicRow - 3, kDeleteMark}},
                 "renamed");
+   // A click on the mark deletes the field.
+   clickGui(screen, *inspected, kGroupX + 19 + 12, dynamicRow - 3);
+   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+   line = inspectedLine();
+   EXPECT_EQ(line.find("Mossy7"), std::string::npos) << line;
 
    // A click on the bar rolls the group shut: the indicator's colours swap.
    clickGui(screen, *inspected, kGroupX + 200, kGroupY + 9);
