@@ -118,6 +118,8 @@ public:
 private:
    void addMaterial(unsigned index);
    std::string embeddedTexture(const aiTexture& texture, const std::string& materialName);
+   std::string colourTexture(const aiColor4D& colour, const std::string& materialName);
+   std::string writePngBeside(const GBitmap& bitmap, const std::string& materialName, const char* what);
    std::string externalTexture(const std::string& uri, const std::string& materialName);
    void addNodes(const aiNode* node, std::int32_t parent);
    bool addMesh(const aiNode* node, const aiMesh& mesh, BuildError& error);
@@ -132,8 +134,6 @@ private:
    TSShape& mShape;
    ImportOutput& mOut;
    std::vector<std::string>& mWarnings = mOut.warnings;
-   // Per shape material: the base colour, given to the vertices of meshes that have none.
-   std::vector<aiColor4D> mBaseColours;
    // Per model material: its shape material, -1 when no mesh uses it.
    std::vector<std::int32_t> mMaterialIndex;
    std::vector<const aiNode*> mNodeSource;
@@ -141,7 +141,8 @@ private:
 };
 
 // A material named after its base-colour texture (the game looks the texture up by that
-// name beside the shape); one without a texture has no name and shows its base colour.
+// name beside the shape). One without a texture gets a texture of its base colour: the toon
+// shader adds vertex colours as light on top of the texture, so they cannot carry it.
 void ModelConverter::addMaterial(unsigned index)
 {
    const aiMaterial& mat = *mScene.mMaterials[index];
@@ -151,7 +152,6 @@ void ModelConverter::addMaterial(unsigned index)
    aiColor4D base(1, 1, 1, 1);
    if (mat.Get(AI_MATKEY_BASE_COLOR, base) != AI_SUCCESS)
       mat.Get(AI_MATKEY_COLOR_DIFFUSE, base);
-   mBaseColours.push_back(base);
 
    aiString uri;
    std::string texture;
@@ -161,6 +161,9 @@ void ModelConverter::addMaterial(unsigned index)
          texture = embeddedTexture(*embedded, materialName);
       else
          texture = externalTexture(uri.C_Str(), materialName);
+   }
+   else if (base.r != 1 || base.g != 1 || base.b != 1 || base.a != 1) {
+      texture = colourTexture(base, materialName);
    }
    mShape.materialList.push_back(texture, 0);
 }
@@ -186,9 +189,29 @@ std::string ModelConverter::embeddedTexture(const aiTexture& texture, const std:
          bits[i * 4 + 0] = t.r, bits[i * 4 + 1] = t.g, bits[i * 4 + 2] = t.b, bits[i * 4 + 3] = t.a;
       }
    }
+   return writePngBeside(*bitmap, materialName, "its embedded image");
+}
+
+// A small solid image of the colour, written as MATERIAL.png.
+std::string ModelConverter::colourTexture(const aiColor4D& colour, const std::string& materialName)
+{
+   constexpr std::uint32_t kSide = 4;
+   GBitmap bitmap(kSide, kSide, false, GBitmap::RGBA);
+   auto byte = [](float f) { return std::uint8_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
+   const std::uint8_t texel[4] = {byte(colour.r), byte(colour.g), byte(colour.b), byte(colour.a)};
+   std::uint8_t* bits = bitmap.getBits();
+   for (std::uint32_t i = 0; i < kSide * kSide; ++i)
+      std::copy(std::begin(texel), std::end(texel), bits + i * 4);
+   return writePngBeside(bitmap, materialName, "its base colour");
+}
+
+// Queues the image as MATERIAL.png (numbered when taken) beside the shape; "" when it cannot
+// be written.
+std::string ModelConverter::writePngBeside(const GBitmap& bitmap, const std::string& materialName, const char* what)
+{
    MemStream png;
-   if (!bitmap->writePng(png)) {
-      mWarnings.push_back("material " + materialName + ": its embedded image could not be written as PNG; it is dropped");
+   if (!bitmap.writePng(png)) {
+      mWarnings.push_back("material " + materialName + ": " + what + " could not be written as PNG; it is dropped");
       return {};
    }
    std::string stem = fileSafe(materialName, "material");
@@ -287,14 +310,12 @@ bool ModelConverter::addMesh(const aiNode* node, const aiMesh& in, BuildError& e
       if (in.HasTextureCoords(0))
          mesh->tverts[v] = Point2F(in.mTextureCoords[0][v].x, 1.0f - in.mTextureCoords[0][v].y); // v runs down the image
    }
-   // The model's own vertex colours, else its material's base colour (what an untextured
-   // material shows, and what tints a textured one).
+   // Only the model's own vertex colours: the material's colour is in its texture.
    const std::int32_t material = in.mMaterialIndex < mMaterialIndex.size() ? mMaterialIndex[in.mMaterialIndex] : -1;
-   const bool hasBase = material >= 0;
-   if (in.HasVertexColors(0) || hasBase) {
+   if (in.HasVertexColors(0)) {
       mesh->colors.resize(in.mNumVertices);
       for (unsigned v = 0; v < in.mNumVertices; ++v) {
-         const aiColor4D c = in.HasVertexColors(0) ? in.mColors[0][v] : mBaseColours[std::size_t(material)];
+         const aiColor4D c = in.mColors[0][v];
          auto byte = [](float f) { return std::uint32_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
          mesh->colors[v] = byte(c.r) | (byte(c.g) << 8) | (byte(c.b) << 16) | (byte(c.a) << 24);
       }

@@ -37,8 +37,8 @@ struct ImportOutput {
 // Builds a shape from a glTF 2.0 (".gltf", ".glb") or OBJ (".obj") model through the
 // importer. The model's base-colour textures become its materials: a texture file the model
 // names is copied beside outputPath (the shape's folder, where the game looks for it), an
-// embedded one is written there as "MATERIAL.png"; a material without one keeps its base
-// colour. glTF's +Y up turns into the shapes' +Z up.
+// embedded one is written there as "MATERIAL.png", and so is a solid image of the base colour
+// of an untextured material that is not white. glTF's +Y up turns into the shapes' +Z up.
 bool importModel(const std::string& path, const std::string& outputPath, TSShape& shape, BuildError& error,
                  ImportOutput& out);
 // Why a model file's bytes are plainly not a glTF 2.0 model (ext ".glb" or ".gltf"; other

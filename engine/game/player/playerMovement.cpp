@@ -433,7 +433,15 @@ bool Player::onPhysicsContact(dContact& contact, dGeomID other, bool isFirst)
    if (auto* trigger = dynamic_cast<Trigger*>(otherOwner))
       trigger->potentialEnterObject(this, true);
    const std::uint32_t c = std::uint32_t(dGeomGetCategoryBits(other));
-   if ((c & kRejectedCategory) || !(c & kSolidCategories) || (c & kNeverBlockingCategory))
+   if (c & kNeverBlockingCategory) {
+      // A refusal here keeps the world from asking the other side; a thrown item decides
+      // for itself whether it stops at this character, whichever geometry comes first.
+      if (isFirst && otherOwner && otherOwner->isPhysicsRegistered() && otherOwner->isPhysicsEnabled() &&
+          (dGeomGetCollideBits(other) & dGeomGetCategoryBits(getPhysicsGeom())) != 0)
+         otherOwner->onPhysicsContact(contact, getPhysicsGeom(), false);
+      return false;
+   }
+   if ((c & kRejectedCategory) || !(c & kSolidCategories))
       return false;
    if (otherOwner && otherOwner == dynamic_cast<PhysicsOwner*>(mThrownItem.get()))
       return false;

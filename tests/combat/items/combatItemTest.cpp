@@ -156,6 +156,30 @@ TEST_F(CombatItemTest, FliesThroughTheCharacterItWasThrownAt)
    EXPECT_EQ(stops(), "");
 }
 
+// Which geometry comes first in a pair follows the order they entered the collision space:
+// the bystander stops the item either way.
+TEST_F(CombatItemTest, ABystanderStopsTheItemInARealStepWhicheverComesFirst)
+{
+   Player* target = fighter("Aimed", 30, 20);
+   for (const bool itemFirst : {true, false}) {
+      SCOPED_TRACE(itemFirst ? "item made first" : "bystander made first");
+      Con::setVariable("stops", "");
+      CombatItem* flying = itemFirst ? item("Flying", Point3F(0, 0, 1.2f)) : nullptr;
+      Player* bystander = fighter("Bystander", 3, 0);
+      if (!flying)
+         flying = item("Flying", Point3F(0, 0, 1.2f));
+      dBodySetGravityMode(dGeomGetBody(bystander->getPhysicsGeom()), 0);
+      flying->throwArcTo(Point3F(30, 20, 0), target);
+      dBodySetGravityMode(flying->getBody(), 0);
+      setVelocity(flying, Point3F(20, 0, -0.1f));
+      simulate(0.5f, {flying});
+      EXPECT_EQ(stops(), "Flying;");
+      EXPECT_LT(flying->getWorldPosition().x, 3.0f);
+      flying->deleteObject();
+      bystander->deleteObject();
+   }
+}
+
 TEST_F(CombatItemTest, ASlideStopsInAboutItsStopTimeWithOneCallback)
 {
    floor();

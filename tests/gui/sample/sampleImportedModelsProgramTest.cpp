@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -32,10 +33,12 @@ bool isYellow(const Rgb& c)
 {
    return c.r > c.b + 60 && c.g > c.b + 60;
 }
-// The box whose texture is missing shows its white base colour, not the last texture drawn.
+// The box whose texture is missing shows its white base colour lit by the level (a light
+// neutral grey), not the last texture drawn.
 bool isWhite(const Rgb& c)
 {
-   return c.r > 190 && c.g > 190 && c.b > 190;
+   const int high = std::max({c.r, c.g, c.b}), low = std::min({c.r, c.g, c.b});
+   return low > 110 && high - low < 40;
 }
 
 // Each box stands on the floor at y 0, 3 tall: from the leader's eye the upper part of its

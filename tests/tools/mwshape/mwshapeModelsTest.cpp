@@ -2,6 +2,8 @@
 // come along (OBJ map_Kd through the .mtl; glTF base-colour textures from files, data URIs
 // and .glb chunks, written out as PNGs), glTF's +Y up turns into +Z up with node and
 // animation rotations kept, and broken models get messages that say what is wrong.
+#include "core/memStream.h"
+#include "dgl/bitmap/gBitmap.h"
 #include "support/modelFiles.h"
 #include "support/tempFolder.h"
 #include "ts/tsShape.h"
@@ -140,13 +142,13 @@ TEST(MwShapeModels, GltfTexturesFromFilesDataUrisAndGlbChunksBecomePngsBesideThe
    fs::create_directories(tmp.path() / "out");
    const struct {
       const char* model;
-      const char* material; // "" : no texture
+      const char* material;
       const char* png;      // written beside the shape, or null
    } cases[] = {
        {"file.gltf", "cyan_tex", "cyan_tex.png"},
        {"uri.gltf", "Inline_Paint", "Inline_Paint.png"},
        {"packed.glb", "Packed", "Packed.png"},
-       {"plain.gltf", "", nullptr},
+       {"plain.gltf", "boxMaterial", "boxMaterial.png"},
    };
    for (const auto& c : cases) {
       const std::string out = (tmp.path() / "out" / (std::string(c.model) + ".dts")).string();
@@ -162,17 +164,22 @@ TEST(MwShapeModels, GltfTexturesFromFilesDataUrisAndGlbChunksBecomePngsBesideThe
       }
       expectStandingBox(*s, c.model);
    }
-   // A material without a texture keeps its base colour on its vertices.
+   // A material without a texture gets one of its base colour; vertex colours would only
+   // add light on top of the texture, never tint it.
    auto plainShape = readShape(tmp.path() / "out/plain.gltf.dts");
-   ASSERT_FALSE(plainShape->meshes[0]->colors.empty());
-   EXPECT_EQ(plainShape->meshes[0]->colors[0], 0xFF0000FFu);
+   EXPECT_TRUE(plainShape->meshes[0]->colors.empty());
+   MemStream plainPng(readBytes(tmp.path() / "out/boxMaterial.png"));
+   GBitmap red;
+   ASSERT_TRUE(red.readPng(plainPng));
+   const std::uint8_t* texel = red.getBits();
+   EXPECT_EQ((std::vector<int>{texel[0], texel[1], texel[2]}), (std::vector<int>{255, 0, 0}));
    // Only the textures the models asked for were written.
    std::vector<std::string> written;
    for (const auto& e : fs::directory_iterator(tmp.path() / "out"))
       if (e.path().extension() == ".png")
          written.push_back(e.path().filename().string());
    std::sort(written.begin(), written.end());
-   EXPECT_EQ(written, (std::vector<std::string>{"Inline_Paint.png", "Packed.png", "cyan_tex.png"}));
+   EXPECT_EQ(written, (std::vector<std::string>{"Inline_Paint.png", "Packed.png", "boxMaterial.png", "cyan_tex.png"}));
 }
 
 TEST(MwShapeModels, GltfStandsUpAndKeepsNodeAndAnimationRotations)

@@ -196,6 +196,20 @@ TEST_P(ShapeWindow, CharacterInBindPoseShowsItsOrangeSkin)
    EXPECT_EQ(show(corner), "128 128 128");
 }
 
+TEST_P(ShapeWindow, ImportedWaystoneShowsItsMaterialColourLit)
+{
+   loadShape("waystone.dts");
+   // Four units in front of the stone (looking along +y), at its middle.
+   const float rows[3][4] = {{1, 0, 0, 0}, {0, 0, 1, -0.9f}, {0, -1, 0, -4}};
+   draw(viewMatrix(rows));
+   // Kd 0.62 0.58 0.42, lit by the ambient light and the sun: a warm grey, not white.
+   const Pixel stone = at(kW / 2, kH / 2);
+   EXPECT_GT(stone.r, stone.b + 25) << show(stone);
+   EXPECT_GT(stone.g, stone.b + 15) << show(stone);
+   EXPECT_GT(stone.r, 60) << show(stone);
+   EXPECT_LT(stone.r, 230) << show(stone);
+}
+
 INSTANTIATE_TEST_SUITE_P(ShadingModes, ShapeWindow, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param ? std::string("Arb") : std::string("Fixed"); });
 
