@@ -181,6 +181,7 @@ void CombatChoreographer::addNPCToCombat(Player* character, Marker* marker)
    if (slot == kMaxSlots)
       return;
    CombatMover* mover = assignMover(slot, character);
+   const std::shared_ptr<CombatMover> held = mMovers[slot]; // a landing's script may delete us
    if (!marker) {
       // Without a marker to give, the mover stays unstarted and goes on the next tick.
       if (!provideDefaultReturnMarkers || mMarkerCount == 0)
@@ -217,7 +218,9 @@ bool CombatChoreographer::launch()
       const std::uint32_t slot = freeMoverSlot();
       if (slot == kMaxSlots)
          break;
-      assignMover(slot, character)->start(character, mMarkers[std::min(i, mMarkerCount - 1)], jumpTime);
+      CombatMover* mover = assignMover(slot, character);
+      const std::shared_ptr<CombatMover> held = mMovers[slot]; // a landing's script may delete us
+      mover->start(character, mMarkers[std::min(i, mMarkerCount - 1)], jumpTime);
       if (Sim::findObjectById(id) != this)
          return false;
    }
@@ -230,7 +233,8 @@ bool CombatChoreographer::tickMovers()
    const SimObjectId id = getId();
    bool anyActive = false;
    for (std::uint32_t slot = 0; slot < kMaxSlots; ++slot) {
-      CombatMover* mover = mMovers[slot].get();
+      // Held while it ticks: a landing calls script, which may delete the choreographer.
+      const std::shared_ptr<CombatMover> mover = mMovers[slot];
       if (!mover)
          continue;
       if (mover->isStarted() && mover->isActive()) {
@@ -286,7 +290,7 @@ void CombatChoreographer::interpolateTick(float delta)
    Parent::interpolateTick(delta);
    if (!isGhost())
       return;
-   for (const std::unique_ptr<CombatMover>& mover : mMovers)
+   for (const std::shared_ptr<CombatMover>& mover : mMovers)
       if (mover && mover->isActive())
          mover->interpolate(delta);
 }

@@ -92,7 +92,7 @@ private:
    std::uint32_t mCharacterCount = 0;
    SimObjectPtr<NPCSpawnMarker> mSpawnMarkers[kMaxSlots];
    std::uint32_t mSpawnMarkerCount = 0;
-   std::unique_ptr<CombatMover> mMovers[kMaxSlots];
+   std::shared_ptr<CombatMover> mMovers[kMaxSlots]; // shared so a mover outlives a choreographer its own script deletes
    bool mMoverChanged[kMaxSlots] = {};
    bool mLaunched = false;
    bool mAttackPhaseStarted = false;

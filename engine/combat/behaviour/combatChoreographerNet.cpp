@@ -27,7 +27,7 @@ std::uint32_t CombatChoreographer::packUpdate(NetConnection* conn, std::uint32_t
       }
    }
    if (stream->writeFlag((mask & MoverStatesMask) != 0))
-      for (const std::unique_ptr<CombatMover>& mover : mMovers)
+      for (const std::shared_ptr<CombatMover>& mover : mMovers)
          if (stream->writeFlag(mover != nullptr))
             mover->packUpdate(conn, stream);
    return retMask;
@@ -60,7 +60,7 @@ void CombatChoreographer::unpackUpdate(NetConnection* conn, BitStream* stream)
    }
    if (!stream->isValid() || !stream->readFlag())
       return;
-   for (std::unique_ptr<CombatMover>& mover : mMovers) {
+   for (std::shared_ptr<CombatMover>& mover : mMovers) {
       if (!stream->isValid() || !stream->readFlag())
          continue;
       // States of a mover this side never heard of cannot be read.

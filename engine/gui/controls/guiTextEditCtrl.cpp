@@ -264,6 +264,10 @@ bool GuiTextEditCtrl::handleShiftKey(const GuiEvent& event)
       mBlockStart = mCursor;
       mBlockEnd = L;
       mCursor = L;
+      // From the end already: nothing is marked (an empty block would let Shift+Left end it
+      // before its start).
+      if (mBlockStart == mBlockEnd)
+         clearBlock();
       return true;
    case KEY_HOME:
       mBlockStart = 0;

@@ -99,6 +99,7 @@ TEST_F(GuiTextEditCtrlTest, TheKeyTable)
        {"shift right twice", "ABCD", 1, {{KEY_RIGHT, kShift}, {KEY_RIGHT, kShift}}, "ABCD", 3, 1, 3},
        {"shift home", "ABCD", 2, {{KEY_HOME, kShift}}, "ABCD", 0, 0, 2},
        {"shift end", "ABCD", 1, {{KEY_END, kShift}}, "ABCD", 4, 1, 4},
+       {"shift end at the end, shift left", "ABCD", 4, {{KEY_END, kShift}, {KEY_LEFT, kShift}}, "ABCD", 3, 3, 4},
        {"ctrl a, f, d", "ABCD", 3, {{letter('A'), kCtrl}, {letter('F'), kCtrl}, {letter('D'), kCtrl}}, "ACD", 1, 0, 0},
        {"ctrl e, b", "ABCD", 0, {{letter('E'), kCtrl}, {letter('B'), kCtrl}}, "ABCD", 3, 0, 0},
        {"ctrl u clears", "ABCD", 2, {{letter('U'), kCtrl}}, "", 0, 0, 0},
