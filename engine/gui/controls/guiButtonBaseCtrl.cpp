@@ -150,9 +150,11 @@ void GuiButtonBaseCtrl::onMouseUp(const GuiEvent&)
       return;
    unlockMouse();
    setUpdate();
-   if (mDepressed)
-      onAction();
+   const bool pressed = mDepressed;
    mDepressed = false;
+   // Last: the command may delete this button (an inspector row rebuilt by its own button).
+   if (pressed)
+      onAction();
 }
 
 void GuiButtonBaseCtrl::onMouseEnter(const GuiEvent&)
@@ -247,7 +249,10 @@ void GuiButtonBaseCtrl::onAction()
       messageSiblings(mRadioGroup);
    }
    setUpdate();
+   const SimObjectId id = getId();
    callIfDefined("onClick");
+   if (Sim::findObjectById(id) != this)
+      return;
    Parent::onAction();
 }
 
